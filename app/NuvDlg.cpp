@@ -1,0 +1,101 @@
+// The main dialog's construction, data exchange, start-up values, window menu and minimised icon.
+#include "NuvDlg.h"
+
+#include <string>
+
+#include "AboutDlg.h"
+#include "platform/Template.h"
+#include "platform/WinApp.h"
+
+CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {
+  m_volume2 = 0;
+  m_volume1 = 0;
+  m_tempo1 = 0;
+  m_kudumVolume = 0;
+  m_tempo2 = 0;
+  m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+void CNuvDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_USUL2, m_cmbUsul2);
+  DDX_Control(pDX, IDC_USUL1, m_cmbUsul1);
+  DDX_Control(pDX, IDC_INSTRUMENT2, m_cmbInstrument2);
+  DDX_Control(pDX, IDC_INSTRUMENT1, m_cmbInstrument1);
+  DDX_Control(pDX, IDC_AHENG, m_cmbAheng);
+  DDX_Text(pDX, IDC_VOLUME2, m_volume2);
+  DDV_MinMaxUInt(pDX, m_volume2, 0, 100);
+  DDX_Text(pDX, IDC_VOLUME1, m_volume1);
+  DDV_MinMaxUInt(pDX, m_volume1, 0, 100);
+  DDX_Text(pDX, IDC_TEMPO1, m_tempo1);
+  DDX_Text(pDX, IDC_KUDUM_VOLUME, m_kudumVolume);
+  DDV_MinMaxUInt(pDX, m_kudumVolume, 0, 100);
+  DDX_Text(pDX, IDC_TEMPO2, m_tempo2);
+}
+
+BEGIN_MESSAGE_MAP(CNuvDlg, CDialog)
+  ON_WM_SYSCOMMAND()
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_BN_CLICKED(IDC_READ, OnRead)
+  ON_BN_CLICKED(IDC_INFO, OnInfo)
+END_MESSAGE_MAP()
+
+BOOL CNuvDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  if (CMenu* sysMenu = GetSystemMenu(FALSE)) {
+    const std::string aboutMenu(LoadResourceString(IDS_ABOUTBOX));
+    if (!aboutMenu.empty()) {
+      sysMenu->AppendMenu(MF_SEPARATOR);
+      sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu.c_str());
+    }
+  }
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  m_fileLoaded = 0;
+  m_tempo1 = 90;
+  m_tempo2 = 0;
+  m_volume1 = 60;
+  m_volume2 = 60;
+  m_kudumVolume = 60;
+  m_cmbAheng.SetCurSel(3);        // "Mansur"
+  m_cmbInstrument1.SetCurSel(6);  // "Elektrobas (pes)"
+  m_cmbInstrument2.SetCurSel(2);  // "Shakuhachi (Japon neyi)"
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+  } else {
+    CDialog::OnSysCommand(id, lParam);
+  }
+}
+
+// While minimised, the dialog paints its icon in the middle of its client area.
+void CNuvDlg::OnPaint() {
+  if (IsIconic()) {
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+  } else {
+    CDialog::OnPaint();
+  }
+}
+
+HCURSOR CNuvDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CNuvDlg::OnInfo() {
+  CAboutDlg about;
+  about.DoModal();
+}

@@ -1,0 +1,32 @@
+// CFileDialog: the window system's dialog for choosing a file to open.
+#pragma once
+
+#include <string>
+
+#include "Afx.h"
+
+class CWnd;
+
+// What the program asks of the file dialog, and the answer the window system gives.
+struct FileDialogRequest {
+  bool open = true;
+  std::string defaultExtension;
+  std::string fileName;
+  DWORD flags = 0;
+  std::string filter;  // "Description|*.ext|" pairs
+  HWND owner = nullptr;
+  std::string chosenPath;  // filled by the window system on OK
+};
+
+class CFileDialog {
+ public:
+  CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension = nullptr, LPCTSTR fileName = nullptr,
+              DWORD flags = OFN_HIDEREADONLY, LPCTSTR filter = nullptr, CWnd* parent = nullptr);
+
+  int DoModal();  // IDOK when a file was chosen, else IDCANCEL
+  std::string GetPathName() const { return m_request.chosenPath; }
+  std::string GetFileName() const;  // the chosen file's name without its folder
+
+ private:
+  FileDialogRequest m_request;
+};

@@ -1,0 +1,62 @@
+// Dialog templates, string table and icons: the shapes of the resources the program is built from.
+// The program's own resources are constant tables in res/.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "Afx.h"
+
+enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon };
+
+// Styles that change behaviour; the rest of a control's look is the window system's.
+enum ControlStyle : unsigned {
+  kTabStop = 1u << 0,
+  kBorder = 1u << 1,
+  kAutoHScroll = 1u << 2,  // edits: the text scrolls instead of stopping at the right edge
+  kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
+  kVScroll = 1u << 4,
+  kSort = 1u << 5,         // combo boxes: entries sorted; none of ours is
+};
+
+struct ControlTemplate {
+  int id;
+  ControlKind kind;
+  std::string_view text;  // for an icon: empty, the picture is `iconId`
+  int x, y, cx, cy;       // dialog units
+  unsigned style;
+  std::span<const std::string_view> initialEntries = {};  // combo list entries added at creation
+  int iconId = 0;
+};
+
+struct DialogTemplate {
+  int id;
+  std::string_view caption;
+  std::string_view fontName;
+  int fontSize;
+  int cx, cy;  // dialog units
+  bool appWindow;  // has its own task-bar button
+  std::span<const ControlTemplate> controls;
+};
+
+struct IconImage {
+  int size;  // width and height in pixels
+  std::span<const std::string_view> rows;  // one character per pixel, an index into the palette
+};
+
+struct IconResource {
+  int id;
+  std::span<const DWORD> palette;  // 0xRRGGBB; palette character '.' is transparent
+  std::span<const IconImage> images;  // largest first
+};
+
+struct VersionInfo {
+  std::string_view fileVersion, productVersion, fileDescription, internalName, originalFilename,
+      productName;
+};
+
+// Lookups into the program's resources; nullptr or empty when there is no such resource.
+const DialogTemplate* FindDialogTemplate(int id);
+std::string_view LoadResourceString(UINT id);
+HICON LoadResourceIcon(int id);
+const VersionInfo& ResourceVersionInfo();

@@ -1,0 +1,17 @@
+#include "WinApp.h"
+
+#include "Template.h"
+
+namespace {
+CWinApp* s_app = nullptr;
+}
+
+CWinApp::CWinApp(LPCTSTR appName) : m_pszAppName(appName ? appName : "") { s_app = this; }
+
+CWinApp::~CWinApp() {
+  if (s_app == this) s_app = nullptr;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const { return LoadResourceIcon(static_cast<int>(id)); }
+
+CWinApp* AfxGetApp() { return s_app; }

@@ -1,0 +1,73 @@
+// The window model: creating a dialog's windows from its template, and the user's changes to them.
+#include "Window.h"
+
+#include "Template.h"
+#include "WindowSystem.h"
+
+WindowState* WindowState::Child(int controlId) const {
+  for (const auto& child : children)
+    if (child->id == controlId) return child.get();
+  return nullptr;
+}
+
+namespace {
+
+WindowKind KindOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: return WindowKind::PushButton;
+    case ControlKind::Label: return WindowKind::Label;
+    case ControlKind::Edit: return WindowKind::Edit;
+    case ControlKind::ComboBox: return WindowKind::ComboBox;
+    case ControlKind::Icon: return WindowKind::Picture;
+  }
+  return WindowKind::Label;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner) {
+  auto dialog = std::make_unique<WindowState>();
+  dialog->kind = WindowKind::Dialog;
+  dialog->id = dialogTemplate.id;
+  dialog->text = dialogTemplate.caption;
+  dialog->dialogTemplate = &dialogTemplate;
+  dialog->owner = owner;
+  for (const ControlTemplate& control : dialogTemplate.controls) {
+    auto child = std::make_unique<WindowState>();
+    child->kind = KindOf(control.kind);
+    child->id = control.id;
+    if (!child->IsEdit()) child->text = control.text;
+    if (control.kind == ControlKind::Icon) child->bigIcon = LoadResourceIcon(control.iconId);
+    child->controlTemplate = &control;
+    child->parent = dialog.get();
+    dialog->children.push_back(std::move(child));
+  }
+  return dialog;
+}
+
+void NotifyChanged(HWND window, WindowChange what) { CurrentWindowSystem().WindowChanged(window, what); }
+
+void UserTypes(HWND control, const std::string& text) {
+  control->text = text;
+  control->selStart = control->selEnd = static_cast<int>(text.size());
+  if (control->kind == WindowKind::ComboBox) {
+    // Typing selects the entry it spells out, and no entry when it spells none.
+    control->curSel = -1;
+    for (size_t i = 0; i < control->entries.size(); ++i)
+      if (control->entries[i] == text) {
+        control->curSel = static_cast<int>(i);
+        break;
+      }
+  }
+  NotifyChanged(control, WindowChange::Text);
+}
+
+void UserPicks(HWND combo, int index) {
+  if (index < 0 || index >= static_cast<int>(combo->entries.size())) return;
+  combo->curSel = index;
+  combo->text = combo->entries[index];
+  combo->selStart = 0;
+  combo->selEnd = static_cast<int>(combo->text.size());
+  NotifyChanged(combo, WindowChange::Selection);
+}

@@ -1,0 +1,60 @@
+// The window model: what a dialog and its controls hold, independent of how they are shown.
+// The program changes it through CWnd and its kin; the user changes it through a window system
+// (scripted in platform/headless, real widgets in platform/qt), which also shows it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Afx.h"
+
+class CWnd;
+struct DialogTemplate;
+struct ControlTemplate;
+
+enum class WindowKind { Dialog, PushButton, Label, Edit, ComboBox, Picture };
+
+struct MenuItem {
+  UINT flags = MF_STRING;
+  UINT id = 0;
+  std::string text;
+};
+
+struct WindowState {
+  WindowKind kind = WindowKind::Dialog;
+  int id = 0;  // control id; for a dialog, its template id
+  std::string text;  // caption, label, edit text, or the edit field of a combo box
+  std::vector<std::string> entries;  // list of a combo box
+  int curSel = -1;  // current entry of a combo box, -1 for none
+  int selStart = 0, selEnd = 0;  // selected characters of an edit field
+  bool enabled = true;
+  bool iconic = false;  // a dialog that is minimised
+  HICON bigIcon = nullptr, smallIcon = nullptr;  // a dialog's icons, or a picture's image
+  std::vector<MenuItem> systemMenu;  // a dialog's own entries of its window menu
+
+  const DialogTemplate* dialogTemplate = nullptr;
+  const ControlTemplate* controlTemplate = nullptr;
+  WindowState* parent = nullptr;
+  WindowState* owner = nullptr;  // the window a modal dialog disables while it runs
+  WindowState* focus = nullptr;  // a dialog's control with the keyboard focus
+  std::vector<std::unique_ptr<WindowState>> children;  // controls in template (tab) order
+  CWnd* wnd = nullptr;  // the C++ object bound to this window, if any
+  void* view = nullptr;  // the window system's own object for it
+
+  WindowState* Child(int controlId) const;
+  bool IsEdit() const { return kind == WindowKind::Edit || kind == WindowKind::ComboBox; }
+};
+
+// What a change in the model touched, so that a view can redraw just that.
+enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu };
+
+// Creates the window of a dialog template: the dialog with its controls and list entries absent.
+std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner);
+
+// The model's changes, told to the window system showing it.
+void NotifyChanged(HWND window, WindowChange what);
+
+// User actions on the model, as a window system delivers them.
+void UserTypes(HWND control, const std::string& text);
+void UserPicks(HWND combo, int index);

@@ -1,0 +1,168 @@
+#include "HeadlessWindowSystem.h"
+
+#include "platform/Dialog.h"
+#include "platform/Template.h"
+
+// The current window system for as long as it lives, so that each test can make its own.
+HeadlessWindowSystem::HeadlessWindowSystem() : m_previous(SetWindowSystem(this)) {}
+
+HeadlessWindowSystem::~HeadlessWindowSystem() { SetWindowSystem(m_previous); }
+
+void HeadlessWindowSystem::Type(int controlId, std::string text) {
+  Queue({Action::Kind::Type, controlId, std::move(text), {}});
+}
+void HeadlessWindowSystem::Pick(int controlId, int index) {
+  Queue({Action::Kind::Pick, controlId, std::to_string(index), {}});
+}
+void HeadlessWindowSystem::Press(int controlId) { Queue({Action::Kind::Press, controlId, {}, {}}); }
+void HeadlessWindowSystem::PressEnter() { Queue({Action::Kind::Enter, 0, {}, {}}); }
+void HeadlessWindowSystem::PressEscape() { Queue({Action::Kind::Escape, 0, {}, {}}); }
+void HeadlessWindowSystem::CloseBox() { Queue({Action::Kind::CloseBox, 0, {}, {}}); }
+void HeadlessWindowSystem::ChooseSystemMenu(UINT command) {
+  Queue({Action::Kind::SysCommand, static_cast<int>(command), {}, {}});
+}
+void HeadlessWindowSystem::Minimize(bool iconic) { Queue({Action::Kind::Minimize, iconic ? 1 : 0, {}, {}}); }
+void HeadlessWindowSystem::AnswerFile(std::string path) { Queue({Action::Kind::File, 0, std::move(path), {}}); }
+void HeadlessWindowSystem::CancelFile() { Queue({Action::Kind::CancelFile, 0, {}, {}}); }
+void HeadlessWindowSystem::Do(std::function<void(HeadlessWindowSystem&)> action) {
+  Queue({Action::Kind::Do, 0, {}, std::move(action)});
+}
+
+HWND HeadlessWindowSystem::Control(int controlId) const {
+  HWND top = TopWindow();
+  return top ? top->Child(controlId) : nullptr;
+}
+
+HWND HeadlessWindowSystem::ControlOrError(int controlId) {
+  HWND control = Control(controlId);
+  if (!control)
+    m_scriptErrors.push_back("dialog " + std::to_string(TopWindow() ? TopWindow()->id : 0) + " has no control " +
+                             std::to_string(controlId));
+  return control;
+}
+
+int HeadlessWindowSystem::RunModal(CDialog& dialog) {
+  m_dialogsShown.push_back(dialog.TemplateId());
+  m_loops.push_back({&dialog, dialog.m_hWnd});
+  const size_t depth = m_loops.size();
+  while (!m_loops[depth - 1].ended) {
+    if (m_script.empty()) {
+      Command(IDCANCEL);
+      if (!m_loops[depth - 1].ended) {
+        m_scriptErrors.push_back("dialog " + std::to_string(dialog.TemplateId()) + " did not close on Esc");
+        m_loops[depth - 1] = {&dialog, dialog.m_hWnd, true, IDCANCEL};
+      }
+      break;
+    }
+    Action action = std::move(m_script.front());
+    m_script.pop_front();
+    Perform(action);
+  }
+  const int result = m_loops[depth - 1].result;
+  m_loops.pop_back();
+  return result;
+}
+
+void HeadlessWindowSystem::EndModal(CDialog& dialog, int result) {
+  for (Loop& loop : m_loops)
+    if (loop.dialog == &dialog) {
+      loop.ended = true;
+      loop.result = result;
+    }
+}
+
+void HeadlessWindowSystem::Command(int id) {
+  HWND top = TopWindow();
+  if (top && top->wnd) top->wnd->SendMessage(WM_COMMAND, static_cast<WPARAM>(id) | (WPARAM{BN_CLICKED} << 16));
+}
+
+void HeadlessWindowSystem::Perform(const Action& action) {
+  HWND top = TopWindow();
+  switch (action.kind) {
+    case Action::Kind::Type:
+      if (HWND control = ControlOrError(action.id)) {
+        top->focus = control;
+        UserTypes(control, action.text);
+      }
+      break;
+    case Action::Kind::Pick:
+      if (HWND control = ControlOrError(action.id)) {
+        const int index = std::stoi(action.text);
+        if (index < 0 || index >= static_cast<int>(control->entries.size())) {
+          m_scriptErrors.push_back("control " + std::to_string(action.id) + " has no entry " + action.text);
+          break;
+        }
+        top->focus = control;
+        UserPicks(control, index);
+      }
+      break;
+    case Action::Kind::Press:
+      if (HWND control = ControlOrError(action.id)) {
+        if (!control->enabled) break;
+        top->focus = control;
+        Command(action.id);
+      }
+      break;
+    case Action::Kind::Enter:
+      // Enter on a push button presses it; anywhere else it is the dialog's OK.
+      if (top->focus && top->focus->kind == WindowKind::PushButton)
+        Command(top->focus->id);
+      else
+        Command(IDOK);
+      break;
+    case Action::Kind::Escape: Command(IDCANCEL); break;
+    case Action::Kind::CloseBox:
+      if (top->wnd) top->wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+      break;
+    case Action::Kind::SysCommand:
+      if (top->wnd) top->wnd->SendMessage(WM_SYSCOMMAND, static_cast<WPARAM>(action.id));
+      break;
+    case Action::Kind::Minimize:
+      top->iconic = action.id != 0;
+      if (top->wnd) top->wnd->SendMessage(WM_PAINT);
+      break;
+    case Action::Kind::File:
+    case Action::Kind::CancelFile:
+      m_scriptErrors.push_back("a file was answered while no file dialog was open");
+      break;
+    case Action::Kind::Do: action.call(*this); break;
+  }
+}
+
+int HeadlessWindowSystem::ShowMessageBox(HWND, std::string_view text, std::string_view caption, UINT type) {
+  m_messages.push_back({std::string(caption), std::string(text), type});
+  if (onMessage) onMessage(m_messages.back());
+  return IDOK;
+}
+
+bool HeadlessWindowSystem::RunFileDialog(FileDialogRequest& request) {
+  m_fileDialogs.push_back(request);
+  if (m_script.empty()) return false;
+  const Action& next = m_script.front();
+  if (next.kind != Action::Kind::File && next.kind != Action::Kind::CancelFile) return false;
+  const bool chosen = next.kind == Action::Kind::File;
+  if (chosen) {
+    request.chosenPath = next.text;
+    // As a file dialog does, a name typed without an extension gets the default one.
+    const size_t slash = request.chosenPath.find_last_of('/');
+    const size_t dot = request.chosenPath.find_last_of('.');
+    if (!request.defaultExtension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+      request.chosenPath += "." + request.defaultExtension;
+  }
+  m_script.pop_front();
+  return chosen;
+}
+
+void HeadlessWindowSystem::DrawIcon(HWND window, int x, int y, HICON icon) {
+  m_drawnIcons.push_back({window ? window->id : 0, x, y, icon});
+}
+
+CRect HeadlessWindowSystem::ClientRect(HWND window) {
+  // Dialog units at the base units of an 8-point sans serif font: 6 by 13 pixels per character.
+  CRect rect;
+  if (window && window->dialogTemplate) {
+    rect.right = window->dialogTemplate->cx * 6 / 4;
+    rect.bottom = window->dialogTemplate->cy * 13 / 8;
+  }
+  return rect;
+}

@@ -1,0 +1,102 @@
+// A window system without windows: a scripted user acts on the dialogs in memory, and every message
+// box is recorded and acknowledged. The tests and nuv-cli run the real dialogs on it.
+//
+// The script is one queue of user actions. The modal loop of whichever dialog is innermost when an
+// action comes up takes it: actions queued after pressing "&Nuv" reach the stop dialog that the
+// Play command opens. A file dialog takes the next action if it answers a file dialog, and is
+// cancelled otherwise. A dialog whose loop finds the queue empty is closed as with Esc.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/FileDialog.h"
+#include "platform/WindowSystem.h"
+
+struct ShownMessage {
+  std::string caption;
+  std::string text;
+  UINT type;
+};
+
+struct DrawnIcon {
+  int dialogId;
+  int x, y;
+  HICON icon;
+};
+
+class HeadlessWindowSystem : public WindowSystem {
+ public:
+  HeadlessWindowSystem();
+  ~HeadlessWindowSystem() override;
+
+  // The scripted user, one action each.
+  void Type(int controlId, std::string text);  // into an edit, or a combo box's edit field
+  void Pick(int controlId, int index);         // a list entry of a combo box
+  void Press(int controlId);                   // a push button
+  void PressEnter();                           // on the control that has the focus
+  void PressEscape();
+  void CloseBox();                             // the close box of the caption
+  void ChooseSystemMenu(UINT command);         // an entry of the window menu
+  void Minimize(bool iconic);                  // minimise or restore; the window is then painted
+  void AnswerFile(std::string path);           // the next file dialog chooses this file
+  void CancelFile();                           // the next file dialog is cancelled
+  void Do(std::function<void(HeadlessWindowSystem&)> action);  // anything else, on the innermost dialog
+
+  // What the user has seen.
+  const std::vector<ShownMessage>& Messages() const { return m_messages; }
+  void ClearMessages() { m_messages.clear(); }
+  const std::vector<FileDialogRequest>& FileDialogs() const { return m_fileDialogs; }
+  const std::vector<int>& DialogsShown() const { return m_dialogsShown; }  // template ids, in order
+  const std::vector<DrawnIcon>& DrawnIcons() const { return m_drawnIcons; }
+  // Script actions that could not be carried out (no such control, entry out of range).
+  const std::vector<std::string>& ScriptErrors() const { return m_scriptErrors; }
+  bool ScriptDone() const { return m_script.empty(); }
+
+  // Called for every message box as it is shown, e.g. to print it.
+  std::function<void(const ShownMessage&)> onMessage;
+
+  // The innermost dialog running now, and one of its controls.
+  HWND TopWindow() const { return m_loops.empty() ? nullptr : m_loops.back().window; }
+  HWND Control(int controlId) const;
+
+  // WindowSystem
+  int RunModal(CDialog& dialog) override;
+  void EndModal(CDialog& dialog, int result) override;
+  int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) override;
+  bool RunFileDialog(FileDialogRequest& request) override;
+  void WindowChanged(HWND, WindowChange) override {}
+  void DrawIcon(HWND window, int x, int y, HICON icon) override;
+  CRect ClientRect(HWND window) override;
+
+ private:
+  struct Action {
+    enum class Kind { Type, Pick, Press, Enter, Escape, CloseBox, SysCommand, Minimize, File, CancelFile, Do };
+    Kind kind;
+    int id = 0;
+    std::string text;
+    std::function<void(HeadlessWindowSystem&)> call;
+  };
+  struct Loop {
+    CDialog* dialog;
+    HWND window;
+    bool ended = false;
+    int result = 0;
+  };
+
+  void Queue(Action action) { m_script.push_back(std::move(action)); }
+  void Perform(const Action& action);
+  void Command(int id);
+  HWND ControlOrError(int controlId);
+
+  std::deque<Action> m_script;
+  std::vector<Loop> m_loops;
+  std::vector<ShownMessage> m_messages;
+  std::vector<FileDialogRequest> m_fileDialogs;
+  std::vector<int> m_dialogsShown;
+  std::vector<DrawnIcon> m_drawnIcons;
+  std::vector<std::string> m_scriptErrors;
+  WindowSystem* m_previous;
+};

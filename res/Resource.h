@@ -1,0 +1,25 @@
+// Resource and control ids of the program.
+#pragma once
+
+constexpr int IDD_ABOUTBOX = 100;
+constexpr unsigned IDS_ABOUTBOX = 101;
+constexpr int IDD_NUV_DIALOG = 102;
+constexpr int IDR_MAINFRAME = 128;
+constexpr int IDD_OK_DIALOG = 129;
+
+constexpr int IDC_READ = 1000;        // "&Oku"
+constexpr int IDC_PLAY = 1001;        // "&Nuv"
+constexpr int IDC_INFO = 1002;        // "Bilgi"
+constexpr int IDC_TEMPO1 = 1003;
+constexpr int IDC_VOLUME1 = 1004;
+constexpr int IDC_AHENG = 1005;
+constexpr int IDC_INSTRUMENT1 = 1006;
+constexpr int IDC_INSTRUMENT2 = 1007;
+constexpr int IDC_USUL1 = 1008;
+constexpr int IDC_USUL2 = 1009;
+constexpr int IDC_VOLUME2 = 1010;
+constexpr int IDC_KUDUM_VOLUME = 1015;
+constexpr int IDC_TEMPO2 = 1016;
+
+// The About entry of the window menu: a multiple of 16 below the system's own commands.
+constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -1,0 +1,192 @@
+// Reading note files: header lines, key signatures, the note line and its "@" ends, the messages.
+#include <sys/stat.h>
+
+#include <array>
+#include <string>
+
+#include "support/NuvTest.h"
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  int keyCount;
+  std::array<int, 8> keySig;
+  int meterNum, meterDen;
+  int noteLen;
+  std::string noteText;  // the first noteLen + 1 bytes, both "@" included; empty when noteLen is -1
+  std::vector<std::string> messages;
+};
+
+const std::string kLine10 = "4D4R|4M4F|";  // ten characters
+
+std::vector<ReadCase> ReadCases() {
+  return {
+      {"EmptyKeySignatureHasOnePair", "0\r\n0\r\n0\r\n9\r\n8\r\n4D4R|\r\n", 0, {}, 9, 8, 6, "4D4R|@@", {}},
+      {"CountTwoReadsThreePairs", "2\r\n3\r\n1\r\n6\r\n5\r\n8\r\n9\r\n4\r\n4\r\n4D|\r\n", 2,
+       {0, 3, 8, 0, 0, 6, 0, 0}, 4, 4, 4, "4D|@@", {}},
+      // Only two pairs written: the numerator becomes the third code, the text line the denominator.
+      {"CountTwoWithTwoPairsShiftsTheHeader", "2\r\n3\r\n1\r\n6\r\n5\r\n4\r\n4\r\n4D|\r\n", 2,
+       {0, 3, 0, 0, 4, 6, 0, 0}, 4, 0, -1, "", {"Nota dosyasi cok büyük ya da okunamadi.\n"}},
+      {"CountEightWarnsAndReadsNinePairs",
+       "8\r\n1\r\n0\r\n2\r\n1\r\n3\r\n2\r\n4\r\n3\r\n5\r\n4\r\n6\r\n5\r\n7\r\n6\r\n8\r\n7\r\n2\r\n8\r\n3\r\n8\r\n4D|\r\n",
+       8, {8, 2, 3, 4, 5, 6, 7, 0}, 3, 8, 4, "4D|@@", {"Donanimda hata var.\n"}},
+      {"StepsFoldIntoSevenIndexes", "3\r\n1\r\n8\r\n2\r\n14\r\n3\r\n-1\r\n4\r\n-7\r\n4\r\n4\r\n4D|\r\n", 3,
+       {4, 1, 0, 0, 0, 0, 3, 0}, 4, 4, 4, "4D|@@", {}},
+      {"HeaderLinesTakeDigitsAndMinus", "0\r\n-4\r\n4-\r\n 9 \r\n9/8\r\n4D|\r\n", 0, {0, 0, 0, -4, 0, 0, 0, 0}, 9, 98, 4,
+       "4D|@@", {}},
+      {"HeaderValuesWrapAt32Bits", "0\r\n0\r\n0\r\n99999999999\r\n-12.5a\r\n4D|\r\n", 0, {}, 1215752191, -125, 4, "4D|@@",
+       {}},
+      {"CrLfLine", "0\r\n0\r\n0\r\n4\r\n4\r\n" + kLine10 + "\r\n", 0, {}, 4, 4, 11, kLine10 + "@@", {}},
+      {"LfOnlyLineKeepsItsLastCharacter", "0\n0\n0\n4\n4\n" + kLine10 + "\n", 0, {}, 4, 4, 11, kLine10 + "@@", {}},
+      {"LastLineWithoutLineFeed", "0\r\n0\r\n0\r\n4\r\n4\r\n" + kLine10, 0, {}, 4, 4, 11, kLine10 + "@@", {}},
+      {"EmptyNoteLineFails", "0\r\n0\r\n0\r\n4\r\n4\r\n\n", 0, {}, 4, 4, -1, "", {"Nota dosyasi cok büyük ya da okunamadi.\n"}},
+      // A line of just CR LF is a text with nothing in it, not a failed line.
+      {"CrLfLineWithNothingInIt", "0\r\n0\r\n0\r\n4\r\n4\r\n\r\n", 0, {}, 4, 4, 1, "@@", {}},
+      {"FileEndingInTheHeader", "0\r\n0\r\n0\r\n9", 0, {}, 9, 0, -1, "", {"Nota dosyasi cok büyük ya da okunamadi.\n"}},
+      {"HugeCountStopsAtTheEndOfTheFile", "2000000000\r\n1\r\n1\r\n", 2000000000, {0, 1, 0, 0, 0, 0, 0, 0}, 0, 0, -1, "",
+       {"Donanimda hata var.\n", "Nota dosyasi cok büyük ya da okunamadi.\n"}},
+  };
+}
+
+class ReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTest, FillsThePlayerState) {
+  const ReadCase& c = GetParam();
+  DialogSession session;
+  session.Read(c.file);
+  const CNuvDlg& dlg = session.dlg;
+  EXPECT_EQ(dlg.m_keyCount, c.keyCount);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(dlg.m_keySig[i], c.keySig[i]) << "key signature index " << i;
+    EXPECT_EQ(dlg.m_curAlter[i], c.keySig[i]) << "alteration index " << i;
+  }
+  EXPECT_EQ(dlg.m_meterNum, c.meterNum);
+  EXPECT_EQ(dlg.m_meterDen, c.meterDen);
+  EXPECT_EQ(dlg.m_noteLen, c.noteLen);
+  if (c.noteLen > 0) {
+    EXPECT_EQ(std::string(dlg.m_noteText, c.noteLen + 1), c.noteText);
+  }
+  EXPECT_EQ(session.MessageTexts(), c.messages);
+  for (const ShownMessage& message : session.user.Messages()) {
+    EXPECT_EQ(message.caption, "Nuv: Nota oku");
+    EXPECT_EQ(message.type, MB_ICONERROR);
+  }
+  EXPECT_EQ(dlg.m_fileLoaded, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteFiles, ReadTest, testing::ValuesIn(ReadCases()),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(NoteLine, LongLineIsCutAt1020Characters) {
+  std::string line;
+  for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, line));
+  EXPECT_EQ(session.dlg.m_noteLen, 1020);
+  EXPECT_EQ(std::string(session.dlg.m_noteText, 1019), line.substr(0, 1019));
+  EXPECT_EQ(session.dlg.m_noteText[1019], '@');
+  EXPECT_EQ(session.dlg.m_noteText[1020], '@');
+}
+
+TEST(NoteLine, LineOfExactly1019CharactersFitsWithItsCarriageReturn) {
+  const std::string line(1019, '4');
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, line));
+  EXPECT_EQ(session.dlg.m_noteLen, 1020);
+  EXPECT_EQ(std::string(session.dlg.m_noteText, 1019), line);
+  EXPECT_EQ(std::string(session.dlg.m_noteText + 1019, 2), "@@");
+}
+
+TEST(NoteLine, LfOnlyAndCrLfVersionsOfOnePieceReadTheSame) {
+  const std::string crlf = NoteFile({{2, 3}, {7, 6}}, 9, 8, "8d8r8m8f8s8l8t8u8v|");
+  std::string lf;
+  for (char c : crlf)
+    if (c != '\r') lf += c;
+  DialogSession a, b;
+  a.Read(crlf);
+  b.Read(lf);
+  ASSERT_EQ(a.dlg.m_noteLen, b.dlg.m_noteLen);
+  EXPECT_EQ(std::string(a.dlg.m_noteText, a.dlg.m_noteLen + 1), std::string(b.dlg.m_noteText, b.dlg.m_noteLen + 1));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(a.dlg.m_keySig[i], b.dlg.m_keySig[i]);
+}
+
+TEST(ReadCommand, CancellingTheFileDialogChangesNothing) {
+  DialogSession session;
+  session.user.Press(IDC_READ);
+  session.user.CancelFile();
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv"); });
+  session.Run();
+  EXPECT_EQ(session.dlg.m_fileLoaded, 0);
+  EXPECT_TRUE(session.user.Messages().empty());
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+}
+
+TEST(ReadCommand, AsksForNoteFiles) {
+  DialogSession session;
+  session.user.Press(IDC_READ);
+  session.user.CancelFile();
+  session.Run();
+  ASSERT_EQ(session.user.FileDialogs().size(), 1u);
+  const FileDialogRequest& request = session.user.FileDialogs()[0];
+  EXPECT_TRUE(request.open);
+  EXPECT_EQ(request.defaultExtension, "nta");
+  EXPECT_EQ(request.filter.rfind("Nota (*.nta)|*.nta", 0), 0u);
+  EXPECT_EQ(request.flags & OFN_HIDEREADONLY, OFN_HIDEREADONLY);
+}
+
+TEST(ReadCommand, TitleShowsTheFileNameWithoutItsFolder) {
+  DialogSession session;
+  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "4D4R|"), "piece.nta");
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv - piece.nta"); });
+  session.Run();
+}
+
+TEST(ReadCommand, FailedNoteLineShowsEmptyTitleAndStillCountsAsLoaded) {
+  DialogSession session;
+  session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv - [bos]"); });
+  session.Run();
+  EXPECT_EQ(session.dlg.m_fileLoaded, 1);
+  EXPECT_EQ(session.dlg.m_noteLen, -1);
+}
+
+TEST(ReadCommand, FileThatCannotBeOpenedChangesNothing) {
+  DialogSession session;
+  session.user.Press(IDC_READ);
+  session.user.AnswerFile(session.dir.Path() + "/missing.nta");
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv"); });
+  session.Run();
+  ASSERT_EQ(session.user.Messages().size(), 1u);
+  EXPECT_EQ(session.user.Messages()[0].text, "Nota dosyasi acilamadi.\n");
+  EXPECT_EQ(session.user.Messages()[0].caption, "Nuv: Nota oku");
+  EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
+  EXPECT_EQ(session.dlg.m_fileLoaded, 0);
+}
+
+TEST(ReadCommand, ReadOnlyFileIsRead) {
+  DialogSession session;
+  const std::string path = session.dir.Write("locked.nta", NoteFile({{0, 0}}, 4, 4, "4D4R|"));
+  chmod(path.c_str(), 0444);
+  session.user.Press(IDC_READ);
+  session.user.AnswerFile(path);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty());
+  EXPECT_EQ(session.dlg.m_noteLen, 6);
+}
+
+TEST(ReadCommand, SecondFileReplacesTheFirstKeySignature) {
+  DialogSession session;
+  session.QueueRead(NoteFile({{3, 1}, {6, 5}, {8, 2}}, 4, 4, "4D|"), "first.nta");
+  session.QueueRead(NoteFile({{7, 6}}, 9, 8, "8D|"), "second.nta");
+  session.Run();
+  const std::array<int, 8> expected = {0, 0, 0, 0, 0, 0, 7, 0};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(session.dlg.m_keySig[i], expected[i]) << i;
+    EXPECT_EQ(session.dlg.m_curAlter[i], expected[i]) << i;
+  }
+  EXPECT_EQ(session.dlg.m_meterNum, 9);
+}
+
+}  // namespace

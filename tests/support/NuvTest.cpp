@@ -1,0 +1,95 @@
+#include "NuvTest.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/nuv-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
+  m_path = pattern;
+}
+
+TempDir::~TempDir() {
+  for (const std::string& name : Files()) std::remove((m_path + "/" + name).c_str());
+  rmdir(m_path.c_str());
+}
+
+std::string TempDir::Write(const std::string& name, std::string_view bytes) const {
+  const std::string path = m_path + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<std::string> TempDir::Files() const {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(m_path.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string DataPath(const std::string& name) { return std::string(NUV_TEST_DATA_DIR) + "/" + name; }
+
+std::string NoteFile(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
+                     std::string_view noteLine) {
+  std::string text = std::to_string(static_cast<int>(keyPairs.size()) - 1) + "\r\n";
+  for (const auto& [code, step] : keyPairs) text += std::to_string(code) + "\r\n" + std::to_string(step) + "\r\n";
+  text += std::to_string(meterNum) + "\r\n" + std::to_string(meterDen) + "\r\n";
+  text += noteLine;
+  text += "\r\n";
+  return text;
+}
+
+void DialogSession::QueueRead(std::string_view bytes, const std::string& name) {
+  user.Press(IDC_READ);
+  user.AnswerFile(dir.Write(name, bytes));
+}
+
+int DialogSession::Run() {
+  // This session's user is the one who acts, whatever other sessions the test has made.
+  WindowSystem* previous = SetWindowSystem(&user);
+  const int result = dlg.DoModal();
+  SetWindowSystem(previous);
+  return result;
+}
+
+void DialogSession::Read(std::string_view bytes, const std::string& name) {
+  QueueRead(bytes, name);
+  Run();
+}
+
+std::vector<std::string> DialogSession::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const ShownMessage& message : user.Messages()) texts.push_back(message.text);
+  return texts;
+}
+
+std::vector<std::string> Entries(const HeadlessWindowSystem& user, int controlId) {
+  HWND control = user.Control(controlId);
+  return control ? control->entries : std::vector<std::string>{};
+}
+
+std::string Text(const HeadlessWindowSystem& user, int controlId) {
+  HWND control = user.Control(controlId);
+  return control ? control->text : std::string();
+}
