@@ -76,6 +76,12 @@ class CNuvDlg : public CDialog {
   int m_dsReturnPos = 0;
   int m_segnoRepeatStart = 0;
 
+  // Kudüm buffer 2 can end a byte short of buffer 3: its strokes h, k and g sound 10 ticks later, and
+  // their shorter note length may take a byte less. So buffer 2 keeps its own end while rendering,
+  // and its own length beside m_kudumLen, which is buffer 3's.
+  int m_kudumPos2 = 0;
+  int m_kudumLen2 = 0;
+
   // Window and commands.
   BOOL OnInitDialog() override;
   void OnSysCommand(UINT id, LPARAM lParam);

@@ -1,0 +1,69 @@
+#include "UsulCatalogue.h"
+
+const std::array<UsulEntry, kUsulCount> UsulCatalogue = {{
+    {"Nîm Sofyan", 2, "a1x1"},
+    {"Semâî", 3, "a1y1x1"},
+    {"Sofyan", 4, "a2b1x1"},
+    {"Türk Aksagi", 5, "a2y2x1"},
+    {"Yürük/Sengin Semâî", 6, "a1y1x1c1y2"},
+    {"Mürekkeb Nim Sofyan", 6, "a3x3"},
+    {"Devr-i Hindî", 7, "a1y1x1a2x2"},
+    {"Devr-i Tûrân", 7, "a2x2y3"},
+    {"Düyek", 8, "b1z2y1a2x2"},
+    {"Müsemmen (Katikofti)", 8, "a3x2y3"},
+    {"Aksak (Cifte Sofyan)", 9, "a2b1x1a2y2x1"},
+    {"Evfer", 9, "a2b1x1a2x1y2"},
+    {"Raks aksagi", 9, "a2y3a2x2"},
+    {"Oynak", 9, "a1y1x1a2y2x2"},
+    {"Mürekeb Semâî", 9, "a3y3x3"},
+    {"Aksak Semâî/Curcuna", 10, "a2b1y2a2y2x1"},
+    {"Lenk (Nim) Fahte", 10, "b2z3c1z2b1x1"},
+    {"Ceng-i Harbî", 10, "a1x1a1x1a1y1x1a1y1x1"},
+    {"Tek Vurus", 11, "a2y2x1a2y2x2"},
+    {"Firenkcîn", 12, "b1a2b1a2a1x1a1x1a1x1"},
+    {"Nîm Çember", 12, "b2a1x1a2y2h2b1x1"},
+    {"Ikiz Aksak", 12, "a1y1x1a2x2a2x2y1"},
+    {"Nîm  Evsat", 13, "b1x1b1z2a4b4"},
+    {"Sarki Devr-i Revâni", 13, "a1y1x1a2y2a2y2a1x1"},
+    {"Bektasî Devr-i Revâni", 13, "a2b1x1a2y2x1a2b1x1"},
+    {"Âyîn Devr-i Revâni", 14, "a3b2x2a3y2x2"},
+    {"Raksân", 15, "a1y1x1a2c1y2a2y2c1y2"},
+    {"Bektasî Raksâni", 15, "a2c1y2a2c1y2a2y2x1"},
+    {"Cifte Düyek", 16, "b2z4y2a2b2y2b1x1"},
+    {"Fer(Fer-i Muhammes)", 16, "a2b1x1a2y2a1x1a1c1z2b1x1"},
+    {"Nîm Berefsân", 16, "a2x1a2x1a2a1x1b1c1z2b1x1"},
+    {"Nîm Hafîf", 16, "a1x1z2a1x1z2a1x1b1c1z1g1b!x!c!x!"},
+    {"Darb-i Türkî", 18, "z2y1x1a1x1a2b2z2b1x1a2b1c1"},
+    {"Nîm Devir", 18, "a2b2x2a2b2z2k2a1x1b1x1"},
+    {"Fahte", 20, "a2b1c1z2y2x2a2y2h2a1x1b1x1"},
+    {"Durak Evferi", 21, "a1x1b1z2a4a4z4z4"},
+    {"Hezec", 22, "a2b1c1z2a1c1z2a2y2a2y2b1x1b1x1"},
+    {"Cember", 24, "a2b1x1a2b1c1z2y2x2a2y2h2a1x1b1x1"},
+    {"Nîm Sakîl", 24, "a2b1x1a2b1x1b1x1a2b1x1c!x!c1z2k2a1x1b1x1"},
+    {"Evsat", 26, "a1x1b1z2a2y2a2b2z2b1z2a4a4"},
+    {"Beste Devr-i Revâni", 26, "a5b4x4a5y4x4"},
+    {"Firengî Fer", 28, "b2a4b2a4a2y2a2b2z2k2a1x1b1x1"},
+    {"Devr-i Kebîr", 28, "a2b2y2a1y1c!x!b1z2y2z2a2b2z2k2a1x1b1x1"},
+    {"Muzaaf Devr-i Kebîr", 28, "a1b1y1a2z2z2b1z2a1x1a1b1y1a2z2z2b1z2a1x1"},
+    {"Remel", 28, "a2b1x1a2b1x1b1x1a2b1x1a!x!c'x'b!z2z2a1y1a1a1z1k1a!y!b!x!"},
+    {"Muhammes", 32, "a2b1x1a2y2a2b2z2b1x1a2y2b1x1a2z2k2a1x1b1x1"},
+    {"Hafîf", 32, "a1x1z2a1x1z2a2b1x1a1x1z2a2b1x1a1c1y1c!x!a1y1c!x!b1z1k1a!x!b!x!"},
+    {"Berefsân", 32, "a4y2a4y2a4b2x2a2b2z2k2a1x1b1x1"},
+    {"Darb-i Hüner", 38, "a2y2a2y2a2b1x1a2b2x2a4z4a4a1x1b1x1"},
+    {"Sakîl", 48,
+     "a2b1x1a2b1x1b1x1a2b1x1a!x!c'x'c!z2y2a2b2x2a2y2x2a2b1x1c1c1x1c!x!c1x1c!x!c1y1h1b!x!b!x!"},
+    {"Hâvî", 64,
+     "a2b1x1a2b1x1a2b1x1b1x1a2b1x1b1x1a2y2a2b2a1x1b1x1a2b1x1a1c1z2a1x1a2z2b1x1b1x1z2b1x1z2a1x1b1c1z2b1x1"},
+    {"Darb-i Fetih", 88,
+     "a2b1x1a2b1x1b1x1a2b1x1a2y2a2b1x1a2y2x2a2b1x1b1x1a2b1x1a2y2a2b2a2a1x1b1x1a2b1x1c2x2a1x1b1c1z2b1x1b1x1z2b1x1"
+     "z2a1x1b1c1z2b1x1a1x1"},
+}};
+
+UsulFamily FindUsulFamily(int timeValue) {
+  int first = 0;
+  while (first < kUsulCount && UsulCatalogue[first].timeValue != timeValue) ++first;
+  if (first == kUsulCount) return {-1, 0};
+  int size = 1;
+  while (first + size < kUsulCount && UsulCatalogue[first + size].timeValue == timeValue) ++size;
+  return {first, size};
+}

@@ -1,0 +1,22 @@
+// The usul catalogue: 52 rhythmic cycles with their names, lengths and kudüm stroke patterns.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+struct UsulEntry {
+  std::string_view name;     // as the usul selectors show it, UTF-8
+  int timeValue;             // beats of the time signature's denominator in one cycle
+  std::string_view pattern;  // strokes of two characters: a letter (abcxyzhkg), a duration ('!123456)
+};
+
+constexpr int kUsulCount = 52;
+extern const std::array<UsulEntry, kUsulCount> UsulCatalogue;
+
+// The family of usuls with one time value: adjacent entries, since time values never decrease.
+struct UsulFamily {
+  int first;  // catalogue index of the first entry, or -1 when no entry has the time value
+  int size;   // number of entries, 0 when there is none
+};
+
+UsulFamily FindUsulFamily(int timeValue);
