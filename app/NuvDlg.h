@@ -106,7 +106,7 @@ class CNuvDlg : public CDialog {
 
   // Playing.
   void OnPlay();
-  void SwitchUsulSection(int pos);
+  bool SwitchUsulSection(int pos);  // false when the bar's usul cannot be timed; a message has been shown
   int BarNumberAt(int pos);
   int OpenVolta(int pos);
   int RenderKudumBar(int textPos, int kudumPos);
@@ -117,6 +117,37 @@ class CNuvDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // The locals of one Play command's walk through the note text.
+  struct PlayWalk {
+    int pos = 0;        // position in m_noteText
+    int melodyPos = 0;  // common end of track buffers 0 and 1
+    int kudumPos = 0;   // end of kudüm buffer 3 (buffer 2's is m_kudumPos2)
+    int newBar = 1;     // the next note or rest opens a bar
+    int ahengShift = 0;
+    int sel1 = -1, sel2 = -1;   // the instruments' current entries
+    int savedRepeatStart = 0;   // m_repeatStart as it was at the dal segno jump
+    int steps = 0;              // steps taken, to end a walk that would go round for ever
+  };
+  // What a step of the walk leaves: go on, end and write the file, or end at a message.
+  enum class WalkStep { Go, Finish, Stop };
+
+  WalkStep PlayNote(PlayWalk& walk);
+  WalkStep PlayAccidental(PlayWalk& walk);
+  WalkStep PlayBarSymbol(PlayWalk& walk);
+  WalkStep PlayKudumBar(PlayWalk& walk, int textPos, bool testRoom);
+  WalkStep PlayRepeatSign(PlayWalk& walk, char symbol);
+  WalkStep PlayVoltaOpen(PlayWalk& walk);
+  WalkStep PlayVoltaClose(PlayWalk& walk);
+  WalkStep PlaySegno(PlayWalk& walk);
+  WalkStep PlayToCoda(PlayWalk& walk);
+  void FinishRendering(PlayWalk& walk);
+  WalkStep StopWith(const char* text, const char* caption);
+  // Note-text lookups that see no symbol at or beyond m_noteLen.
+  char At(int pos) const { return pos >= 0 && pos < m_noteLen ? m_noteText[pos] : '\0'; }
+  int SearchFor(int pos, char symbol) const;  // the symbol's position from pos on, or where the text ends
+  int SkipFiller(int pos) const;              // past "@" and bar symbols
 };
 
 // The 1-based position of c in symbols, 0 when c is not among them.

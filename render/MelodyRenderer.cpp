@@ -1,0 +1,283 @@
+// The Play command: one walk over the note text in playing order that renders every note and rest
+// for both instruments, a kudüm cycle at every bar line, and then writes and plays the MIDI file.
+#include <cstdint>
+
+#include "app/NuvDlg.h"
+#include "platform/Format.h"
+#include "score/Symbols.h"
+
+int s_usulSection = 0;
+
+namespace {
+
+constexpr const char* kPlayCaption = "Nuv: Nota nuv";
+constexpr const char* kKudumCaption = "Nota: Nuv";
+constexpr const char* kTooBig = "Nota cok büyük.\n";
+constexpr const char* kKudumFull = "Kudüm bellege sigmiyor.\n";
+
+constexpr char kAccidentals[] = "$*#+=-bB";
+
+// Units of 1/64 whole note per duration digit, by its position in kDurationSymbols.
+constexpr int kDurationUnits[9] = {0, 64, 32, 0, 16, 2, 1, 4, 8};
+
+// MIDI key per note letter, by its position in kNoteLetters.
+constexpr int kLetterPitch[23] = {0,  41, 43, 45, 47, 48, 50, 52, 53, 55, 57, 59,
+                                  60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77};
+
+// Per accidental code (its position in kAccidentals, 0 for none): semitones, and bend units.
+constexpr int kAccidentalSemitones[9] = {0, 2, 1, 1, 0, 0, 0, -1, -1};
+constexpr int kAccidentalBend[9] = {0, -10, 10, 0, 10, 0, -10, 10, 0};
+
+// Bend units per pitch class of the written key.
+constexpr int kPitchClassBend[12] = {-2, -5, -2, -4, 2, -4, -6, -2, -4, 0, -3, 3};
+
+// The melody stops short of the buffers' end: after a rest above 9900, after a note above 9990.
+constexpr int kRestLimit = 9900;
+constexpr int kNoteLimit = 9990;
+constexpr int kKudumLimit = 9990;
+
+// A duration unit never goes below one tick, and never so high that the longest stroke of a bar
+// (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
+constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
+
+// Far more steps than any real walk takes, with every repeat and jump: a text that would still be
+// walking after this goes round for ever.
+constexpr int kMaxWalkSteps = kNoteTextSize * 64;
+
+bool IsDuration(char c) { return SymbolIndex(c, kDurationSymbols) != 0; }
+bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetters) != 0; }
+
+}  // namespace
+
+void CNuvDlg::OnPlay() {
+  if (!m_fileLoaded) return;
+  UpdateData(TRUE);  // the walk goes on with whatever the exchange left, also after a failure
+
+  PlayWalk walk;
+  walk.ahengShift = m_cmbAheng.GetCurSel() + 9;
+  walk.sel1 = m_cmbInstrument1.GetCurSel();
+  walk.sel2 = m_cmbInstrument2.GetCurSel();
+
+  m_codaPos = m_toCodaPos = m_segnoRepeatStart = m_dsReturnPos = m_segnoPos = m_voltaLevel = -1;
+  m_repeatStart = 0;
+  m_graceUnits = 0;
+  m_triplet = 0;
+  m_legato = 0;
+  m_kudumDone = 1;
+  m_unitTicks = 15;
+  m_kudumPos2 = 0;
+  s_usulSection = 0;
+
+  WalkStep step = WalkStep::Go;
+  while (step == WalkStep::Go && walk.pos < m_noteLen) {
+    if (++walk.steps > kMaxWalkSteps) {
+      step = WalkStep::Finish;
+      break;
+    }
+    const char c = m_noteText[walk.pos];
+    if (IsDuration(c) || c == '0') {
+      step = PlayNote(walk);
+    } else if (SymbolIndex(c, kAccidentals)) {
+      step = PlayAccidental(walk);
+    } else if (SymbolIndex(c, kBarSymbols)) {
+      step = PlayBarSymbol(walk);
+    } else if (c == '[') {
+      step = PlayVoltaOpen(walk);
+    } else if (c == ']') {
+      step = PlayVoltaClose(walk);
+    } else if (c == kSegno) {
+      step = PlaySegno(walk);
+    } else if (c == kToCoda) {
+      step = PlayToCoda(walk);
+    } else if (c == '(') {
+      ++walk.pos;
+      const int end = [&] {
+        int i = walk.pos;
+        while (i < m_noteLen && m_noteText[i] != ')' && m_noteText[i] != '3') ++i;
+        return i;
+      }();
+      if (At(end) == '3') m_triplet = 1;
+      m_legato = 1;
+    } else if (c == ')' || c == '3') {
+      if (c == '3') m_triplet = 0;
+      ++walk.pos;
+      m_legato = 0;
+    } else {
+      ++walk.pos;
+    }
+  }
+  if (step != WalkStep::Stop) FinishRendering(walk);
+}
+
+CNuvDlg::WalkStep CNuvDlg::StopWith(const char* text, const char* caption) {
+  MessageBox(text, caption, MB_ICONERROR);
+  return WalkStep::Stop;
+}
+
+// A note, a rest or a grace note: a duration digit (or '0' for a grace note) and a letter or '?'.
+CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
+  const int t = m_noteText[walk.pos] == '0' ? 0 : SymbolIndex(m_noteText[walk.pos], kDurationSymbols);
+  ++walk.pos;
+
+  if (t >= 1 && At(walk.pos) == '?') {
+    ++walk.pos;
+    if (walk.newBar) {
+      if (!SwitchUsulSection(walk.pos)) return WalkStep::Stop;
+      walk.newBar = 0;
+    }
+    walk.melodyPos = WriteNotePair(m_unitTicks * kDurationUnits[t], 0, 0, 0, walk.melodyPos);
+    if (walk.melodyPos < 0 || walk.melodyPos > kRestLimit) return StopWith(kTooBig, kPlayCaption);
+    return WalkStep::Go;
+  }
+
+  const int w = SymbolIndex(At(walk.pos), kNoteLetters);
+  if (w == 0) {
+    MessageBox("Nota dosyasi hatali.\n", kPlayCaption, MB_ICONERROR);
+    return WalkStep::Go;
+  }
+  ++walk.pos;
+  if (walk.newBar) {
+    if (!SwitchUsulSection(walk.pos)) return WalkStep::Stop;
+    walk.newBar = 0;
+  }
+
+  int ticks;
+  if (t == 0) {
+    // A grace note takes one unit before a short note (digits 5 to 8), two before a longer one. The
+    // search for that note starts at the second character after the grace note's letter.
+    int e = 0;
+    for (int i = walk.pos + 1; i < m_noteLen; ++i) {
+      e = SymbolIndex(m_noteText[i], kDurationSymbols);
+      if (e != 0 && IsNoteLetter(m_noteText[i + 1])) break;
+    }
+    m_graceUnits = e >= 5 ? 1 : 2;
+    ticks = m_graceUnits * m_unitTicks;
+  } else {
+    ticks = m_unitTicks * kDurationUnits[t];
+    if (At(walk.pos) == '.') {
+      ++walk.pos;
+      ticks = ticks * 3 / 2;
+    }
+    if (m_triplet == 1) ticks = ticks * 2 / 3;
+    if (m_graceUnits > 0) {
+      // The grace note's ticks come off the main note, so both last the written length.
+      ticks -= m_graceUnits * m_unitTicks;
+      m_graceUnits = -m_graceUnits;
+    }
+  }
+
+  int a = m_curAlter[w % 7];
+  if (a < 0 || a > 8) a = 0;  // a key signature code that names no accidental alters nothing
+  int key = kLetterPitch[w] + kAccidentalSemitones[a];
+  const int bend = kPitchClassBend[key % 12] + kAccidentalBend[a];
+  key += walk.ahengShift;
+  const int key0 = walk.sel1 == 0 || walk.sel1 == 6 ? key - 12 : key;  // the "(pes)" entries
+  const int key1 = walk.sel2 == 1 || walk.sel2 == 6 ? key - 12 : key;
+
+  walk.melodyPos = WriteNotePair(ticks, key0, key1, bend, walk.melodyPos);
+  if (walk.melodyPos < 0 || walk.melodyPos > kNoteLimit) return StopWith(kTooBig, kPlayCaption);
+  return WalkStep::Go;
+}
+
+// An accidental holds for its note step, in every octave, until the next bar symbol. It must stand
+// right before a note, or before a group whose first note it alters.
+CNuvDlg::WalkStep CNuvDlg::PlayAccidental(PlayWalk& walk) {
+  const int accidentalPos = walk.pos;
+  const int v = SymbolIndex(m_noteText[walk.pos], kAccidentals);
+  ++walk.pos;
+  const int p = walk.pos;
+  int w = 0;
+  if (IsDuration(At(p)) || At(p) == '0')
+    w = SymbolIndex(At(p + 1), kNoteLetters);
+  else if (At(p) == '(' && IsDuration(At(p + 1)))
+    w = SymbolIndex(At(p + 2), kNoteLetters);
+  if (w != 0) {
+    m_curAlter[w % 7] = v;
+    return WalkStep::Go;
+  }
+  char text[kWsprintfMax];
+  wsprintf(text, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)", BarNumberAt(accidentalPos));
+  MessageBox(text, kPlayCaption, MB_ICONERROR);
+  return WalkStep::Go;
+}
+
+// A bar symbol: the accidentals fall back to the key signature, the bar just closed gets its kudüm
+// cycle, and '{', '}' and '!' then steer the walk.
+CNuvDlg::WalkStep CNuvDlg::PlayBarSymbol(PlayWalk& walk) {
+  const int b = walk.pos;
+  const char symbol = m_noteText[b];
+  walk.pos = b + 1;
+  walk.newBar = 1;
+  for (int i = 0; i < 8; ++i) m_curAlter[i] = m_keySig[i];
+
+  // In long cycles '/' only divides the cycle.
+  if (!(m_meterNum >= 16 && symbol == '/')) {
+    const WalkStep kudum = PlayKudumBar(walk, b, true);
+    if (kudum != WalkStep::Go) return kudum;
+  }
+  return PlayRepeatSign(walk, symbol);
+}
+
+// The kudüm cycle of the bar that ends at textPos, once per bar: a bar symbol right after another
+// one, or before the first note, renders nothing.
+CNuvDlg::WalkStep CNuvDlg::PlayKudumBar(PlayWalk& walk, int textPos, bool testRoom) {
+  if (testRoom && walk.kudumPos > kKudumLimit) return StopWith(kKudumFull, kKudumCaption);
+  if (m_kudumDone) return WalkStep::Go;
+  const int kudumPos = RenderKudumBar(textPos, walk.kudumPos);
+  if (kudumPos < 0) return StopWith(kKudumFull, kKudumCaption);
+  walk.kudumPos = kudumPos;
+  m_kudumDone = 1;
+  return WalkStep::Go;
+}
+
+// Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
+// bars, scaled by the two metronomes in the second's.
+bool CNuvDlg::SwitchUsulSection(int pos) {
+  int u = 0;
+  for (int i = 0; i < m_barCount; ++i)
+    if (m_barPos[i] >= pos) {
+      u = m_barUsul[i];
+      break;
+    }
+  if (u == 1 && s_usulSection != 1) m_unitTicks = 15;
+  if (u == 2 && s_usulSection != 2) {
+    UpdateData(TRUE);
+    if (m_tempo2 == 0) {
+      MessageBox("2. usûl icin 2. metronomu giriniz.\n", kPlayCaption, MB_ICONERROR);
+      return false;
+    }
+    const std::uint64_t unitTicks = std::uint64_t{m_tempo1} * 15 / m_tempo2;
+    m_unitTicks = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
+  }
+  s_usulSection = u;
+  return true;
+}
+
+// The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.
+int CNuvDlg::BarNumberAt(int pos) {
+  int bar = 1;
+  bool noted = false;
+  for (int i = 0; i < pos && i < m_noteLen; ++i) {
+    const char c = m_noteText[i];
+    if (IsNoteLetter(c) || c == '?') {
+      noted = true;
+    } else if (noted && SymbolIndex(c, kBarSymbols)) {
+      ++bar;
+      noted = false;
+    }
+  }
+  return bar;
+}
+
+// A closing rest of a whole note on both melody tracks, the lengths, and the file.
+void CNuvDlg::FinishRendering(PlayWalk& walk) {
+  walk.melodyPos = WriteNotePair(960, 0, 0, 0, walk.melodyPos);
+  if (walk.melodyPos < 0) {
+    StopWith(kTooBig, kPlayCaption);
+    return;
+  }
+  m_melodyLen = walk.melodyPos;
+  m_kudumLen = walk.kudumPos;
+  m_kudumLen2 = m_kudumPos2;
+  WriteMidiFile();
+}
