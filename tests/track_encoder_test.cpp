@@ -1,8 +1,10 @@
 // The track event encoder: delta quantities, notes and rests on the two melody tracks, the bend byte,
 // grace notes and legato groups, and the room of a 10000-byte buffer.
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/NuvTest.h"
 
