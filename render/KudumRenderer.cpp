@@ -55,8 +55,7 @@ bool StrokeOf(char letter, char duration, int buffer, int unitTicks, int meterDe
   const unsigned wrapped = static_cast<unsigned>(unitTicks) * static_cast<unsigned>(kDurationValues[d]) * 4u;
   const int product = static_cast<int>(wrapped);
   const int ticks = product / meterDen;
-  // A gap never exceeds its stroke and a length below 0 counts as 0: no negative delta, and each stroke
-  // advances its buffer by exactly its length.
+  // The gap never exceeds the stroke, and a length below 0 counts as 0: no delta is ever negative.
   const int length = ticks > 0 ? ticks : 0;
   const int gap = buffer == 2 ? found->gap2 : found->gap3;
   stroke->key = buffer == 2 ? found->key2 : found->key3;

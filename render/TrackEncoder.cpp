@@ -39,8 +39,7 @@ struct NoteDeltas {
 };
 
 NoteDeltas DeltasOf(int ticks, int graceUnits) {
-  // A gap never exceeds its note, and a length below 0 counts as 0: no delta is negative and the three
-  // deltas always add up to the note's (non-negative) length.
+  // The gap never exceeds the note, and a length below 0 counts as 0: no delta is ever negative.
   const int length = ticks > 0 ? ticks : 0;
   const int wanted = graceUnits != 0 ? 0 : s_gapTicks;
   const int gap = wanted < 0 ? 0 : wanted < length ? wanted : length;
