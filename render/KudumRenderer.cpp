@@ -1,0 +1,134 @@
+// The kudüm renderer: at a bar symbol, one cycle of the chosen usul's strokes as percussion notes on
+// channel 10, into kudüm buffers 2 and 3. A letter strikes one drum (both buffers the same key) or both
+// (different keys, buffer 2 ten ticks later).
+#include <string_view>
+
+#include "TrackEncoder.h"
+#include "app/NuvDlg.h"
+#include "score/UsulCatalogue.h"
+
+namespace {
+
+constexpr int kLowTom = 45;
+constexpr int kLowMidTom = 47;
+constexpr int kNoteOn = 0x99;   // channel 10
+constexpr int kNoteOff = 0x89;
+constexpr int kOffVelocity = 0x46;
+
+struct StrokeLetter {
+  char letter;
+  int velocity;
+  int key2, gap2;  // buffer 2
+  int key3, gap3;  // buffer 3
+};
+
+constexpr StrokeLetter kStrokeLetters[] = {
+    {'a', 89, kLowTom, 6, kLowTom, 6},      {'b', 63, kLowTom, 6, kLowTom, 6},
+    {'c', 45, kLowTom, 6, kLowTom, 6},      {'z', 89, kLowMidTom, 6, kLowMidTom, 6},
+    {'y', 63, kLowMidTom, 6, kLowMidTom, 6}, {'x', 45, kLowMidTom, 6, kLowMidTom, 6},
+    {'k', 89, kLowTom, 16, kLowMidTom, 6},  {'h', 63, kLowTom, 16, kLowMidTom, 6},
+    {'g', 127, kLowTom, 16, kLowMidTom, 6},
+};
+
+// Duration characters and their lengths in sixteenths of a beat.
+constexpr std::string_view kDurationChars = "'!123456";
+constexpr int kDurationValues[] = {4, 8, 16, 32, 48, 64, 80, 96};
+
+// One stroke in one buffer: its note-on `gap` ticks after the previous event, its note-off `sounding`
+// ticks after that.
+struct Stroke {
+  int key;
+  int velocity;
+  int gap;
+  int sounding;
+};
+
+// False for a letter or duration character the tables do not know: such a stroke is passed over.
+bool StrokeOf(char letter, char duration, int buffer, int unitTicks, int meterDen, Stroke* stroke) {
+  const StrokeLetter* found = nullptr;
+  for (const StrokeLetter& entry : kStrokeLetters)
+    if (entry.letter == letter) found = &entry;
+  const size_t d = kDurationChars.find(duration);
+  if (!found || d == std::string_view::npos || meterDen <= 0) return false;
+
+  // 32-bit, multiplications first, one truncating division; the product wraps instead of overflowing.
+  const unsigned wrapped = static_cast<unsigned>(unitTicks) * static_cast<unsigned>(kDurationValues[d]) * 4u;
+  const int product = static_cast<int>(wrapped);
+  const int ticks = product / meterDen;
+  // The gap never exceeds the stroke, and a length below 0 counts as 0: no delta is ever negative.
+  const int length = ticks > 0 ? ticks : 0;
+  const int gap = buffer == 2 ? found->gap2 : found->gap3;
+  stroke->key = buffer == 2 ? found->key2 : found->key3;
+  stroke->velocity = found->velocity;
+  stroke->gap = gap < length ? gap : length;
+  stroke->sounding = length - stroke->gap;
+  return true;
+}
+
+int StrokeSize(const Stroke& stroke) { return 6 + DeltaSize(stroke.gap) + DeltaSize(stroke.sounding); }
+
+// Bytes the strokes of `pattern` take in `buffer`.
+int StrokesSize(const char* pattern, int length, int buffer, int unitTicks, int meterDen) {
+  int size = 0;
+  Stroke stroke;
+  for (int i = 0; i + 1 < length; i += 2)
+    if (StrokeOf(pattern[i], pattern[i + 1], buffer, unitTicks, meterDen, &stroke)) size += StrokeSize(stroke);
+  return size;
+}
+
+bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
+
+}  // namespace
+
+// Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes back, and
+// buffer 2 from m_kudumPos2, which moves on by its own bytes. -1, and nothing written, when the bar does
+// not fit whole below the 10000th byte of either buffer.
+int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
+  const int barCount = m_barCount < kMaxBars ? m_barCount : kMaxBars;
+  int bar = 0;
+  while (bar < barCount && m_barPos[bar] != textPos) ++bar;
+  if (bar >= barCount) return kudumPos;
+
+  const bool firstUsul = m_barUsul[bar] == 1;
+  const int entry = (firstUsul ? m_cmbUsul1 : m_cmbUsul2).GetCurSel();
+  // A selector with no current entry chooses no usul: the bar gets no strokes.
+  if (entry < 0) return kudumPos;
+  const long long index = static_cast<long long>(entry) + (firstUsul ? m_usul1 : m_usul2);
+  // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
+  if (index < 0 || index >= kUsulCount) return kudumPos;
+  // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
+  if (m_meterDen <= 0) return kudumPos;
+
+  const std::string_view pattern = UsulCatalogue[index].pattern;
+  const int length = static_cast<int>(pattern.size());
+  // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
+  if (!FitsFrom(m_kudumPos2, StrokesSize(pattern.data(), length, 2, m_unitTicks, m_meterDen)) ||
+      !FitsFrom(kudumPos, StrokesSize(pattern.data(), length, 3, m_unitTicks, m_meterDen)))
+    return -1;
+  m_kudumPos2 = RenderStrokes(m_kudumPos2, pattern.data(), length, 2);
+  return RenderStrokes(kudumPos, pattern.data(), length, 3);
+}
+
+// Appends the strokes of `pattern` (`length` characters) to kudüm buffer 2 or 3 from kudumPos and returns
+// the position after them; -1, and nothing written, when they do not fit below the 10000th byte.
+int CNuvDlg::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer) {
+  if (buffer != 2 && buffer != 3) return -1;
+  if (!pattern) return kudumPos;
+  if (!FitsFrom(kudumPos, StrokesSize(pattern, length, buffer, m_unitTicks, m_meterDen))) return -1;
+
+  unsigned char* buf = m_trackBuf[buffer];
+  int pos = kudumPos;
+  Stroke stroke;
+  for (int i = 0; i + 1 < length; i += 2) {
+    if (!StrokeOf(pattern[i], pattern[i + 1], buffer, m_unitTicks, m_meterDen, &stroke)) continue;
+    pos = WriteDelta(stroke.gap, pos, buffer);
+    buf[pos++] = kNoteOn;
+    buf[pos++] = static_cast<unsigned char>(stroke.key);
+    buf[pos++] = static_cast<unsigned char>(stroke.velocity);
+    pos = WriteDelta(stroke.sounding, pos, buffer);
+    buf[pos++] = kNoteOff;
+    buf[pos++] = static_cast<unsigned char>(stroke.key);
+    buf[pos++] = kOffVelocity;
+  }
+  return pos;
+}

@@ -1,0 +1,452 @@
+// The kudüm renderer: the bytes of each stroke in both kudüm buffers, the choice of the bar's usul
+// from the bar table and the selectors, and bars that get nothing: no usul, no room, no denominator.
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "score/UsulCatalogue.h"
+#include "support/NuvTest.h"
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, int count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+// A kudüm track read back as strokes: each a note-on and its note-off.
+struct Strokes {
+  bool ok = true;
+  int count = 0;
+  long long ticks = 0;
+};
+
+// Reads one delta; false when it is no MIDI quantity (more than 4 bytes, or past the end).
+bool ReadDelta(const unsigned char* bytes, int end, int* pos, long long* value) {
+  *value = 0;
+  for (int length = 0; length < 4 && *pos < end; ++length) {
+    const unsigned char b = bytes[(*pos)++];
+    *value = (*value << 7) | (b & 0x7F);
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+Strokes ReadStrokes(const unsigned char* bytes, int end) {
+  Strokes result;
+  int pos = 0;
+  while (pos < end) {
+    long long gap = 0, sounding = 0;
+    if (!ReadDelta(bytes, end, &pos, &gap) || pos + 3 > end || bytes[pos] != 0x99 || bytes[pos + 1] > 0x7F ||
+        bytes[pos + 2] > 0x7F) {
+      result.ok = false;
+      return result;
+    }
+    const int key = bytes[pos + 1];
+    pos += 3;
+    if (!ReadDelta(bytes, end, &pos, &sounding) || pos + 3 > end || bytes[pos] != 0x89 || bytes[pos + 1] != key ||
+        bytes[pos + 2] != 0x46) {
+      result.ok = false;
+      return result;
+    }
+    pos += 3;
+    result.ticks += gap + sounding;
+    ++result.count;
+  }
+  return result;
+}
+
+// One stroke rendered on its own, in both buffers.
+struct StrokeCase {
+  const char* strokes;
+  int unitTicks;
+  int meterDen;
+  const char* buffer2;
+  const char* buffer3;
+};
+
+const StrokeCase kStrokeCases[] = {
+    {"a1", 15, 4, "06 99 2D 59 81 6A 89 2D 46", "06 99 2D 59 81 6A 89 2D 46"},
+    {"k2", 15, 4, "10 99 2D 59 83 50 89 2D 46", "06 99 2F 59 83 5A 89 2F 46"},
+    {"x!", 15, 8, "06 99 2F 2D 36 89 2F 46", "06 99 2F 2D 36 89 2F 46"},
+    // 640 / 3 is 213 ticks, not 213.33: note length 207.
+    {"a1", 10, 3, "06 99 2D 59 81 4F 89 2D 46", "06 99 2D 59 81 4F 89 2D 46"},
+    {"g1", 15, 4, "10 99 2D 7F 81 60 89 2D 46", "06 99 2F 7F 81 6A 89 2F 46"},
+    {"h1", 15, 4, "10 99 2D 3F 81 60 89 2D 46", "06 99 2F 3F 81 6A 89 2F 46"},
+    {"b'", 15, 4, "06 99 2D 3F 36 89 2D 46", "06 99 2D 3F 36 89 2D 46"},
+    {"c6", 15, 4, "06 99 2D 2D 8B 1A 89 2D 46", "06 99 2D 2D 8B 1A 89 2D 46"},
+    {"z5", 15, 4, "06 99 2F 59 89 2A 89 2F 46", "06 99 2F 59 89 2A 89 2F 46"},
+    {"y4", 15, 4, "06 99 2F 3F 87 3A 89 2F 46", "06 99 2F 3F 87 3A 89 2F 46"},
+    {"a3", 15, 4, "06 99 2D 59 85 4A 89 2D 46", "06 99 2D 59 85 4A 89 2D 46"},
+    // 136 ticks: note lengths 120 and 130 take one byte and two.
+    {"k1", 17, 8, "10 99 2D 59 78 89 2D 46", "06 99 2F 59 81 02 89 2F 46"},
+    // Strokes shorter than their gap sound at their end; a length below 0 counts as 0.
+    {"a1", 1, 64, "01 99 2D 59 00 89 2D 46", "01 99 2D 59 00 89 2D 46"},
+    {"k'", 1, 4, "04 99 2D 59 00 89 2D 46", "04 99 2F 59 00 89 2F 46"},
+    {"g1", 15, 64, "0F 99 2D 7F 00 89 2D 46", "06 99 2F 7F 09 89 2F 46"},
+    {"a1", -15, 4, "00 99 2D 59 00 89 2D 46", "00 99 2D 59 00 89 2D 46"},
+    {"a1", 1 << 25, 1, "00 99 2D 59 00 89 2D 46", "00 99 2D 59 00 89 2D 46"},  // the product wraps below 0
+    {"a6", 100000, 1, "06 99 2D 59 92 A7 DF 7A 89 2D 46", "06 99 2D 59 92 A7 DF 7A 89 2D 46"},
+    // No beat length without a denominator: nothing.
+    {"a1", 15, 0, "", ""},
+    {"a1", 15, -4, "", ""},
+    // A stroke the tables do not know is passed over.
+    {"q1a1", 15, 4, "06 99 2D 59 81 6A 89 2D 46", "06 99 2D 59 81 6A 89 2D 46"},
+    {"a7", 15, 4, "", ""},
+};
+
+TEST(KudumStrokes, EachStrokeInBothBuffers) {
+  HeadlessWindowSystem user;
+  CNuvDlg dlg;
+  for (const StrokeCase& c : kStrokeCases) {
+    SCOPED_TRACE(std::string(c.strokes) + " at " + std::to_string(c.unitTicks) + "/" + std::to_string(c.meterDen));
+    dlg.m_unitTicks = c.unitTicks;
+    dlg.m_meterDen = c.meterDen;
+    const int length = static_cast<int>(std::strlen(c.strokes));
+    for (int buffer = 2; buffer <= 3; ++buffer) {
+      std::memset(dlg.m_trackBuf[buffer], 0xAA, kTrackBufSize);
+      const std::string expected = buffer == 2 ? c.buffer2 : c.buffer3;
+      const int size = static_cast<int>((expected.size() + 1) / 3);
+      EXPECT_EQ(dlg.RenderStrokes(40, c.strokes, length, buffer), 40 + size);
+      EXPECT_EQ(Hex(dlg.m_trackBuf[buffer] + 40, size), expected);
+      EXPECT_EQ(dlg.m_trackBuf[buffer][39], 0xAA);
+      EXPECT_EQ(dlg.m_trackBuf[buffer][40 + size], 0xAA);
+    }
+  }
+}
+
+TEST(KudumStrokes, NothingBeyondTheBufferOrOutsideTheKudumBuffers) {
+  HeadlessWindowSystem user;
+  CNuvDlg dlg;
+  dlg.m_unitTicks = 15;
+  dlg.m_meterDen = 4;
+  std::memset(dlg.m_trackBuf, 0xAA, sizeof dlg.m_trackBuf);
+  EXPECT_EQ(dlg.RenderStrokes(9983, "a1x1", 4, 3), -1);  // 18 bytes, 17 places
+  EXPECT_EQ(dlg.RenderStrokes(-1, "a1", 2, 3), -1);
+  EXPECT_EQ(dlg.RenderStrokes(0, "a1", 2, 1), -1);
+  EXPECT_EQ(dlg.RenderStrokes(0, "a1", 2, 4), -1);
+  for (int buffer = 0; buffer < 4; ++buffer)
+    for (int i = 0; i < kTrackBufSize; ++i) ASSERT_EQ(dlg.m_trackBuf[buffer][i], 0xAA) << buffer << " at " << i;
+  EXPECT_EQ(dlg.RenderStrokes(9982, "a1x1", 4, 3), kTrackBufSize);
+  EXPECT_EQ(dlg.RenderStrokes(9983, "a1x", 3, 2), 9992);  // a last odd character is no stroke
+}
+
+// The main dialog open, with a bar table and usul selectors set as the read command would leave them.
+class KudumBarTest : public testing::Test {
+ protected:
+  DialogSession session;
+  CNuvDlg& dlg = session.dlg;
+
+  void SetUp() override {
+    std::memset(dlg.m_trackBuf, 0xAA, sizeof dlg.m_trackBuf);
+    dlg.m_unitTicks = 15;
+    dlg.m_meterDen = 4;
+    dlg.m_kudumPos2 = 0;
+    SetBars({{3, 1}, {9, 2}});
+  }
+
+  void SetBars(std::initializer_list<std::pair<int, int>> bars) {
+    dlg.m_barCount = 0;
+    for (const auto& [pos, usul] : bars) {
+      dlg.m_barPos[dlg.m_barCount] = pos;
+      dlg.m_barUsul[dlg.m_barCount++] = usul;
+    }
+  }
+
+  // The family from `first` (`size` names, then "Kudüm yok") into a selector, `current` its entry.
+  static void Fill(CComboBox& selector, int first, int size, int current) {
+    selector.ResetContent();
+    for (int i = first; i < first + size; ++i) selector.AddString(std::string(UsulCatalogue[i].name).c_str());
+    selector.AddString("Kudüm yok");
+    selector.SetCurSel(current);
+  }
+
+  // Runs the checks while the dialog is open: only then are the selectors bound to their controls.
+  void WhileOpen(std::function<void()> checks) {
+    session.user.Do([checks](HeadlessWindowSystem&) { checks(); });
+    session.Run();
+  }
+
+  std::string Bytes(int buffer, int from, int to) const { return Hex(dlg.m_trackBuf[buffer] + from, to - from); }
+  bool Untouched(int buffer) const {
+    for (unsigned char b : dlg.m_trackBuf[buffer])
+      if (b != 0xAA) return false;
+    return true;
+  }
+};
+
+TEST_F(KudumBarTest, EntryZeroAtPositionZero) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 0;
+    Fill(dlg.m_cmbUsul1, 0, 1, 0);
+    EXPECT_EQ(dlg.RenderKudumBar(3, 0), 18);
+    EXPECT_EQ(dlg.m_kudumPos2, 18);
+    const char* bar = "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
+    EXPECT_EQ(Bytes(2, 0, 18), bar);
+    EXPECT_EQ(Bytes(3, 0, 18), bar);
+    EXPECT_EQ(dlg.m_trackBuf[2][18], 0xAA);
+    EXPECT_EQ(dlg.m_trackBuf[3][18], 0xAA);
+  });
+}
+
+TEST_F(KudumBarTest, TheThirdEntryOfTheNineFamilyIsRaksAksagi) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 10;
+    dlg.m_meterDen = 8;
+    Fill(dlg.m_cmbUsul1, 10, 5, 2);
+    dlg.m_kudumPos2 = 100;
+    EXPECT_EQ(dlg.RenderKudumBar(3, 100), 136);
+    EXPECT_EQ(dlg.m_kudumPos2, 136);
+    const char* bar =  // a2 y3 a2 x2, 120 ticks a beat
+        "06 99 2D 59 81 6A 89 2D 46 06 99 2F 3F 82 62 89 2F 46 "
+        "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
+    EXPECT_EQ(Bytes(2, 100, 136), bar);
+    EXPECT_EQ(Bytes(3, 100, 136), bar);
+  });
+}
+
+TEST_F(KudumBarTest, BarsOfTheSecondUsulUseTheSecondSelector) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 0;
+    Fill(dlg.m_cmbUsul1, 0, 1, 0);  // "a1x1"
+    dlg.m_usul2 = 6;
+    Fill(dlg.m_cmbUsul2, 6, 2, 1);  // entry 7, "Devr-i Tûrân": "a2x2y3"
+    EXPECT_EQ(dlg.RenderKudumBar(3, 0), 18);
+    EXPECT_EQ(dlg.RenderKudumBar(9, 18), 45);
+    EXPECT_EQ(dlg.m_kudumPos2, 45);
+    const char* bar = "06 99 2D 59 83 5A 89 2D 46 06 99 2F 2D 83 5A 89 2F 46 06 99 2F 3F 85 4A 89 2F 46";
+    EXPECT_EQ(Bytes(2, 18, 45), bar);
+    EXPECT_EQ(Bytes(3, 18, 45), bar);
+  });
+}
+
+TEST_F(KudumBarTest, ATextPositionOutsideTheBarTableRendersNothing) {
+  WhileOpen([&] {
+    dlg.m_usul1 = dlg.m_usul2 = 0;
+    Fill(dlg.m_cmbUsul1, 0, 1, 0);
+    Fill(dlg.m_cmbUsul2, 0, 1, 0);
+    dlg.m_kudumPos2 = 50;
+    EXPECT_EQ(dlg.RenderKudumBar(5, 50), 50);  // between the bar symbols at 3 and 9
+    EXPECT_EQ(dlg.RenderKudumBar(-1, 50), 50);
+    SetBars({});
+    EXPECT_EQ(dlg.RenderKudumBar(3, 50), 50);
+    EXPECT_EQ(dlg.m_kudumPos2, 50);
+    EXPECT_TRUE(Untouched(2));
+    EXPECT_TRUE(Untouched(3));
+  });
+}
+
+// Selector entries and first catalogue indexes that choose no catalogue entry, and two that do.
+struct ChoiceCase {
+  const char* name;
+  int usul;      // 1 or 2: which selector the bar uses
+  int first;     // m_usul1 or m_usul2
+  int names;     // family names in the selector before "Kudüm yok"
+  int current;   // its entry
+  int renders;   // bytes the bar adds, 0 for none
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"NoCurrentEntryInTheFirst", 1, 10, 5, -1, 0},
+    {"NoCurrentEntryInTheSecond", 2, 10, 5, -1, 0},
+    {"EmptySelector", 1, 0, -1, -1, 0},
+    {"KudumYokOfTheLastFamilyIsPastTheCatalogue", 1, 51, 1, 1, 0},
+    {"FailedIdentificationLeavesAMeasureValue", 1, 144, 0, 0, 0},
+    {"IndexBelowZero", 2, -1, 0, 0, 0},
+    {"NoOverflowNearTheLargestInt", 1, INT_MAX, 1, 1, 0},
+    // "Kudüm yok" of another family reaches the next family's first entry: "Semâî", a1y1x1.
+    {"KudumYokOfAnInnerFamily", 1, 0, 1, 1, 27},
+    {"LastEntry", 2, 51, 1, 0, 567},
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class KudumChoiceTest : public KudumBarTest, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(KudumChoiceTest, RendersTheChosenEntryOrNothing) {
+  const ChoiceCase& c = GetParam();
+  WhileOpen([&] {
+    // The other selector stands on a real usul, so that reading the wrong one would show.
+    CComboBox& used = c.usul == 1 ? dlg.m_cmbUsul1 : dlg.m_cmbUsul2;
+    CComboBox& other = c.usul == 1 ? dlg.m_cmbUsul2 : dlg.m_cmbUsul1;
+    (c.usul == 1 ? dlg.m_usul1 : dlg.m_usul2) = c.first;
+    (c.usul == 1 ? dlg.m_usul2 : dlg.m_usul1) = 0;
+    Fill(other, 0, 1, 0);
+    used.ResetContent();
+    for (int i = 0; i < c.names; ++i) used.AddString("usul");
+    if (c.names >= 0) used.AddString("Kudüm yok");
+    used.SetCurSel(c.current);
+    ASSERT_EQ(used.GetCurSel(), c.current);
+
+    dlg.m_kudumPos2 = 20;
+    EXPECT_EQ(dlg.RenderKudumBar(c.usul == 1 ? 3 : 9, 20), 20 + c.renders);
+    EXPECT_EQ(dlg.m_kudumPos2, 20 + c.renders);
+    if (c.renders == 0) {
+      EXPECT_TRUE(Untouched(2));
+      EXPECT_TRUE(Untouched(3));
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, KudumChoiceTest, testing::ValuesIn(kChoiceCases),
+                         [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+TEST_F(KudumBarTest, ADenominatorOfZeroOrBelowRendersNothing) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 0;
+    Fill(dlg.m_cmbUsul1, 0, 1, 0);
+    for (int den : {0, -4, INT_MIN}) {
+      dlg.m_meterDen = den;
+      EXPECT_EQ(dlg.RenderKudumBar(3, 0), 0) << den;
+      EXPECT_EQ(dlg.m_kudumPos2, 0) << den;
+    }
+    EXPECT_TRUE(Untouched(2));
+    EXPECT_TRUE(Untouched(3));
+  });
+}
+
+TEST_F(KudumBarTest, DarbiFetihAddsSixtyThreeStrokes) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 51;
+    Fill(dlg.m_cmbUsul1, 51, 1, 0);
+    EXPECT_EQ(dlg.RenderKudumBar(3, 0), 567);
+    EXPECT_EQ(dlg.m_kudumPos2, 567);
+    for (int buffer = 2; buffer <= 3; ++buffer) {
+      const Strokes strokes = ReadStrokes(dlg.m_trackBuf[buffer], 567);
+      ASSERT_TRUE(strokes.ok) << buffer;
+      EXPECT_EQ(strokes.count, 63);
+      EXPECT_EQ(strokes.ticks, 86 * 240);  // its strokes last 86 beats, not its time value 88
+    }
+  });
+}
+
+// Remel (entry 44) at 17 ticks a unit in eighths: its "k1" takes a byte less in buffer 2, so buffer 2
+// ends a byte earlier per bar; both tracks stay whole strokes of the same duration.
+TEST_F(KudumBarTest, BufferTwoKeepsItsOwnEndWhenAStrokeTakesLessRoomThere) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 41;
+    Fill(dlg.m_cmbUsul1, 41, 4, 3);
+    dlg.m_unitTicks = 17;
+    dlg.m_meterDen = 8;
+    const int end3 = dlg.RenderKudumBar(3, 0);
+    ASSERT_GT(end3, 0);
+    EXPECT_EQ(dlg.m_kudumPos2, end3 - 1);
+    EXPECT_EQ(dlg.RenderKudumBar(3, end3), 2 * end3);
+    EXPECT_EQ(dlg.m_kudumPos2, 2 * end3 - 2);
+
+    const Strokes strokes2 = ReadStrokes(dlg.m_trackBuf[2], dlg.m_kudumPos2);
+    const Strokes strokes3 = ReadStrokes(dlg.m_trackBuf[3], 2 * end3);
+    ASSERT_TRUE(strokes2.ok);
+    ASSERT_TRUE(strokes3.ok);
+    EXPECT_EQ(strokes2.count, 2 * 28);
+    EXPECT_EQ(strokes3.count, 2 * 28);
+    EXPECT_EQ(strokes2.ticks, 2 * 28 * 136);  // 28 beats of 136 ticks a bar
+    EXPECT_EQ(strokes3.ticks, 2 * 28 * 136);
+  });
+}
+
+TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 0;
+    Fill(dlg.m_cmbUsul1, 0, 1, 0);  // 18 bytes in each buffer
+    struct Edge {
+      int pos2, pos3, result;
+    };
+    for (const Edge& e : {Edge{9983, 9982, -1}, Edge{9982, 9983, -1}, Edge{9982, 10000, -1}, Edge{0, -1, -1}}) {
+      dlg.m_kudumPos2 = e.pos2;
+      EXPECT_EQ(dlg.RenderKudumBar(3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
+      EXPECT_EQ(dlg.m_kudumPos2, e.pos2);
+    }
+    EXPECT_TRUE(Untouched(2));
+    EXPECT_TRUE(Untouched(3));
+    dlg.m_kudumPos2 = 9982;
+    EXPECT_EQ(dlg.RenderKudumBar(3, 9982), kTrackBufSize);
+    EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
+    EXPECT_EQ(Bytes(3, 9982, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
+  });
+}
+
+TEST_F(KudumBarTest, EachBufferMayEndAtTheLastByte) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 41;
+    Fill(dlg.m_cmbUsul1, 41, 4, 3);  // Remel: one byte more in buffer 3 at 17/8
+    dlg.m_unitTicks = 17;
+    dlg.m_meterDen = 8;
+    const int size3 = dlg.RenderKudumBar(3, 0);
+    const int size2 = dlg.m_kudumPos2;
+    ASSERT_EQ(size2, size3 - 1);
+
+    dlg.m_kudumPos2 = kTrackBufSize - size2;
+    EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - size3 + 1), -1);
+    EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize - size2);
+    dlg.m_kudumPos2 = kTrackBufSize - size2 + 1;
+    EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - size3), -1);
+    dlg.m_kudumPos2 = kTrackBufSize - size2;
+    EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - size3), kTrackBufSize);
+    EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
+    EXPECT_EQ(std::memcmp(dlg.m_trackBuf[3], dlg.m_trackBuf[3] + kTrackBufSize - size3, size3), 0);
+    EXPECT_EQ(std::memcmp(dlg.m_trackBuf[2], dlg.m_trackBuf[2] + kTrackBufSize - size2, size2), 0);
+  });
+}
+
+// Extreme units and denominators: every buffer a run of whole strokes whose deltas are MIDI quantities
+// (a negative one would take five bytes), lasting what the strokes' lengths add up to.
+struct ExtremeCase {
+  int entry;
+  int unitTicks;
+  int meterDen;
+};
+
+const ExtremeCase kExtremeCases[] = {
+    {44, 1, 4}, {49, 1, 4}, {31, 1, 4}, {51, 1, 64}, {31, 15, 64}, {44, 15, 1000}, {46, 2, 3}, {51, 1000, 1},
+};
+
+int PatternTicks(std::string_view pattern, int unitTicks, int meterDen) {
+  int sum = 0;
+  for (size_t i = 1; i < pattern.size(); i += 2) {
+    const int v = static_cast<int>(std::string_view("'!123456").find(pattern[i]));
+    const int values[] = {4, 8, 16, 32, 48, 64, 80, 96};
+    const int ticks = unitTicks * values[v] * 4 / meterDen;
+    sum += ticks > 0 ? ticks : 0;
+  }
+  return sum;
+}
+
+TEST_F(KudumBarTest, TinyUnitsAndLargeDenominatorsGiveNoNegativeDelta) {
+  WhileOpen([&] {
+    for (const ExtremeCase& c : kExtremeCases) {
+      SCOPED_TRACE(std::to_string(c.entry) + " at " + std::to_string(c.unitTicks) + "/" + std::to_string(c.meterDen));
+      dlg.m_usul1 = c.entry;
+      Fill(dlg.m_cmbUsul1, c.entry, 1, 0);
+      dlg.m_unitTicks = c.unitTicks;
+      dlg.m_meterDen = c.meterDen;
+      dlg.m_kudumPos2 = 0;
+      const int end3 = dlg.RenderKudumBar(3, 0);
+      ASSERT_GT(end3, 0);
+      const std::string_view pattern = UsulCatalogue[c.entry].pattern;
+      const int expected = PatternTicks(pattern, c.unitTicks, c.meterDen);
+      for (int buffer = 2; buffer <= 3; ++buffer) {
+        const Strokes strokes = ReadStrokes(dlg.m_trackBuf[buffer], buffer == 2 ? dlg.m_kudumPos2 : end3);
+        ASSERT_TRUE(strokes.ok);
+        EXPECT_EQ(strokes.count, static_cast<int>(pattern.size() / 2));
+        EXPECT_EQ(strokes.ticks, expected);
+      }
+      // The same bar just fits at the end of both buffers, and one byte later does not.
+      const int end2 = dlg.m_kudumPos2;
+      dlg.m_kudumPos2 = kTrackBufSize - end2;
+      EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - end3), kTrackBufSize);
+      EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
+      dlg.m_kudumPos2 = kTrackBufSize - end2 + 1;
+      EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - end3 + 1), -1);
+    }
+  });
+}
+
+}  // namespace
