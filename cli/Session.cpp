@@ -22,8 +22,7 @@ void CliSession::QueueRead(const std::string& path) {
   user.AnswerFile(path);
 }
 
-// As the application runs it: the dialog is its main window while it is open. This also links in the
-// application object, which every dialog asks for its icon.
+// As the application runs it: the dialog is its main window while it is open.
 int CliSession::Run() {
   theApp.m_pMainWnd = &dlg;
   const int result = dlg.DoModal();

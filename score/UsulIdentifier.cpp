@@ -59,20 +59,28 @@ void CNuvDlg::IdentifyUsuls() {
     MessageBox(text, kReadCaption, MB_ICONERROR);
     return;
   }
-  m_usul1 = Multiply(m_usul1, m_meterDen);
-  if (m_usul1 % 128 != 0) {
-    wsprintf(text, kMessageB, ErrorLocation(1));
-    MessageBox(text, kReadCaption, MB_ICONERROR);
-    return;
-  }
-  m_usul1 /= 128;
-  const UsulFamily family1 = FindUsulFamily(m_usul1);
-  if (family1.first < 0) {
-    wsprintf(text, kMessageC, ErrorLocation(1), m_usul1);
-    MessageBox(text, kReadCaption, MB_ICONERROR);
-    return;
-  }
-  m_usul1 = family1.first;
+  // Measure value, then its product with the denominator, the time value and the first catalogue
+  // index of its family: each stage stays in `usul`, also when the next one fails.
+  const auto identify = [&](int& usul, int which, UsulFamily& family) {
+    usul = Multiply(usul, m_meterDen);
+    if (usul % 128 != 0) {
+      wsprintf(text, kMessageB, ErrorLocation(which));
+      MessageBox(text, kReadCaption, MB_ICONERROR);
+      return false;
+    }
+    usul /= 128;
+    family = FindUsulFamily(usul);
+    if (family.first < 0) {
+      wsprintf(text, kMessageC, ErrorLocation(which), usul);
+      MessageBox(text, kReadCaption, MB_ICONERROR);
+      return false;
+    }
+    usul = family.first;
+    return true;
+  };
+
+  UsulFamily family1, family2;
+  if (!identify(m_usul1, 1, family1)) return;
   FillSelector(m_cmbUsul1, family1);
 
   if (m_usul2 < 0) {
@@ -81,20 +89,7 @@ void CNuvDlg::IdentifyUsuls() {
     UpdateData(FALSE);
     return;
   }
-  m_usul2 = Multiply(m_usul2, m_meterDen);
-  if (m_usul2 % 128 != 0) {
-    wsprintf(text, kMessageB, ErrorLocation(2));
-    MessageBox(text, kReadCaption, MB_ICONERROR);
-    return;
-  }
-  m_usul2 /= 128;
-  const UsulFamily family2 = FindUsulFamily(m_usul2);
-  if (family2.first < 0) {
-    wsprintf(text, kMessageC, ErrorLocation(2), m_usul2);
-    MessageBox(text, kReadCaption, MB_ICONERROR);
-    return;
-  }
-  m_usul2 = family2.first;
+  if (!identify(m_usul2, 2, family2)) return;
   m_tempo2 = 90;
   FillSelector(m_cmbUsul2, family2);
   UpdateData(FALSE);
