@@ -75,6 +75,7 @@ void CNuvDlg::OnPlay() {
       break;
     }
     const char c = m_noteText[walk.pos];
+    const unsigned char byte = static_cast<unsigned char>(c);
     if (IsDuration(c) || c == '0') {
       step = PlayNote(walk);
     } else if (SymbolIndex(c, kAccidentals)) {
@@ -85,9 +86,9 @@ void CNuvDlg::OnPlay() {
       step = PlayVoltaOpen(walk);
     } else if (c == ']') {
       step = PlayVoltaClose(walk);
-    } else if (c == kSegno) {
+    } else if (byte == kSegnoMark) {
       step = PlaySegno(walk);
-    } else if (c == kToCoda) {
+    } else if (byte == kToCodaMark) {
       step = PlayToCoda(walk);
     } else if (c == '(') {
       ++walk.pos;

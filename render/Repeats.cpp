@@ -127,7 +127,7 @@ CNuvDlg::WalkStep CNuvDlg::PlaySegno(PlayWalk& walk) {
   m_repeatStart = m_segnoRepeatStart;
   if (m_toCodaPos != -1 && m_codaPos == -1) {
     const int u = SkipFiller(m_dsReturnPos);
-    if (u >= m_noteLen || At(u) == kToCoda) m_codaPos = u + 1;
+    if (u >= m_noteLen || static_cast<unsigned char>(At(u)) == kToCodaMark) m_codaPos = u + 1;
   }
   return WalkStep::Go;
 }

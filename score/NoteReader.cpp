@@ -46,6 +46,10 @@ void CNuvDlg::OnRead() {
   }
   m_legato = 0;
   std::fclose(file);
+
+  // Also after a failed note line: the identification then tells the user there is nothing to play.
+  ScanMeasures();
+  IdentifyUsuls();
 }
 
 // Every digit of the line adds to the value, any minus sign makes it negative, all else is passed

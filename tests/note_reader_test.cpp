@@ -21,32 +21,43 @@ struct ReadCase {
 
 const std::string kLine10 = "4D4R|4M4F|";  // ten characters
 
+// What the usul identification then says of these files: nothing measured (a failed or empty note
+// line), a measure of no whole number of beats, a measure of one quarter note (no usul has one beat).
+const std::string kNothingMeasured =
+    "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
+    "veya \nkudümsüz olarak icra ediniz.        \n(0. usûl, önceki ikisinden farkli)";
+const std::string kNoWholeBeats = "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)";
+const std::string kOneBeat =
+    "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
+    "\nkudümsüz olarak icra ediniz.   \n(0. usûlün toplam ika degeri 1)";
+const std::string kUnreadable = "Nota dosyasi cok büyük ya da okunamadi.\n";
+
 std::vector<ReadCase> ReadCases() {
   return {
       {"EmptyKeySignatureHasOnePair", "0\r\n0\r\n0\r\n9\r\n8\r\n4D4R|\r\n", 0, {}, 9, 8, 6, "4D4R|@@", {}},
       {"CountTwoReadsThreePairs", "2\r\n3\r\n1\r\n6\r\n5\r\n8\r\n9\r\n4\r\n4\r\n4D|\r\n", 2,
-       {0, 3, 8, 0, 0, 6, 0, 0}, 4, 4, 4, "4D|@@", {}},
+       {0, 3, 8, 0, 0, 6, 0, 0}, 4, 4, 4, "4D|@@", {kOneBeat}},
       // Only two pairs written: the numerator becomes the third code, the text line the denominator.
       {"CountTwoWithTwoPairsShiftsTheHeader", "2\r\n3\r\n1\r\n6\r\n5\r\n4\r\n4\r\n4D|\r\n", 2,
-       {0, 3, 0, 0, 4, 6, 0, 0}, 4, 0, -1, "", {"Nota dosyasi cok büyük ya da okunamadi.\n"}},
+       {0, 3, 0, 0, 4, 6, 0, 0}, 4, 0, -1, "", {kUnreadable, kNothingMeasured}},
       {"CountEightWarnsAndReadsNinePairs",
        "8\r\n1\r\n0\r\n2\r\n1\r\n3\r\n2\r\n4\r\n3\r\n5\r\n4\r\n6\r\n5\r\n7\r\n6\r\n8\r\n7\r\n2\r\n8\r\n3\r\n8\r\n4D|\r\n",
        8, {8, 2, 3, 4, 5, 6, 7, 0}, 3, 8, 4, "4D|@@", {"Donanimda hata var.\n"}},
       {"StepsFoldIntoSevenIndexes", "3\r\n1\r\n8\r\n2\r\n14\r\n3\r\n-1\r\n4\r\n-7\r\n4\r\n4\r\n4D|\r\n", 3,
-       {4, 1, 0, 0, 0, 0, 3, 0}, 4, 4, 4, "4D|@@", {}},
+       {4, 1, 0, 0, 0, 0, 3, 0}, 4, 4, 4, "4D|@@", {kOneBeat}},
       {"HeaderLinesTakeDigitsAndMinus", "0\r\n-4\r\n4-\r\n 9 \r\n9/8\r\n4D|\r\n", 0, {0, 0, 0, -4, 0, 0, 0, 0}, 9, 98, 4,
-       "4D|@@", {}},
+       "4D|@@", {kNoWholeBeats}},
       {"HeaderValuesWrapAt32Bits", "0\r\n0\r\n0\r\n99999999999\r\n-12.5a\r\n4D|\r\n", 0, {}, 1215752191, -125, 4, "4D|@@",
-       {}},
+       {kNoWholeBeats}},
       {"CrLfLine", "0\r\n0\r\n0\r\n4\r\n4\r\n" + kLine10 + "\r\n", 0, {}, 4, 4, 11, kLine10 + "@@", {}},
       {"LfOnlyLineKeepsItsLastCharacter", "0\n0\n0\n4\n4\n" + kLine10 + "\n", 0, {}, 4, 4, 11, kLine10 + "@@", {}},
       {"LastLineWithoutLineFeed", "0\r\n0\r\n0\r\n4\r\n4\r\n" + kLine10, 0, {}, 4, 4, 11, kLine10 + "@@", {}},
-      {"EmptyNoteLineFails", "0\r\n0\r\n0\r\n4\r\n4\r\n\n", 0, {}, 4, 4, -1, "", {"Nota dosyasi cok büyük ya da okunamadi.\n"}},
+      {"EmptyNoteLineFails", "0\r\n0\r\n0\r\n4\r\n4\r\n\n", 0, {}, 4, 4, -1, "", {kUnreadable, kNothingMeasured}},
       // A line of just CR LF is a text with nothing in it, not a failed line.
-      {"CrLfLineWithNothingInIt", "0\r\n0\r\n0\r\n4\r\n4\r\n\r\n", 0, {}, 4, 4, 1, "@@", {}},
-      {"FileEndingInTheHeader", "0\r\n0\r\n0\r\n9", 0, {}, 9, 0, -1, "", {"Nota dosyasi cok büyük ya da okunamadi.\n"}},
+      {"CrLfLineWithNothingInIt", "0\r\n0\r\n0\r\n4\r\n4\r\n\r\n", 0, {}, 4, 4, 1, "@@", {kNothingMeasured}},
+      {"FileEndingInTheHeader", "0\r\n0\r\n0\r\n9", 0, {}, 9, 0, -1, "", {kUnreadable, kNothingMeasured}},
       {"HugeCountStopsAtTheEndOfTheFile", "2000000000\r\n1\r\n1\r\n", 2000000000, {0, 1, 0, 0, 0, 0, 0, 0}, 0, 0, -1, "",
-       {"Donanimda hata var.\n", "Nota dosyasi cok büyük ya da okunamadi.\n"}},
+       {"Donanimda hata var.\n", kUnreadable, kNothingMeasured}},
   };
 }
 

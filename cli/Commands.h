@@ -1,0 +1,6 @@
+// The commands of nuv-cli, one file each; cli/main.cpp lists them.
+#pragma once
+
+#include "Session.h"
+
+extern const CliCommand kInfoCommand;  // cli/Info.cpp

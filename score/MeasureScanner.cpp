@@ -1,0 +1,98 @@
+// The measure scanner: sums the durations between bar symbols and builds the bar table, with the
+// piece's first two distinct measure values (in 128ths of a whole note) in m_usul1 and m_usul2.
+#include <array>
+
+#include "app/NuvDlg.h"
+#include "score/Symbols.h"
+
+namespace {
+
+// 128ths of a whole note per duration digit, by its position in kDurationSymbols; position 3 is
+// the second "2", never returned.
+constexpr std::array<int, 9> kScanDurations = {0, 128, 64, 0, 32, 4, 2, 8, 16};
+
+bool IsMark(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte == kSegnoMark || byte == kToCodaMark;
+}
+
+}  // namespace
+
+int SymbolIndex(char c, const char* symbols) {
+  for (int i = 0; symbols[i] != '\0'; ++i)
+    if (static_cast<unsigned char>(symbols[i]) == static_cast<unsigned char>(c)) return i + 1;
+  return 0;
+}
+
+void CNuvDlg::ScanMeasures() {
+  m_usul1 = -1;
+  m_usul2 = -1;
+  m_triplet = 0;
+  int sum = 0;     // thirds of a 128th, so that triplet notes stay whole
+  int value = -1;  // the measure value in force; -1 until a measure with notes has been closed
+  int k = 0;
+
+  for (int p = 0; p < m_noteLen; ++p) {
+    const char c = m_noteText[p];
+    const int d = SymbolIndex(c, kDurationSymbols);
+    const char next = m_noteText[p + 1];
+    if (d != 0 && (SymbolIndex(next, kNoteLetters) != 0 || next == '?')) {
+      int length = kScanDurations[d] * (m_triplet == 1 ? 2 : 3);
+      if (m_noteText[p + 2] == '.') length = length * 3 / 2;
+      sum += length;
+    } else if (c == '(') {
+      // "(" ... "3" is a triplet; a group that meets ")" first is a slur.
+      for (int q = p + 1; q < m_noteLen; ++q) {
+        if (m_noteText[q] == ')') break;
+        if (m_noteText[q] == '3') {
+          m_triplet = 1;
+          break;
+        }
+      }
+    } else if (c == '3') {
+      m_triplet = 0;
+    } else if (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c)) {
+      // In long cycles "/" only divides the cycle.
+      if (c == '/' && m_meterNum >= 16) continue;
+
+      bool closes = true;
+      if (IsMark(c)) {
+        // A mark ends a measure only where a bar line follows it, past the "@" of the text's end.
+        int q = p + 1;
+        while (q < m_noteLen && m_noteText[q] == '@') ++q;
+        closes = q < m_noteLen && SymbolIndex(m_noteText[q], kBarSymbols) != 0 &&
+                 !(m_noteText[q] == '/' && m_meterNum > 16);
+      }
+      if (closes) {
+        if (sum > 0) value = sum / 3;
+        if (m_usul1 < 0) {
+          m_usul1 = value;
+        } else if (value != m_usul1) {
+          if (m_usul2 < 0) {
+            m_usul2 = value;
+          } else if (value != m_usul2) {
+            // A third distinct value: the piece changes its usul more than once.
+            m_usul1 = -1;
+            m_barCount = k;
+            return;
+          }
+        }
+      }
+      // Symbols past the table's end still measure, but get no entry.
+      if (k < kMaxBars) {
+        m_barPos[k] = p;
+        m_barUsul[k] = value == m_usul1 ? 1 : 2;
+        ++k;
+      }
+      sum = 0;
+    }
+  }
+  m_barCount = k;
+}
+
+int CNuvDlg::ErrorLocation(int which) {
+  if (which == 0) return m_barCount > 0 ? m_barPos[m_barCount - 1] : 0;
+  for (int i = 0; i < m_barCount; ++i)
+    if (m_barUsul[i] == which) return i;
+  return m_barCount;
+}

@@ -1,0 +1,244 @@
+// nuv-cli info, run as the built program: its JSON on the fixture files, the messages on stderr,
+// the human-readable bars and selectors, the exit statuses and the usage errors.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/NuvTest.h"
+
+namespace {
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+// Runs nuv-cli with these arguments, each one quoted for the shell.
+CliResult RunCli(const std::vector<std::string>& arguments) {
+  TempDir dir;
+  std::string command = "'" NUV_BINARY_DIR "/nuv-cli'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " >'" + dir.Path() + "/out' 2>'" + dir.Path() + "/err'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.Path() + "/out"),
+          ReadFileBytes(dir.Path() + "/err")};
+}
+
+struct JsonCase {
+  const char* fixture;
+  int status;
+  std::string json;
+  std::string err;
+};
+
+void PrintTo(const JsonCase& c, std::ostream* out) { *out << c.fixture; }
+
+const std::vector<JsonCase> kJsonCases = {
+    {"nine-eighths.nta", 0,
+     R"j({"keyCount":1,"keySig":[0,7,0,0,3,0,0,0],"meterNum":9,"meterDen":8,"noteLen":39,"barPos":[18,37],)j"
+     R"j("barUsul":[1,1],"usul1":10,"usul2":-1,"usulList1":["Aksak (Cifte Sofyan)","Evfer","Raks aksagi","Oynak",)j"
+     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seciniz",)j"
+     R"j("usulText2":"","tempo2":0,"messages":[],"title":"Nuv - nine-eighths.nta"})j"
+     "\n",
+     ""},
+    {"four-four.nta", 0,
+     R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":17,"barPos":[8,15],)j"
+     R"j("barUsul":[1,1],"usul1":2,"usul2":-1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
+     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"","tempo2":0,"messages":[],"title":"Nuv - four-four.nta"})j"
+     "\n",
+     ""},
+    {"two-four.nta", 0,
+     R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":13,"barPos":[4,11],)j"
+     R"j("barUsul":[1,1],"usul1":0,"usul2":-1,"usulList1":["Nîm Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
+     R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("title":"Nuv - two-four.nta"})j"
+     "\n",
+     ""},
+    {"two-usuls.nta", 0,
+     R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":33,"barPos":[8,17,24,31],)j"
+     R"j("barUsul":[1,1,2,2],"usul1":2,"usul2":1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Semâî",)j"
+     R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî","tempo2":90,)j"
+     R"j("messages":[],"title":"Nuv - two-usuls.nta"})j"
+     "\n",
+     ""},
+    {"message-a.nta", 1,
+     R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":12,"barPos":[4,7],)j"
+     R"j("barUsul":[1,2],"usul1":-1,"usul2":32,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
+     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
+     R"j("Nuv: Nota oku","text":"Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \n)j"
+     R"j(var. Lütfen yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden )j"
+     R"j(farkli)"}],"title":"Nuv - message-a.nta"})j"
+     "\n",
+     "Nuv: Nota oku: Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen "
+     "yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden farkli)\n"},
+    {"message-b.nta", 1,
+     R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":11,"barPos":[4,9],)j"
+     R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
+     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
+     R"j("Nuv: Nota oku","text":"Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)"}],)j"
+     R"j("title":"Nuv - message-b.nta"})j"
+     "\n",
+     "Nuv: Nota oku: Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)\n"},
+    {"message-c.nta", 1,
+     R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":21,"barPos":[8,19],)j"
+     R"j("barUsul":[1,2],"usul1":2,"usul2":17,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Kudüm yok"],)j"
+     R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
+     R"j("Nuv: Nota oku","text":"Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen )j"
+     R"j(yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)"}],)j"
+     R"j("title":"Nuv - message-c.nta"})j"
+     "\n",
+     "Nuv: Nota oku: Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz "
+     "veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)\n"},
+};
+
+class InfoJsonTest : public testing::TestWithParam<JsonCase> {};
+
+TEST_P(InfoJsonTest, PrintsWhatTheDialogMadeOfTheFile) {
+  const JsonCase& c = GetParam();
+  const CliResult result = RunCli({"info", "--json", DataPath(c.fixture)});
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.out, c.json);
+  EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, InfoJsonTest, testing::ValuesIn(kJsonCases));
+
+TEST(Info, TellsTheBarsAndTheSelectors) {
+  const CliResult result = RunCli({"info", DataPath("nine-eighths.nta")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "Title: Nuv - nine-eighths.nta\n"
+            "Time signature: 9/8\n"
+            "Key signature: 1, alterations by step: 0 7 0 0 3 0 0\n"
+            "Bars: 2\n"
+            "  entry 0 at 18: usul 1, measure value 144\n"
+            "  entry 1 at 37: usul 1, measure value 144\n"
+            "Usul 1:\n"
+            "    Aksak (Cifte Sofyan)\n"
+            "    Evfer\n"
+            "    Raks aksagi\n"
+            "    Oynak\n"
+            "    Mürekeb Semâî\n"
+            "  * Kudüm yok\n"
+            "  shown: Listeden seciniz\n"
+            "Usul 2: no entries\n"
+            "Second metronome: 0\n");
+}
+
+// Each bar entry with the measure value the scanner gave it, also where the piece fails.
+TEST(Info, TellsEachBarItsMeasureValue) {
+  struct Case {
+    const char* name;
+    int meterNum, meterDen;
+    std::string text;
+    std::string bars;
+  };
+  const std::vector<Case> cases = {
+      {"TwoUsuls", 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|",
+       "Bars: 3\n"
+       "  entry 0 at 8: usul 1, measure value 128\n"
+       "  entry 1 at 15: usul 2, measure value 96\n"
+       "  entry 2 at 24: usul 1, measure value 128\n"},
+      {"LeadingBarLineAndMarks", 2, 4, "|4D4R|\xAB" "4M4F\xBB|4D|",
+       "Bars: 6\n"
+       "  entry 0 at 0: usul 1, no measure yet\n"
+       "  entry 1 at 5: usul 1, measure value 64\n"
+       "  entry 2 at 6: usul 1, measure value 64\n"
+       "  entry 3 at 11: usul 1, measure value 64\n"
+       "  entry 4 at 12: usul 1, measure value 64\n"
+       "  entry 5 at 15: usul 2, measure value 32\n"},
+      {"ToCodaClosesBeforeTheNewValue", 4, 4, "4D|2D\xBB|4D|",
+       "Bars: 4\n"
+       "  entry 0 at 2: usul 1, measure value 32\n"
+       "  entry 1 at 5: usul 2, measure value 64\n"
+       "  entry 2 at 6: usul 2, measure value 64\n"
+       "  entry 3 at 9: usul 1, measure value 32\n"},
+      {"TripletOverABarLine", 4, 4, "(4D4R|4M3)|",
+       "Bars: 2\n"
+       "  entry 0 at 5: usul 1, measure value 42\n"
+       "  entry 1 at 10: usul 2, measure value 21\n"},
+      {"StoppedAtAThirdValue", 4, 4, "2D|4D|2D|8D|",
+       "Bars: 3\n"
+       "  entry 0 at 2: usul 1, measure value 64\n"
+       "  entry 1 at 5: usul 2, measure value 32\n"
+       "  entry 2 at 8: usul 1, measure value 64\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFile({{0, 0}}, c.meterNum, c.meterDen, c.text))});
+    const size_t from = result.out.find("Bars: ");
+    const size_t to = result.out.find("Usul 1");
+    ASSERT_NE(from, std::string::npos) << c.name;
+    ASSERT_NE(to, std::string::npos) << c.name;
+    EXPECT_EQ(result.out.substr(from, to - from), c.bars) << c.name;
+  }
+}
+
+TEST(Info, TitleIsValidJsonWhateverTheFileName) {
+  TempDir dir;
+  const std::string path = dir.Write("m\xFCzik \"a\\b\"\t.nta", NoteFile({{0, 0}}, 2, 4, "4D4R|"));
+  const CliResult result = RunCli({"info", "--json", path});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find(R"j("title":"Nuv - m\u00fczik \"a\\b\"\t.nta"})j"), std::string::npos) << result.out;
+}
+
+TEST(Info, FileThatCannotBeOpenedGivesItsMessage) {
+  TempDir dir;
+  const std::string missing = dir.Path() + "/missing.nta";
+  CliResult result = RunCli({"info", missing});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyasi acilamadi.\n");
+
+  result = RunCli({"info", "--json", missing});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find(R"j("messages":[{"caption":"Nuv: Nota oku","text":"Nota dosyasi acilamadi.\n"}])j"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find(R"j("title":"Nuv"})j"), std::string::npos) << result.out;
+}
+
+TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
+  TempDir dir;
+  // A key signature count above 7 is reported, and the reading goes on to a piece that fits.
+  std::string file = "8\r\n";
+  for (int i = 0; i < 9; ++i) file += "0\r\n0\r\n";
+  file += "2\r\n4\r\n4D4R|\r\n";
+  const CliResult result = RunCli({"info", "--json", dir.Write("piece.nta", file)});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Donanimda hata var.\n");
+  EXPECT_NE(result.out.find(R"j("usulList1":["Nîm Sofyan","Kudüm yok"])j"), std::string::npos) << result.out;
+}
+
+TEST(Info, UsageErrors) {
+  const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
+  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info)\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, cliUsage},
+      {{"inform"}, cliUsage},
+      {{"info"}, infoUsage},
+      {{"info", "--json"}, infoUsage},
+      {{"info", "--jsn", DataPath("four-four.nta")}, infoUsage},
+      {{"info", "-j", DataPath("four-four.nta")}, infoUsage},
+      {{"info", DataPath("four-four.nta"), DataPath("two-four.nta")}, infoUsage},
+  };
+  for (const auto& [arguments, usage] : cases) {
+    const CliResult result = RunCli(arguments);
+    std::string line;
+    for (const std::string& argument : arguments) line += argument + " ";
+    EXPECT_EQ(result.status, 2) << line;
+    EXPECT_EQ(result.out, "") << line;
+    EXPECT_EQ(result.err, usage) << line;
+  }
+}
+
+TEST(Info, OptionMayFollowTheFile) {
+  const CliResult result = RunCli({"info", DataPath("two-usuls.nta"), "--json"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kJsonCases[3].json);
+}
+
+}  // namespace

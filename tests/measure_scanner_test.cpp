@@ -1,0 +1,180 @@
+// The measure scanner: durations, dots, triplets, bar symbols and marks, "/" in long cycles, the
+// stop at a third measure value, the full bar table; SymbolIndex and ErrorLocation.
+#include <string>
+#include <vector>
+
+#include "score/Symbols.h"
+#include "support/NuvTest.h"
+
+namespace {
+
+struct ScanCase {
+  const char* name;
+  int meterNum;
+  std::string text;  // the note line
+  int usul1, usul2;  // measure values, -1 for none
+  std::vector<int> barPos;
+  std::vector<int> barUsul;
+};
+
+std::vector<ScanCase> ScanCases() {
+  return {
+      {"TwoEqualMeasures", 4, "4D4R|4M4F|", 64, -1, {4, 9}, {1, 1}},
+      {"WholeNote", 4, "1D|", 128, -1, {2}, {1}},
+      {"HalfNote", 4, "2D|", 64, -1, {2}, {1}},
+      {"QuarterNote", 4, "4D|", 32, -1, {2}, {1}},
+      {"ThirtySecondNote", 4, "5D|", 4, -1, {2}, {1}},
+      {"SixtyFourthNote", 4, "6D|", 2, -1, {2}, {1}},
+      {"SixteenthNote", 4, "7D|", 8, -1, {2}, {1}},
+      {"EighthNote", 4, "8D|", 16, -1, {2}, {1}},
+      {"RestCounts", 4, "4?4D|", 64, -1, {4}, {1}},
+      {"LowerCaseAndHighLetters", 4, "4d4q4Q|", 96, -1, {6}, {1}},
+      // A digit not directly followed by a letter or "?" is no note: dots, accidentals, grace notes.
+      {"DotBeforeTheLetterAddsNothing", 4, "4D4.D|", 32, -1, {5}, {1}},
+      {"AccidentalBeforeTheLetterAddsNothing", 4, "4D4#R|", 32, -1, {5}, {1}},
+      {"GraceNoteAddsNothing", 4, "4D0R4M|", 64, -1, {6}, {1}},
+      {"DottedQuarter", 4, "4D.|", 48, -1, {3}, {1}},
+      {"OnlyOneDotCounts", 4, "4D..|", 48, -1, {4}, {1}},
+      {"DottedEighths", 4, "8D.8R.|", 48, -1, {6}, {1}},
+      {"Triplet", 4, "(8D8R8M3)|", 32, -1, {9}, {1}},
+      {"GroupClosedBeforeTheThreeIsNoTriplet", 4, "(8D8R8M)3|", 48, -1, {9}, {1}},
+      {"SlurKeepsFullLengths", 4, "(4D4R)|", 64, -1, {6}, {1}},
+      // 2 × 16 × 3/2 + 2 × 16 = 80 thirds: the measure value is divided once, at the bar line.
+      {"DottedNoteInTripletDividesAtTheBar", 4, "(8D.8R3)|", 26, -1, {8}, {1}},
+      {"TripletEndsAtTheThree", 4, "(4D4R4M3)4F|", 96, -1, {11}, {1}},
+      {"TripletOverABarLine", 4, "(4D4R|4M3)|", 42, 21, {5, 10}, {1, 2}},
+      {"EveryBarSymbolClosesAMeasure", 4, "4D{4D4R}2D!4D|", 32, 64, {2, 7, 10, 13}, {1, 2, 2, 1}},
+      {"EmptyMeasureRepeatsTheValue", 4, "2D|4D4R|", 64, -1, {2, 7}, {1, 1}},
+      {"DoubleBarLineRepeatsTheValue", 4, "4D||", 32, -1, {2, 3}, {1, 1}},
+      {"SecondValue", 4, "2D|4D|2D|", 64, 32, {2, 5, 8}, {1, 2, 1}},
+      {"ThirdValueStops", 4, "2D|4D|8D|4D|", -1, 32, {2, 5}, {1, 2}},
+      {"LeadingBarLineHasNoMeasure", 4, "|4D|", 32, -1, {0, 3}, {1, 1}},
+      {"NotesAfterTheLastBarAreNotMeasured", 4, "4D|2D", 32, -1, {2}, {1}},
+      {"NoBarSymbol", 4, "4D4R", -1, -1, {}, {}},
+      {"NothingButTheEnd", 4, "", -1, -1, {}, {}},
+      // "/" divides long cycles only: from 16 beats on it is passed over.
+      {"SlashClosesBelowSixteen", 15, "4D/4R|", 32, -1, {2, 5}, {1, 1}},
+      {"SlashDividesFromSixteen", 16, "4D/4R|", 64, -1, {5}, {1}},
+      // A mark before a bar line measures the measure; the bar line then finds it empty.
+      {"ToCodaBeforeBarLine", 4, "4D4R\xBB|4M4F|", 64, -1, {4, 5, 10}, {1, 1, 1}},
+      {"ToCodaBeforeEndMarkOverAt", 4, "4D\xBB@!", 32, -1, {2, 4}, {1, 1}},
+      {"SegnoAfterBarLineClosesNothing", 4, "4D4R|\xAB" "4M4F|", 64, -1, {4, 5, 10}, {1, 1, 1}},
+      // Its entry empties the sum all the same: the notes before it are lost to the measure.
+      {"SegnoInsideAMeasureClosesNothing", 4, "4D\xAB" "4R|", 32, -1, {2, 5}, {1, 1}},
+      {"MarkAtTheEndMeasuresNothing", 4, "4D4R|4M\xBB", 64, -1, {4, 7}, {1, 1}},
+      {"FirstMarkBeforeAnyMeasureGetsUsulOne", 4, "\xAB" "4D|", 32, -1, {0, 3}, {1, 1}},
+      // Before a "/" a mark closes the measure up to 16 beats, though "/" itself counts from 16 on.
+      {"MarkBeforeSlashAtSixteen", 16, "2D\xBB/4R|", 64, 32, {2, 6}, {1, 2}},
+      {"MarkBeforeSlashAboveSixteen", 17, "2D\xBB/4R|", 32, -1, {2, 6}, {1, 1}},
+      // A note file saved as UTF-8: the byte before 0xBB is passed over.
+      {"Utf8ToCoda", 4, "4D4R\xC2\xBB|4M4F|", 64, -1, {5, 6, 11}, {1, 1, 1}},
+  };
+}
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.name; }
+
+class ScanTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTest, BuildsTheBarTable) {
+  const ScanCase& c = GetParam();
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, c.meterNum, 4, c.text));
+  CNuvDlg& dlg = session.dlg;
+  const std::vector<int> readPos(dlg.m_barPos, dlg.m_barPos + dlg.m_barCount);
+  // The read has already scanned; the identification has since turned the values into catalogue
+  // indexes, so scan again for the measure values.
+  dlg.ScanMeasures();
+  EXPECT_EQ(dlg.m_usul1, c.usul1);
+  EXPECT_EQ(dlg.m_usul2, c.usul2);
+  ASSERT_GE(dlg.m_barCount, 0);
+  EXPECT_EQ(std::vector<int>(dlg.m_barPos, dlg.m_barPos + dlg.m_barCount), c.barPos);
+  EXPECT_EQ(std::vector<int>(dlg.m_barUsul, dlg.m_barUsul + dlg.m_barCount), c.barUsul);
+  EXPECT_EQ(readPos, c.barPos);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteTexts, ScanTest, testing::ValuesIn(ScanCases()),
+                         [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+TEST(ScanMeasures, FailedNoteLineLeavesNothing) {
+  DialogSession session;
+  session.Read("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  session.dlg.ScanMeasures();
+  EXPECT_EQ(session.dlg.m_usul1, -1);
+  EXPECT_EQ(session.dlg.m_usul2, -1);
+  EXPECT_EQ(session.dlg.m_barCount, 0);
+}
+
+TEST(ScanMeasures, ANewScanStartsFromScratch) {
+  DialogSession session;
+  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "2D|4D|2D|4D|"), "first.nta");
+  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "1D|"), "second.nta");
+  session.Run();
+  session.dlg.ScanMeasures();
+  EXPECT_EQ(session.dlg.m_barCount, 1);
+  EXPECT_EQ(session.dlg.m_usul1, 128);
+  EXPECT_EQ(session.dlg.m_usul2, -1);
+}
+
+// The table holds 200 entries. Bar symbols past them still measure, so a third value there still
+// stops the scan, but they get no entry.
+TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
+  std::string text;
+  for (int i = 0; i < 210; ++i) text += "4D|";
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, text + "2D|"));
+  CNuvDlg& dlg = session.dlg;
+  dlg.ScanMeasures();
+  EXPECT_EQ(dlg.m_barCount, kMaxBars);
+  EXPECT_EQ(dlg.m_barPos[0], 2);
+  EXPECT_EQ(dlg.m_barPos[kMaxBars - 1], 3 * kMaxBars - 1);
+  EXPECT_EQ(dlg.m_barUsul[kMaxBars - 1], 1);
+  EXPECT_EQ(dlg.m_usul1, 32);  // the field after the table is untouched
+  EXPECT_EQ(dlg.m_usul2, 64);  // measured past the table
+
+  session.Read(NoteFile({{0, 0}}, 4, 4, text + "2D|8D|"));
+  dlg.ScanMeasures();
+  EXPECT_EQ(dlg.m_usul1, -1);
+  EXPECT_EQ(dlg.m_usul2, 64);
+  EXPECT_EQ(dlg.m_barCount, kMaxBars);
+}
+
+struct LocationCase {
+  const char* name;
+  std::string text;
+  int at0, at1, at2;  // ErrorLocation(0), (1), (2)
+};
+
+TEST(ErrorLocation, LastEntryPositionAndFirstEntryOfEachUsul) {
+  const std::vector<LocationCase> cases = {
+      {"ThirdValue", "2D|4D|8D|", 5, 0, 1},
+      {"SecondValueLater", "2D|2D|4D|", 8, 0, 2},
+      {"OneValue", "4D4R|4M4F|", 9, 0, 2},
+      {"NoBarSymbol", "4D4R", 0, 0, 0},
+  };
+  for (const LocationCase& c : cases) {
+    DialogSession session;
+    session.Read(NoteFile({{0, 0}}, 4, 4, c.text));
+    session.dlg.ScanMeasures();
+    EXPECT_EQ(session.dlg.ErrorLocation(0), c.at0) << c.name;
+    EXPECT_EQ(session.dlg.ErrorLocation(1), c.at1) << c.name;
+    EXPECT_EQ(session.dlg.ErrorLocation(2), c.at2) << c.name;
+  }
+}
+
+TEST(SymbolIndex, PositionsFromOne) {
+  struct Case {
+    char c;
+    const char* symbols;
+    int index;
+  };
+  const char marks[] = {'a', static_cast<char>(kSegnoMark), static_cast<char>(kToCodaMark), '\0'};
+  const std::vector<Case> cases = {
+      {'/', kBarSymbols, 1},  {'!', kBarSymbols, 5},    {'x', kBarSymbols, 0},   {'\0', kBarSymbols, 0},
+      {'2', kDurationSymbols, 2}, {'8', kDurationSymbols, 8}, {'1', kDurationSymbols, 1}, {'3', kDurationSymbols, 0},
+      {'Q', kNoteLetters, 1}, {'q', kNoteLetters, 22},  {'x', kNoteLetters, 0},
+      {static_cast<char>(0xAB), marks, 2}, {static_cast<char>(0xBB), marks, 3}, {static_cast<char>(0xFF), marks, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SymbolIndex(c.c, c.symbols), c.index) << c.c << " in " << c.symbols;
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Usul identification: time values from measure values, the families offered in the two usul
+// selectors, the second metronome, and the three messages with their numbers.
+#include <string>
+#include <vector>
+
+#include "support/NuvTest.h"
+
+namespace {
+
+std::string MessageA(int position) {
+  return "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
+         "veya \nkudümsüz olarak icra ediniz.        \n(" +
+         std::to_string(position) + ". usûl, önceki ikisinden farkli)";
+}
+
+std::string MessageB(int entry) {
+  return "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: " + std::to_string(entry) + ". usûl)";
+}
+
+std::string MessageC(int entry, int timeValue) {
+  return "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
+         "\nkudümsüz olarak icra ediniz.   \n(" +
+         std::to_string(entry) + ". usûlün toplam ika degeri " + std::to_string(timeValue) + ")";
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct Selector {
+  std::vector<std::string> entries;
+  int current;
+  std::string text;  // the edit field
+};
+
+const Selector kNoKudumOnly = {{"Kudüm yok"}, 0, "Kudüm yok"};
+const Selector kEmpty = {{}, -1, ""};
+const Selector kNineBeats = {
+    {"Aksak (Cifte Sofyan)", "Evfer", "Raks aksagi", "Oynak", "Mürekeb Semâî", "Kudüm yok"}, 5, "Listeden seciniz"};
+
+struct IdentifyCase {
+  const char* name;
+  int meterNum, meterDen;
+  std::string text;
+  Selector usul1, usul2;
+  int usulIndex1, usulIndex2;  // m_usul1 and m_usul2 afterwards
+  UINT tempo2;
+  std::vector<std::string> messages;
+};
+
+std::vector<IdentifyCase> IdentifyCases() {
+  return {
+      {"FourFour", 4, 4, "4D4R4M4F|2D2R|", {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"}, kEmpty, 2, -1, 0, {}},
+      {"NineEight", 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L8T8d8r|", kNineBeats, kEmpty, 10, -1, 0, {}},
+      {"TwoFour", 2, 4, "4D4R|", {{"Nîm Sofyan", "Kudüm yok"}, 0, "Nîm Sofyan"}, kEmpty, 0, -1, 0, {}},
+      {"SixEightFamilyOfTwo", 6, 8, "8D8R8M8F8S8L|",
+       {{"Yürük/Sengin Semâî", "Mürekkeb Nim Sofyan", "Kudüm yok"}, 2, "Listeden seciniz"}, kEmpty, 4, -1, 0, {}},
+      {"DottedQuarterInEighths", 3, 8, "4D.|", {{"Semâî", "Kudüm yok"}, 0, "Semâî"}, kEmpty, 1, -1, 0, {}},
+      {"DottedQuarterInQuartersIsNoWholeBeat", 3, 4, "4D.|", kNoKudumOnly, kNoKudumOnly, 192, -1, 0, {MessageB(0)}},
+      {"OneBeatHasNoUsul", 1, 4, "4D|", kNoKudumOnly, kNoKudumOnly, 1, -1, 0, {MessageC(0, 1)}},
+      {"EightyEightBeats", 88, 8, Repeat("1D", 11) + "|", {{"Darb-i Fetih", "Kudüm yok"}, 0, "Darb-i Fetih"}, kEmpty,
+       51, -1, 0, {}},
+      {"EightyNineBeats", 89, 8, Repeat("1D", 11) + "8D|", kNoKudumOnly, kNoKudumOnly, 89, -1, 0, {MessageC(0, 89)}},
+      {"TwoUsuls", 4, 4, "1D|4D4R4M|1D|", {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"}, {{"Semâî", "Kudüm yok"}, 0, "Semâî"},
+       2, 1, 90, {}},
+      {"TwoUsulsBothToChoose", 8, 8, "1D|1D8D|", {{"Düyek", "Müsemmen (Katikofti)", "Kudüm yok"}, 2, "Listeden seciniz"},
+       kNineBeats, 8, 10, 90, {}},
+      {"SecondUsulIsNoWholeBeat", 4, 4, "1D|1D|4D8R|", {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"}, kNoKudumOnly, 2, 192, 0,
+       {MessageB(2)}},
+      {"SecondUsulOfSeventeenBeats", 4, 4, "4D4R4M4F|1D1D1D1D4D|", {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"},
+       kNoKudumOnly, 2, 17, 0, {MessageC(1, 17)}},
+      // The number is the position of the bar line after which the third value begins.
+      {"ThirdMeasureValue", 4, 4, "2D|4D|8D|", kNoKudumOnly, kNoKudumOnly, -1, 32, 0, {MessageA(5)}},
+      {"NoBarSymbol", 4, 4, "4D4R", kNoKudumOnly, kNoKudumOnly, -1, -1, 0, {MessageA(0)}},
+      {"DenominatorZero", 4, 0, "1D|", kNoKudumOnly, kNoKudumOnly, 0, -1, 0, {MessageC(0, 0)}},
+      {"NegativeDenominator", 4, -4, "1D|", kNoKudumOnly, kNoKudumOnly, -4, -1, 0, {MessageC(0, -4)}},
+      {"NegativeRemainderIsNoWholeBeat", 4, -4, "4D.|", kNoKudumOnly, kNoKudumOnly, -192, -1, 0, {MessageB(0)}},
+      // 128 × 2^24 is 2^31: the 32-bit product wraps to -2^31, a multiple of 128.
+      {"ProductWrapsAt32Bits", 4, 16777216, "1D|", kNoKudumOnly, kNoKudumOnly, -16777216, -1, 0,
+       {MessageC(0, -16777216)}},
+  };
+}
+
+void PrintTo(const IdentifyCase& c, std::ostream* out) { *out << c.name; }
+
+void ExpectSelector(const HeadlessWindowSystem& user, int controlId, const Selector& expected) {
+  EXPECT_EQ(Entries(user, controlId), expected.entries) << "selector " << controlId;
+  ASSERT_NE(user.Control(controlId), nullptr);
+  EXPECT_EQ(user.Control(controlId)->curSel, expected.current) << "selector " << controlId;
+  EXPECT_EQ(Text(user, controlId), expected.text) << "selector " << controlId;
+}
+
+class IdentifyTest : public testing::TestWithParam<IdentifyCase> {};
+
+TEST_P(IdentifyTest, FillsTheSelectors) {
+  const IdentifyCase& c = GetParam();
+  DialogSession session;
+  session.QueueRead(NoteFile({{0, 0}}, c.meterNum, c.meterDen, c.text));
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    ExpectSelector(user, IDC_USUL1, c.usul1);
+    ExpectSelector(user, IDC_USUL2, c.usul2);
+    EXPECT_EQ(Text(user, IDC_TEMPO2), std::to_string(c.tempo2));
+  });
+  session.Run();
+  EXPECT_EQ(session.dlg.m_usul1, c.usulIndex1);
+  EXPECT_EQ(session.dlg.m_usul2, c.usulIndex2);
+  EXPECT_EQ(session.dlg.m_tempo2, c.tempo2);
+  EXPECT_EQ(session.MessageTexts(), c.messages);
+  for (const ShownMessage& message : session.user.Messages()) {
+    EXPECT_EQ(message.caption, "Nuv: Nota oku");
+    EXPECT_EQ(message.type, MB_ICONERROR);
+  }
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, IdentifyTest, testing::ValuesIn(IdentifyCases()),
+                         [](const testing::TestParamInfo<IdentifyCase>& info) { return info.param.name; });
+
+// Only a found usul shows the stored values again; a failure leaves the user's edits in the fields.
+TEST(IdentifyUsuls, ShowsTheStoredValuesOnlyWhenTheUsulsWereFound) {
+  struct Case {
+    const char* name;
+    int meterDen;
+    std::string text;
+    std::string tempo1Shown;
+  };
+  const std::vector<Case> cases = {
+      {"OneUsul", 4, "1D|", "90"},
+      {"TwoUsuls", 4, "1D|4D4R4M|", "90"},
+      {"MessageA", 4, "2D|4D|8D|", "120"},
+      {"MessageBFirst", 4, "4D.|", "120"},
+      {"MessageCFirst", 4, "4D|", "120"},
+      {"MessageBSecond", 4, "1D|4D.|", "120"},
+      {"MessageCSecond", 4, "1D|4D|", "120"},
+  };
+  for (const Case& c : cases) {
+    DialogSession session;
+    session.user.Type(IDC_TEMPO1, "120");
+    session.QueueRead(NoteFile({{0, 0}}, 4, c.meterDen, c.text));
+    session.user.Do([&](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_TEMPO1), c.tempo1Shown) << c.name; });
+    session.Run();
+  }
+}
+
+TEST(IdentifyUsuls, EachReadReplacesTheSelectorsAndTheSecondMetronome) {
+  DialogSession session;
+  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "1D|4D4R4M|"), "two.nta");
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_TEMPO2), "90"); });
+  // A failure keeps the second metronome as it was, and both selectors offer only "Kudüm yok".
+  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "4D|"), "failing.nta");
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_EQ(session.dlg.m_tempo2, 90u);
+    EXPECT_EQ(Text(user, IDC_TEMPO2), "90");
+    ExpectSelector(user, IDC_USUL1, kNoKudumOnly);
+    ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
+  });
+  // One usul: the second selector keeps no entry at all, and the second metronome is 0.
+  session.QueueRead(NoteFile({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|"), "one.nta");
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_EQ(session.dlg.m_tempo2, 0u);
+    EXPECT_EQ(Text(user, IDC_TEMPO2), "0");
+    ExpectSelector(user, IDC_USUL1, kNineBeats);
+    ExpectSelector(user, IDC_USUL2, kEmpty);
+  });
+  session.Run();
+  EXPECT_EQ(session.MessageTexts(), std::vector<std::string>{MessageC(0, 1)});
+}
+
+TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
+  DialogSession session;
+  session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  session.user.Do([](HeadlessWindowSystem& user) {
+    ExpectSelector(user, IDC_USUL1, kNoKudumOnly);
+    ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
+  });
+  session.Run();
+  EXPECT_EQ(session.MessageTexts(),
+            (std::vector<std::string>{"Nota dosyasi cok büyük ya da okunamadi.\n", MessageA(0)}));
+  EXPECT_EQ(session.dlg.m_usul1, -1);
+  EXPECT_EQ(session.dlg.m_usul2, -1);
+}
+
+}  // namespace
