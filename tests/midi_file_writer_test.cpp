@@ -11,24 +11,13 @@
 #include <sstream>
 
 #include "platform/mci/Mci.h"
+#include "support/Midi.h"
 #include "support/NuvTest.h"
 
 namespace {
 
 constexpr const char* kCaption = "Nuv: Nota nuv";
 constexpr const char* kVolumeRange = "Please enter an integer between 0 and 100.";
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string bytes;
-  for (int value : values) bytes += static_cast<char>(value);
-  return bytes;
-}
-
-std::string Vlq(int value) {
-  std::string bytes(1, static_cast<char>(value & 0x7F));
-  while ((value >>= 7) > 0) bytes.insert(bytes.begin(), static_cast<char>(0x80 | (value & 0x7F)));
-  return bytes;
-}
 
 // One note after another on `channel`, each `ticks` long.
 std::string Notes(int channel, const std::vector<int>& keys, int ticks) {
@@ -103,83 +92,6 @@ void Apply(CNuvDlg& dlg, const Piece& piece) {
   dlg.m_kudumLen2 = static_cast<int>(piece.kudum2.size());
   dlg.m_kudumLen = static_cast<int>(piece.kudum3.size());
   dlg.UpdateData(FALSE);
-}
-
-// midicsv's reading of a file, summed up per track.
-struct CsvTrack {
-  int channel = -1, program = -1, volume = -1, notes = 0;
-};
-struct Csv {
-  bool ok = false;
-  std::string output;
-  std::vector<std::string> header, tempo, timeSignature;
-  std::vector<CsvTrack> tracks;  // from track 1
-};
-
-std::vector<std::string> SplitCsv(const std::string& line) {
-  std::vector<std::string> fields;
-  std::stringstream in(line);
-  std::string field;
-  while (std::getline(in, field, ',')) {
-    const size_t first = field.find_first_not_of(' ');
-    fields.push_back(first == std::string::npos ? "" : field.substr(first));
-  }
-  return fields;
-}
-
-Csv ReadWithMidicsv(const std::string& path) {
-  Csv csv;
-  FILE* pipe = popen(("midicsv '" + path + "' 2>&1").c_str(), "r");
-  if (!pipe) return csv;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) csv.output.append(buffer, got);
-  csv.ok = pclose(pipe) == 0;
-  std::stringstream lines(csv.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::vector<std::string> fields = SplitCsv(line);
-    if (fields.size() < 3) continue;
-    const int track = std::atoi(fields[0].c_str());
-    const std::string& type = fields[2];
-    const std::vector<std::string> args(fields.begin() + 3, fields.end());
-    if (type == "Header") csv.header = args;
-    if (type == "Tempo") csv.tempo = args;
-    if (type == "Time_signature") csv.timeSignature = args;
-    if (type == "Start_track") csv.tracks.emplace_back();
-    if (track < 1 || track > static_cast<int>(csv.tracks.size())) continue;
-    CsvTrack& summary = csv.tracks[track - 1];
-    if (type == "Program_c") {
-      summary.channel = std::atoi(args[0].c_str());
-      summary.program = std::atoi(args[1].c_str());
-    }
-    if (type == "Control_c" && args[1] == "7") summary.volume = std::atoi(args[2].c_str());
-    if (type == "Note_on_c" && args[2] != "0") ++summary.notes;
-  }
-  return csv;
-}
-
-struct Chunk {
-  std::string type;
-  std::string body;
-};
-
-// The chunks of a file; fails the test when a length does not match what follows.
-std::vector<Chunk> Chunks(const std::string& file) {
-  std::vector<Chunk> chunks;
-  size_t at = 0;
-  while (at + 8 <= file.size()) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(file[at + i]); };
-    const size_t length = size_t{byte(4)} << 24 | size_t{byte(5)} << 16 | size_t{byte(6)} << 8 | byte(7);
-    if (at + 8 + length > file.size()) {
-      ADD_FAILURE() << "chunk at " << at << " runs past the end";
-      break;
-    }
-    chunks.push_back({file.substr(at, 4), file.substr(at + 8, length)});
-    at += 8 + length;
-  }
-  EXPECT_EQ(at, file.size()) << "bytes after the last chunk";
-  return chunks;
 }
 
 std::string TrackOpening(int channel, int program, int volume) {

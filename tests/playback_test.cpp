@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/mci/Mci.h"
+#include "support/Midi.h"
 #include "support/NuvTest.h"
 
 namespace {
@@ -21,12 +22,6 @@ constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak icin bas:
 
 // The piece: three quarter notes at metronome 120 on the piano and the violin, 1.5 seconds.
 constexpr int kPieceMs = 1500;
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string bytes;
-  for (int value : values) bytes += static_cast<char>(value);
-  return bytes;
-}
 
 std::string ThreeQuarters(int channel) {
   std::string events;
@@ -60,76 +55,6 @@ std::string SmallMidiFile() {
   const int length = static_cast<int>(track.size());
   return "MThd" + Bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0xF0}) + "MTrk" + Bytes({0, 0, length >> 8, length & 0xFF}) +
          track;
-}
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(m_had ? m_old.c_str() : nullptr); }
-  void Set(const char* value) {
-    if (value)
-      setenv(m_name, value, 1);
-    else
-      unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::string m_old;
-  bool m_had = false;
-};
-
-// What the file driver wrote.
-struct Wav {
-  bool ok = false;
-  int rate = 0, channels = 0, bits = 0;
-  std::string data;
-
-  double Seconds() const { return ok ? static_cast<double>(data.size()) / (rate * channels * bits / 8) : 0; }
-  // The loudest sample between two times, in 16-bit steps.
-  int Peak(double from, double to) const {
-    if (!ok || bits != 16) return 0;
-    const size_t frame = static_cast<size_t>(channels) * 2;
-    const size_t end = std::min(data.size() / frame, static_cast<size_t>(to * rate));
-    int peak = 0;
-    for (size_t i = static_cast<size_t>(from * rate); i < end; ++i)
-      for (int c = 0; c < channels; ++c) {
-        int16_t sample;
-        std::memcpy(&sample, data.data() + i * frame + c * 2, 2);
-        peak = std::max(peak, std::abs(static_cast<int>(sample)));
-      }
-    return peak;
-  }
-};
-
-Wav ReadWav(const std::string& path) {
-  Wav wav;
-  const std::string file = ReadFileBytes(path);
-  if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0) return wav;
-  const auto number = [&](size_t at, int size) {
-    unsigned value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(file[at + i]);
-    return value;
-  };
-  for (size_t at = 12; at + 8 <= file.size();) {
-    const std::string id = file.substr(at, 4);
-    const size_t size = number(at + 4, 4);
-    if (id == "fmt " && at + 24 <= file.size()) {
-      wav.channels = static_cast<int>(number(at + 10, 2));
-      wav.rate = static_cast<int>(number(at + 12, 4));
-      wav.bits = static_cast<int>(number(at + 22, 2));
-    } else if (id == "data") {
-      wav.data = file.substr(at + 8, std::min(size, file.size() - at - 8));
-      wav.ok = wav.rate > 0 && wav.channels > 0 && wav.bits > 0;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return wav;
 }
 
 // The scripted user at the stop dialog.
