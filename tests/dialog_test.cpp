@@ -103,6 +103,8 @@ const ExchangeCase kExchangeCases[] = {
     {"SecondMetronomeLetters", "55", "50", "100", "30", "x", false, kPositiveInteger, IDC_TEMPO2, {55, 50, 100, 30, 0}},
 };
 
+void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
+
 class ExchangeTest : public testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(ExchangeTest, SavesValidatesAndStopsAtTheFirstFault) {

@@ -61,6 +61,8 @@ std::vector<ReadCase> ReadCases() {
   };
 }
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadTest, FillsThePlayerState) {

@@ -1,0 +1,5 @@
+#include "OkDlg.h"
+
+#include "res/Resource.h"
+
+COkDlg::COkDlg(CWnd* parent) : CDialog(IDD_OK_DIALOG, parent) {}

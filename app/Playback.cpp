@@ -1,0 +1,47 @@
+// Playback: the MIDI file just written goes to the sequencer, and the stop dialog waits while it
+// plays. Closing the dialog closes the device, which stops the music; then the file is removed.
+#include <cstdio>
+
+#include "OkDlg.h"
+#include "app/NuvDlg.h"
+#include "platform/mci/Mci.h"
+
+namespace {
+
+constexpr const char* kPlayCaption = "Nuv: Nota nuv";
+constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
+
+}  // namespace
+
+// Returns 0 when the piece was played and the stop dialog closed, else the error code of the
+// request that failed. Every path removes the file: it is ours alone, and nothing is left behind.
+int CNuvDlg::PlayMidiFile(const char* path) {
+  MCI_OPEN_PARMS open = {};
+  open.lpstrDeviceType = "sequencer";
+  open.lpstrElementName = path;
+  MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  if (!error) {
+    const MCIDEVICEID device = open.wDeviceID;
+    MCI_STATUS_PARMS status = {};
+    status.dwItem = MCI_SEQ_STATUS_PORT;
+    error = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
+    if (!error) {
+      MCI_PLAY_PARMS play = {};
+      play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
+      error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
+    }
+    // The music goes on by itself until the user closes the dialog, over or not.
+    if (!error) {
+      COkDlg stop;
+      stop.DoModal();
+    }
+    mciSendCommand(device, MCI_CLOSE, 0, 0);
+  }
+  std::remove(path);
+  // A device that fails is said so, rather than leaving the user waiting for music that never comes.
+  if (error) {
+    MessageBox(kNoDevice, kPlayCaption, MB_ICONERROR);
+    return static_cast<int>(error);
+  }
+  return 0;
+}

@@ -1,0 +1,29 @@
+#include "TempFile.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+FILE* CreateTempFile(char (&path)[kTempPathSize], const char* suffix) {
+  const char* dir = std::getenv("TMPDIR");
+  if (!dir || !*dir) dir = "/tmp";
+  const int length = std::snprintf(path, kTempPathSize, "%s/nuv-XXXXXX%s", dir, suffix);
+  if (length < 0 || length >= kTempPathSize) {
+    path[0] = '\0';
+    return nullptr;
+  }
+  // mkstemps creates the file with O_EXCL and mode 0600: a name that exists already is never reused.
+  const int fd = mkstemps(path, static_cast<int>(std::strlen(suffix)));
+  if (fd < 0) {
+    path[0] = '\0';
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "w+b");
+  if (!file) {
+    close(fd);
+    std::remove(path);
+    path[0] = '\0';
+  }
+  return file;
+}

@@ -1,0 +1,88 @@
+// The MCI sequencer device, as the program uses it: open a MIDI file on the device type "sequencer",
+// ask for its output port, play it, close it. Ours plays through FluidSynth, which is opened with
+// dlopen on the first open request, so that a run that never plays pays nothing for the audio stack.
+//
+// Settings, read from the environment at each open:
+//   NUV_SOUNDFONT     the General MIDI SoundFont; default /usr/share/sounds/sf2/default-GM.sf2.
+//                     It is loaded once and kept for the rest of the run while the setting stays.
+//   NUV_AUDIO_DRIVER  FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...); unset or empty:
+//                     FluidSynth's own choice. "file" writes the sound as WAV to NUV_AUDIO_FILE.
+//   NUV_AUDIO_FILE    the WAV file of the "file" driver; unset or empty: FluidSynth's default name.
+#pragma once
+
+#include "platform/Afx.h"
+
+using MCIDEVICEID = UINT;
+using MCIERROR = DWORD;
+
+// Commands.
+constexpr UINT MCI_OPEN = 0x0803;
+constexpr UINT MCI_CLOSE = 0x0804;
+constexpr UINT MCI_PLAY = 0x0806;
+constexpr UINT MCI_STATUS = 0x0814;
+
+// Flags.
+constexpr DWORD MCI_NOTIFY = 0x0001;
+constexpr DWORD MCI_OPEN_ELEMENT = 0x0200;
+constexpr DWORD MCI_OPEN_TYPE = 0x2000;
+constexpr DWORD MCI_STATUS_ITEM = 0x0100;
+
+// Status items.
+constexpr DWORD MCI_SEQ_STATUS_PORT = 0x4003;
+
+// Error codes: every failed request returns one of these, never 0.
+constexpr MCIERROR MCIERR_BASE = 256;
+constexpr MCIERROR MCIERR_UNRECOGNIZED_COMMAND = MCIERR_BASE + 1;
+constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = MCIERR_BASE + 2;    // no device open with this id
+constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 3;  // a device type other than "sequencer"
+constexpr MCIERROR MCIERR_DEVICE_OPEN = MCIERR_BASE + 4;          // the sequencer is open already
+constexpr MCIERROR MCIERR_MISSING_PARAMETER = MCIERR_BASE + 5;    // a flag or parameter block missing
+constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 6; // a flag or status item we don't know
+constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 7;       // the element can't be read
+constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 8;         // the element is no MIDI file
+constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;       // the capture file can't be written
+constexpr MCIERROR MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10;  // libfluidsynth or a symbol of it missing
+constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;      // FluidSynth made no synthesizer
+constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;        // the SoundFont did not load
+constexpr MCIERROR MCIERR_NO_AUDIO_OUTPUT = MCIERR_BASE + 13;     // no audio driver could be started
+constexpr MCIERROR MCIERR_SEQUENCER_FAILED = MCIERR_BASE + 14;    // the player did not start
+
+// Parameter blocks: the fields the program fills or reads.
+struct MCI_OPEN_PARMS {
+  DWORD_PTR dwCallback;
+  MCIDEVICEID wDeviceID;     // returned by the open request
+  LPCTSTR lpstrDeviceType;   // "sequencer"
+  LPCTSTR lpstrElementName;  // the MIDI file
+};
+
+struct MCI_STATUS_PARMS {
+  DWORD_PTR dwCallback;
+  DWORD_PTR dwReturn;  // returned
+  DWORD dwItem;
+};
+
+struct MCI_PLAY_PARMS {
+  DWORD_PTR dwCallback;  // the window to notify with MCI_NOTIFY
+};
+
+// Sends a command to a device; `param` points to the command's parameter block. 0 on success.
+// MCI_OPEN (device 0): MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, type "sequencer"; the id comes back in the block.
+// MCI_STATUS: MCI_STATUS_ITEM with MCI_SEQ_STATUS_PORT; the port comes back in dwReturn.
+// MCI_PLAY: plays the whole file from its start and returns at once; the music goes on by itself.
+// MCI_CLOSE: stops the sound and releases the file; no flags, no block.
+MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
+
+// How far the open sequencer has got, for whoever waits on the stop dialog (a scripted user, a
+// progress line). `playing` is false before the play request, once the piece is over, and when no
+// sequencer is open. The times are 0 until the player has read the file.
+struct SequencerProgress {
+  bool playing;
+  int elapsedMs;
+  int totalMs;
+};
+SequencerProgress GetSequencerProgress();
+
+// Capture: while a path is set, the sequencer's open copies the element file to it and opens no
+// synthesizer; play returns at once and close releases nothing more. Writes exactly the file that
+// would have been played, without playing it. nullptr or "" ends the capture.
+void SetSequencerCapture(const char* path);

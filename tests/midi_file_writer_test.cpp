@@ -1,0 +1,508 @@
+// The MIDI file writer: filled event buffers and dialog settings in, file bytes out. The sequencer
+// captures the file it is given instead of playing it, and every file is also read by midicsv,
+// a MIDI reader not written here.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+#include "platform/mci/Mci.h"
+#include "support/Midi.h"
+#include "support/NuvTest.h"
+
+namespace {
+
+constexpr const char* kCaption = "Nuv: Nota nuv";
+constexpr const char* kVolumeRange = "Please enter an integer between 0 and 100.";
+
+// One note after another on `channel`, each `ticks` long.
+std::string Notes(int channel, const std::vector<int>& keys, int ticks) {
+  std::string events;
+  for (int key : keys) {
+    events += Bytes({0x00, 0x90 | channel, key, 100});
+    events += Vlq(ticks) + Bytes({0x80 | channel, key, 0});
+  }
+  return events;
+}
+
+// Events of exactly `length` bytes (a multiple of 4): notes of 120 ticks, and a pan change when the
+// count of four-byte events is odd.
+std::string EventsOfLength(int channel, int length) {
+  std::string events;
+  const int count = length / 4;
+  for (int i = 0; i + 1 < count; i += 2)
+    events += Bytes({0x00, 0x90 | channel, 60, 100, 0x78, 0x80 | channel, 60, 0});
+  if (count % 2) events += Bytes({0x00, 0xB0 | channel, 10, 64});
+  return events;
+}
+
+const std::string kMelody0 = Notes(0, {60, 62, 64}, 240);
+const std::string kMelody1 = Notes(1, {67, 69, 71}, 240);
+// Buffer 2's strokes start 10 ticks later and end a byte earlier than buffer 3's.
+const std::string kKudum2 = Bytes({0x0A, 0x99, 64, 100, 0x76, 0x89, 64, 0});
+const std::string kKudum3 = Bytes({0x00, 0x99, 66, 100, 0x81, 0x00, 0x89, 66, 0});
+
+// What the dialog holds when the writer runs.
+struct Piece {
+  UINT tempo = 90;
+  int meterNum = 9;
+  int meterDen = 8;
+  int instrument1 = 6;  // "Elektrobas (pes)"
+  int instrument2 = 2;  // "Shakuhachi (Japon neyi)"
+  UINT volume1 = 60;
+  UINT volume2 = 60;
+  UINT kudumVolume = 60;
+  std::vector<std::string> usul1List = {"Evfer", "Raks aksagi", "Kudüm yok"};
+  int usul1 = 0;
+  std::vector<std::string> usul2List = {};
+  int usul2 = -1;
+  int usul2Index = -1;  // m_usul2: -1 without a second usul
+  std::string melody0 = kMelody0, melody1 = kMelody1, kudum2 = kKudum2, kudum3 = kKudum3;
+};
+
+void FillCombo(CComboBox& combo, const std::vector<std::string>& entries, int selection) {
+  combo.ResetContent();
+  for (const std::string& entry : entries) combo.AddString(entry.c_str());
+  combo.SetCurSel(selection);
+}
+
+// Sets the dialog as the user and the renderers would have left it.
+void Apply(CNuvDlg& dlg, const Piece& piece) {
+  dlg.m_tempo1 = piece.tempo;
+  dlg.m_volume1 = piece.volume1;
+  dlg.m_volume2 = piece.volume2;
+  dlg.m_kudumVolume = piece.kudumVolume;
+  dlg.m_meterNum = piece.meterNum;
+  dlg.m_meterDen = piece.meterDen;
+  dlg.m_usul2 = piece.usul2Index;
+  dlg.m_cmbInstrument1.SetCurSel(piece.instrument1);
+  dlg.m_cmbInstrument2.SetCurSel(piece.instrument2);
+  FillCombo(dlg.m_cmbUsul1, piece.usul1List, piece.usul1);
+  FillCombo(dlg.m_cmbUsul2, piece.usul2List, piece.usul2);
+  ASSERT_EQ(piece.melody0.size(), piece.melody1.size());
+  std::copy(piece.melody0.begin(), piece.melody0.end(), dlg.m_trackBuf[0]);
+  std::copy(piece.melody1.begin(), piece.melody1.end(), dlg.m_trackBuf[1]);
+  std::copy(piece.kudum2.begin(), piece.kudum2.end(), dlg.m_trackBuf[2]);
+  std::copy(piece.kudum3.begin(), piece.kudum3.end(), dlg.m_trackBuf[3]);
+  dlg.m_melodyLen = static_cast<int>(piece.melody0.size());
+  dlg.m_kudumLen2 = static_cast<int>(piece.kudum2.size());
+  dlg.m_kudumLen = static_cast<int>(piece.kudum3.size());
+  dlg.UpdateData(FALSE);
+}
+
+std::string TrackOpening(int channel, int program, int volume) {
+  return Bytes({0x00, 0xC0 | channel, program, 0x00, 0xB0 | channel, 0x07, volume});
+}
+const std::string kEndOfTrack = Bytes({0x00, 0xFF, 0x2F, 0x00});
+
+std::string EmptyTrack(int channel) { return TrackOpening(channel, 0, 0x50) + kEndOfTrack; }
+
+bool LibraryLoaded() {
+  void* library = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (library) dlclose(library);
+  return library != nullptr;
+}
+
+class MidiFileWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    m_oldTmp = tmp ? tmp : "";
+    m_hadTmp = tmp != nullptr;
+    setenv("TMPDIR", m_tmp.Path().c_str(), 1);
+    SetSequencerCapture(CapturePath().c_str());
+  }
+  void TearDown() override {
+    SetSequencerCapture(nullptr);
+    if (m_hadTmp)
+      setenv("TMPDIR", m_oldTmp.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+  std::string CapturePath() const { return m_out.Path() + "/captured.mid"; }
+
+  // Runs the writer in the open dialog (the stop dialog it opens closes at once) and returns the
+  // file it wrote; the file has also been through midicsv, into `csv`.
+  std::string Write(const Piece& piece, const std::function<void(CNuvDlg&)>& after = {}) {
+    std::remove(CapturePath().c_str());
+    session.user.ClearMessages();
+    csv = Csv();
+    session.user.Do([&](HeadlessWindowSystem&) {
+      Apply(session.dlg, piece);
+      session.dlg.WriteMidiFile();
+      if (after) after(session.dlg);
+    });
+    session.Run();
+    EXPECT_TRUE(m_tmp.Files().empty()) << "the temporary file is left behind";
+    const std::string bytes = ReadFileBytes(CapturePath());
+    if (!bytes.empty()) {
+      csv = ReadWithMidicsv(CapturePath());
+      EXPECT_TRUE(csv.ok) << csv.output;
+      EXPECT_EQ(csv.tracks.size(), 5u) << csv.output;
+    }
+    return bytes;
+  }
+
+  bool Captured() const { return !m_out.Files().empty(); }
+  long StopDialogs() const {
+    const std::vector<int>& shown = session.user.DialogsShown();
+    return std::count(shown.begin(), shown.end(), IDD_OK_DIALOG);
+  }
+
+  TempDir m_tmp;  // $TMPDIR while the test runs
+  TempDir m_out;  // the captured file
+  std::string m_oldTmp;
+  bool m_hadTmp = false;
+  DialogSession session;
+  Csv csv;
+};
+
+TEST_F(MidiFileWriter, NothingPlaysGivesThe117ByteFile) {
+  const std::string header =
+      Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,
+             0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x13,
+             0x00, 0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2A,
+             0x00, 0xFF, 0x58, 0x04, 0x09, 0x03, 0x18, 0x08,
+             0x00, 0xFF, 0x2F, 0x00});
+  std::string expected = header;
+  for (int channel : {0, 1, 9, 9}) expected += "MTrk" + Bytes({0x00, 0x00, 0x00, 0x0B}) + EmptyTrack(channel);
+  ASSERT_EQ(expected.size(), 117u);
+
+  // "1. Saz yok", "2. saz yok" or the second list's two empty entries, or no current entry at all.
+  const struct {
+    int instrument1, instrument2;
+  } cases[] = {{10, 10}, {10, 11}, {10, 12}, {-1, -1}, {-1, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("instruments " + std::to_string(c.instrument1) + ", " + std::to_string(c.instrument2));
+    Piece piece;
+    piece.instrument1 = c.instrument1;
+    piece.instrument2 = c.instrument2;
+    piece.usul1 = 2;  // "Kudüm yok"
+    EXPECT_EQ(Write(piece), expected);
+    EXPECT_TRUE(session.user.Messages().empty());
+    for (const CsvTrack& track : std::vector<CsvTrack>(csv.tracks.begin() + 1, csv.tracks.end())) {
+      EXPECT_EQ(track.program, 0);
+      EXPECT_EQ(track.volume, 80);
+      EXPECT_EQ(track.notes, 0);
+    }
+  }
+}
+
+TEST_F(MidiFileWriter, TempoTrackCarriesTheMetronomeAndTheTimeSignature) {
+  const struct {
+    UINT tempo;
+    int meterNum, meterDen;
+    std::string tempoBytes, meterBytes;
+    const char* csvTempo;
+  } cases[] = {
+      {90, 9, 8, Bytes({0x0A, 0x2C, 0x2A}), Bytes({0x09, 0x03}), "666666"},
+      {120, 4, 4, Bytes({0x07, 0xA1, 0x20}), Bytes({0x04, 0x02}), "500000"},
+      {60, 2, 2, Bytes({0x0F, 0x42, 0x40}), Bytes({0x02, 0x01}), "1000000"},
+      {90, 7, 16, Bytes({0x0A, 0x2C, 0x2A}), Bytes({0x07, 0x04}), "666666"},
+      {90, 5, 3, Bytes({0x0A, 0x2C, 0x2A}), Bytes({0x05, 0x04}), "666666"},
+      {4, 265, 4, Bytes({0xE4, 0xE1, 0xC0}), Bytes({0x09, 0x02}), "15000000"},  // the numerator's low byte
+      {60000000, 3, 4, Bytes({0x00, 0x00, 0x01}), Bytes({0x03, 0x02}), "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("metronome " + std::to_string(c.tempo) + ", meter " + std::to_string(c.meterNum) + "/" +
+                 std::to_string(c.meterDen));
+    Piece piece;
+    piece.tempo = c.tempo;
+    piece.meterNum = c.meterNum;
+    piece.meterDen = c.meterDen;
+    const std::string file = Write(piece);
+    ASSERT_GE(file.size(), 41u);
+    EXPECT_EQ(file.substr(0, 26), Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05,
+                                         0x00, 0xF0, 0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x13, 0x00, 0xFF,
+                                         0x51, 0x03}));
+    EXPECT_EQ(file.substr(26, 3), c.tempoBytes);
+    EXPECT_EQ(file.substr(29, 4), Bytes({0x00, 0xFF, 0x58, 0x04}));
+    EXPECT_EQ(file.substr(33, 2), c.meterBytes);
+    EXPECT_EQ(file.substr(35, 6), Bytes({0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00}));
+    ASSERT_FALSE(csv.tempo.empty());
+    EXPECT_EQ(csv.tempo[0], c.csvTempo);
+    EXPECT_TRUE(session.user.Messages().empty());
+  }
+}
+
+TEST_F(MidiFileWriter, InstrumentTracksCarryTheirProgramVolumeAndNotes) {
+  Piece piece;
+  piece.volume1 = 60;
+  piece.volume2 = 0;
+  const std::string file = Write(piece);
+  const std::vector<Chunk> chunks = Chunks(file);
+  ASSERT_EQ(chunks.size(), 6u);
+  EXPECT_EQ(chunks[2].type, "MTrk");
+  EXPECT_EQ(chunks[2].body, TrackOpening(0, 33, 0x4C) + kMelody0 + kEndOfTrack);
+  EXPECT_EQ(chunks[3].body, TrackOpening(1, 77, 0x00) + kMelody1 + kEndOfTrack);
+  EXPECT_EQ(file.size(), 117 + 2 * kMelody0.size() + kKudum2.size() + kKudum3.size());
+  EXPECT_EQ(csv.header, (std::vector<std::string>{"1", "5", "240"}));
+  EXPECT_EQ(csv.tracks[1].channel, 0);
+  EXPECT_EQ(csv.tracks[1].program, 33);
+  EXPECT_EQ(csv.tracks[1].volume, 76);
+  EXPECT_EQ(csv.tracks[1].notes, 3);
+  EXPECT_EQ(csv.tracks[2].channel, 1);
+  EXPECT_EQ(csv.tracks[2].program, 77);
+  EXPECT_EQ(csv.tracks[2].volume, 0);
+  EXPECT_EQ(csv.tracks[2].notes, 3);
+}
+
+TEST_F(MidiFileWriter, EveryInstrumentEntryHasItsGeneralMidiProgram) {
+  // Entry of the list, the program it plays.
+  const struct {
+    int selection;
+    const char* first;
+    int firstProgram;
+    const char* second;
+    int secondProgram;
+  } cases[] = {
+      {0, "Piyano (pes)", 0, "Keman", 40},
+      {1, "Piyano (tiz)", 0, "Viyolonsel (pes)", 42},
+      {2, "Klavikord (eski piyano)", 7, "Shakuhachi (Japon neyi)", 77},
+      {3, "Silofon", 13, "Pan flütü", 75},
+      {4, "Klasik gitar", 25, "Flüt", 73},
+      {5, "Elektrogitar", 26, "Klarnet", 71},
+      {6, "Elektrobas (pes)", 33, "Tenör saksofon (pes)", 66},
+      {7, "Harp", 46, "Trompet", 56},
+      {8, "Sitar (Hint sazi)", 104, "Akordeon", 21},
+      {9, "Banco", 105, "Kilise Orgu", 19},
+  };
+  std::vector<std::string> programs;
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.first);
+      EXPECT_EQ(Entries(user, IDC_INSTRUMENT1)[c.selection], c.first);
+      EXPECT_EQ(Entries(user, IDC_INSTRUMENT2)[c.selection], c.second);
+      Piece piece;
+      piece.instrument1 = c.selection;
+      piece.instrument2 = c.selection;
+      Apply(session.dlg, piece);
+      session.dlg.WriteMidiFile();
+      const std::string file = ReadFileBytes(CapturePath());
+      const std::vector<Chunk> chunks = Chunks(file);
+      ASSERT_EQ(chunks.size(), 6u);
+      EXPECT_EQ(chunks[2].body.substr(0, 3), Bytes({0x00, 0xC0, c.firstProgram}));
+      EXPECT_EQ(chunks[3].body.substr(0, 3), Bytes({0x00, 0xC1, c.secondProgram}));
+      const Csv read = ReadWithMidicsv(CapturePath());
+      ASSERT_TRUE(read.ok) << read.output;
+      ASSERT_EQ(read.tracks.size(), 5u);
+      EXPECT_EQ(read.tracks[1].program, c.firstProgram);
+      EXPECT_EQ(read.tracks[2].program, c.secondProgram);
+    }
+  });
+  session.Run();
+}
+
+TEST_F(MidiFileWriter, VolumeFieldsBecomeChannelVolumesAndAreLoweredTo100) {
+  enum Field { kFirst, kSecond, kKudum };
+  const struct {
+    Field field;
+    UINT volume;
+    int expectedByte;
+    UINT expectedMember;
+    bool validationMessage;
+  } cases[] = {
+      {kFirst, 60, 0x4C, 60, false},   {kFirst, 150, 0x7F, 100, true},  {kFirst, 100, 0x7F, 100, false},
+      {kFirst, 0, 0x00, 0, false},     {kSecond, 60, 0x4C, 60, false},  {kSecond, 150, 0x7F, 100, true},
+      {kKudum, 60, 0x4C, 60, false},   {kKudum, 150, 0x7F, 100, true},  {kKudum, 1, 0x01, 1, false},
+  };
+  const int fieldIds[] = {IDC_VOLUME1, IDC_VOLUME2, IDC_KUDUM_VOLUME};
+  const int tracks[] = {2, 3, 4};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("field " + std::to_string(fieldIds[c.field]) + " at " + std::to_string(c.volume));
+    Piece piece;
+    (c.field == kFirst ? piece.volume1 : c.field == kSecond ? piece.volume2 : piece.kudumVolume) = c.volume;
+    std::string shown;
+    UINT member = 0;
+    const std::string file = Write(piece, [&](CNuvDlg& dlg) {
+      shown = Text(session.user, fieldIds[c.field]);
+      member = c.field == kFirst ? dlg.m_volume1 : c.field == kSecond ? dlg.m_volume2 : dlg.m_kudumVolume;
+    });
+    const std::vector<Chunk> chunks = Chunks(file);
+    ASSERT_EQ(chunks.size(), 6u);
+    EXPECT_EQ(static_cast<unsigned char>(chunks[tracks[c.field]].body[6]), c.expectedByte);
+    if (c.field == kKudum) {  // both kudüm tracks
+      EXPECT_EQ(static_cast<unsigned char>(chunks[5].body[6]), c.expectedByte);
+    }
+    EXPECT_EQ(member, c.expectedMember);
+    EXPECT_EQ(shown, std::to_string(c.expectedMember));
+    EXPECT_EQ(csv.tracks[tracks[c.field] - 1].volume, c.expectedByte);
+    EXPECT_EQ(session.MessageTexts(), c.validationMessage ? std::vector<std::string>{kVolumeRange}
+                                                          : std::vector<std::string>{});
+  }
+}
+
+TEST_F(MidiFileWriter, VolumeAbove100OfATrackThatStaysEmptyIsLeftAsItIs) {
+  Piece piece;
+  piece.instrument1 = 10;  // "1. Saz yok"
+  piece.instrument2 = 10;  // "2. saz yok"
+  piece.usul1 = 2;         // "Kudüm yok"
+  piece.volume1 = 150;
+  std::string shown;
+  UINT volume1 = 0;
+  const std::string file = Write(piece, [&](CNuvDlg& dlg) {
+    volume1 = dlg.m_volume1;
+    shown = Text(session.user, IDC_VOLUME1);
+  });
+  EXPECT_EQ(file.size(), 117u);
+  EXPECT_EQ(volume1, 150u);
+  EXPECT_EQ(shown, "150");
+}
+
+TEST_F(MidiFileWriter, MelodyLengthIsWrittenBigEndianWithTheElevenBytesAround) {
+  Piece piece;
+  piece.melody0 = EventsOfLength(0, 300);
+  piece.melody1 = EventsOfLength(1, 300);
+  ASSERT_EQ(piece.melody0.size(), 300u);
+  const std::string file = Write(piece);
+  const size_t track2 = 41, track3 = 41 + 8 + 311;
+  ASSERT_GT(file.size(), track3 + 8);
+  EXPECT_EQ(file.substr(track2, 8), "MTrk" + Bytes({0x00, 0x00, 0x01, 0x37}));
+  EXPECT_EQ(file.substr(track3, 8), "MTrk" + Bytes({0x00, 0x00, 0x01, 0x37}));
+  EXPECT_EQ(file.substr(track2 + 15, 300), piece.melody0);
+  EXPECT_EQ(file.substr(track3 + 15, 300), piece.melody1);
+  EXPECT_EQ(csv.tracks[1].notes, 37);
+  EXPECT_EQ(csv.tracks[2].notes, 37);
+}
+
+TEST_F(MidiFileWriter, KudumPlaysUnlessAnUsulSelectorIsOnItsLastEntry) {
+  const std::vector<std::string> two = {"Evfer", "Kudüm yok"};
+  const std::vector<std::string> three = {"Aksak", "Evfer", "Kudüm yok"};
+  const struct {
+    const char* name;
+    std::vector<std::string> usul1List;
+    int usul1;
+    std::vector<std::string> usul2List;
+    int usul2;
+    int usul2Index;
+    bool plays;
+  } cases[] = {
+      {"one usul, first entry", three, 0, {}, -1, -1, true},
+      {"one usul, second entry", three, 1, {}, -1, -1, true},
+      {"one usul, Kudüm yok", three, 2, {}, -1, -1, false},
+      {"one usul, the second selector is not consulted", two, 0, two, 1, -1, true},
+      {"one usul, empty list", {}, -1, {}, -1, -1, false},
+      {"two usuls, both chosen", three, 0, two, 0, 0, true},
+      {"two usuls, Kudüm yok on the second", three, 0, two, 1, 0, false},
+      {"two usuls, Kudüm yok on the first", three, 2, two, 0, 7, false},
+      {"two usuls, second list empty", three, 0, {}, -1, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Piece piece;
+    piece.usul1List = c.usul1List;
+    piece.usul1 = c.usul1;
+    piece.usul2List = c.usul2List;
+    piece.usul2 = c.usul2;
+    piece.usul2Index = c.usul2Index;
+    const std::string file = Write(piece);
+    const std::vector<Chunk> chunks = Chunks(file);
+    ASSERT_EQ(chunks.size(), 6u);
+    if (c.plays) {
+      EXPECT_EQ(chunks[4].body, TrackOpening(9, 0, 0x4C) + kKudum2 + kEndOfTrack);
+      EXPECT_EQ(chunks[5].body, TrackOpening(9, 0, 0x4C) + kKudum3 + kEndOfTrack);
+    } else {
+      EXPECT_EQ(chunks[4].body, EmptyTrack(9));
+      EXPECT_EQ(chunks[5].body, EmptyTrack(9));
+    }
+    EXPECT_EQ(csv.tracks[3].notes, c.plays ? 1 : 0);
+    EXPECT_EQ(csv.tracks[4].notes, c.plays ? 1 : 0);
+    EXPECT_EQ(csv.tracks[3].volume, c.plays ? 76 : 80);
+    EXPECT_EQ(csv.tracks[3].channel, 9);
+    EXPECT_EQ(csv.tracks[4].channel, 9);
+  }
+}
+
+TEST_F(MidiFileWriter, EachKudumTrackHasItsOwnLength) {
+  Piece piece;
+  piece.kudum2 = Notes(9, {64, 64, 66}, 100);
+  piece.kudum3 = Notes(9, {66, 66, 64}, 200);  // 200 ticks take two bytes: three bytes longer
+  ASSERT_EQ(piece.kudum3.size(), piece.kudum2.size() + 3);
+  const std::string file = Write(piece);
+  const std::vector<Chunk> chunks = Chunks(file);
+  ASSERT_EQ(chunks.size(), 6u);
+  EXPECT_EQ(chunks[4].body.size(), piece.kudum2.size() + 11);
+  EXPECT_EQ(chunks[5].body.size(), piece.kudum3.size() + 11);
+  EXPECT_EQ(chunks[4].body, TrackOpening(9, 0, 0x4C) + piece.kudum2 + kEndOfTrack);
+  EXPECT_EQ(chunks[5].body, TrackOpening(9, 0, 0x4C) + piece.kudum3 + kEndOfTrack);
+  EXPECT_EQ(csv.tracks[3].notes, 3);
+  EXPECT_EQ(csv.tracks[4].notes, 3);
+}
+
+TEST_F(MidiFileWriter, MetronomeOutsideItsRangeWritesAndPlaysNothing) {
+  for (const char* tempo : {"0", "3", "60000001", "4294967295"}) {
+    SCOPED_TRACE(std::string("metronome ") + tempo);
+    session.user.ClearMessages();
+    const long stopDialogs = StopDialogs();
+    session.user.Do([&](HeadlessWindowSystem& user) {
+      Apply(session.dlg, Piece());
+      // Typed after the members were shown: only the writer's own refresh takes it in.
+      user.Control(IDC_TEMPO1)->text = tempo;
+      session.dlg.WriteMidiFile();
+    });
+    session.Run();
+    ASSERT_EQ(session.user.Messages().size(), 1u);
+    EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
+    EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasinda olmali.\n");
+    EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
+    EXPECT_FALSE(Captured());
+    EXPECT_TRUE(m_tmp.Files().empty());
+    EXPECT_EQ(StopDialogs(), stopDialogs);
+  }
+}
+
+TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
+  setenv("TMPDIR", (m_tmp.Path() + "/missing").c_str(), 1);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    Apply(session.dlg, Piece());
+    // Nothing is taken from the dialog either: this would fail its validation.
+    user.Control(IDC_VOLUME1)->text = "150";
+    session.dlg.WriteMidiFile();
+    EXPECT_EQ(session.dlg.m_volume1, 60u);
+    EXPECT_EQ(Text(user, IDC_VOLUME1), "150");
+  });
+  session.Run();
+  ASSERT_EQ(session.user.Messages().size(), 1u);
+  EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
+  EXPECT_EQ(session.user.Messages()[0].text, "Diskte ses kaydi icin yer yok.\n");
+  EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
+  EXPECT_FALSE(Captured());
+  EXPECT_EQ(StopDialogs(), 0);
+}
+
+TEST_F(MidiFileWriter, TemporaryFileIsFreshOursAloneAndGoneAfterPlayback) {
+  std::vector<std::string> during;
+  mode_t mode = 0;
+  session.user.Do([&](HeadlessWindowSystem&) {
+    Apply(session.dlg, Piece());
+    session.dlg.WriteMidiFile();
+  });
+  // Taken by the stop dialog, while the file is being played.
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_EQ(user.TopWindow()->id, IDD_OK_DIALOG);
+    during = m_tmp.Files();
+    struct stat info = {};
+    if (!during.empty() && stat((m_tmp.Path() + "/" + during[0]).c_str(), &info) == 0) mode = info.st_mode & 0777;
+  });
+  session.Run();
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].rfind("nuv-", 0), 0u) << during[0];
+  EXPECT_EQ(during[0].substr(during[0].size() - 4), ".mid");
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_TRUE(m_tmp.Files().empty());
+  EXPECT_EQ(ReadFileBytes(CapturePath()).size(), 117 + 2 * kMelody0.size() + kKudum2.size() + kKudum3.size());
+}
+
+TEST_F(MidiFileWriter, WritingAndCapturingNeverLoadsTheSynthesizer) {
+  EXPECT_FALSE(LibraryLoaded()) << "libfluidsynth is linked at load time";
+  Write(Piece());
+  EXPECT_TRUE(Captured());
+  EXPECT_FALSE(LibraryLoaded());
+}
+
+}  // namespace

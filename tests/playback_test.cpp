@@ -1,0 +1,324 @@
+// Playback for real: the file goes through FluidSynth's "file" audio driver into a WAV file, while
+// the scripted user closes the stop dialog at once, after a while or when the piece is over. Also
+// the sequencer's requests and failures, and the temporary file's life.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/mci/Mci.h"
+#include "support/Midi.h"
+#include "support/NuvTest.h"
+
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // Debian's timgm6mb-soundfont
+constexpr const char* kCaption = "Nuv: Nota nuv";
+constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
+constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak icin bas:";
+
+// The piece: three quarter notes at metronome 120 on the piano and the violin, 1.5 seconds.
+constexpr int kPieceMs = 1500;
+
+std::string ThreeQuarters(int channel) {
+  std::string events;
+  for (int key : {60, 64, 67})
+    events += Bytes({0x00, 0x90 | channel, key, 110, 0x81, 0x70, 0x80 | channel, key, 0});  // 240 ticks
+  return events;
+}
+
+void SetUpPiece(CNuvDlg& dlg) {
+  dlg.m_tempo1 = 120;
+  dlg.m_volume1 = dlg.m_volume2 = dlg.m_kudumVolume = 100;
+  dlg.m_meterNum = 3;
+  dlg.m_meterDen = 4;
+  dlg.m_usul2 = -1;
+  dlg.m_cmbInstrument1.SetCurSel(0);  // "Piyano (pes)"
+  dlg.m_cmbInstrument2.SetCurSel(0);  // "Keman"
+  dlg.m_cmbUsul1.ResetContent();
+  dlg.m_cmbUsul1.AddString("Kudüm yok");
+  dlg.m_cmbUsul1.SetCurSel(0);
+  const std::string melody0 = ThreeQuarters(0), melody1 = ThreeQuarters(1);
+  std::copy(melody0.begin(), melody0.end(), dlg.m_trackBuf[0]);
+  std::copy(melody1.begin(), melody1.end(), dlg.m_trackBuf[1]);
+  dlg.m_melodyLen = static_cast<int>(melody0.size());
+  dlg.m_kudumLen = dlg.m_kudumLen2 = 0;
+  dlg.UpdateData(FALSE);
+}
+
+// A MIDI file of our own, for the sequencer and PlayMidiFile on their own.
+std::string SmallMidiFile() {
+  const std::string track = Bytes({0x00, 0xC0, 0x00}) + ThreeQuarters(0) + Bytes({0x00, 0xFF, 0x2F, 0x00});
+  const int length = static_cast<int>(track.size());
+  return "MThd" + Bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0xF0}) + "MTrk" + Bytes({0, 0, length >> 8, length & 0xFF}) +
+         track;
+}
+
+// The scripted user at the stop dialog.
+void CloseAfter(HeadlessWindowSystem& user, int ms) {
+  user.Do([ms](HeadlessWindowSystem&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+  user.Press(IDCANCEL);
+}
+
+// Waits for the end of the piece, at most `timeoutMs`, then presses "&Tamam"; `last` is the last
+// progress seen while playing.
+void CloseWhenOver(HeadlessWindowSystem& user, int timeoutMs, SequencerProgress* last, bool* over) {
+  user.Do([=](HeadlessWindowSystem&) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    *over = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const SequencerProgress progress = GetSequencerProgress();
+      if (!progress.playing) {
+        *over = true;
+        break;
+      }
+      *last = progress;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  user.Press(IDCANCEL);
+}
+
+class Playback : public ::testing::Test {
+ protected:
+  std::string WavPath() const { return m_out.Path() + "/sound.wav"; }
+  long StopDialogs() const {
+    const std::vector<int>& shown = session.user.DialogsShown();
+    return std::count(shown.begin(), shown.end(), IDD_OK_DIALOG);
+  }
+  // Queues the Play command's last step; what the user does at the stop dialog follows it.
+  void QueuePlay() {
+    session.user.Do([this](HeadlessWindowSystem&) {
+      SetUpPiece(session.dlg);
+      session.dlg.WriteMidiFile();
+    });
+  }
+
+  TempDir m_tmp;
+  TempDir m_out;
+  DialogSession session;  // its note folder is not in $TMPDIR
+  ScopedEnv m_tmpDir{"TMPDIR", m_tmp.Path().c_str()};
+  ScopedEnv m_driver{"NUV_AUDIO_DRIVER", "file"};
+  ScopedEnv m_file{"NUV_AUDIO_FILE", WavPath().c_str()};
+  ScopedEnv m_soundFont{"NUV_SOUNDFONT", kSoundFont};
+};
+
+TEST_F(Playback, StopDialogEndsThePlaybackAtOnceHoweverItIsClosed) {
+  const struct {
+    const char* name;
+    void (*close)(HeadlessWindowSystem&);
+  } cases[] = {
+      {"&Tamam", [](HeadlessWindowSystem& user) { user.Press(IDCANCEL); }},
+      {"Esc", [](HeadlessWindowSystem& user) { user.PressEscape(); }},
+      {"Enter", [](HeadlessWindowSystem& user) { user.PressEnter(); }},
+      {"close box", [](HeadlessWindowSystem& user) { user.CloseBox(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(WavPath().c_str());
+    const long stopDialogs = StopDialogs();
+    QueuePlay();
+    session.user.Do([&](HeadlessWindowSystem& user) {
+      HWND stop = user.TopWindow();
+      EXPECT_EQ(stop->id, IDD_OK_DIALOG);
+      EXPECT_EQ(stop->text, kStopCaption);
+      ASSERT_NE(user.Control(IDCANCEL), nullptr);
+      EXPECT_EQ(user.Control(IDCANCEL)->text, "&Tamam");
+      EXPECT_FALSE(session.dlg.m_hWnd->enabled) << "the main dialog is usable during playback";
+      EXPECT_TRUE(GetSequencerProgress().playing);
+      EXPECT_EQ(m_tmp.Files().size(), 1u);
+    });
+    c.close(session.user);
+    session.Run();
+    EXPECT_EQ(StopDialogs(), stopDialogs + 1);
+    EXPECT_TRUE(session.user.ScriptErrors().empty());
+    EXPECT_TRUE(session.user.Messages().empty());
+    EXPECT_FALSE(GetSequencerProgress().playing);
+    EXPECT_TRUE(m_tmp.Files().empty()) << "the temporary file is left behind";
+    const Wav wav = ReadWav(WavPath());
+    ASSERT_TRUE(wav.ok) << "no WAV written";
+    EXPECT_LT(wav.Seconds(), 0.8 * kPieceMs / 1000) << "the music went on after the dialog closed";
+  }
+}
+
+TEST_F(Playback, StoppedAfterAWhileTheSoundLastsThatLong) {
+  QueuePlay();
+  CloseAfter(session.user, 700);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty());
+  EXPECT_TRUE(m_tmp.Files().empty());
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  EXPECT_GT(wav.Seconds(), 0.6);
+  EXPECT_LT(wav.Seconds(), 1.4);
+  EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+}
+
+TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
+  SequencerProgress last = {};
+  bool over = false;
+  QueuePlay();
+  CloseWhenOver(session.user, 10000, &last, &over);
+  session.Run();
+  EXPECT_TRUE(over) << "still playing after 10 s";
+  EXPECT_NEAR(last.totalMs, kPieceMs, 20);
+  EXPECT_GT(last.elapsedMs, kPieceMs / 2);
+  EXPECT_LE(last.elapsedMs, last.totalMs);
+  EXPECT_TRUE(session.user.Messages().empty());
+  EXPECT_TRUE(m_tmp.Files().empty());
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.bits, 16);
+  EXPECT_GT(wav.Seconds(), 0.95 * kPieceMs / 1000);
+  EXPECT_LT(wav.Seconds(), kPieceMs / 1000.0 + 1.5);
+  // Each of the three notes sounds.
+  for (int note = 0; note < 3; ++note) {
+    SCOPED_TRACE("note " + std::to_string(note + 1));
+    EXPECT_GT(wav.Peak(note * 0.5 + 0.05, note * 0.5 + 0.45), 1000);
+  }
+}
+
+TEST_F(Playback, SecondPlayUsesTheSoundFontLoadedByTheFirst) {
+  const std::string copy = m_out.Write("copy.sf2", ReadFileBytes(kSoundFont));
+  m_soundFont.Set(copy.c_str());
+  QueuePlay();
+  CloseAfter(session.user, 300);
+  // The SoundFont file is gone before the second play: it can only sound from what was loaded.
+  session.user.Do([&](HeadlessWindowSystem&) {
+    std::remove(copy.c_str());
+    std::remove(WavPath().c_str());
+  });
+  QueuePlay();
+  CloseAfter(session.user, 700);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+  EXPECT_EQ(StopDialogs(), 2);
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+  EXPECT_TRUE(m_tmp.Files().empty());
+}
+
+TEST_F(Playback, DefaultSoundFontPlays) {
+  m_soundFont.Set(nullptr);
+  QueuePlay();
+  CloseAfter(session.user, 700);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty());
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+}
+
+TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
+  const struct {
+    const char* name;
+    const char* soundFont;
+    const char* driver;
+    MCIERROR error;
+  } cases[] = {
+      {"missing SoundFont", "/nonexistent/none.sf2", "file", MCIERR_NO_SOUNDFONT},
+      {"no such audio driver", kSoundFont, "no-such-driver", MCIERR_NO_AUDIO_OUTPUT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_soundFont.Set(c.soundFont);
+    m_driver.Set(c.driver);
+    session.user.ClearMessages();
+    std::remove(WavPath().c_str());
+    const long stopDialogs = StopDialogs();
+    int result = 0;
+    std::string own;
+    session.user.Do([&](HeadlessWindowSystem&) {
+      SetUpPiece(session.dlg);
+      session.dlg.WriteMidiFile();
+      // And PlayMidiFile on its own, for its result.
+      own = m_out.Write("own.mid", SmallMidiFile());
+      result = session.dlg.PlayMidiFile(own.c_str());
+    });
+    session.Run();
+    ASSERT_EQ(session.user.Messages().size(), 2u);
+    for (const ShownMessage& message : session.user.Messages()) {
+      EXPECT_EQ(message.caption, kCaption);
+      EXPECT_EQ(message.text, kNoDevice);
+      EXPECT_EQ(message.type, MB_ICONERROR);
+    }
+    EXPECT_EQ(result, static_cast<int>(c.error));
+    EXPECT_EQ(StopDialogs(), stopDialogs);
+    EXPECT_TRUE(m_tmp.Files().empty()) << "the temporary file is left behind";
+    EXPECT_NE(access(own.c_str(), F_OK), 0) << "the file is left behind";
+    EXPECT_FALSE(ReadWav(WavPath()).ok);
+  }
+}
+
+TEST_F(Playback, PlayMidiFileReturnsZeroAndRemovesTheFile) {
+  const std::string own = m_out.Write("own.mid", SmallMidiFile());
+  int result = -1;
+  session.user.Do([&](HeadlessWindowSystem&) { result = session.dlg.PlayMidiFile(own.c_str()); });
+  CloseAfter(session.user, 200);
+  session.Run();
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(access(own.c_str(), F_OK), 0);
+  EXPECT_TRUE(session.user.Messages().empty());
+}
+
+// The sequencer's answers to requests the program never makes wrong: each fails with its own code,
+// and a failed request leaves the device as it was.
+TEST(Sequencer, RequestsAreCheckedAndAnsweredWithErrorCodes) {
+  TempDir dir;
+  const std::string midi = dir.Write("piece.mid", SmallMidiFile());
+  const std::string text = dir.Write("text.mid", "not a MIDI file");
+  const std::string capture = dir.Path() + "/captured.mid";
+  SetSequencerCapture(capture.c_str());
+
+  const auto open = [](const char* type, const std::string& element, DWORD_PTR flags, MCIDEVICEID* id) {
+    MCI_OPEN_PARMS block = {};
+    block.lpstrDeviceType = type;
+    block.lpstrElementName = element.c_str();
+    const MCIERROR error = mciSendCommand(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&block));
+    if (id) *id = block.wDeviceID;
+    return error;
+  };
+  const auto status = [](MCIDEVICEID id, DWORD item) {
+    MCI_STATUS_PARMS block = {};
+    block.dwItem = item;
+    return mciSendCommand(id, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&block));
+  };
+  constexpr DWORD_PTR kOpenFlags = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
+
+  EXPECT_EQ(open("cdaudio", midi, kOpenFlags, nullptr), MCIERR_INVALID_DEVICE_NAME);
+  EXPECT_EQ(open("sequencer", midi, MCI_OPEN_TYPE, nullptr), MCIERR_MISSING_PARAMETER);
+  EXPECT_EQ(open("sequencer", dir.Path() + "/missing.mid", kOpenFlags, nullptr), MCIERR_FILE_NOT_FOUND);
+  EXPECT_EQ(open("sequencer", text, kOpenFlags, nullptr), MCIERR_INVALID_FILE);
+  EXPECT_TRUE(ReadFileBytes(capture).empty()) << "a failed open captured a file";
+  EXPECT_EQ(status(1, MCI_SEQ_STATUS_PORT), MCIERR_INVALID_DEVICE_ID);
+  EXPECT_EQ(mciSendCommand(0, 0x0999, 0, 0), MCIERR_UNRECOGNIZED_COMMAND);
+
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open("Sequencer", midi, kOpenFlags, &id), 0u);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(ReadFileBytes(capture), SmallMidiFile());
+  EXPECT_EQ(open("sequencer", midi, kOpenFlags, nullptr), MCIERR_DEVICE_OPEN);
+  EXPECT_EQ(status(id, 0x0004), MCIERR_UNSUPPORTED_FUNCTION);
+  EXPECT_EQ(status(id + 1, MCI_SEQ_STATUS_PORT), MCIERR_INVALID_DEVICE_ID);
+  EXPECT_EQ(status(id, MCI_SEQ_STATUS_PORT), 0u);
+  MCI_PLAY_PARMS play = {};
+  EXPECT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY, 0), MCIERR_MISSING_PARAMETER);
+  EXPECT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+  EXPECT_FALSE(GetSequencerProgress().playing) << "a capture plays nothing";
+  EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, 0, 0), 0u);
+  EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, 0, 0), MCIERR_INVALID_DEVICE_ID);
+  EXPECT_EQ(status(id, MCI_SEQ_STATUS_PORT), MCIERR_INVALID_DEVICE_ID);
+
+  // A capture that can't be written fails the open.
+  const std::string unwritable = dir.Path() + "/missing/captured.mid";
+  SetSequencerCapture(unwritable.c_str());
+  EXPECT_EQ(open("sequencer", midi, kOpenFlags, nullptr), MCIERR_FILE_NOT_SAVED);
+  SetSequencerCapture(nullptr);
+  std::remove(capture.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Reading what the program writes and plays: MIDI bytes and chunks, a decoder of track events that
+// checks them as it goes, midicsv's reading of a file, WAV files; and settings changed for one test.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+std::string Bytes(std::initializer_list<int> values);
+std::string Vlq(int value);  // a variable-length quantity
+
+struct Chunk {
+  std::string type;
+  std::string body;
+};
+// The chunks of a file; fails the test when a length does not match what follows.
+std::vector<Chunk> Chunks(const std::string& file);
+
+// One event of a track, with its time from the track's start.
+struct TrackEvent {
+  long time;
+  int delta;
+  int status;      // 0x80..0xEF for channel events, 0xFF for meta events
+  int data1 = 0;   // key, controller, program, or the meta type
+  int data2 = 0;   // velocity, value, bend MSB
+  int data1Lsb = 0;  // pitch bend: its least significant byte
+};
+// Decodes a track chunk's body; fails the test on a malformed delta or event, running status, data
+// bytes above 127, or a missing End of Track at its end.
+std::vector<TrackEvent> DecodeTrack(const std::string& body);
+
+// midicsv's reading of a file, summed up per track.
+struct CsvTrack {
+  int channel = -1, program = -1, volume = -1, notes = 0;
+};
+struct Csv {
+  bool ok = false;
+  std::string output;
+  std::vector<std::string> header, tempo, timeSignature;
+  std::vector<CsvTrack> tracks;  // from track 1
+};
+Csv ReadWithMidicsv(const std::string& path);
+
+// An environment setting changed for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void Set(const char* value);
+
+ private:
+  const char* m_name;
+  std::string m_old;
+  bool m_had = false;
+};
+
+// What FluidSynth's file driver wrote.
+struct Wav {
+  bool ok = false;
+  int rate = 0, channels = 0, bits = 0;
+  std::string data;
+
+  double Seconds() const;
+  int Peak(double from, double to) const;  // the loudest sample between two times, in 16-bit steps
+};
+Wav ReadWav(const std::string& path);
