@@ -1,0 +1,327 @@
+// The Play command: notes, rests, grace notes, accidentals, groups, bars, usul sections and the
+// messages, read back from the file it writes.
+#include "platform/mci/Mci.h"
+#include "support/Played.h"
+
+namespace {
+
+constexpr const char* kPlayCaption = "Nuv: Nota nuv";
+
+std::string FourFour(std::string_view text, std::vector<std::pair<int, int>> keySig = {{0, 0}}) {
+  return NoteFile(keySig, 4, 4, text);
+}
+
+// The first notes of a text played with the dialog's defaults: aheng "Mansur" (12 semitones up),
+// "Elektrobas (pes)" an octave below that, "Shakuhachi (Japon neyi)" at it.
+struct NoteCase {
+  const char* name;
+  const char* text;
+  std::vector<MelodyNote> first;   // instrument 1
+  std::vector<int> secondKeys;     // instrument 2, note by note
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.name; }
+
+const NoteCase kNoteCases[] = {
+    // key, bend byte, gap, ticks, velocity
+    {"Quarter", "4d", {{60, 64, 6, 240, 64}}, {72}},
+    {"SharpAddsASemitoneWithItsOwnBend", "#4d", {{61, 61, 6, 240, 64}}, {73}},
+    {"BigSharpOnALowLetter", "$8Q", {{43, 57, 6, 120, 64}}, {55}},
+    {"Dotted", "4d.", {{60, 64, 6, 360, 64}}, {72}},
+    {"DottedEighth", "8d.", {{60, 64, 6, 180, 64}}, {72}},
+    {"OnlyOneDotCounts", "4d..4r", {{60, 64, 6, 360, 64}, {62, 64, 6, 240, 64}}, {72, 74}},
+    {"TripletQuarter", "(4d4r4m3", {{60, 64, 6, 160, 64}, {62, 64, 0, 160, 64}, {64, 65, 0, 160, 64}}, {72, 74, 76}},
+    {"TripletEighths", "(8d8r8m3", {{60, 64, 6, 80, 64}, {62, 64, 0, 80, 64}, {64, 65, 0, 80, 64}}, {72, 74, 76}},
+    {"DottedTripletTruncates", "(8d.3", {{60, 64, 6, 120, 64}}, {72}},
+    {"SlurHasNoGapAfterItsFirstNote", "4d(4r4m)4f",
+     {{60, 64, 6, 240, 64}, {62, 64, 6, 240, 64}, {64, 65, 0, 240, 64}, {65, 62, 6, 240, 64}}, {72, 74, 76, 77}},
+    {"RestCentresTheBendAndTakesNoDot", "#4d4?.4r", {{61, 61, 6, 240, 64}, {0, 64, 6, 240, 64}, {62, 64, 6, 240, 64}},
+     {73, 0, 74}},
+    // The grace note's search skips the character after its letter: "4r" is not seen, "8m" is.
+    {"GraceNoteBeforeAShortNoteTakesOneUnit", "0d4r8m",
+     {{60, 64, 0, 15, 32}, {62, 64, 0, 225, 64}, {64, 65, 6, 120, 64}}, {72, 74, 76}},
+    {"GraceNoteBeforeALongNoteTakesTwo", "0d#4r", {{60, 64, 0, 30, 32}, {63, 62, 0, 210, 64}}, {72, 75}},
+    {"AccidentalHoldsInEveryOctaveUntilTheBar", "#4d4u|4d",
+     {{61, 61, 6, 240, 64}, {73, 61, 6, 240, 64}, {60, 64, 6, 240, 64}}, {73, 85, 72}},
+    {"AccidentalBeforeAGroup", "-(4t4d)", {{71, 60, 6, 240, 64}, {60, 64, 0, 240, 64}}, {83, 72}},
+    {"KomaFlatAndBakiyeFlat", "-4t b4m", {{71, 60, 6, 240, 64}, {63, 68, 6, 240, 64}}, {83, 75}},
+};
+
+class NoteTest : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(NoteTest, RendersKeysBendsAndTicks) {
+  const NoteCase& c = GetParam();
+  s_gapTicks = 6;  // left by an earlier rendering: the first note of a group at the start keeps it
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
+  ASSERT_TRUE(piece.written);
+  ASSERT_GE(piece.melody[0].size(), c.first.size() + 1);
+  for (size_t i = 0; i < c.first.size(); ++i) {
+    const MelodyNote& want = c.first[i];
+    const MelodyNote& got = piece.melody[0][i];
+    EXPECT_EQ(got.key, want.key) << "note " << i;
+    EXPECT_EQ(got.bendByte, want.bendByte) << "note " << i;
+    EXPECT_EQ(got.gap, want.gap) << "note " << i;
+    EXPECT_EQ(got.ticks, want.ticks) << "note " << i;
+    EXPECT_EQ(got.velocity, want.velocity) << "note " << i;
+    EXPECT_EQ(piece.melody[1][i].key, c.secondKeys[i]) << "note " << i;
+    EXPECT_EQ(piece.melody[1][i].ticks, want.ticks) << "note " << i;
+  }
+  // Then the closing rest of a whole note.
+  const MelodyNote& closing = piece.melody[0][c.first.size()];
+  EXPECT_EQ(closing.key, 0);
+  EXPECT_EQ(closing.ticks, 960);
+  EXPECT_EQ(piece.melody[0].size(), c.first.size() + 1);
+  EXPECT_TRUE(piece.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, NoteTest, testing::ValuesIn(kNoteCases),
+                         [](const testing::TestParamInfo<NoteCase>& info) { return info.param.name; });
+
+TEST(Notes, KeySignatureAltersItsStepAgainAfterEveryBar) {
+  DialogSession session;
+  // Step 5 (D, d, u) raised by '#', step 4 (T, t) lowered a koma.
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4t=4d4u|4d4T4d4u|", {{3, 5}, {6, 4}}));
+  std::vector<int> keys;
+  for (const MelodyNote& note : piece.melody[1]) keys.push_back(note.key);
+  EXPECT_EQ(keys, (std::vector<int>{73, 83, 72, 84, 73, 71, 73, 85, 0}));
+}
+
+TEST(Notes, KeySignatureCodeThatNamesNoAccidentalAltersNothing) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4r|", {{9, 5}, {-3, 6}}));
+  ASSERT_EQ(piece.melody[1].size(), 3u);
+  EXPECT_EQ(piece.melody[1][0].key, 72);
+  EXPECT_EQ(piece.melody[1][0].bendByte, 64);
+  EXPECT_EQ(piece.melody[1][1].key, 74);
+}
+
+struct SettingCase {
+  const char* name;
+  std::function<void(HeadlessWindowSystem&)> setUp;
+  int key0, key1;  // of "4d"
+};
+
+TEST(Settings, AhengAndTheLowerInstrumentEntriesMoveTheKeys) {
+  const SettingCase cases[] = {
+      {"Defaults", {}, 60, 72},
+      {"Davud", [](HeadlessWindowSystem& u) { u.Pick(IDC_AHENG, 0); }, 57, 69},
+      {"BolahengMabeyn", [](HeadlessWindowSystem& u) { u.Pick(IDC_AHENG, 11); }, 68, 80},
+      {"AhengWithNoEntryShiftsEight", [](HeadlessWindowSystem& u) { u.Type(IDC_AHENG, "Rast"); }, 56, 68},
+      {"PiyanoTiz",
+       [](HeadlessWindowSystem& u) {
+         u.Pick(IDC_INSTRUMENT1, 1);
+         u.Pick(IDC_INSTRUMENT2, 1);
+       },
+       72, 60},
+      {"PiyanoPesAndTenorSaksofon",
+       [](HeadlessWindowSystem& u) {
+         u.Pick(IDC_INSTRUMENT1, 0);
+         u.Pick(IDC_INSTRUMENT2, 6);
+       },
+       60, 60},
+  };
+  for (const SettingCase& c : cases) {
+    DialogSession session;
+    const PlayedPiece piece = PlayNoteFile(session, FourFour("4d"), c.setUp);
+    ASSERT_FALSE(piece.melody[0].empty()) << c.name;
+    EXPECT_EQ(piece.melody[0][0].key, c.key0) << c.name;
+    EXPECT_EQ(piece.melody[1][0].key, c.key1) << c.name;
+  }
+}
+
+TEST(Settings, InstrumentLeftOutStillHasItsNotesRendered) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4r"), [](HeadlessWindowSystem& u) {
+    u.Pick(IDC_INSTRUMENT1, 10);  // "1. Saz yok"
+  });
+  EXPECT_TRUE(piece.melody[0].empty());
+  EXPECT_EQ(piece.melody[1].size(), 3u);
+  std::string buffer(reinterpret_cast<const char*>(session.dlg.m_trackBuf[0]), session.dlg.m_melodyLen);
+  const std::vector<MelodyNote> rendered = MelodyNotes(DecodeTrack(buffer + Bytes({0x00, 0xFF, 0x2F, 0x00})));
+  ASSERT_EQ(rendered.size(), 3u);
+  EXPECT_EQ(rendered[0].key, 72);  // no "(pes)" entry: the octave the aheng gives
+  EXPECT_EQ(rendered[1].key, 74);
+}
+
+TEST(PlayCommand, DoesNothingBeforeAFileIsRead) {
+  DialogSession session;
+  const std::string captured = session.dir.Path() + "/played.mid";
+  session.user.Press(IDC_PLAY);
+  SetSequencerCapture(captured.c_str());
+  session.Run();
+  SetSequencerCapture(nullptr);
+  EXPECT_TRUE(session.user.Messages().empty());
+  EXPECT_EQ(session.user.DialogsShown(), std::vector<int>{IDD_NUV_DIALOG});
+  EXPECT_TRUE(ReadFileBytes(captured).empty());
+}
+
+TEST(PlayCommand, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {
+  for (const std::string& file : {FourFour(""), std::string("0\r\n0\r\n0\r\n4\r\n4\r\n\n")}) {
+    DialogSession session;
+    const PlayedPiece piece = PlayNoteFile(session, file);
+    ASSERT_TRUE(piece.written);
+    ASSERT_EQ(piece.melody[0].size(), 1u);
+    EXPECT_EQ(piece.melody[0][0].key, 0);
+    EXPECT_EQ(piece.melody[0][0].ticks, 960);
+    EXPECT_EQ(session.dlg.m_melodyLen, 13);
+  }
+}
+
+TEST(Bars, EachBarLineAddsTheUsulCycleOfTheBarBeforeIt) {
+  DialogSession session;
+  // 2/4: "Nîm Sofyan", a1 x1, one cycle per bar, none for the notes after the last bar line.
+  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 2, 4, "4d4r|4m4f||4s"));
+  ASSERT_EQ(piece.kudum[1].size(), 4u);
+  EXPECT_EQ(piece.kudum[1][0].key, 45);
+  EXPECT_EQ(piece.kudum[1][1].key, 47);
+  EXPECT_EQ(TotalTicks(piece.kudum[1]), 960);
+  EXPECT_EQ(TotalTicks(piece.kudum[0]), 960);
+  EXPECT_EQ(piece.melody[0].size(), 6u);
+}
+
+TEST(Bars, SlashInLongCyclesResetsAccidentalsButRendersNoCycle) {
+  // 16 quarters written with a '/' in the middle. From 16 on, '/' only divides the cycle: one bar of
+  // "Cifte Düyek" (8 strokes); at 15 it is a bar line: two bars of "Düyek" (5 strokes each).
+  const std::string half = "4d4d4d4d4d4d4d4d";
+  const std::string text = "#" + half + "/" + half + "|";
+  for (const auto& [numerator, strokes] : {std::pair{16, 8u}, std::pair{15, 10u}}) {
+    DialogSession session;
+    const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, numerator, 4, text),
+                                           [](HeadlessWindowSystem& u) { u.Pick(IDC_USUL1, 0); });
+    ASSERT_EQ(piece.melody[1].size(), 17u) << numerator;
+    EXPECT_EQ(piece.melody[1][7].key, 73) << numerator;
+    EXPECT_EQ(piece.melody[1][8].key, 72) << numerator;  // natural again after the '/'
+    EXPECT_EQ(piece.kudum[1].size(), strokes) << numerator;
+    EXPECT_EQ(TotalTicks(piece.kudum[1]), 16 * 240) << numerator;
+  }
+}
+
+TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
+  // 4/4 then 3/4: "Sofyan", then "Semâî"; metronomes 90 and 60 give 22 ticks a unit in the second.
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|4m4m4m4m|"),
+                                         [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "60"); });
+  ASSERT_EQ(piece.melody[0].size(), 12u);
+  EXPECT_EQ(piece.melody[0][0].ticks, 240);
+  EXPECT_EQ(piece.melody[0][4].ticks, 16 * 22);
+  EXPECT_EQ(piece.melody[0][8].ticks, 240);
+  EXPECT_EQ(piece.melody[0][11].ticks, 960);
+  // Each bar's cycle at its own unit: 4 beats of 240, 3 of 352, 4 of 240.
+  EXPECT_EQ(TotalTicks(piece.kudum[1]), 4 * 240 + 3 * 352 + 4 * 240);
+  EXPECT_EQ(session.dlg.m_unitTicks, 15);
+}
+
+TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"),
+                                         [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "0"); });
+  EXPECT_FALSE(piece.written);
+  ASSERT_EQ(piece.messages.size(), 1u);
+  EXPECT_EQ(piece.messages[0].text, "2. usûl icin 2. metronomu giriniz.\n");
+  EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
+}
+
+TEST(UsulSections, UnitNeverFallsBelowOneTick) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"), [](HeadlessWindowSystem& u) {
+    u.Type(IDC_TEMPO1, "4");
+    u.Type(IDC_TEMPO2, "1000");
+  });
+  ASSERT_TRUE(piece.written);
+  EXPECT_EQ(piece.melody[0][4].ticks, 16);  // 4 × 15 / 1000 is 0: one tick a unit
+  EXPECT_EQ(piece.melody[0][4].gap, 6);
+}
+
+struct MessageCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string> messages;
+  int notes;  // notes and rests played, the closing rest included
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+const MessageCase kMessageCases[] = {
+    {"DigitWithoutALetter", "4d4x4r", {"Nota dosyasi hatali.\n"}, 3},
+    {"GraceNoteWithoutALetter", "0?4r", {"Nota dosyasi hatali.\n"}, 2},
+    {"AccidentalNotBeforeANote", "4d4r|4m#5x4f", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", "Nota dosyasi hatali.\n"}, 5},
+    {"AccidentalBeforeARest", "#4?", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"}, 2},
+    {"BarsWithoutNotesAreNotCounted", "||4d|||#x", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)"}, 2},
+};
+
+class MessageTest : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageTest, IsShownAndTheWalkGoesOn) {
+  const MessageCase& c = GetParam();
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
+  std::vector<std::string> texts;
+  for (const ShownMessage& m : piece.messages) {
+    texts.push_back(m.text);
+    EXPECT_EQ(m.caption, kPlayCaption);
+    EXPECT_EQ(m.type, MB_ICONERROR);
+  }
+  EXPECT_EQ(texts, c.messages);
+  EXPECT_TRUE(piece.written);
+  EXPECT_EQ(static_cast<int>(piece.melody[0].size()), c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessageCases),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
+  // 400 quarters repeated: 800 notes of 13 bytes do not fit.
+  std::string notes;
+  for (int i = 0; i < 100; ++i) notes += "4d4r4m4f|";
+  DialogSession session;
+  int melodyLen = 0, kudumLen = 0;
+  session.QueueRead(FourFour("4d4r4m4f|"), "short.nta");
+  session.user.Press(IDC_PLAY);
+  session.user.PressEscape();
+  session.user.Do([&](HeadlessWindowSystem& u) {
+    melodyLen = session.dlg.m_melodyLen;
+    kudumLen = session.dlg.m_kudumLen;
+    u.ClearMessages();
+  });
+  session.QueueRead(FourFour("{" + notes + "}"), "long.nta");
+  session.user.Press(IDC_PLAY);
+  const std::string captured = session.dir.Path() + "/played.mid";
+  SetSequencerCapture(captured.c_str());
+  session.Run();
+  SetSequencerCapture(nullptr);
+  EXPECT_EQ(melodyLen, 5 * 13);
+  EXPECT_GT(kudumLen, 0);
+  ASSERT_EQ(session.user.Messages().size(), 1u);
+  EXPECT_EQ(session.user.Messages()[0].text, "Nota cok büyük.\n");
+  EXPECT_EQ(session.user.Messages()[0].caption, kPlayCaption);
+  EXPECT_EQ(session.dlg.m_melodyLen, melodyLen);
+  EXPECT_EQ(session.dlg.m_kudumLen, kudumLen);
+  EXPECT_EQ(session.user.DialogsShown(), (std::vector<int>{IDD_NUV_DIALOG, IDD_OK_DIALOG}));
+}
+
+TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
+  // "Darb-i Fetih" (88 quarters, 567 bytes a cycle): 18 bars pass the 10000 bytes of a kudüm track.
+  std::string bar;
+  for (int i = 0; i < 22; ++i) bar += "1d";
+  std::string text;
+  for (int i = 0; i < 18; ++i) text += bar + "|";
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 88, 4, text));
+  EXPECT_FALSE(piece.written);
+  ASSERT_EQ(piece.messages.size(), 1u);
+  EXPECT_EQ(piece.messages[0].text, "Kudüm bellege sigmiyor.\n");
+  EXPECT_EQ(piece.messages[0].caption, "Nota: Nuv");
+}
+
+TEST(ProcessWide, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
+  s_gapTicks = 6;
+  DialogSession session;
+  // The first press ends inside a group, gap 0; the second press starts with that gap.
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("(4d4r"), {}, 2);
+  ASSERT_EQ(piece.melody[0].size(), 3u);
+  EXPECT_EQ(piece.melody[0][0].gap, 0);
+  EXPECT_EQ(piece.melody[0][1].gap, 0);
+}
+
+}  // namespace
