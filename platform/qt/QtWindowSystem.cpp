@@ -247,8 +247,8 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
   window->view = dialog;
 
   QWidget* previousTabStop = nullptr;
-  for (size_t i = 0; i < window->children.size(); ++i) {
-    HWND control = window->children[i].get();
+  for (const auto& child : window->children) {
+    HWND control = child.get();
     QWidget* widget = BuildControl(control, dialog, base);
     dialog->Watch(widget, control);
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
@@ -258,12 +258,6 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
       previousTabStop = widget;
     }
   }
-  // A label's '&' marks the key that moves the focus to the control after it.
-  for (size_t i = 0; i + 1 < window->children.size(); ++i)
-    if (auto* label = qobject_cast<QLabel*>(Widget(window->children[i].get()));
-        label && window->children[i]->kind == WindowKind::Label && label->text().contains(QLatin1Char('&')))
-      label->setBuddy(Widget(window->children[i + 1].get()));
-
   ShowText(window);
   ShowIcon(window);
   dialog->setEnabled(window->enabled);
@@ -300,7 +294,7 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       auto* edit = new QLineEdit(dialog);
       edit->setFrame((t.style & kBorder) != 0);
       QObject::connect(edit, &QLineEdit::textEdited, dialog,
-                       [this, control](const QString& text) { UserChanged(control, text.toUtf8().toStdString()); });
+                       [this, control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
       edit->setGeometry(box);
       widget = edit;
       break;
@@ -314,9 +308,9 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
         QObject::connect(edit, &QLineEdit::textEdited, dialog,
-                         [this, control](const QString& text) { UserChanged(control, text.toUtf8().toStdString()); });
+                         [this, control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
       }
-      QObject::connect(combo, &QComboBox::activated, dialog, [this, control](int index) { UserPicked(control, index); });
+      QObject::connect(combo, &QComboBox::activated, dialog, [this, control](int index) { UserPicks(control, index); });
       combo->setGeometry(box.x(), box.y(), box.width(), combo->sizeHint().height());
       widget = combo;
       break;
@@ -329,7 +323,7 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       widget = picture;
       break;
     }
-    case WindowKind::Dialog: widget = new QWidget(dialog); break;
+    case WindowKind::Dialog: widget = new QWidget(dialog); break;  // no template holds a dialog
   }
   const bool showsOnly = control->kind == WindowKind::Label || control->kind == WindowKind::Picture;
   widget->setFocusPolicy((t.style & kTabStop) ? Qt::StrongFocus : showsOnly ? Qt::NoFocus : Qt::ClickFocus);
@@ -416,8 +410,9 @@ void QtWindowSystem::ShowIcon(HWND window) {
 }
 
 void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
-  // Windows not shown yet are built from the model when their dialog runs.
-  if (!Widget(window) || window == m_userChanging) return;
+  // Windows not shown yet are built from the model when their dialog runs. A change the user made
+  // is on the screen already: the widgets are set only where they differ, so it does not come back.
+  if (!Widget(window)) return;
   switch (what) {
     case WindowChange::Text: ShowText(window); break;
     case WindowChange::Entries: ShowEntries(window); break;
@@ -433,15 +428,6 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
     case WindowChange::Menu: break;  // the context menu is made from the model each time it opens
   }
 }
-
-void QtWindowSystem::UserChanged(HWND control, const std::string& text) {
-  HWND previous = m_userChanging;
-  m_userChanging = control;
-  UserTypes(control, text);
-  m_userChanging = previous;
-}
-
-void QtWindowSystem::UserPicked(HWND combo, int index) { UserPicks(combo, index); }
 
 void QtWindowSystem::UserFocused(HWND control) {
   if (control->parent) control->parent->focus = control;

@@ -81,8 +81,6 @@ class QtWindowSystem : public WindowSystem {
   const IconImages& Images(HICON icon);
 
   // What the user did, into the model; the widget already shows it.
-  void UserChanged(HWND control, const std::string& text);
-  void UserPicked(HWND combo, int index);
   void UserFocused(HWND control);
   void Command(HWND dialog, int id);
   void SysCommand(HWND dialog, UINT command);
@@ -95,7 +93,6 @@ class QtWindowSystem : public WindowSystem {
   bool m_started = false;
   bool m_startAnswerPending = false;  // while the start button is pressed
   std::map<HICON, IconImages> m_icons;
-  HWND m_userChanging = nullptr;  // the control whose change came from its widget
   HWND m_painting = nullptr;      // the dialog being painted, and the painter on it
   QPainter* m_painter = nullptr;
   WindowSystem* m_previous;
