@@ -595,7 +595,9 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
   s.script.Then([&] {
     EXPECT_TRUE(s.Window()->isEnabled());
     // The focus is back on "Bilgi", which was pressed.
-    EXPECT_EQ(s.Window()->focusWidget(), s.Control(IDC_INFO)) << (s.Window()->focusWidget() ? s.Window()->focusWidget()->objectName().toStdString() : "none") << " model " << (s.dlg.m_hWnd->focus ? s.dlg.m_hWnd->focus->id : 0);
+    EXPECT_EQ(s.Window()->focusWidget(), s.Control(IDC_INFO));
+    ASSERT_NE(s.dlg.m_hWnd->focus, nullptr);
+    EXPECT_EQ(s.dlg.m_hWnd->focus->id, IDC_INFO);
   });
   // The window menu's own Close entry cancels the dialog.
   s.script.Then([&] {
