@@ -1,0 +1,24 @@
+// The program: the main dialog in a real window. `nuv FILE.nta` opens with that file already read.
+#include <cstdio>
+
+#include <QApplication>
+
+#include "QtWindowSystem.h"
+#include "platform/Template.h"
+#include "platform/WinApp.h"
+#include "res/Resource.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);  // takes Qt's own options out of argv
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fputs("usage: nuv [FILE.nta]\n", stderr);
+    return 2;
+  }
+  QtWindowSystem windowSystem;
+  QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
+  // As if the user pressed "&Oku" and chose the file: the read command stays the one way in.
+  if (argc == 2) windowSystem.PressAtStart(IDC_READ, argv[1]);
+
+  AfxGetApp()->InitInstance();
+  return 0;
+}

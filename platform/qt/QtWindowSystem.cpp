@@ -1,0 +1,547 @@
+#include "QtWindowSystem.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "platform/Dialog.h"
+#include "platform/Template.h"
+
+namespace {
+
+QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Characters of a UTF-8 text up to a byte offset: the model counts bytes, Qt counts characters.
+int CharsBefore(const std::string& text, int bytes) {
+  bytes = std::clamp(bytes, 0, static_cast<int>(text.size()));
+  return static_cast<int>(QString::fromUtf8(text.data(), bytes).size());
+}
+
+// The file dialog's filters from "Description|*.ext|" pairs; Qt reads the patterns from the
+// parentheses of each filter's text.
+QStringList NameFilters(const std::string& filter) {
+  const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
+    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString& description = parts[i];
+    filters << (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                    ? description
+                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+  }
+  return filters;
+}
+
+// A name typed without an extension gets the default one, as the file dialog does it.
+std::string WithDefaultExtension(std::string path, const std::string& extension) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (!extension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+    path += "." + extension;
+  return path;
+}
+
+QMessageBox::Icon MessageIcon(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case 0x0020: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case 0x0040: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+// A drop-down combo box whose open list is as tall as its template says, less the edit field.
+class ComboWidget : public QComboBox {
+ public:
+  ComboWidget(QWidget* parent, int listHeight) : QComboBox(parent), m_listHeight(listHeight) {}
+
+  void showPopup() override {
+    const int row = count() > 0 ? std::max(1, view()->sizeHintForRow(0)) : fontMetrics().height();
+    setMaxVisibleItems(std::max(1, (m_listHeight - height()) / row));
+    QComboBox::showPopup();
+  }
+
+ private:
+  int m_listHeight;
+};
+
+}  // namespace
+
+// The window of one dialog: it turns the keys, the close box, the context menu and painting into
+// the messages the dialog's CWnd expects, and never closes itself.
+class DialogWidget : public QDialog {
+ public:
+  DialogWidget(QtWindowSystem& system, HWND window, QWidget* parent)
+      : QDialog(parent), m_system(system), m_window(window) {}
+
+  void Watch(QWidget* widget, HWND control) {
+    m_controls.insert(widget, control);
+    widget->installEventFilter(this);
+  }
+
+  // The model's focus is where Qt has it, in an inactive window too (a click on a button there).
+  void SyncFocus() {
+    if (HWND control = m_controls.value(focusWidget())) m_system.UserFocused(control);
+  }
+
+  // Cancelling is the dialog's business: Qt's own ways to reject or close go through it.
+  void reject() override { m_system.Command(m_window, IDCANCEL); }
+  void done(int) override {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event))) return true;
+    if (event->type() == QEvent::FocusIn)
+      if (HWND control = m_controls.value(watched)) m_system.UserFocused(control);
+    return QDialog::eventFilter(watched, event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!HandleKey(event)) QDialog::keyPressEvent(event);
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    m_system.SysCommand(m_window, SC_CLOSE);
+  }
+
+  // The window menu: this platform's own entry, then the ones the program added.
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Close"))->setData(SC_CLOSE);
+    for (const MenuItem& item : m_window->systemMenu) {
+      if (item.flags & MF_SEPARATOR)
+        menu.addSeparator();
+      else
+        menu.addAction(ToQt(item.text))->setData(item.id);
+    }
+    if (QAction* chosen = menu.exec(event->globalPos())) m_system.SysCommand(m_window, chosen->data().toUInt());
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    m_system.Paint(m_window, painter);
+  }
+
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange) m_window->iconic = isMinimized();
+    QDialog::changeEvent(event);
+  }
+
+ private:
+  bool HandleKey(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return false;
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: {
+        // Enter on a push button presses it; anywhere else it is the dialog's OK.
+        SyncFocus();
+        HWND focus = m_window->focus;
+        m_system.Command(m_window, focus && focus->kind == WindowKind::PushButton ? focus->id : IDOK);
+        return true;
+      }
+      case Qt::Key_Escape: m_system.Command(m_window, IDCANCEL); return true;
+      default: return false;
+    }
+  }
+
+  QtWindowSystem& m_system;
+  HWND m_window;
+  QHash<QObject*, HWND> m_controls;
+};
+
+QtWindowSystem::QtWindowSystem() : m_previous(SetWindowSystem(this)) {
+  // The program ends when its main dialog returns, not when Qt sees no window left.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtWindowSystem::~QtWindowSystem() { SetWindowSystem(m_previous); }
+
+void QtWindowSystem::PressAtStart(int controlId, std::string path) {
+  m_startControl = controlId;
+  m_startPath = std::move(path);
+}
+
+void QtWindowSystem::AnswerNextFileDialog(std::string path) { m_fileAnswers.push_back(std::move(path)); }
+
+QWidget* QtWindowSystem::Widget(HWND window) { return window ? static_cast<QWidget*>(window->view) : nullptr; }
+
+QFont QtWindowSystem::DialogFont(const DialogTemplate& dialogTemplate) {
+  QFont font(ToQt(dialogTemplate.fontName), dialogTemplate.fontSize);
+  if (QFontInfo(font).family() != font.family()) {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(dialogTemplate.fontSize);
+  }
+  return font;
+}
+
+QSize QtWindowSystem::BaseUnits(const QFont& font) {
+  // The average width of the letters, rounded, and the height of a line.
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return QSize((letters / 26 + 1) / 2, metrics.height());
+}
+
+const QtWindowSystem::IconImages& QtWindowSystem::Images(HICON icon) {
+  auto found = m_icons.find(icon);
+  if (found != m_icons.end()) return found->second;
+  IconImages& images = m_icons[icon];
+  if (!icon) return images;
+  for (const IconImage& image : icon->images) {
+    QImage pixels(image.size, image.size, QImage::Format_ARGB32);
+    pixels.fill(Qt::transparent);
+    for (int y = 0; y < image.size && y < static_cast<int>(image.rows.size()); ++y) {
+      const std::string_view row = image.rows[y];
+      for (int x = 0; x < image.size && x < static_cast<int>(row.size()); ++x) {
+        const char c = row[x];
+        const int index = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (index >= 0 && index < static_cast<int>(icon->palette.size()))
+          pixels.setPixel(x, y, 0xFF000000u | icon->palette[index]);
+      }
+    }
+    images.icon.addPixmap(QPixmap::fromImage(pixels));
+    if (pixels.width() > images.largest.width()) images.largest = pixels;
+  }
+  return images;
+}
+
+QIcon QtWindowSystem::Icon(HICON icon) { return Images(icon).icon; }
+
+QWidget* QtWindowSystem::BuildDialog(HWND window) {
+  const DialogTemplate& dialogTemplate = *window->dialogTemplate;
+  QWidget* ownerWidget = Widget(window->owner);
+  auto* dialog = new DialogWidget(*this, window, ownerWidget);
+  // Caption, window menu and close box; no minimise or maximise box. A dialog without an owner
+  // is a window of its own on the task bar.
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+  if (ownerWidget) dialog->setWindowModality(Qt::ApplicationModal);
+  const QFont font = DialogFont(dialogTemplate);
+  const QSize base = BaseUnits(font);
+  dialog->setFont(font);
+  dialog->setFixedSize(dialogTemplate.cx * base.width() / 4, dialogTemplate.cy * base.height() / 8);
+  window->view = dialog;
+
+  QWidget* previousTabStop = nullptr;
+  for (const auto& child : window->children) {
+    HWND control = child.get();
+    QWidget* widget = BuildControl(control, dialog, base);
+    dialog->Watch(widget, control);
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+      dialog->Watch(combo->lineEdit(), control);
+    if (control->controlTemplate->style & kTabStop) {
+      if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);
+      previousTabStop = widget;
+    }
+  }
+  ShowText(window);
+  ShowIcon(window);
+  dialog->setEnabled(window->enabled);
+  return dialog;
+}
+
+QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize base) {
+  const ControlTemplate& t = *control->controlTemplate;
+  const QRect box(t.x * base.width() / 4, t.y * base.height() / 8, t.cx * base.width() / 4, t.cy * base.height() / 8);
+  QWidget* widget = nullptr;
+  switch (control->kind) {
+    case WindowKind::PushButton: {
+      auto* button = new QPushButton(dialog);
+      // No button takes Enter for itself: Enter is the dialog's OK unless a button has the focus.
+      button->setAutoDefault(false);
+      button->setDefault(t.kind == ControlKind::DefPushButton);
+      QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog] {
+        dialog->SyncFocus();
+        Command(control->parent, control->id);
+      });
+      button->setGeometry(box);
+      widget = button;
+      break;
+    }
+    case WindowKind::Label: {
+      auto* label = new QLabel(dialog);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setGeometry(box);
+      widget = label;
+      break;
+    }
+    case WindowKind::Edit: {
+      auto* edit = new QLineEdit(dialog);
+      edit->setFrame((t.style & kBorder) != 0);
+      QObject::connect(edit, &QLineEdit::textEdited, dialog,
+                       [this, control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
+      edit->setGeometry(box);
+      widget = edit;
+      break;
+    }
+    case WindowKind::ComboBox: {
+      // The template's height is that of the open list; the closed box is as tall as its font needs.
+      auto* combo = new ComboWidget(dialog, box.height());
+      combo->setEditable((t.style & kDropDown) != 0);
+      if (QLineEdit* edit = combo->lineEdit()) {
+        // What the user types stays in the edit field: no completion, no new entries.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        QObject::connect(edit, &QLineEdit::textEdited, dialog,
+                         [this, control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
+      }
+      QObject::connect(combo, &QComboBox::activated, dialog, [this, control](int index) { UserPicks(control, index); });
+      combo->setGeometry(box.x(), box.y(), box.width(), combo->sizeHint().height());
+      widget = combo;
+      break;
+    }
+    case WindowKind::Picture: {
+      auto* picture = new QLabel(dialog);
+      const QImage& image = Images(control->bigIcon).largest;
+      picture->setPixmap(QPixmap::fromImage(image));
+      picture->setGeometry(box.x(), box.y(), image.width(), image.height());
+      widget = picture;
+      break;
+    }
+    case WindowKind::Dialog: widget = new QWidget(dialog); break;  // no template holds a dialog
+  }
+  const bool showsOnly = control->kind == WindowKind::Label || control->kind == WindowKind::Picture;
+  widget->setFocusPolicy((t.style & kTabStop) ? Qt::StrongFocus : showsOnly ? Qt::NoFocus : Qt::ClickFocus);
+  widget->setObjectName(QStringLiteral("control%1").arg(control->id));
+  control->view = widget;
+  ShowText(control);
+  if (control->kind == WindowKind::ComboBox) ShowEntries(control);
+  widget->setEnabled(control->enabled);
+  return widget;
+}
+
+void QtWindowSystem::ShowText(HWND window) {
+  QWidget* widget = Widget(window);
+  const QString text = QString::fromStdString(window->text);
+  switch (window->kind) {
+    case WindowKind::Dialog: widget->setWindowTitle(text); break;
+    case WindowKind::PushButton: static_cast<QPushButton*>(widget)->setText(text); break;
+    case WindowKind::Label: {
+      // This font is wider than the one the templates were drawn for: a label keeps its whole
+      // text, to the dialog's edge at most, instead of wrapping it out of sight.
+      auto* label = static_cast<QLabel*>(widget);
+      label->setText(text);
+      const int templateWidth = window->controlTemplate->cx * BaseUnits(label->font()).width() / 4;
+      const int room = label->parentWidget()->width() - label->x();
+      label->resize(std::max(templateWidth, std::min(label->sizeHint().width(), room)), label->height());
+      break;
+    }
+    case WindowKind::Edit: {
+      auto* edit = static_cast<QLineEdit*>(widget);
+      if (edit->text() != text) edit->setText(text);
+      break;
+    }
+    case WindowKind::ComboBox: {
+      auto* combo = static_cast<QComboBox*>(widget);
+      if (combo->isEditable() && combo->currentText() != text) {
+        combo->setEditText(text);
+        combo->lineEdit()->home(false);  // a long entry shows its beginning
+      }
+      break;
+    }
+    case WindowKind::Picture: break;
+  }
+}
+
+void QtWindowSystem::ShowEntries(HWND combo) {
+  auto* box = static_cast<QComboBox*>(Widget(combo));
+  {
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const std::string& entry : combo->entries) box->addItem(QString::fromStdString(entry));
+  }
+  ShowSelection(combo);
+}
+
+void QtWindowSystem::ShowSelection(HWND combo) {
+  auto* box = static_cast<QComboBox*>(Widget(combo));
+  const QSignalBlocker blocker(box);
+  if (box->currentIndex() != combo->curSel) {
+    box->setCurrentIndex(combo->curSel);
+    if (box->lineEdit()) box->lineEdit()->home(false);
+  }
+  ShowText(combo);
+}
+
+void QtWindowSystem::ShowFocus(HWND control) {
+  QWidget* widget = Widget(control);
+  widget->setFocus(Qt::OtherFocusReason);
+  QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) edit = combo->lineEdit();
+  if (edit) {
+    const int start = CharsBefore(control->text, control->selStart);
+    edit->setSelection(start, CharsBefore(control->text, control->selEnd) - start);
+  }
+}
+
+void QtWindowSystem::ShowIcon(HWND window) {
+  QWidget* widget = Widget(window);
+  if (window->kind == WindowKind::Dialog) {
+    HICON icon = window->bigIcon ? window->bigIcon : window->smallIcon;
+    if (icon) widget->setWindowIcon(Icon(icon));
+  } else if (window->kind == WindowKind::Picture) {
+    static_cast<QLabel*>(widget)->setPixmap(QPixmap::fromImage(Images(window->bigIcon).largest));
+  }
+}
+
+void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
+  // Windows not shown yet are built from the model when their dialog runs. A change the user made
+  // is on the screen already: the widgets are set only where they differ, so it does not come back.
+  if (!Widget(window)) return;
+  switch (what) {
+    case WindowChange::Text: ShowText(window); break;
+    case WindowChange::Entries: ShowEntries(window); break;
+    case WindowChange::Selection: ShowSelection(window); break;
+    case WindowChange::Focus: ShowFocus(window); break;
+    case WindowChange::Enabled:
+      Widget(window)->setEnabled(window->enabled);
+      // A dialog enabled again gets its focus back where it was, which disabling took away.
+      if (window->enabled && window->kind == WindowKind::Dialog && Widget(window->focus))
+        Widget(window->focus)->setFocus(Qt::OtherFocusReason);
+      break;
+    case WindowChange::Icon: ShowIcon(window); break;
+    case WindowChange::Menu: break;  // the context menu is made from the model each time it opens
+  }
+}
+
+void QtWindowSystem::UserFocused(HWND control) {
+  if (control->parent) control->parent->focus = control;
+}
+
+void QtWindowSystem::Command(HWND dialog, int id) {
+  if (dialog && dialog->wnd) dialog->wnd->SendMessage(WM_COMMAND, static_cast<WPARAM>(id) | (WPARAM{BN_CLICKED} << 16));
+}
+
+void QtWindowSystem::SysCommand(HWND dialog, UINT command) {
+  if (dialog && dialog->wnd) dialog->wnd->SendMessage(WM_SYSCOMMAND, command);
+}
+
+void QtWindowSystem::Paint(HWND dialog, QPainter& painter) {
+  HWND previousWindow = m_painting;
+  QPainter* previousPainter = m_painter;
+  m_painting = dialog;
+  m_painter = &painter;
+  if (dialog->wnd) dialog->wnd->SendMessage(WM_PAINT);
+  m_painting = previousWindow;
+  m_painter = previousPainter;
+}
+
+void QtWindowSystem::DrawIcon(HWND window, int x, int y, HICON icon) {
+  // Only inside the window's own paint: there is no drawing on a window from outside here.
+  if (window == m_painting && m_painter && icon) m_painter->drawImage(x, y, Images(icon).largest);
+}
+
+CRect QtWindowSystem::ClientRect(HWND window) {
+  CRect rect;
+  if (QWidget* widget = Widget(window)) {
+    rect.right = widget->width();
+    rect.bottom = widget->height();
+  } else if (window && window->dialogTemplate) {
+    const QSize base = BaseUnits(DialogFont(*window->dialogTemplate));
+    rect.right = window->dialogTemplate->cx * base.width() / 4;
+    rect.bottom = window->dialogTemplate->cy * base.height() / 8;
+  }
+  return rect;
+}
+
+int QtWindowSystem::RunModal(CDialog& dialog) {
+  HWND window = dialog.m_hWnd;
+  QWidget* widget = BuildDialog(window);
+  Loop loop{&dialog};
+  m_loops.push_back(&loop);
+  widget->show();
+  widget->raise();
+  widget->activateWindow();
+  if (Widget(window->focus)) Widget(window->focus)->setFocus(Qt::OtherFocusReason);
+  if (!m_started) {
+    m_started = true;
+    if (m_startControl)
+      QTimer::singleShot(0, widget, [this, window] {
+        HWND button = window->Child(m_startControl);
+        auto* pushButton = qobject_cast<QPushButton*>(Widget(button));
+        if (!pushButton) return;
+        m_startAnswerPending = true;
+        pushButton->click();
+        m_startAnswerPending = false;  // withdrawn if the button opened no file dialog
+      });
+  }
+  if (!loop.ended) {
+    QEventLoop events;
+    loop.events = &events;
+    events.exec(QEventLoop::DialogExec);
+    loop.events = nullptr;
+  }
+  m_loops.erase(std::find(m_loops.begin(), m_loops.end(), &loop));
+
+  window->view = nullptr;
+  for (const auto& child : window->children) child->view = nullptr;
+  delete widget;
+  // A loop that Qt ended on its own (the application quitting) leaves as Esc would.
+  return loop.ended ? loop.result : IDCANCEL;
+}
+
+void QtWindowSystem::EndModal(CDialog& dialog, int result) {
+  for (Loop* loop : m_loops)
+    if (loop->dialog == &dialog) {
+      loop->ended = true;
+      loop->result = result;
+      if (loop->events) loop->events->quit();
+    }
+}
+
+int QtWindowSystem::ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  if (owner && owner->parent) owner = owner->parent;
+  QWidget* parent = Widget(owner);
+  if (!parent && !m_loops.empty()) parent = QApplication::activeModalWidget();
+  QMessageBox box(MessageIcon(type), ToQt(caption), ToQt(text), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+  return IDOK;
+}
+
+bool QtWindowSystem::RunFileDialog(FileDialogRequest& request) {
+  if (m_startAnswerPending || !m_fileAnswers.empty()) {
+    std::string path = m_startAnswerPending ? m_startPath : m_fileAnswers.front();
+    if (m_startAnswerPending)
+      m_startAnswerPending = false;
+    else
+      m_fileAnswers.pop_front();
+    request.chosenPath = WithDefaultExtension(std::move(path), request.defaultExtension);
+    return true;
+  }
+  HWND owner = request.owner && request.owner->parent ? request.owner->parent : request.owner;
+  QFileDialog dialog(Widget(owner));
+  dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(NameFilters(request.filter));
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+  if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  request.chosenPath = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  return true;
+}

@@ -1,0 +1,99 @@
+// Real windows on Qt 6 Widgets. Each dialog of the window model becomes a QDialog with its controls
+// placed by dialog units; its modal loop is a Qt event loop. The model stays the one truth: program
+// changes arrive through WindowChanged and update the widgets, and what the user does goes back into
+// the model (UserTypes, UserPicks, the focus) before the program hears of it.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+
+#include "platform/FileDialog.h"
+#include "platform/WindowSystem.h"
+
+class DialogWidget;
+class QEventLoop;
+class QPainter;
+class QWidget;
+struct DialogTemplate;
+
+class QtWindowSystem : public WindowSystem {
+ public:
+  // Needs a QApplication. The current window system for as long as it lives.
+  QtWindowSystem();
+  ~QtWindowSystem() override;
+  QtWindowSystem(const QtWindowSystem&) = delete;
+  QtWindowSystem& operator=(const QtWindowSystem&) = delete;
+
+  // Once the first dialog is shown, presses its button `controlId` and answers the file dialog that
+  // opens then with `path`: how the program opens with a file already read.
+  void PressAtStart(int controlId, std::string path);
+  // The next file dialog is answered with `path` instead of being shown. As in the file dialog, a name
+  // without an extension gets the default one.
+  void AnswerNextFileDialog(std::string path);
+
+  // The widget that shows a window of the model while its dialog runs, or nullptr.
+  static QWidget* Widget(HWND window);
+  // The font a dialog template is shown in: its own if this system has it, else the system's sans
+  // serif at the template's size.
+  static QFont DialogFont(const DialogTemplate& dialogTemplate);
+  // Pixels per 4 horizontal and per 8 vertical dialog units in that font.
+  static QSize BaseUnits(const QFont& font);
+  // An icon of the program's resources, with all of its images.
+  QIcon Icon(HICON icon);
+
+  // WindowSystem
+  int RunModal(CDialog& dialog) override;
+  void EndModal(CDialog& dialog, int result) override;
+  int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) override;
+  bool RunFileDialog(FileDialogRequest& request) override;
+  void WindowChanged(HWND window, WindowChange what) override;
+  void DrawIcon(HWND window, int x, int y, HICON icon) override;
+  CRect ClientRect(HWND window) override;
+
+ private:
+  friend class DialogWidget;
+
+  struct Loop {
+    CDialog* dialog;
+    QEventLoop* events = nullptr;
+    bool ended = false;
+    int result = 0;
+  };
+  struct IconImages {
+    QIcon icon;
+    QImage largest;
+  };
+
+  QWidget* BuildDialog(HWND window);
+  QWidget* BuildControl(HWND control, DialogWidget* dialog, QSize base);
+  void ShowText(HWND window);
+  void ShowEntries(HWND combo);
+  void ShowSelection(HWND combo);
+  void ShowFocus(HWND control);
+  void ShowIcon(HWND window);
+  const IconImages& Images(HICON icon);
+
+  // What the user did, into the model; the widget already shows it.
+  void UserFocused(HWND control);
+  void Command(HWND dialog, int id);
+  void SysCommand(HWND dialog, UINT command);
+  void Paint(HWND dialog, QPainter& painter);
+
+  std::vector<Loop*> m_loops;  // innermost last
+  std::deque<std::string> m_fileAnswers;
+  int m_startControl = 0;
+  std::string m_startPath;
+  bool m_started = false;
+  bool m_startAnswerPending = false;  // while the start button is pressed
+  std::map<HICON, IconImages> m_icons;
+  HWND m_painting = nullptr;      // the dialog being painted, and the painter on it
+  QPainter* m_painter = nullptr;
+  WindowSystem* m_previous;
+};

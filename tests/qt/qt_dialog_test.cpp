@@ -1,0 +1,728 @@
+// The dialogs on Qt itself (offscreen): the main dialog's layout, lists and values, the model and
+// the widgets kept in step both ways, "&Oku" with the file dialog, Enter with an invalid field, the
+// window menu and the About box, the minimised icon, the stop dialog's template, and the program's
+// start with a file. A screenshot of the main dialog goes to build/screenshots.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Nuv.h"
+#include "platform/Template.h"
+#include "platform/qt/QtWindowSystem.h"
+#include "support/NuvTest.h"
+
+namespace {
+
+// Steps run one at a time in whichever modal loop is innermost when each comes up. A step that
+// opens a dialog, a message box or a menu returns only when it closes, so the next step runs inside
+// it, as soon as it is open; a step that only waits lets no other step in. A watchdog presses Esc on
+// every window if the steps have not ended in time, so that no test waits for ever.
+class Script {
+ public:
+  ~Script() { m_steps.clear(); }
+
+  void Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+  void First(std::function<void()> step) { m_steps.insert(m_steps.begin(), std::move(step)); }
+  void Start() {
+    QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
+    QTimer::singleShot(kTimeoutMs, &m_context, [this] { GiveUp(); });
+  }
+  bool Done() const { return m_next == m_steps.size(); }
+
+ private:
+  static constexpr int kStepMs = 10;
+  static constexpr int kTimeoutMs = 10000;
+
+  static QWidget* Innermost() {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    return QApplication::activeModalWidget();
+  }
+
+  void Next() {
+    if (m_next >= m_steps.size()) return;
+    if (!m_running.empty() && m_running.back() == Innermost()) {
+      QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
+      return;
+    }
+    std::function<void()> step = m_steps[m_next++];
+    QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
+    m_running.push_back(Innermost());
+    step();
+    m_running.pop_back();
+  }
+  void GiveUp() {
+    ADD_FAILURE() << "the script did not end in time; step " << m_next << " of " << m_steps.size();
+    m_next = m_steps.size();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible()) continue;
+      if (qobject_cast<QMenu*>(window))
+        window->close();
+      else
+        QTest::keyClick(window, Qt::Key_Escape);
+    }
+    QTimer::singleShot(200, &m_context, [this] { GiveUp(); });
+  }
+
+  std::vector<std::function<void()>> m_steps;
+  size_t m_next = 0;
+  std::vector<QWidget*> m_running;  // the innermost window as each running step began
+  QObject m_context;  // the timers go with the script
+};
+
+// The pixels of dialog units in the font a dialog shows, worked out apart from the window system:
+// the average width of the letters and the line height.
+QSize BaseUnitsOf(const QWidget* dialog) {
+  const QFontMetrics metrics(dialog->font());
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return QSize((letters / 26 + 1) / 2, metrics.height());
+}
+
+QRect Pixels(const ControlTemplate& t, QSize base) {
+  return QRect(t.x * base.width() / 4, t.y * base.height() / 8, t.cx * base.width() / 4, t.cy * base.height() / 8);
+}
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The main dialog on the Qt window system, driven by a script.
+struct QtSession {
+  QtWindowSystem windows;
+  CNuvDlg dlg;
+  TempDir dir;
+  Script script;
+
+  // Runs the dialog with the script, once its window is active: keys and focus as a user has them.
+  int Run() {
+    script.First([this] { ASSERT_TRUE(QTest::qWaitForWindowActive(Window(), 2000)); });
+    script.Start();
+    const int result = dlg.DoModal();
+    EXPECT_TRUE(script.Done());
+    return result;
+  }
+  QDialog* Window() const { return qobject_cast<QDialog*>(QtWindowSystem::Widget(dlg.m_hWnd)); }
+  QWidget* Control(int id) const { return QtWindowSystem::Widget(dlg.GetDlgItem(id)); }
+  QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
+  QComboBox* Combo(int id) const { return qobject_cast<QComboBox*>(Control(id)); }
+  QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(Control(id)); }
+
+  // Replaces the text of an edit or a combo box's edit field by typing, as a user would.
+  void TypeInto(int id, const QString& text) const {
+    QWidget* widget = Control(id);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) edit = combo->lineEdit();
+    ASSERT_NE(edit, nullptr) << id;
+    widget->setFocus();
+    edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(widget, Qt::Key_Delete);
+    TypeAt(widget, text);
+  }
+  // Typing at the caret, one key per character, Turkish letters too.
+  static void TypeAt(QWidget* widget, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+};
+
+QMessageBox* ShownMessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+const std::string kPiece = NoteFile({{0, 0}}, 9, 8, "/8D8R8M8F8S8L8T8d8r/8d8T8L8S8F8M8R8D8R/");
+
+TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
+  QtSession s;
+  s.script.Then([&] {
+    QDialog* dialog = s.Window();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Nuv");
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // "MS Sans Serif" is not here: the system's sans serif at the template's 8 points.
+    EXPECT_EQ(dialog->font().pointSize(), 8);
+    const QSize base = BaseUnitsOf(dialog);
+    EXPECT_GE(base.width(), 4);
+    EXPECT_GE(base.height(), 8);
+    EXPECT_EQ(dialog->size(), QSize(272 * base.width() / 4, 180 * base.height() / 8));
+    CRect client;
+    s.dlg.GetClientRect(&client);
+    EXPECT_EQ(QSize(client.Width(), client.Height()), dialog->size());
+
+    const DialogTemplate& main = *FindDialogTemplate(IDD_NUV_DIALOG);
+    ASSERT_EQ(s.dlg.m_hWnd->children.size(), main.controls.size());
+    for (size_t i = 0; i < main.controls.size(); ++i) {
+      const ControlTemplate& t = main.controls[i];
+      QWidget* widget = QtWindowSystem::Widget(s.dlg.m_hWnd->children[i].get());
+      const QRect box = Pixels(t, base);
+      SCOPED_TRACE(testing::Message() << "control " << i << " (" << t.id << " \"" << t.text << "\")");
+      ASSERT_NE(widget, nullptr);
+      EXPECT_EQ(widget->parentWidget(), dialog);
+      EXPECT_EQ(widget->pos(), box.topLeft());
+      switch (t.kind) {
+        case ControlKind::PushButton: {
+          auto* button = qobject_cast<QPushButton*>(widget);
+          ASSERT_NE(button, nullptr);
+          EXPECT_EQ(button->size(), box.size());
+          EXPECT_EQ(button->text(), Utf8(t.text));
+          EXPECT_FALSE(button->autoDefault());
+          EXPECT_FALSE(button->isDefault());
+          break;
+        }
+        case ControlKind::Label: {
+          auto* label = qobject_cast<QLabel*>(widget);
+          ASSERT_NE(label, nullptr);
+          EXPECT_EQ(label->text(), Utf8(t.text));
+          EXPECT_EQ(label->height(), box.height());
+          // At least its template width, and wide enough for its whole text.
+          EXPECT_GE(label->width(), box.width());
+          EXPECT_GE(label->width(), label->sizeHint().width());
+          EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+          break;
+        }
+        case ControlKind::Edit: {
+          auto* edit = qobject_cast<QLineEdit*>(widget);
+          ASSERT_NE(edit, nullptr);
+          EXPECT_EQ(edit->size(), box.size());
+          EXPECT_TRUE(edit->hasFrame());
+          break;
+        }
+        case ControlKind::ComboBox: {
+          auto* combo = qobject_cast<QComboBox*>(widget);
+          ASSERT_NE(combo, nullptr);
+          EXPECT_EQ(combo->width(), box.width());
+          // The template's height is the open list's: the closed box is a line high.
+          EXPECT_LT(combo->height(), box.height() / 3);
+          EXPECT_GE(combo->height(), QFontMetrics(dialog->font()).height());
+          EXPECT_TRUE(combo->isEditable());
+          EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
+          EXPECT_EQ(combo->completer(), nullptr);
+          break;
+        }
+        default: ADD_FAILURE() << "no such control in the main dialog";
+      }
+    }
+    // No two controls overlap, the widened labels included.
+    for (size_t i = 0; i < main.controls.size(); ++i)
+      for (size_t j = i + 1; j < main.controls.size(); ++j) {
+        const QRect a = QtWindowSystem::Widget(s.dlg.m_hWnd->children[i].get())->geometry();
+        const QRect b = QtWindowSystem::Widget(s.dlg.m_hWnd->children[j].get())->geometry();
+        EXPECT_FALSE(a.intersects(b)) << main.controls[i].text << " and " << main.controls[j].text;
+      }
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+TEST(QtMainDialog, AnOpenListIsAsTallAsItsTemplateSays) {
+  QtSession s;
+  s.script.Then([&] {
+    const QSize base = BaseUnitsOf(s.Window());
+    for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2}) {
+      QComboBox* combo = s.Combo(id);
+      const ControlTemplate& t = *s.dlg.GetDlgItem(id)->controlTemplate;
+      const int list = Pixels(t, base).height() - combo->height();
+      combo->showPopup();
+      QWidget* popup = combo->view()->window();
+      const int row = combo->view()->sizeHintForRow(0);
+      EXPECT_TRUE(popup->isVisible()) << id;
+      // As many entries as the list's height holds; fewer entries make a shorter list.
+      EXPECT_LE(popup->height(), list) << id;
+      EXPECT_GE(popup->height(), std::min(combo->count(), list / row) * row) << id;
+      combo->hidePopup();
+    }
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtMainDialog, TabWalksTheControlsInTemplateOrderAndTheModelFollows) {
+  QtSession s;
+  const std::vector<int> order = {IDC_READ,    IDC_AHENG,  IDC_TEMPO1,       IDC_INSTRUMENT1, IDC_VOLUME1,
+                                  IDC_INSTRUMENT2, IDC_VOLUME2, IDC_USUL1, IDC_KUDUM_VOLUME, IDC_USUL2,
+                                  IDC_TEMPO2,  IDC_PLAY,   IDCANCEL,         IDC_INFO,        IDC_READ};
+  std::vector<int> visited;
+  s.script.Then([&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.Window(), 2000));
+    for (size_t i = 0; i < order.size(); ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      int id = 0;
+      for (const auto& child : s.dlg.m_hWnd->children)
+        if (QtWindowSystem::Widget(child.get()) == focus) id = child->id;
+      visited.push_back(id);
+      ASSERT_NE(s.dlg.m_hWnd->focus, nullptr);
+      EXPECT_EQ(s.dlg.m_hWnd->focus->id, id) << "the model's focus after " << i << " tabs";
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  EXPECT_EQ(visited, order);
+}
+
+TEST(QtMainDialog, ShowsTheListsAndTheStartValues) {
+  QtSession s;
+  s.script.Then([&] {
+    const std::pair<int, const char*> edits[] = {
+        {IDC_TEMPO1, "90"}, {IDC_VOLUME1, "60"}, {IDC_VOLUME2, "60"}, {IDC_KUDUM_VOLUME, "60"}, {IDC_TEMPO2, "0"}};
+    for (const auto& [id, text] : edits) {
+      ASSERT_NE(s.Edit(id), nullptr);
+      EXPECT_EQ(s.Edit(id)->text(), text) << id;
+    }
+    struct ComboCase {
+      int id;
+      int current;
+      const char* text;
+    };
+    const ComboCase combos[] = {{IDC_AHENG, 3, "Mansur"},
+                                {IDC_INSTRUMENT1, 6, "Elektrobas (pes)"},
+                                {IDC_INSTRUMENT2, 2, "Shakuhachi (Japon neyi)"},
+                                {IDC_USUL1, -1, ""},
+                                {IDC_USUL2, -1, ""}};
+    for (const ComboCase& c : combos) {
+      QComboBox* combo = s.Combo(c.id);
+      ASSERT_NE(combo, nullptr);
+      const std::vector<std::string>& entries = s.dlg.GetDlgItem(c.id)->entries;
+      ASSERT_EQ(combo->count(), static_cast<int>(entries.size())) << c.id;
+      for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(combo->itemText(int(i)), Utf8(entries[i])) << c.id;
+      EXPECT_EQ(combo->currentIndex(), c.current) << c.id;
+      EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.text)) << c.id;
+    }
+    EXPECT_EQ(s.Combo(IDC_INSTRUMENT2)->itemText(3), QString::fromUtf8("Pan flütü"));
+    EXPECT_EQ(s.Combo(IDC_INSTRUMENT2)->count(), 13);
+    // An entry longer than its field shows its beginning.
+    EXPECT_EQ(s.Combo(IDC_INSTRUMENT2)->lineEdit()->cursorPosition(), 0);
+    // The focus starts on the first control with a tab stop.
+    EXPECT_EQ(s.Window()->focusWidget(), s.Control(IDC_READ));
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtMainDialog, TheUsersEditsReachTheModel) {
+  QtSession s;
+  s.script.Then([&] {
+    s.TypeInto(IDC_INSTRUMENT2, QString::fromUtf8("Bağlama"));
+    EXPECT_EQ(s.dlg.m_cmbInstrument2.GetWindowText(), "Bağlama");
+    EXPECT_EQ(s.dlg.m_cmbInstrument2.GetCurSel(), CB_ERR);
+    s.TypeInto(IDC_INSTRUMENT2, "Keman");
+    EXPECT_EQ(s.dlg.m_cmbInstrument2.GetCurSel(), 0);
+    // A list entry picked with the keyboard.
+    QTest::keyClick(s.Combo(IDC_AHENG), Qt::Key_Down);
+    EXPECT_EQ(s.dlg.m_cmbAheng.GetCurSel(), 4);
+    EXPECT_EQ(s.dlg.m_cmbAheng.GetWindowText(), "Mansur mabeyn");
+    EXPECT_EQ(s.Combo(IDC_AHENG)->currentText(), "Mansur mabeyn");
+    // Typed text becomes the member on the next exchange.
+    s.TypeInto(IDC_TEMPO1, "75");
+    s.TypeInto(IDC_KUDUM_VOLUME, "35");
+    EXPECT_EQ(s.dlg.UpdateData(TRUE), TRUE);
+    EXPECT_EQ(s.dlg.m_tempo1, 75u);
+    EXPECT_EQ(s.dlg.m_kudumVolume, 35u);
+    // Typing in the middle of a text: the model takes it and the caret stays where the user is.
+    QLineEdit* edit = s.Edit(IDC_TEMPO2);
+    s.TypeInto(IDC_TEMPO2, "1234");
+    edit->setCursorPosition(2);
+    QtSession::TypeAt(edit, "9");
+    EXPECT_EQ(s.dlg.GetDlgItem(IDC_TEMPO2)->text, "12934");
+    EXPECT_EQ(edit->text(), "12934");
+    EXPECT_EQ(edit->cursorPosition(), 3);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtMainDialog, TheProgramsChangesReachTheWidgets) {
+  QtSession s;
+  s.script.Then([&] {
+    s.dlg.m_cmbAheng.SetCurSel(7);
+    EXPECT_EQ(s.Combo(IDC_AHENG)->currentIndex(), 7);
+    EXPECT_EQ(s.Combo(IDC_AHENG)->currentText(), QString::fromUtf8("Müstahsen"));
+    CComboBox& usul = s.dlg.m_cmbUsul1;
+    usul.AddString("Evfer");
+    usul.AddString("Oynak");
+    usul.AddString("Kudüm yok");
+    usul.SetCurSel(2);
+    usul.SetWindowText("Listeden seciniz");
+    ASSERT_EQ(s.Combo(IDC_USUL1)->count(), 3);
+    EXPECT_EQ(s.Combo(IDC_USUL1)->itemText(2), QString::fromUtf8("Kudüm yok"));
+    EXPECT_EQ(s.Combo(IDC_USUL1)->currentText(), "Listeden seciniz");
+    EXPECT_EQ(usul.GetCurSel(), 2);
+    usul.ResetContent();
+    EXPECT_EQ(s.Combo(IDC_USUL1)->count(), 0);
+    EXPECT_EQ(s.Combo(IDC_USUL1)->currentText(), "");
+    s.dlg.m_tempo1 = 123;
+    s.dlg.m_volume2 = 7;
+    s.dlg.UpdateData(FALSE);
+    EXPECT_EQ(s.Edit(IDC_TEMPO1)->text(), "123");
+    EXPECT_EQ(s.Edit(IDC_VOLUME2)->text(), "7");
+    s.dlg.SetWindowText("Nuv - deneme.nta");
+    EXPECT_EQ(s.Window()->windowTitle(), "Nuv - deneme.nta");
+    EXPECT_FALSE(s.Window()->windowIcon().isNull());
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtRead, OkuWithAScriptedAnswerReadsTheFile) {
+  QtSession s;
+  const std::string path = s.dir.Write("pesrev.nta", kPiece);
+  s.windows.AnswerNextFileDialog(path.substr(0, path.size() - 4));  // typed without its extension
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] {
+    EXPECT_EQ(s.Window()->windowTitle(), "Nuv - pesrev.nta");
+    EXPECT_EQ(s.dlg.m_fileLoaded, 1);
+    EXPECT_EQ(s.dlg.m_meterNum, 9);
+    EXPECT_EQ(s.dlg.m_meterDen, 8);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
+  for (const bool choose : {true, false}) {
+    QtSession s;
+    s.dir.Write("pesrev.nta", kPiece);
+    s.script.Then([&] { s.Button(IDC_READ)->click(); });
+    s.script.Then([&] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->parentWidget(), s.Window());
+      EXPECT_EQ(files->nameFilters(), QStringList{"Nota (*.nta)"});
+      EXPECT_EQ(files->defaultSuffix(), "nta");
+      EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
+      EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
+      files->setDirectory(QString::fromStdString(s.dir.Path()));
+      if (choose) {
+        files->selectFile("pesrev");
+        QMetaObject::invokeMethod(files, "accept");
+      } else {
+        files->reject();
+      }
+    });
+    s.script.Then([&] {
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      EXPECT_EQ(s.Window()->windowTitle(), choose ? "Nuv - pesrev.nta" : "Nuv");
+      EXPECT_EQ(s.dlg.m_fileLoaded, choose ? 1 : 0);
+    });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+  }
+}
+
+TEST(QtRead, AFileThatCannotBeOpenedShowsACriticalMessage) {
+  QtSession s;
+  s.windows.AnswerNextFileDialog(s.dir.Path() + "/yok.nta");
+  s.script.Then([&] { s.Button(IDC_READ)->click(); });
+  s.script.Then([&] {
+    QMessageBox* box = ShownMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->windowTitle(), "Nuv: Nota oku");
+    EXPECT_EQ(box->text(), "Nota dosyasi acilamadi.\n");
+    EXPECT_EQ(box->parentWidget(), s.Window());
+    box->button(QMessageBox::Ok)->click();
+  });
+  s.script.Then([&] {
+    EXPECT_EQ(ShownMessageBox(), nullptr);
+    EXPECT_EQ(s.Window()->windowTitle(), "Nuv");
+    EXPECT_EQ(s.dlg.m_fileLoaded, 0);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+// Enter in a field with an invalid value: the framework's message, then the dialog stays open with
+// the focus on that field and its text selected.
+struct InvalidCase {
+  int field;
+  const char* text;
+  const char* message;
+};
+
+class QtInvalidField : public testing::TestWithParam<InvalidCase> {};
+
+TEST_P(QtInvalidField, EnterShowsTheMessageAndKeepsTheDialogOpen) {
+  const InvalidCase& c = GetParam();
+  QtSession s;
+  s.script.Then([&] {
+    s.TypeInto(c.field, c.text);
+    QTest::keyClick(s.Control(c.field), Qt::Key_Return);
+  });
+  s.script.Then([&] {
+    QMessageBox* box = ShownMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->windowTitle(), "Nuv");
+    EXPECT_EQ(box->text(), c.message);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  s.script.Then([&] {
+    EXPECT_EQ(ShownMessageBox(), nullptr);
+    ASSERT_TRUE(s.Window()->isVisible());
+    EXPECT_EQ(s.Window()->focusWidget(), s.Control(c.field));
+    EXPECT_EQ(s.Edit(c.field)->selectedText(), c.text);
+    ASSERT_NE(s.dlg.m_hWnd->focus, nullptr);
+    EXPECT_EQ(s.dlg.m_hWnd->focus->id, c.field);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, QtInvalidField,
+                         testing::Values(InvalidCase{IDC_VOLUME1, "101", "Please enter an integer between 0 and 100."},
+                                         InvalidCase{IDC_TEMPO1, "9a", "Please enter a positive integer."},
+                                         InvalidCase{IDC_KUDUM_VOLUME, "", "Please enter a positive integer."}));
+
+TEST(QtClosing, EnterWithValidFieldsEndsTheDialog) {
+  QtSession s;
+  s.script.Then([&] {
+    s.TypeInto(IDC_VOLUME1, "100");
+    QTest::keyClick(s.Combo(IDC_AHENG), Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_EQ(s.Run(), IDOK);
+  EXPECT_EQ(s.dlg.m_volume1, 100u);
+}
+
+TEST(QtClosing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
+  const std::vector<std::function<void(QtSession&)>> ways = {
+      [](QtSession& s) { QTest::mouseClick(s.Button(IDCANCEL), Qt::LeftButton); },
+      [](QtSession& s) { QTest::keyClick(s.Control(IDC_TEMPO1), Qt::Key_Escape); },
+      [](QtSession& s) { s.Window()->close(); },
+  };
+  for (size_t way = 0; way < ways.size(); ++way) {
+    QtSession s;
+    s.script.Then([&] {
+      s.TypeInto(IDC_TEMPO1, "abc");
+      ways[way](s);
+    });
+    EXPECT_EQ(s.Run(), IDCANCEL) << way;
+    EXPECT_EQ(s.dlg.m_tempo1, 90u) << way;
+  }
+}
+
+TEST(QtClosing, EnterOnAPushButtonPressesIt) {
+  QtSession s;
+  s.script.Then([&] {
+    s.Button(IDC_INFO)->setFocus();
+    QTest::keyClick(s.Button(IDC_INFO), Qt::Key_Return);
+  });
+  s.script.Then([&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), "About Nuv");
+    QTest::keyClick(about, Qt::Key_Escape);
+  });
+  s.script.Then([&] {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(s.Window()->isVisible());
+    QTest::keyClick(s.Window(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// Checks the About box that is open now, and closes it with its OK button.
+void CheckAndCloseAboutBox(QtSession& s) {
+  QWidget* about = QApplication::activeModalWidget();
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->windowTitle(), "About Nuv");
+  EXPECT_EQ(about->parentWidget(), s.Window());
+  // The main dialog is disabled under it.
+  EXPECT_FALSE(s.Window()->isEnabled());
+  EXPECT_FALSE(s.dlg.m_hWnd->enabled);
+  const QSize base = BaseUnitsOf(about);
+  EXPECT_EQ(about->size(), QSize(235 * base.width() / 4, 55 * base.height() / 8));
+  QLabel* picture = nullptr;
+  QLabel* version = nullptr;
+  for (QLabel* label : about->findChildren<QLabel*>()) {
+    if (!label->pixmap().isNull()) picture = label;
+    if (label->text() == "Nuv Version 1.0") version = label;
+  }
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pos(), QPoint(11 * base.width() / 4, 17 * base.height() / 8));
+  EXPECT_EQ(picture->pixmap().size(), QSize(32, 32));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->pos(), QPoint(40 * base.width() / 4, 10 * base.height() / 8));
+  const QList<QPushButton*> buttons = about->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), "OK");
+  EXPECT_TRUE(buttons[0]->isDefault());
+  EXPECT_EQ(buttons[0]->geometry(), QRect(178 * base.width() / 4, 7 * base.height() / 8, 50 * base.width() / 4,
+                                          14 * base.height() / 8));
+  QTest::mouseClick(buttons[0], Qt::LeftButton);
+}
+
+TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
+  QtSession s;
+  s.script.Then([&] {
+    // Right on a label: the label has no menu of its own, so the dialog's window menu opens.
+    QWidget* label = s.Window()->childAt(Pixels(FindDialogTemplate(IDD_NUV_DIALOG)->controls[1],
+                                                BaseUnitsOf(s.Window())).center());
+    ASSERT_NE(qobject_cast<QLabel*>(label), nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &event);
+  });
+  s.script.Then([&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "&Close");
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "&About Nuv...");
+    EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
+    menu->setActiveAction(actions[2]);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  s.script.Then([&] { CheckAndCloseAboutBox(s); });
+  s.script.Then([&] {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(s.Window()->isEnabled());
+    QTest::mouseClick(s.Button(IDC_INFO), Qt::LeftButton);
+  });
+  s.script.Then([&] { CheckAndCloseAboutBox(s); });
+  s.script.Then([&] {
+    EXPECT_TRUE(s.Window()->isEnabled());
+    // The focus is back on "Bilgi", which was pressed.
+    EXPECT_EQ(s.Window()->focusWidget(), s.Control(IDC_INFO));
+    ASSERT_NE(s.dlg.m_hWnd->focus, nullptr);
+    EXPECT_EQ(s.dlg.m_hWnd->focus->id, IDC_INFO);
+  });
+  // The window menu's own Close entry cancels the dialog.
+  s.script.Then([&] {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), s.Window()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(s.Window(), &event);
+  });
+  s.script.Then([&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->setActiveAction(menu->actions()[0]);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+TEST(QtIcon, TheMinimisedDialogPaintsItsIconInTheMiddle) {
+  QtSession s;
+  s.script.Then([&] {
+    QDialog* dialog = s.Window();
+    const QImage icon = s.windows.Icon(s.dlg.m_hIcon).pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    const int x = (dialog->width() - 32 + 1) / 2;
+    const int y = (dialog->height() - 32 + 1) / 2;
+    // The dialog's own painting, without its controls.
+    auto paint = [&] {
+      QImage image(dialog->size(), QImage::Format_ARGB32);
+      image.fill(Qt::white);
+      dialog->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+      return image;
+    };
+    auto iconPixels = [&](const QImage& image) {
+      int same = 0, opaque = 0;
+      for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i)
+          if (qAlpha(icon.pixel(i, j)) == 255) {
+            ++opaque;
+            same += image.pixel(x + i, y + j) == icon.pixel(i, j);
+          }
+      return std::pair{same, opaque};
+    };
+    EXPECT_FALSE(s.dlg.IsIconic());
+    const auto [sameNormal, opaque] = iconPixels(paint());
+    EXPECT_GT(opaque, 100);
+    EXPECT_LT(sameNormal, opaque / 2);
+    dialog->showMinimized();
+    EXPECT_TRUE(s.dlg.IsIconic());
+    EXPECT_EQ(iconPixels(paint()).first, opaque);
+    dialog->showNormal();
+    EXPECT_FALSE(s.dlg.IsIconic());
+    EXPECT_EQ(iconPixels(paint()).first, sameNormal);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
+  const std::vector<std::function<void(QWidget*, QPushButton*)>> ways = {
+      [](QWidget*, QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); },
+      [](QWidget*, QPushButton* button) { QTest::keyClick(button, Qt::Key_Return); },
+      [](QWidget* dialog, QPushButton*) { QTest::keyClick(dialog, Qt::Key_Escape); },
+      [](QWidget* dialog, QPushButton*) { dialog->close(); },
+      [](QWidget* dialog, QPushButton*) { QTest::keyClick(dialog, Qt::Key_T, Qt::AltModifier); },
+  };
+  for (size_t way = 0; way < ways.size(); ++way) {
+    QtWindowSystem windows;
+    CDialog stop(IDD_OK_DIALOG);
+    Script script;
+    script.Then([&] {
+      auto* dialog = qobject_cast<QDialog*>(QtWindowSystem::Widget(stop.m_hWnd));
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
+      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      const QSize base = BaseUnitsOf(dialog);
+      EXPECT_EQ(dialog->size(), QSize(187 * base.width() / 4, 95 * base.height() / 8));
+      auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->text(), "&Tamam");
+      EXPECT_EQ(button->geometry(), QRect(68 * base.width() / 4, 40 * base.height() / 8, 50 * base.width() / 4,
+                                          14 * base.height() / 8));
+      EXPECT_FALSE(button->isDefault());
+      EXPECT_FALSE(button->autoDefault());
+      EXPECT_EQ(QApplication::focusWidget(), button);
+      ways[way](dialog, button);
+    });
+    script.Start();
+    EXPECT_EQ(stop.DoModal(), IDCANCEL) << way;
+    EXPECT_TRUE(script.Done()) << way;
+  }
+}
+
+TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
+  QtWindowSystem windows;
+  TempDir dir;
+  windows.PressAtStart(IDC_READ, dir.Write("semai.nta", kPiece));
+  Script script;
+  script.Then([&] {
+    ASSERT_NE(theApp.m_pMainWnd, nullptr);
+    QWidget* dialog = QtWindowSystem::Widget(theApp.m_pMainWnd->m_hWnd);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Nuv - semai.nta");
+    EXPECT_EQ(static_cast<CNuvDlg*>(theApp.m_pMainWnd)->m_fileLoaded, 1);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  script.Start();
+  EXPECT_EQ(theApp.InitInstance(), FALSE);
+  EXPECT_TRUE(script.Done());
+}
+
+TEST(QtScreenshot, TheMainDialogAndTheAboutBoxAreSavedToLookAt) {
+  const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QtSession s;
+  s.script.Then([&] {
+    EXPECT_TRUE(s.Window()->grab().save(folder + "/main-dialog.png"));
+    s.Button(IDC_INFO)->click();
+  });
+  s.script.Then([&] {
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->grab().save(folder + "/about-box.png"));
+    QTest::keyClick(about, Qt::Key_Escape);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  EXPECT_FALSE(QImage(folder + "/main-dialog.png").isNull());
+}
+
+}  // namespace
