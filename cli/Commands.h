@@ -3,4 +3,6 @@
 
 #include "Session.h"
 
-extern const CliCommand kInfoCommand;  // cli/Info.cpp
+extern const CliCommand kInfoCommand;    // cli/Info.cpp
+extern const CliCommand kRenderCommand;  // cli/Play.cpp
+extern const CliCommand kPlayCommand;    // cli/Play.cpp

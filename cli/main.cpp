@@ -7,7 +7,7 @@
 
 namespace {
 
-const CliCommand* const kCommands[] = {&kInfoCommand};
+const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand};
 
 int CommandLineError() {
   std::fputs("usage: nuv-cli COMMAND ARGUMENTS (commands:", stderr);

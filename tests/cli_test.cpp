@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/NuvTest.h"
+#include "support/Played.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ CliResult RunCli(const std::vector<std::string>& arguments) {
   TempDir dir;
   std::string command = "'" NUV_BINARY_DIR "/nuv-cli'";
   for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " >'" + dir.Path() + "/out' 2>'" + dir.Path() + "/err'";
+  command += " </dev/null >'" + dir.Path() + "/out' 2>'" + dir.Path() + "/err'";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.Path() + "/out"),
           ReadFileBytes(dir.Path() + "/err")};
@@ -215,7 +215,7 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
 
 TEST(Info, UsageErrors) {
   const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
-  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info)\n";
+  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play)\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, cliUsage},
       {{"inform"}, cliUsage},
@@ -239,6 +239,114 @@ TEST(Info, OptionMayFollowTheFile) {
   const CliResult result = RunCli({"info", DataPath("two-usuls.nta"), "--json"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kJsonCases[3].json);
+}
+
+// nuv-cli render writes the very file the dialog's Play command writes for the same settings.
+TEST(Render, WritesTheFileThePlayCommandWrites) {
+  struct Case {
+    std::vector<std::string> options;
+    std::function<void(HeadlessWindowSystem&)> user;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"--usul1", "Evfer", "--aheng", "0", "--inst2", "keman"},
+       [](HeadlessWindowSystem& u) {
+         u.Pick(IDC_AHENG, 0);
+         u.Pick(IDC_INSTRUMENT2, 0);
+         u.Pick(IDC_USUL1, 1);
+       }},
+      {{"--tempo1=120", "--volume1", "30", "--kudum-volume", "100", "--usul1", "4", "--inst1", "1. Saz yok"},
+       [](HeadlessWindowSystem& u) {
+         u.Type(IDC_TEMPO1, "120");
+         u.Pick(IDC_INSTRUMENT1, 10);
+         u.Type(IDC_VOLUME1, "30");
+         u.Pick(IDC_USUL1, 4);
+         u.Type(IDC_KUDUM_VOLUME, "100");
+       }},
+  };
+  const std::string noteFile = ReadFileBytes(DataPath("nine-eighths.nta"));
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string out = dir.Path() + "/out.mid";
+    std::vector<std::string> arguments = {"render", DataPath("nine-eighths.nta"), "-o", out};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+
+    DialogSession session;
+    const PlayedPiece dialog = PlayNoteFile(session, noteFile, c.user);
+    ASSERT_TRUE(dialog.written);
+    EXPECT_EQ(ReadFileBytes(out), dialog.file);
+  }
+}
+
+TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
+  TempDir dir;
+  const CliResult result = RunCli({"render", DataPath("nine-eighths.nta"), "-o", dir.Path() + "/out.mid"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "nuv-cli: no usul chosen, so the kudüm stays silent; --usul1 takes one of: 0 Aksak (Cifte Sofyan), "
+            "1 Evfer, 2 Raks aksagi, 3 Oynak, 4 Mürekeb Semâî\n");
+  const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(dir.Path() + "/out.mid"));
+  EXPECT_TRUE(piece.kudum[1].empty());
+  EXPECT_FALSE(piece.melody[1].empty());
+}
+
+TEST(Render, ExitStatuses) {
+  TempDir dir;
+  const std::string out = dir.Path() + "/out.mid";
+  std::string tooLong = "{";
+  for (int i = 0; i < 100; ++i) tooLong += "4d4r4m4f|";
+  const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}"));
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // the start of stderr
+  };
+  const Case cases[] = {
+      // The Play command ended at a message: nothing written.
+      {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota cok büyük.\n"},
+      // A validation message, and the file is written all the same, with the volume lowered to 100.
+      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"}, 0,
+       "Nuv: Please enter an integer between 0 and 100.\n"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--inst1", "Harpa"}, 2,
+       "nuv-cli: --inst1 Harpa names no entry; it takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"}, 2,
+       "nuv-cli: --usul2 0 names no entry; it takes one of: (none: the list is empty)\n"},
+      {{"render", DataPath("four-four.nta")}, 2, "usage: nuv-cli render FILE.nta -o OUT.mid"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "usage: nuv-cli render"},
+      {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "usage: nuv-cli play FILE.nta"},
+  };
+  for (const Case& c : cases) {
+    std::remove(out.c_str());
+    const CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[1] << " " << result.err;
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
+    EXPECT_EQ(!ReadFileBytes(out).empty(), c.status == 0) << result.err;
+  }
+}
+
+TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
+  TempDir dir;
+  const std::string wav = dir.Path() + "/out.wav";
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, "8d8r8m8f|"));
+  const CliResult result = RunCli({"play", piece, "--tempo1", "240"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak icin bas: [Enter]\n");
+  // Half a second of notes at 240 to the quarter, and the closing rest.
+  const Wav sound = ReadWav(wav);
+  EXPECT_GT(sound.Seconds(), 0.45);
+  EXPECT_GT(sound.Peak(0.0, 0.5), 1000);
+}
+
+TEST(Play, DeviceThatCannotBeOpenedEndsWithItsMessage) {
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "no-such-driver");
+  const CliResult result = RunCli({"play", DataPath("four-four.nta")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Nuv: Nota nuv: MIDI aygiti acilamadi.\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("[Enter]"), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 // The functions we use, typed by the library's own prototypes and resolved by name.
 #define NUV_FLUID_FUNCTIONS(X)                                                                      \
   X(fluid_set_log_function) X(new_fluid_settings) X(fluid_settings_setstr)                          \
-  X(fluid_settings_getstr_default) X(new_fluid_synth) X(fluid_synth_sfload) X(fluid_synth_sfunload) \
+  X(fluid_settings_copystr) X(new_fluid_synth) X(fluid_synth_sfload) X(fluid_synth_sfunload) \
   X(fluid_synth_system_reset) X(new_fluid_audio_driver) X(delete_fluid_audio_driver)                \
   X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add) X(fluid_player_play)               \
   X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_player_get_total_ticks)       \
@@ -37,6 +37,9 @@ struct FluidApi {
 FluidApi s_fluid;
 bool s_fluidLoaded = false;
 fluid_settings_t* s_settings = nullptr;
+// FluidSynth's own choices, as its settings hold them when made: the audio driver it found on this
+// machine (the settings' default value is empty), and the name the file driver writes to.
+std::string s_ownDriver, s_ownAudioFile;
 fluid_synth_t* s_synth = nullptr;
 std::string s_soundFontPath;
 int s_soundFontId = -1;
@@ -81,16 +84,24 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-// Sets a FluidSynth setting to `value`, or back to FluidSynth's default when there is none.
-bool SetOrDefault(const char* name, const char* value) {
-  char* defaultValue = nullptr;
-  if (!value && s_fluid.fluid_settings_getstr_default(s_settings, name, &defaultValue) != FLUID_OK) return false;
-  return s_fluid.fluid_settings_setstr(s_settings, name, value ? value : defaultValue) == FLUID_OK;
+std::string CopySetting(const char* name) {
+  char value[256] = "";
+  s_fluid.fluid_settings_copystr(s_settings, name, value, sizeof value);
+  return value;
+}
+
+// Sets a FluidSynth setting to `value`, or back to FluidSynth's own choice when there is none.
+bool SetOrOwn(const char* name, const char* value, const std::string& own) {
+  return s_fluid.fluid_settings_setstr(s_settings, name, value ? value : own.c_str()) == FLUID_OK;
 }
 
 // The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
 MCIERROR StartSynthesizer() {
-  if (!s_settings && !(s_settings = s_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
+  if (!s_settings) {
+    if (!(s_settings = s_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
+    s_ownDriver = CopySetting("audio.driver");
+    s_ownAudioFile = CopySetting("audio.file.name");
+  }
   if (!s_synth && !(s_synth = s_fluid.new_fluid_synth(s_settings))) return MCIERR_NO_SYNTHESIZER;
   const char* soundFont = Setting("NUV_SOUNDFONT");
   if (!soundFont) soundFont = kDefaultSoundFont;
@@ -105,8 +116,8 @@ MCIERROR StartSynthesizer() {
 }
 
 MCIERROR StartAudioDriver() {
-  if (!SetOrDefault("audio.driver", Setting("NUV_AUDIO_DRIVER")) ||
-      !SetOrDefault("audio.file.name", Setting("NUV_AUDIO_FILE")))
+  if (!SetOrOwn("audio.driver", Setting("NUV_AUDIO_DRIVER"), s_ownDriver) ||
+      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), s_ownAudioFile))
     return MCIERR_NO_AUDIO_OUTPUT;
   // The file driver writes WAV whatever the file's name ends in.
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
