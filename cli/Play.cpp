@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "Commands.h"
+#include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
 
 namespace {
 
 constexpr std::string_view kRenderUsage =
-    "nuv-cli render FILE.nta -o OUT.mid [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
+    "nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav] [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
     "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
@@ -43,6 +44,7 @@ constexpr int kOptionCount = static_cast<int>(std::size(kControlOptions));
 struct PlayRequest {
   const char* path = nullptr;
   const char* out = nullptr;
+  const char* wav = nullptr;
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
 
   bool Given(std::string_view name) const {
@@ -66,8 +68,8 @@ bool ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
       if (value) return value;
       return i + 1 < argc ? argv[++i] : nullptr;
     };
-    if (render && argument == "-o") {
-      if (!(request.out = takeValue())) return false;
+    if (render && (argument == "-o" || argument == "--wav")) {
+      if (!((argument == "-o" ? request.out : request.wav) = takeValue())) return false;
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
@@ -79,7 +81,7 @@ bool ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
     if (request.path) return false;
     request.path = argv[i];
   }
-  return request.path && (!render || request.out);
+  return request.path && (!render || request.out || request.wav);
 }
 
 bool IsNumber(std::string_view text) {
@@ -165,6 +167,12 @@ void PromptToStop(HeadlessWindowSystem& user) {
   user.Press(IDCANCEL);
 }
 
+void ShowRenderProgress(int doneMs, int totalMs, void*) {
+  std::fprintf(stderr, "\r  WAV %d:%02d / %d:%02d", doneMs / 60000, doneMs / 1000 % 60, totalMs / 60000,
+               totalMs / 1000 % 60);
+  std::fflush(stderr);
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
@@ -202,15 +210,34 @@ int RunPlay(int argc, char** argv, bool render) {
     // A rendering closes the stop dialog at once; the queue is empty then.
   });
 
-  if (render) SetSequencerCapture(request.out);
+  // A WAV file without a MIDI file of its own renders from a temporary one.
+  char midiPath[kTempPathSize] = "";
+  if (render && !request.out) {
+    FILE* temp = CreateTempFile(midiPath, ".mid");
+    if (!temp) {
+      std::fputs("nuv-cli: no temporary file can be made for the MIDI file\n", stderr);
+      return kExitMessage;
+    }
+    std::fclose(temp);
+  }
+  const char* midi = request.out ? request.out : midiPath;
+  if (render) SetSequencerCapture(midi);
   session.Run();
   if (render) SetSequencerCapture(nullptr);
 
-  if (!optionsOk) return kExitUsage;
   // The stop dialog opens only once the file has been written and the sequencer has taken it.
-  for (int dialog : session.user.DialogsShown())
-    if (dialog == IDD_OK_DIALOG) return kExitDone;
-  return kExitMessage;
+  bool written = false;
+  for (int dialog : session.user.DialogsShown()) written = written || dialog == IDD_OK_DIALOG;
+  int status = !optionsOk ? kExitUsage : written ? kExitDone : kExitMessage;
+  if (status == kExitDone && request.wav) {
+    if (MCIERROR error = RenderWavFile(midi, request.wav, isatty(STDERR_FILENO) ? ShowRenderProgress : nullptr)) {
+      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
+      status = kExitMessage;
+    }
+    if (isatty(STDERR_FILENO)) std::fputs("\n", stderr);
+  }
+  if (*midiPath) std::remove(midiPath);
+  return status;
 }
 
 int RunRender(int argc, char** argv) { return RunPlay(argc, argv, true); }

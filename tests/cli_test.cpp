@@ -2,6 +2,7 @@
 // the human-readable bars and selectors, the exit statuses and the usage errors.
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -313,7 +314,7 @@ TEST(Render, ExitStatuses) {
        "nuv-cli: --inst1 Harpa names no entry; it takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
       {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"}, 2,
        "nuv-cli: --usul2 0 names no entry; it takes one of: (none: the list is empty)\n"},
-      {{"render", DataPath("four-four.nta")}, 2, "usage: nuv-cli render FILE.nta -o OUT.mid"},
+      {{"render", DataPath("four-four.nta")}, 2, "usage: nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav]"},
       {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "usage: nuv-cli render"},
       {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "usage: nuv-cli play FILE.nta"},
   };
@@ -324,6 +325,33 @@ TEST(Render, ExitStatuses) {
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
     EXPECT_EQ(!ReadFileBytes(out).empty(), c.status == 0) << result.err;
   }
+}
+
+TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
+  TempDir dir;
+  // Eight bars of 2/4 at 120 to the quarter: 8 seconds of music and a whole-note closing rest.
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += "4d4s|";
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));
+  const std::string wav = dir.Path() + "/piece.wav", mid = dir.Path() + "/piece.mid";
+  const auto start = std::chrono::steady_clock::now();
+  const CliResult result = RunCli({"render", piece, "--wav", wav, "-o", mid, "--tempo1", "120"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_LT(seconds, 4.0);
+  const Wav sound = ReadWav(wav);
+  ASSERT_TRUE(sound.ok);
+  EXPECT_GE(sound.Seconds(), 10.0);  // the notes, the closing rest, and the sound dying away
+  EXPECT_LT(sound.Seconds(), 14.0);
+  EXPECT_GT(sound.Peak(0.0, 1.0), 1000);
+  EXPECT_GT(sound.Peak(7.0, 8.0), 1000);
+  EXPECT_FALSE(ReadFileBytes(mid).empty());
+  // Without -o the MIDI file it rendered from is a temporary one, gone afterwards.
+  const std::string alone = dir.Path() + "/alone.wav";
+  ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+  EXPECT_EQ(RunCli({"render", piece, "--wav", alone, "--tempo1", "120"}).status, 0);
+  EXPECT_EQ(ReadWav(alone).data.size(), sound.data.size());
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.wav", "piece.mid", "piece.nta", "piece.wav"}));
 }
 
 TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {

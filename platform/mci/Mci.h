@@ -86,3 +86,10 @@ SequencerProgress GetSequencerProgress();
 // synthesizer; play returns at once and close releases nothing more. Writes exactly the file that
 // would have been played, without playing it. nullptr or "" ends the capture.
 void SetSequencerCapture(const char* path);
+
+// Renders a MIDI file through the synthesizer, with the SoundFont of the setting, into a WAV file, as
+// fast as the machine allows. `progress`, when given, is told now and then how far it has got.
+// 0, or the error code of what failed; the sequencer must not be open meanwhile.
+using WavProgress = void (*)(int doneMs, int totalMs, void* context);
+MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,
+                       void* context = nullptr);

@@ -26,7 +26,8 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
   X(fluid_synth_system_reset) X(new_fluid_audio_driver) X(delete_fluid_audio_driver)                \
   X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add) X(fluid_player_play)               \
   X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_player_get_total_ticks)       \
-  X(fluid_player_get_midi_tempo)
+  X(fluid_player_get_midi_tempo) X(new_fluid_file_renderer) X(delete_fluid_file_renderer)           \
+  X(fluid_file_renderer_process_block)
 
 struct FluidApi {
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
@@ -261,3 +262,44 @@ SequencerProgress GetSequencerProgress() {
 }
 
 void SetSequencerCapture(const char* path) { s_capturePath = path ? path : ""; }
+
+MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  if (s_device.id) return MCIERR_DEVICE_OPEN;
+  int division = 0;
+  if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
+  if (MCIERROR error = LoadFluidSynth()) return error;
+  if (MCIERROR error = StartSynthesizer()) return error;
+
+  // The player steps by the samples rendered, not by the clock, so the piece renders as fast as the
+  // machine goes. The file renderer writes what the synthesizer plays into the WAV file.
+  s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "sample");
+  s_fluid.fluid_settings_setstr(s_settings, "audio.file.name", wavPath);
+  s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
+  fluid_player_t* player = s_fluid.new_fluid_player(s_synth);
+  fluid_file_renderer_t* renderer = player ? s_fluid.new_fluid_file_renderer(s_synth) : nullptr;
+  MCIERROR error = 0;
+  if (!player || !renderer) {
+    error = renderer ? MCIERR_SEQUENCER_FAILED : MCIERR_NO_AUDIO_OUTPUT;
+  } else if (s_fluid.fluid_player_add(player, midiPath) != FLUID_OK || s_fluid.fluid_player_play(player) != FLUID_OK) {
+    error = MCIERR_SEQUENCER_FAILED;
+  } else {
+    int block = 0;
+    while (s_fluid.fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
+      if (s_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
+        error = MCIERR_FILE_NOT_SAVED;
+        break;
+      }
+      if (progress && ++block % 256 == 0 && division > 0) {
+        const long long quarterMicros = s_fluid.fluid_player_get_midi_tempo(player);
+        const auto ms = [&](int ticks) { return static_cast<int>(ticks * quarterMicros / division / 1000); };
+        const int total = s_fluid.fluid_player_get_total_ticks(player);
+        progress(ms(std::min(s_fluid.fluid_player_get_current_tick(player), total)), ms(total), context);
+      }
+    }
+  }
+  if (renderer) s_fluid.delete_fluid_file_renderer(renderer);
+  if (player) s_fluid.delete_fluid_player(player);
+  s_fluid.fluid_synth_system_reset(s_synth);
+  s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "system");
+  return error;
+}
