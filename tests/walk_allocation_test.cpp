@@ -108,8 +108,8 @@ struct PieceCase {
 
 void PrintTo(const PieceCase& c, std::ostream* out) { *out << c.name; }
 
-// Reads the piece, chooses the first usul of each list, and presses "&Nuv" twice: the first press
-// of a run and a later one, each counted on its own.
+// Reads the piece, chooses the first usul of each list that offers one, so that the kudüm plays,
+// and presses "&Nuv" twice: the first press of a run and a later one, each counted on its own.
 std::vector<Press> PlayCounted(const PieceCase& piece) {
   TempDir dir;
   const std::string path = piece.path.empty() ? dir.Write("piece.nta", piece.bytes) : piece.path;
@@ -121,7 +121,7 @@ std::vector<Press> PlayCounted(const PieceCase& piece) {
   user.AnswerFile(path);
   user.Do([](HeadlessWindowSystem& u) {
     for (int id : {IDC_USUL1, IDC_USUL2})
-      if (HWND combo = u.Control(id); combo && combo->entries.size() > 1) u.Pick(id, 0);
+      if (HWND combo = u.Control(id); combo && combo->entries.size() > 1) UserPicks(combo, 0);
   });
   for (Press& press : presses)
     user.Do([&](HeadlessWindowSystem&) {
@@ -185,6 +185,7 @@ TEST_P(WalkAllocationTest, NoneFromTheFirstNoteToTheFileWriter) {
     // The walk went all the way to the writer: no message of its own came first.
     EXPECT_EQ(presses[i].endedBy, kNoRoomOnDisk);
     EXPECT_GT(presses[i].melodyLen, 13);  // more than the closing rest
+    EXPECT_GT(presses[i].kudumLen, 0);
     EXPECT_EQ(presses[i].allocations, 0);
   }
 }
