@@ -1,6 +1,8 @@
 // The kudüm renderer: at a bar symbol, one cycle of the chosen usul's strokes as percussion notes on
 // channel 10, into kudüm buffers 2 and 3. A letter strikes one drum (both buffers the same key) or both
 // (different keys, buffer 2 ten ticks later).
+#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "TrackEncoder.h"
@@ -34,6 +36,24 @@ constexpr StrokeLetter kStrokeLetters[] = {
 constexpr std::string_view kDurationChars = "'!123456";
 constexpr int kDurationValues[] = {4, 8, 16, 32, 48, 64, 80, 96};
 
+// Every stroke of every bar is looked at several times (the sizes of both buffers first, then the
+// events), so letters and duration characters are found through tables of all bytes: 1 + the
+// entry's index, 0 for a character the tables do not know.
+struct StrokeTables {
+  std::array<unsigned char, 256> letter{}, duration{};
+};
+
+constexpr StrokeTables MakeStrokeTables() {
+  StrokeTables tables;
+  for (size_t i = 0; i < std::size(kStrokeLetters); ++i)
+    tables.letter[static_cast<unsigned char>(kStrokeLetters[i].letter)] = static_cast<unsigned char>(i + 1);
+  for (size_t i = 0; i < kDurationChars.size(); ++i)
+    tables.duration[static_cast<unsigned char>(kDurationChars[i])] = static_cast<unsigned char>(i + 1);
+  return tables;
+}
+
+constexpr StrokeTables kStrokeTables = MakeStrokeTables();
+
 // One stroke in one buffer: its note-on `gap` ticks after the previous event, its note-off `sounding`
 // ticks after that.
 struct Stroke {
@@ -43,40 +63,80 @@ struct Stroke {
   int sounding;
 };
 
-// False for a letter or duration character the tables do not know: such a stroke is passed over.
-bool StrokeOf(char letter, char duration, int buffer, int unitTicks, int meterDen, Stroke* stroke) {
-  const StrokeLetter* found = nullptr;
-  for (const StrokeLetter& entry : kStrokeLetters)
-    if (entry.letter == letter) found = &entry;
-  const size_t d = kDurationChars.find(duration);
-  if (!found || d == std::string_view::npos || meterDen <= 0) return false;
+// The strokes of patterns at one duration unit and denominator: the ticks of each duration character
+// are worked out once, not at every stroke.
+class StrokeTimer {
+ public:
+  StrokeTimer(int unitTicks, int meterDen) : m_valid(meterDen > 0) {
+    // 32-bit, multiplications first, one truncating division; the product wraps instead of overflowing.
+    int longest = 0;
+    for (size_t d = 0; d < std::size(kDurationValues) && m_valid; ++d) {
+      const unsigned wrapped = static_cast<unsigned>(unitTicks) * static_cast<unsigned>(kDurationValues[d]) * 4u;
+      m_ticks[d] = static_cast<int>(wrapped) / meterDen;
+      if (m_ticks[d] > longest) longest = m_ticks[d];
+    }
+    // Neither delta of a stroke is longer than the stroke.
+    m_largestStroke = m_valid ? 6 + 2 * DeltaSize(longest) : 0;
+  }
 
-  // 32-bit, multiplications first, one truncating division; the product wraps instead of overflowing.
-  const unsigned wrapped = static_cast<unsigned>(unitTicks) * static_cast<unsigned>(kDurationValues[d]) * 4u;
-  const int product = static_cast<int>(wrapped);
-  const int ticks = product / meterDen;
-  // The gap never exceeds the stroke, and a length below 0 counts as 0: no delta is ever negative.
-  const int length = ticks > 0 ? ticks : 0;
-  const int gap = buffer == 2 ? found->gap2 : found->gap3;
-  stroke->key = buffer == 2 ? found->key2 : found->key3;
-  stroke->velocity = found->velocity;
-  stroke->gap = gap < length ? gap : length;
-  stroke->sounding = length - stroke->gap;
-  return true;
-}
+  // False for a letter or duration character the tables do not know: such a stroke is passed over.
+  bool StrokeOf(char letter, char duration, int buffer, Stroke* stroke) const {
+    const int l = kStrokeTables.letter[static_cast<unsigned char>(letter)];
+    const int d = kStrokeTables.duration[static_cast<unsigned char>(duration)];
+    if (l == 0 || d == 0 || !m_valid) return false;
+    const StrokeLetter& found = kStrokeLetters[l - 1];
+    // The gap never exceeds the stroke, and a length below 0 counts as 0: no delta is ever negative.
+    const int ticks = m_ticks[d - 1];
+    const int length = ticks > 0 ? ticks : 0;
+    const int gap = buffer == 2 ? found.gap2 : found.gap3;
+    stroke->key = buffer == 2 ? found.key2 : found.key3;
+    stroke->velocity = found.velocity;
+    stroke->gap = gap < length ? gap : length;
+    stroke->sounding = length - stroke->gap;
+    return true;
+  }
 
-int StrokeSize(const Stroke& stroke) { return 6 + DeltaSize(stroke.gap) + DeltaSize(stroke.sounding); }
+  // Bytes the strokes of `pattern` take in `buffer`.
+  int Size(const char* pattern, int length, int buffer) const {
+    int size = 0;
+    Stroke stroke;
+    for (int i = 0; i + 1 < length; i += 2)
+      if (StrokeOf(pattern[i], pattern[i + 1], buffer, &stroke))
+        size += 6 + DeltaSize(stroke.gap) + DeltaSize(stroke.sounding);
+    return size;
+  }
 
-// Bytes the strokes of `pattern` take in `buffer`.
-int StrokesSize(const char* pattern, int length, int buffer, int unitTicks, int meterDen) {
-  int size = 0;
-  Stroke stroke;
-  for (int i = 0; i + 1 < length; i += 2)
-    if (StrokeOf(pattern[i], pattern[i + 1], buffer, unitTicks, meterDen, &stroke)) size += StrokeSize(stroke);
-  return size;
-}
+  // Whether the strokes of `pattern` fit below the 10000th byte from pos. Far from the end the
+  // largest stroke tells at once; only near it are the strokes counted.
+  bool FitFrom(int pos, const char* pattern, int length, int buffer) const {
+    if (pos < 0 || pos > kTrackBufSize) return false;
+    const int strokes = length > 0 ? length / 2 : 0;
+    if (strokes <= (kTrackBufSize - pos) / (m_largestStroke > 0 ? m_largestStroke : 1)) return true;
+    return pos <= kTrackBufSize - Size(pattern, length, buffer);
+  }
 
-bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
+  // Writes the strokes of `pattern` into `buf` from pos, whose room the caller has made sure of.
+  int Put(unsigned char* buf, int pos, const char* pattern, int length, int buffer) const {
+    Stroke stroke;
+    for (int i = 0; i + 1 < length; i += 2) {
+      if (!StrokeOf(pattern[i], pattern[i + 1], buffer, &stroke)) continue;
+      pos = PutDelta(buf, pos, stroke.gap);
+      buf[pos++] = kNoteOn;
+      buf[pos++] = static_cast<unsigned char>(stroke.key);
+      buf[pos++] = static_cast<unsigned char>(stroke.velocity);
+      pos = PutDelta(buf, pos, stroke.sounding);
+      buf[pos++] = kNoteOff;
+      buf[pos++] = static_cast<unsigned char>(stroke.key);
+      buf[pos++] = kOffVelocity;
+    }
+    return pos;
+  }
+
+ private:
+  bool m_valid;
+  int m_ticks[std::size(kDurationValues)] = {};
+  int m_largestStroke;  // bytes
+};
 
 }  // namespace
 
@@ -102,11 +162,11 @@ int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
   const std::string_view pattern = UsulCatalogue[index].pattern;
   const int length = static_cast<int>(pattern.size());
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
-  if (!FitsFrom(m_kudumPos2, StrokesSize(pattern.data(), length, 2, m_unitTicks, m_meterDen)) ||
-      !FitsFrom(kudumPos, StrokesSize(pattern.data(), length, 3, m_unitTicks, m_meterDen)))
+  const StrokeTimer timer(m_unitTicks, m_meterDen);
+  if (!timer.FitFrom(m_kudumPos2, pattern.data(), length, 2) || !timer.FitFrom(kudumPos, pattern.data(), length, 3))
     return -1;
-  m_kudumPos2 = RenderStrokes(m_kudumPos2, pattern.data(), length, 2);
-  return RenderStrokes(kudumPos, pattern.data(), length, 3);
+  m_kudumPos2 = timer.Put(m_trackBuf[2], m_kudumPos2, pattern.data(), length, 2);
+  return timer.Put(m_trackBuf[3], kudumPos, pattern.data(), length, 3);
 }
 
 // Appends the strokes of `pattern` (`length` characters) to kudüm buffer 2 or 3 from kudumPos and returns
@@ -114,21 +174,7 @@ int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
 int CNuvDlg::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer) {
   if (buffer != 2 && buffer != 3) return -1;
   if (!pattern) return kudumPos;
-  if (!FitsFrom(kudumPos, StrokesSize(pattern, length, buffer, m_unitTicks, m_meterDen))) return -1;
-
-  unsigned char* buf = m_trackBuf[buffer];
-  int pos = kudumPos;
-  Stroke stroke;
-  for (int i = 0; i + 1 < length; i += 2) {
-    if (!StrokeOf(pattern[i], pattern[i + 1], buffer, m_unitTicks, m_meterDen, &stroke)) continue;
-    pos = WriteDelta(stroke.gap, pos, buffer);
-    buf[pos++] = kNoteOn;
-    buf[pos++] = static_cast<unsigned char>(stroke.key);
-    buf[pos++] = static_cast<unsigned char>(stroke.velocity);
-    pos = WriteDelta(stroke.sounding, pos, buffer);
-    buf[pos++] = kNoteOff;
-    buf[pos++] = static_cast<unsigned char>(stroke.key);
-    buf[pos++] = kOffVelocity;
-  }
-  return pos;
+  const StrokeTimer timer(m_unitTicks, m_meterDen);
+  if (!timer.FitFrom(kudumPos, pattern, length, buffer)) return -1;
+  return timer.Put(m_trackBuf[buffer], kudumPos, pattern, length, buffer);
 }

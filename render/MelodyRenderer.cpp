@@ -15,7 +15,6 @@ constexpr const char* kKudumCaption = "Nota: Nuv";
 constexpr const char* kTooBig = "Nota cok büyük.\n";
 constexpr const char* kKudumFull = "Kudüm bellege sigmiyor.\n";
 
-constexpr char kAccidentals[] = "$*#+=-bB";
 
 // Units of 1/64 whole note per duration digit, by its position in kDurationSymbols.
 constexpr int kDurationUnits[9] = {0, 64, 32, 0, 16, 2, 1, 4, 8};
@@ -44,8 +43,8 @@ constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 // walking after this goes round for ever.
 constexpr int kMaxWalkSteps = kNoteTextSize * 64;
 
-bool IsDuration(char c) { return SymbolIndex(c, kDurationSymbols) != 0; }
-bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetters) != 0; }
+bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
+bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
 
 }  // namespace
 
@@ -78,9 +77,9 @@ void CNuvDlg::OnPlay() {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (IsDuration(c) || c == '0') {
       step = PlayNote(walk);
-    } else if (SymbolIndex(c, kAccidentals)) {
+    } else if (SymbolIndex(c, kAccidentalSet)) {
       step = PlayAccidental(walk);
-    } else if (SymbolIndex(c, kBarSymbols)) {
+    } else if (SymbolIndex(c, kBarSet)) {
       step = PlayBarSymbol(walk);
     } else if (c == '[') {
       step = PlayVoltaOpen(walk);
@@ -117,7 +116,7 @@ CNuvDlg::WalkStep CNuvDlg::StopWith(const char* text, const char* caption) {
 
 // A note, a rest or a grace note: a duration digit (or '0' for a grace note) and a letter or '?'.
 CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
-  const int t = m_noteText[walk.pos] == '0' ? 0 : SymbolIndex(m_noteText[walk.pos], kDurationSymbols);
+  const int t = m_noteText[walk.pos] == '0' ? 0 : SymbolIndex(m_noteText[walk.pos], kDurationSet);
   ++walk.pos;
 
   if (t >= 1 && At(walk.pos) == '?') {
@@ -131,7 +130,7 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
     return WalkStep::Go;
   }
 
-  const int w = SymbolIndex(At(walk.pos), kNoteLetters);
+  const int w = SymbolIndex(At(walk.pos), kNoteLetterSet);
   if (w == 0) {
     MessageBox("Nota dosyasi hatali.\n", kPlayCaption, MB_ICONERROR);
     return WalkStep::Go;
@@ -148,7 +147,7 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
     // search for that note starts at the second character after the grace note's letter.
     int e = 0;
     for (int i = walk.pos + 1; i < m_noteLen; ++i) {
-      e = SymbolIndex(m_noteText[i], kDurationSymbols);
+      e = SymbolIndex(m_noteText[i], kDurationSet);
       if (e != 0 && IsNoteLetter(m_noteText[i + 1])) break;
     }
     m_graceUnits = e >= 5 ? 1 : 2;
@@ -184,14 +183,14 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
 // right before a note, or before a group whose first note it alters.
 CNuvDlg::WalkStep CNuvDlg::PlayAccidental(PlayWalk& walk) {
   const int accidentalPos = walk.pos;
-  const int v = SymbolIndex(m_noteText[walk.pos], kAccidentals);
+  const int v = SymbolIndex(m_noteText[walk.pos], kAccidentalSet);
   ++walk.pos;
   const int p = walk.pos;
   int w = 0;
   if (IsDuration(At(p)) || At(p) == '0')
-    w = SymbolIndex(At(p + 1), kNoteLetters);
+    w = SymbolIndex(At(p + 1), kNoteLetterSet);
   else if (At(p) == '(' && IsDuration(At(p + 1)))
-    w = SymbolIndex(At(p + 2), kNoteLetters);
+    w = SymbolIndex(At(p + 2), kNoteLetterSet);
   if (w != 0) {
     m_curAlter[w % 7] = v;
     return WalkStep::Go;
@@ -262,7 +261,7 @@ int CNuvDlg::BarNumberAt(int pos) {
     const char c = m_noteText[i];
     if (IsNoteLetter(c) || c == '?') {
       noted = true;
-    } else if (noted && SymbolIndex(c, kBarSymbols)) {
+    } else if (noted && SymbolIndex(c, kBarSet)) {
       ++bar;
       noted = false;
     }

@@ -13,7 +13,7 @@ int CNuvDlg::SearchFor(int pos, char symbol) const {
 }
 
 int CNuvDlg::SkipFiller(int pos) const {
-  while (pos < m_noteLen && (m_noteText[pos] == '@' || SymbolIndex(m_noteText[pos], kBarSymbols))) ++pos;
+  while (pos < m_noteLen && (m_noteText[pos] == '@' || SymbolIndex(m_noteText[pos], kBarSet))) ++pos;
   return pos;
 }
 

@@ -2,6 +2,8 @@
 // end event, in the melody buffers (0 and 1) that the MIDI file writer later copies byte for byte.
 #include "TrackEncoder.h"
 
+#include <array>
+
 #include "app/NuvDlg.h"
 
 // Ticks of silence between a note's start and its note-on: 6, or 0 inside a legato group after its first
@@ -18,17 +20,35 @@ bool Fits(int pos, int size, int track) {
   return track >= 0 && track < 4 && pos >= 0 && pos <= kTrackBufSize - size;
 }
 
-// The pitch-bend byte of `bend` units: 64 + trunc(0.7 × bend + 0.5) in IEEE double. Product and sum each
-// go through a volatile double, so neither is fused nor kept wider: an extended-precision intermediate
-// would make bends 5, -5 and -15 one step off (67, 62, 55 instead of 68, 61, 54).
+// The pitch-bend byte of `bend` units: 64 + trunc(0.7 × bend + 0.5) in IEEE double, kept a data byte
+// (0..127) whatever the bend; the melody's bends (-16..13) never reach the limits.
+constexpr int BendByteOf(double shifted) {
+  if (shifted >= 64.0) return 127;
+  if (shifted <= -64.0) return 0;
+  return 64 + static_cast<int>(shifted);
+}
+
+// Every note takes its byte from this table, worked out when compiling, where the product and the
+// sum are each rounded to double as written.
+constexpr int kBendTableLow = -128;
+constexpr std::array<unsigned char, 256> kBendBytes = [] {
+  std::array<unsigned char, 256> bytes{};
+  for (int i = 0; i < 256; ++i) {
+    const double scaled = 0.7 * (kBendTableLow + i);
+    const double shifted = scaled + 0.5;
+    bytes[i] = static_cast<unsigned char>(BendByteOf(shifted));
+  }
+  return bytes;
+}();
+
+// Bends beyond the table are worked out at run time, product and sum each through a volatile double,
+// so neither is fused nor kept wider: an extended-precision intermediate would make bends 5, -5 and -15
+// one step off (67, 62, 55 instead of 68, 61, 54).
 int BendByte(int bend) {
+  if (bend >= kBendTableLow && bend < kBendTableLow + 256) return kBendBytes[bend - kBendTableLow];
   volatile double scaled = 0.7 * bend;
   volatile double shifted = scaled + 0.5;
-  const double value = shifted;
-  // Kept a data byte (0..127) whatever the bend; the melody's bends (-16..13) never reach the limits.
-  if (value >= 64.0) return 127;
-  if (value <= -64.0) return 0;
-  return 64 + static_cast<int>(value);
+  return BendByteOf(shifted);
 }
 
 // The two deltas of a note from the articulation state: the sounding part starts `gap` after the note's
@@ -49,29 +69,30 @@ NoteDeltas DeltasOf(int ticks, int graceUnits) {
 // Bend, start and end events of 3 bytes each, their deltas: 12 bytes below 128 ticks, 13 below 16384.
 int NoteSize(NoteDeltas d) { return 9 + DeltaSize(0) + DeltaSize(d.gap) + DeltaSize(d.sounding); }
 
-}  // namespace
+// The note's events into one melody buffer, whose room the caller has made sure of.
+int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int bendByte, int velocity) {
+  pos = PutDelta(buf, pos, 0);
+  buf[pos++] = static_cast<unsigned char>(0xE0 + track);
+  buf[pos++] = 0;
+  buf[pos++] = static_cast<unsigned char>(bendByte);
 
-// A negative delta cannot be told in a MIDI file: it counts as 0, here and in WriteDelta.
-int DeltaSize(int value) {
-  int size = 1;
-  for (unsigned rest = value > 0 ? static_cast<unsigned>(value) >> 7 : 0; rest != 0; rest >>= 7) ++size;
-  return size;
+  pos = PutDelta(buf, pos, d.gap);
+  buf[pos++] = static_cast<unsigned char>((key != 0 ? 0x90 : 0x80) + track);
+  buf[pos++] = static_cast<unsigned char>(key);
+  buf[pos++] = static_cast<unsigned char>(velocity);
+
+  pos = PutDelta(buf, pos, d.sounding);
+  buf[pos++] = static_cast<unsigned char>(0x80 + track);
+  buf[pos++] = static_cast<unsigned char>(key);
+  buf[pos++] = static_cast<unsigned char>(velocity);
+  return pos;
 }
 
-// Variable-length quantity: 7-bit groups, most significant first, bit 7 set on all but the last.
+}  // namespace
+
 int CNuvDlg::WriteDelta(int value, int pos, int track) {
-  const int size = DeltaSize(value);
-  if (!Fits(pos, size, track)) return -1;  // nothing at index 10000 or beyond, nothing before 0
-  unsigned rest = value > 0 ? static_cast<unsigned>(value) : 0;
-  unsigned char groups[20];
-  int count = 0;
-  do {
-    groups[count++] = static_cast<unsigned char>(rest & 0x7F);
-    rest >>= 7;
-  } while (rest != 0);
-  while (count > 1) m_trackBuf[track][pos++] = static_cast<unsigned char>(groups[--count] | 0x80);
-  m_trackBuf[track][pos++] = groups[0];
-  return pos;
+  if (!Fits(pos, DeltaSize(value), track)) return -1;  // nothing at index 10000 or beyond, nothing before 0
+  return PutDelta(m_trackBuf[track], pos, value);
 }
 
 // One note (a rest when key is 0) on melody track 0 or 1; reads the articulation state, changes nothing
@@ -80,23 +101,7 @@ int CNuvDlg::WriteNote(int ticks, int key, int bend, int pos, int track) {
   const NoteDeltas d = DeltasOf(ticks, m_graceUnits);
   if (track > 1 || !Fits(pos, NoteSize(d), track)) return -1;
   const int velocity = m_graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
-  unsigned char* buf = m_trackBuf[track];
-
-  pos = WriteDelta(0, pos, track);
-  buf[pos++] = static_cast<unsigned char>(0xE0 + track);
-  buf[pos++] = 0;
-  buf[pos++] = static_cast<unsigned char>(BendByte(bend));
-
-  pos = WriteDelta(d.gap, pos, track);
-  buf[pos++] = static_cast<unsigned char>((key != 0 ? 0x90 : 0x80) + track);
-  buf[pos++] = static_cast<unsigned char>(key);
-  buf[pos++] = static_cast<unsigned char>(velocity);
-
-  pos = WriteDelta(d.sounding, pos, track);
-  buf[pos++] = static_cast<unsigned char>(0x80 + track);
-  buf[pos++] = static_cast<unsigned char>(key);
-  buf[pos++] = static_cast<unsigned char>(velocity);
-  return pos;
+  return PutNote(m_trackBuf[track], pos, track, d, key, BendByte(bend), velocity);
 }
 
 // The same note for both instruments from one position; the articulation state advances once.
@@ -106,8 +111,10 @@ int CNuvDlg::WriteNotePair(int ticks, int key0, int key1, int bend, int pos) {
 
   const NoteDeltas d = DeltasOf(ticks, m_graceUnits);
   if (!Fits(pos, NoteSize(d), 0)) return -1;
-  WriteNote(ticks, key0, bend, pos, 0);
-  pos = WriteNote(ticks, key1, bend, pos, 1);
+  const int velocity = m_graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
+  const int bendByte = BendByte(bend);
+  PutNote(m_trackBuf[0], pos, 0, d, key0, bendByte, velocity);
+  pos = PutNote(m_trackBuf[1], pos, 1, d, key1, bendByte, velocity);
 
   if (m_graceUnits < 0) m_graceUnits = 0;
   m_kudumDone = 0;

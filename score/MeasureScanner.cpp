@@ -34,9 +34,9 @@ void CNuvDlg::ScanMeasures() {
 
   for (int p = 0; p < m_noteLen; ++p) {
     const char c = m_noteText[p];
-    const int d = SymbolIndex(c, kDurationSymbols);
+    const int d = SymbolIndex(c, kDurationSet);
     const char next = m_noteText[p + 1];
-    if (d != 0 && (SymbolIndex(next, kNoteLetters) != 0 || next == '?')) {
+    if (d != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?')) {
       int length = kScanDurations[d] * (m_triplet == 1 ? 2 : 3);
       if (m_noteText[p + 2] == '.') length = length * 3 / 2;
       sum += length;
@@ -51,7 +51,7 @@ void CNuvDlg::ScanMeasures() {
       }
     } else if (c == '3') {
       m_triplet = 0;
-    } else if (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c)) {
+    } else if (SymbolIndex(c, kBarSet) != 0 || IsMark(c)) {
       // In long cycles "/" only divides the cycle.
       if (c == '/' && m_meterNum >= 16) continue;
 
@@ -60,7 +60,7 @@ void CNuvDlg::ScanMeasures() {
         // A mark ends a measure only where a bar line follows it, past the "@" of the text's end.
         int q = p + 1;
         while (q < m_noteLen && m_noteText[q] == '@') ++q;
-        closes = q < m_noteLen && SymbolIndex(m_noteText[q], kBarSymbols) != 0 &&
+        closes = q < m_noteLen && SymbolIndex(m_noteText[q], kBarSet) != 0 &&
                  !(m_noteText[q] == '/' && m_meterNum > 16);
       }
       if (closes) {

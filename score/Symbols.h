@@ -2,13 +2,41 @@
 // SymbolIndex (app/NuvDlg.h) gives a character's 1-based position in one of them.
 #pragma once
 
+#include <array>
+
 // Duration digits. "2" stands twice, so position 3 is never found: tables indexed by position keep
 // a slot for it.
 constexpr char kDurationSymbols[] = "12245678";
 constexpr char kNoteLetters[] = "QXYZDRMFSLTdrmfsltuvwq";
 constexpr char kBarSymbols[] = "/|{}!";
+constexpr char kAccidentals[] = "$*#+=-bB";
 
 // Segno and to-coda: '«' and '»' in code page 1254. They are bytes of the note text, so compare
 // them with the text's characters taken as unsigned.
 constexpr unsigned char kSegnoMark = 0xAB;
 constexpr unsigned char kToCodaMark = 0xBB;
+
+// A symbol string made into a table of every byte's position, when compiling: the walks look at
+// each character of the text several times, and a search of the string each time costs more than
+// the rest of the walk. The answers are SymbolIndex's: the first position, 0 when absent.
+class SymbolSet {
+ public:
+  constexpr explicit SymbolSet(const char* symbols) : m_index{} {
+    for (int i = 0; symbols[i] != '\0'; ++i) {
+      unsigned char& index = m_index[static_cast<unsigned char>(symbols[i])];
+      if (index == 0) index = static_cast<unsigned char>(i + 1);
+    }
+  }
+  constexpr int IndexOf(char c) const { return m_index[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<unsigned char, 256> m_index;
+};
+
+constexpr SymbolSet kDurationSet{kDurationSymbols};
+constexpr SymbolSet kNoteLetterSet{kNoteLetters};
+constexpr SymbolSet kBarSet{kBarSymbols};
+constexpr SymbolSet kAccidentalSet{kAccidentals};
+
+// SymbolIndex on a symbol set: the same answer in one step.
+constexpr int SymbolIndex(char c, const SymbolSet& symbols) { return symbols.IndexOf(c); }

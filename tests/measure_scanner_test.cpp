@@ -1,5 +1,5 @@
 // The measure scanner: durations, dots, triplets, bar symbols and marks, "/" in long cycles, the
-// stop at a third measure value, the full bar table; SymbolIndex and ErrorLocation.
+// stop at a third measure value, the full bar table; SymbolIndex, its tables, and ErrorLocation.
 #include <string>
 #include <vector>
 
@@ -175,6 +175,19 @@ TEST(SymbolIndex, PositionsFromOne) {
       {static_cast<char>(0xAB), marks, 2}, {static_cast<char>(0xBB), marks, 3}, {static_cast<char>(0xFF), marks, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(SymbolIndex(c.c, c.symbols), c.index) << c.c << " in " << c.symbols;
+}
+
+// The walks look characters up in tables made from the symbol strings: every byte gets the string's
+// answer, the first "2" of the durations included.
+TEST(SymbolIndex, TablesAnswerAsTheStrings) {
+  const std::pair<const SymbolSet*, const char*> sets[] = {
+      {&kDurationSet, kDurationSymbols}, {&kNoteLetterSet, kNoteLetters}, {&kBarSet, kBarSymbols},
+      {&kAccidentalSet, kAccidentals}};
+  for (const auto& [set, symbols] : sets)
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      EXPECT_EQ(SymbolIndex(c, *set), SymbolIndex(c, symbols)) << "byte " << byte << " in " << symbols;
+    }
 }
 
 }  // namespace
