@@ -115,6 +115,14 @@ std::vector<Piece> BenchPieces() {
   };
 }
 
+std::vector<char*> WithWarmUp(int argc, char** argv) {
+  static char warmUp[] = "--benchmark_min_warmup_time=0.2";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, warmUp);
+  args.push_back(nullptr);  // argv[argc]
+  return args;
+}
+
 void BenchSession::Run(const std::string& notePath, const std::function<void()>& work) {
   user.Press(IDC_READ);
   user.AnswerFile(notePath);

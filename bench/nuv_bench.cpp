@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "BenchSupport.h"
+#include "cli/Commands.h"
 #include "app/OkDlg.h"
 #include "platform/mci/Mci.h"
 
@@ -51,6 +54,24 @@ void ReadNoteFile(benchmark::State& state, const Piece& piece) {
   });
   CheckQuiet(state, session);
   state.SetBytesProcessed(state.iterations() * FileSize(piece.path));
+}
+
+// The note line alone, as ReadNoteLine takes it character by character from a stream in memory.
+void ReadNoteLine(benchmark::State& state, const Piece& piece) {
+  if (!Usable(state, piece)) return;
+  BenchSession session;
+  session.Run(piece.path, [&] {
+    std::string line(session.dlg.m_noteText, static_cast<size_t>(session.dlg.m_noteLen - 1));
+    line += "\r\n";
+    FILE* memory = fmemopen(line.data(), line.size(), "rb");
+    for (auto _ : state) {
+      std::rewind(memory);
+      benchmark::DoNotOptimize(session.dlg.ReadNoteLine(memory));
+    }
+    std::fclose(memory);
+  });
+  CheckQuiet(state, session);
+  state.SetBytesProcessed(state.iterations() * session.dlg.m_noteLen);
 }
 
 void ScanMeasures(benchmark::State& state, const Piece& piece) {
@@ -233,6 +254,24 @@ void SetUpSound(int soundFont) {
     unsetenv("NUV_SOUNDFONT");
 }
 
+// All of "nuv-cli render FILE -o OUT" but the process: the options, the dialog and its controls,
+// the read, the controls set, the Play command with the sequencer capturing, the files.
+void RenderCommand(benchmark::State& state, const Piece& piece) {
+  if (!Usable(state, piece)) return;
+  const std::string out = BenchFolder() + "/rendered.mid";
+  std::string arguments[] = {"render", piece.path, "-o", out, "--usul1", "0"};
+  char* argv[std::size(arguments) + 1] = {};
+  for (size_t i = 0; i < std::size(arguments); ++i) argv[i] = arguments[i].data();
+  // nuv-cli prints the message boxes on stderr; there are none to print.
+  for (auto _ : state) {
+    if (kRenderCommand.run(static_cast<int>(std::size(arguments)), argv) != kExitDone) {
+      state.SkipWithError("nuv-cli render failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * FileSize(out));
+}
+
 // The first press of a run loads libfluidsynth, makes the synthesizer and loads the SoundFont. Each
 // one runs in a process of its own, forked before this process has touched FluidSynth.
 void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece) {
@@ -307,6 +346,8 @@ void Register() {
   for (const Piece& piece : pieces) {
     benchmark::RegisterBenchmark(("ReadNoteFile/" + piece.name).c_str(), ReadNoteFile, piece)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("ReadNoteLine/" + piece.name).c_str(), ReadNoteLine, piece)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("ScanMeasures/" + piece.name).c_str(), ScanMeasures, piece)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("IdentifyUsuls/" + piece.name).c_str(), IdentifyUsuls, piece)
@@ -316,6 +357,8 @@ void Register() {
     benchmark::RegisterBenchmark(("WriteMidiFile/" + piece.name).c_str(), WriteMidiFile, piece)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("CaptureAndStopDialog/" + piece.name).c_str(), CaptureAndStopDialog, piece)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("RenderCommand/" + piece.name).c_str(), RenderCommand, piece)
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("TimeToSound/later_press/tune_9_8", TimeToSoundLaterPress, tune)
@@ -332,6 +375,9 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> args = WithWarmUp(argc, argv);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Register();
