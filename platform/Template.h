@@ -7,7 +7,7 @@
 
 #include "Afx.h"
 
-enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon };
+enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon, ProgressBar };
 
 // Styles that change behaviour; the rest of a control's look is the window system's.
 enum ControlStyle : unsigned {
@@ -17,6 +17,7 @@ enum ControlStyle : unsigned {
   kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
   kVScroll = 1u << 4,
   kSort = 1u << 5,         // combo boxes: entries sorted; none of ours is
+  kCenter = 1u << 6,       // labels: the text centred
 };
 
 struct ControlTemplate {
