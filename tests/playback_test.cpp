@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/OkDlg.h"
 #include "platform/mci/Mci.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -178,6 +179,66 @@ TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
   for (int note = 0; note < 3; ++note) {
     SCOPED_TRACE("note " + std::to_string(note + 1));
     EXPECT_GT(wav.Peak(note * 0.5 + 0.05, note * 0.5 + 0.45), 1000);
+  }
+}
+
+// Under its button the stop dialog shows how far the piece has got, from a timer of its own; at
+// the end it shows the whole piece played and stays open until the user closes it.
+TEST_F(Playback, StopDialogShowsTheProgressAndStaysOpenAfterTheEnd) {
+  struct Seen {
+    int afterMs;
+    std::string time;
+    int position, lower, upper;
+  };
+  std::vector<Seen> seen;
+  QueuePlay();
+  int waitedMs = 0;
+  for (int afterMs : {0, 400, 1100, 2100}) {
+    session.user.Wait(afterMs - waitedMs);
+    waitedMs = afterMs;
+    session.user.Do([&seen, afterMs](HeadlessWindowSystem& user) {
+      ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG);
+      HWND time = user.Control(IDC_PLAY_TIME), bar = user.Control(IDC_PLAY_PROGRESS);
+      ASSERT_NE(time, nullptr);
+      ASSERT_NE(bar, nullptr);
+      seen.push_back({afterMs, time->text, bar->position, bar->rangeLower, bar->rangeUpper});
+    });
+  }
+  session.user.Press(IDCANCEL);
+  session.Run();
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+  ASSERT_EQ(seen.size(), 4u);
+  // At once, before the player may have read the file: nothing played yet.
+  EXPECT_EQ(seen[0].time.substr(0, 7), "0:00 / ") << seen[0].time;
+  EXPECT_EQ(seen[0].position, 0);
+  for (size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE("after " + std::to_string(seen[i].afterMs) + " ms");
+    EXPECT_EQ(seen[i].lower, 0);
+    EXPECT_NEAR(seen[i].upper, kPieceMs, 20) << "the bar's range is the piece's length";
+  }
+  EXPECT_EQ(seen[1].time, "0:00 / 0:01");
+  EXPECT_GE(seen[1].position, 200);
+  EXPECT_LE(seen[1].position, 800);
+  EXPECT_EQ(seen[2].time, "0:01 / 0:01");
+  EXPECT_GE(seen[2].position, 800);
+  EXPECT_LT(seen[2].position, seen[2].upper);
+  // Over, and the dialog still open.
+  EXPECT_EQ(seen[3].time, "0:01 / 0:01");
+  EXPECT_EQ(seen[3].position, seen[3].upper);
+}
+
+TEST(StopDialog, TimeIsMinutesAndSecondsOfElapsedAndTotal) {
+  const struct {
+    int elapsedMs, totalMs;
+    const char* text;
+  } cases[] = {
+      {0, 0, "0:00 / 0:00"},          {12999, 41000, "0:12 / 0:41"}, {59999, 60000, "0:59 / 1:00"},
+      {61000, 754000, "1:01 / 12:34"}, {754000, 754000, "12:34 / 12:34"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    FormatPlayTime(text, c.elapsedMs, c.totalMs);
+    EXPECT_STREQ(text, c.text);
   }
 }
 
