@@ -56,6 +56,10 @@ struct VersionInfo {
       productName;
 };
 
+// One pixel of an icon's image as 0xAARRGGBB: opaque, in its palette colour, or 0 where the image
+// is transparent (or has no pixel there).
+DWORD IconPixel(const IconResource& icon, const IconImage& image, int x, int y);
+
 // Lookups into the program's resources; nullptr or empty when there is no such resource.
 const DialogTemplate* FindDialogTemplate(int id);
 std::string_view LoadResourceString(UINT id);

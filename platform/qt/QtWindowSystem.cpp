@@ -217,16 +217,8 @@ const QtWindowSystem::IconImages& QtWindowSystem::Images(HICON icon) {
   if (!icon) return images;
   for (const IconImage& image : icon->images) {
     QImage pixels(image.size, image.size, QImage::Format_ARGB32);
-    pixels.fill(Qt::transparent);
-    for (int y = 0; y < image.size && y < static_cast<int>(image.rows.size()); ++y) {
-      const std::string_view row = image.rows[y];
-      for (int x = 0; x < image.size && x < static_cast<int>(row.size()); ++x) {
-        const char c = row[x];
-        const int index = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (index >= 0 && index < static_cast<int>(icon->palette.size()))
-          pixels.setPixel(x, y, 0xFF000000u | icon->palette[index]);
-      }
-    }
+    for (int y = 0; y < image.size; ++y)
+      for (int x = 0; x < image.size; ++x) pixels.setPixel(x, y, IconPixel(*icon, image, x, y));
     images.icon.addPixmap(QPixmap::fromImage(pixels));
     if (pixels.width() > images.largest.width()) images.largest = pixels;
   }
