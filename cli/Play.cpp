@@ -178,7 +178,9 @@ void PromptToStop(HeadlessWindowSystem& user) {
   user.Press(IDCANCEL);
 }
 
-void ShowRenderProgress(int doneMs, int totalMs, void*) {
+// The rendering's progress line; `context` keeps the piece's length, for the line at the end.
+void ShowRenderProgress(int doneMs, int totalMs, void* context) {
+  *static_cast<int*>(context) = totalMs;
   char time[32];
   FormatPlayTime(time, doneMs, totalMs);
   std::fprintf(stderr, "\r  WAV %s", time);
@@ -242,11 +244,16 @@ int RunPlay(int argc, char** argv, bool render) {
   for (int dialog : session.user.DialogsShown()) written = written || dialog == IDD_OK_DIALOG;
   int status = !optionsOk ? kExitUsage : written ? kExitDone : kExitMessage;
   if (status == kExitDone && request.wav) {
-    if (MCIERROR error = RenderWavFile(midi, request.wav, isatty(STDERR_FILENO) ? ShowRenderProgress : nullptr)) {
+    const bool showProgress = isatty(STDERR_FILENO);
+    int totalMs = -1;
+    if (MCIERROR error = RenderWavFile(midi, request.wav, showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+      if (totalMs >= 0) std::fputs("\n", stderr);
       std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
       status = kExitMessage;
+    } else if (totalMs >= 0) {
+      ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
+      std::fputs("\n", stderr);
     }
-    if (isatty(STDERR_FILENO)) std::fputs("\n", stderr);
   }
   if (*midiPath) std::remove(midiPath);
   return status;

@@ -339,6 +339,7 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   const CliResult result = RunCli({"render", piece, "--wav", wav, "-o", mid, "--tempo1", "120"});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "") << "a progress line, though stderr is no terminal";
   EXPECT_LT(seconds, 4.0);
   const Wav sound = ReadWav(wav);
   ASSERT_TRUE(sound.ok);
@@ -376,6 +377,24 @@ TEST(Render, ExamplesGiveAWavAsLongAsThePiece) {
     EXPECT_LT(sound.Seconds(), seconds + 2.5) << "longer than the piece and its last notes dying away";
     for (double at = 0; at + 2 < seconds - 1.5; at += 2) EXPECT_GT(sound.Peak(at, at + 2), 1000) << "silent at " << at;
   }
+}
+
+// On a terminal the rendering shows its progress on one line, in the stop dialog's time format, and
+// ends it with the whole piece done.
+TEST(Render, OnATerminalOneLineShowsTheRenderingsProgress) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "4d4s|";
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));  // 40 s at 90
+  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render '" + piece + "' --wav '" +
+                              dir.Path() + "/piece.wav' </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
+  const std::string last = "\r  WAV 0:42 / 0:42\r\n";
+  ASSERT_GE(terminal.size(), last.size()) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - last.size()), last) << terminal;
+  EXPECT_EQ(terminal.substr(0, 9), "\r  WAV 0:") << terminal;
+  EXPECT_GT(std::count(terminal.begin(), terminal.end(), '\r'), 2) << "no progress on the way";
 }
 
 TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
