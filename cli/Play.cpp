@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "app/OkDlg.h"
 #include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
 
@@ -133,27 +135,36 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
 
-// The stop dialog as a terminal prompt: Enter stops. While waiting, one line shows how far the
-// piece has got, when stderr is a terminal. With no terminal input (end of file), it waits for the
-// end of the piece instead.
+// The stop dialog as a terminal prompt: Enter stops. While waiting, the dialog's timer runs, and
+// one line shows what the dialog shows under its button, the time and the bar, when stderr is a
+// terminal. With no terminal input (end of file), it waits for the end of the piece instead.
 void PromptToStop(HeadlessWindowSystem& user) {
   if (!user.TopWindow() || user.TopWindow()->id != IDD_OK_DIALOG) return;  // the piece did not get that far
   const bool showProgress = isatty(STDERR_FILENO);
   std::fprintf(stderr, "%s [Enter]\n", user.TopWindow()->text.c_str());
-  bool input = true;
+  bool input = true, over = false;
+  std::string shown;
   for (;;) {
-    const SequencerProgress progress = GetSequencerProgress();
-    if (showProgress && progress.totalMs > 0) {
-      const int width = 30;
-      const int done = progress.elapsedMs >= progress.totalMs ? width : width * progress.elapsedMs / progress.totalMs;
-      std::fprintf(stderr, "\r  %d:%02d / %d:%02d  [%s%s]", progress.elapsedMs / 60000, progress.elapsedMs / 1000 % 60,
-                   progress.totalMs / 60000, progress.totalMs / 1000 % 60, std::string(done, '#').c_str(),
-                   std::string(width - done, '.').c_str());
-      std::fflush(stderr);
+    const int nextTimerMs = user.FireDueTimers();
+    const HWND time = user.Control(IDC_PLAY_TIME), bar = user.Control(IDC_PLAY_PROGRESS);
+    if (showProgress && time && bar && bar->rangeUpper > bar->rangeLower) {
+      constexpr int kWidth = 30;
+      const int done = kWidth * (bar->position - bar->rangeLower) / (bar->rangeUpper - bar->rangeLower);
+      const std::string line = "\r  " + time->text + "  [" + std::string(done, '#') + std::string(kWidth - done, '.') + "]";
+      if (line != shown) {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        shown = line;
+      }
     }
-    if (!input && !progress.playing) break;
+    // Once the piece is over, the dialog's timer comes round once more to show the end.
+    if (!input && !GetSequencerProgress().playing) {
+      if (over) break;
+      over = true;
+    }
+    const int waitMs = nextTimerMs >= 0 ? std::min(nextTimerMs, 250) : 250;
     pollfd in = {STDIN_FILENO, POLLIN, 0};
-    if (input && poll(&in, 1, 250) > 0) {
+    if (input && poll(&in, 1, waitMs) > 0) {
       char line[256];
       if (!std::fgets(line, sizeof line, stdin)) {
         input = false;  // end of input: wait for the piece to end
@@ -161,15 +172,18 @@ void PromptToStop(HeadlessWindowSystem& user) {
       }
       break;
     }
-    if (!input) poll(nullptr, 0, 250);
+    if (!input) poll(nullptr, 0, waitMs);
   }
-  if (showProgress) std::fputs("\n", stderr);
+  if (!shown.empty()) std::fputs("\n", stderr);
   user.Press(IDCANCEL);
 }
 
-void ShowRenderProgress(int doneMs, int totalMs, void*) {
-  std::fprintf(stderr, "\r  WAV %d:%02d / %d:%02d", doneMs / 60000, doneMs / 1000 % 60, totalMs / 60000,
-               totalMs / 1000 % 60);
+// The rendering's progress line; `context` keeps the piece's length, for the line at the end.
+void ShowRenderProgress(int doneMs, int totalMs, void* context) {
+  *static_cast<int*>(context) = totalMs;
+  char time[32];
+  FormatPlayTime(time, doneMs, totalMs);
+  std::fprintf(stderr, "\r  WAV %s", time);
   std::fflush(stderr);
 }
 
@@ -230,11 +244,16 @@ int RunPlay(int argc, char** argv, bool render) {
   for (int dialog : session.user.DialogsShown()) written = written || dialog == IDD_OK_DIALOG;
   int status = !optionsOk ? kExitUsage : written ? kExitDone : kExitMessage;
   if (status == kExitDone && request.wav) {
-    if (MCIERROR error = RenderWavFile(midi, request.wav, isatty(STDERR_FILENO) ? ShowRenderProgress : nullptr)) {
+    const bool showProgress = isatty(STDERR_FILENO);
+    int totalMs = -1;
+    if (MCIERROR error = RenderWavFile(midi, request.wav, showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+      if (totalMs >= 0) std::fputs("\n", stderr);
       std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
       status = kExitMessage;
+    } else if (totalMs >= 0) {
+      ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
+      std::fputs("\n", stderr);
     }
-    if (isatty(STDERR_FILENO)) std::fputs("\n", stderr);
   }
   if (*midiPath) std::remove(midiPath);
   return status;

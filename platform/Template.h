@@ -7,7 +7,7 @@
 
 #include "Afx.h"
 
-enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon };
+enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon, ProgressBar };
 
 // Styles that change behaviour; the rest of a control's look is the window system's.
 enum ControlStyle : unsigned {
@@ -17,6 +17,7 @@ enum ControlStyle : unsigned {
   kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
   kVScroll = 1u << 4,
   kSort = 1u << 5,         // combo boxes: entries sorted; none of ours is
+  kCenter = 1u << 6,       // labels: the text centred
 };
 
 struct ControlTemplate {
@@ -54,6 +55,10 @@ struct VersionInfo {
   std::string_view fileVersion, productVersion, fileDescription, internalName, originalFilename,
       productName;
 };
+
+// One pixel of an icon's image as 0xAARRGGBB: opaque, in its palette colour, or 0 where the image
+// is transparent (or has no pixel there).
+DWORD IconPixel(const IconResource& icon, const IconImage& image, int x, int y);
 
 // Lookups into the program's resources; nullptr or empty when there is no such resource.
 const DialogTemplate* FindDialogTemplate(int id);

@@ -20,6 +20,7 @@ WindowKind KindOf(ControlKind kind) {
     case ControlKind::Edit: return WindowKind::Edit;
     case ControlKind::ComboBox: return WindowKind::ComboBox;
     case ControlKind::Icon: return WindowKind::Picture;
+    case ControlKind::ProgressBar: return WindowKind::ProgressBar;
   }
   return WindowKind::Label;
 }

@@ -13,7 +13,7 @@ class CWnd;
 struct DialogTemplate;
 struct ControlTemplate;
 
-enum class WindowKind { Dialog, PushButton, Label, Edit, ComboBox, Picture };
+enum class WindowKind { Dialog, PushButton, Label, Edit, ComboBox, Picture, ProgressBar };
 
 struct MenuItem {
   UINT flags = MF_STRING;
@@ -28,6 +28,7 @@ struct WindowState {
   std::vector<std::string> entries;  // list of a combo box
   int curSel = -1;  // current entry of a combo box, -1 for none
   int selStart = 0, selEnd = 0;  // selected characters of an edit field
+  int rangeLower = 0, rangeUpper = 100, position = 0;  // a progress bar
   bool enabled = true;
   bool iconic = false;  // a dialog that is minimised
   HICON bigIcon = nullptr, smallIcon = nullptr;  // a dialog's icons, or a picture's image
@@ -47,7 +48,7 @@ struct WindowState {
 };
 
 // What a change in the model touched, so that a view can redraw just that.
-enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu };
+enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu, Position };
 
 // Creates the window of a dialog template: the dialog with its controls and list entries absent.
 std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner);

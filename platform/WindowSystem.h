@@ -34,6 +34,11 @@ class WindowSystem {
 
   // The inside of a window, in pixels, from 0, 0.
   virtual CRect ClientRect(HWND window) = 0;
+
+  // Timers: the window gets WM_TIMER with `id` every `elapseMs` while a modal loop runs, until the
+  // timer is killed or the window's dialog ends. Setting a running id again restarts it.
+  virtual void SetTimer(HWND window, UINT_PTR id, UINT elapseMs) = 0;
+  virtual bool KillTimer(HWND window, UINT_PTR id) = 0;
 };
 
 // The window system the program runs on. Setting one returns the one it replaces.

@@ -42,6 +42,14 @@ CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) {
   return &m_systemMenu;
 }
 
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
+  if (!m_hWnd) return 0;
+  CurrentWindowSystem().SetTimer(m_hWnd, id, elapseMs);
+  return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd && CurrentWindowSystem().KillTimer(m_hWnd, id); }
+
 void CWnd::SetFocus() {
   HWND dialog = m_hWnd->parent ? m_hWnd->parent : m_hWnd;
   dialog->focus = m_hWnd;
@@ -73,7 +81,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 const MessageMap* CWnd::GetThisMessageMap() {
-  static const MessageMapEntry entries[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
+  static const MessageMapEntry entries[] = {{0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
   static const MessageMap map = {nullptr, entries};
   return &map;
 }
@@ -89,6 +97,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         (this->*entry->sysCommandHandler)(static_cast<UINT>(wParam), lParam);
       else if (entry->queryDragIconHandler)
         *result = reinterpret_cast<LRESULT>((this->*entry->queryDragIconHandler)());
+      else if (entry->timerHandler)
+        (this->*entry->timerHandler)(static_cast<UINT_PTR>(wParam));
       else
         (this->*entry->handler)();
       return TRUE;
@@ -115,6 +125,8 @@ void CWnd::OnSysCommand(UINT id, LPARAM) {
 }
 
 HCURSOR CWnd::OnQueryDragIcon() { return nullptr; }
+
+void CWnd::OnTimer(UINT_PTR) {}
 
 BOOL CMenu::AppendMenu(UINT flags, UINT id, LPCTSTR text) {
   if (!m_window) return FALSE;

@@ -19,6 +19,7 @@ struct MessageMapEntry {
   void (CWnd::*handler)();  // WM_COMMAND, WM_PAINT
   void (CWnd::*sysCommandHandler)(UINT, LPARAM);
   HCURSOR (CWnd::*queryDragIconHandler)();
+  void (CWnd::*timerHandler)(UINT_PTR);
 };
 
 struct MessageMap {
@@ -38,20 +39,24 @@ struct MessageMap {
     using TheBaseClass = baseClass;                                                   \
     static const MessageMapEntry entries[] = {
 #define END_MESSAGE_MAP()                                                     \
-  {0, 0, 0, nullptr, nullptr, nullptr}};                                      \
+  {0, 0, 0, nullptr, nullptr, nullptr, nullptr}};                             \
   static const MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
   return &map;                                                                \
   }
 
 #define ON_COMMAND(id, memberFn)                                                                      \
   {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<void (CWnd::*)()>(&ThisClass::memberFn), \
-   nullptr, nullptr},
+   nullptr, nullptr, nullptr},
 #define ON_BN_CLICKED(id, memberFn) ON_COMMAND(id, memberFn)
-#define ON_WM_PAINT() {WM_PAINT, 0, 0, static_cast<void (CWnd::*)()>(&ThisClass::OnPaint), nullptr, nullptr},
-#define ON_WM_SYSCOMMAND() \
-  {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CWnd::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), nullptr},
+#define ON_WM_PAINT() \
+  {WM_PAINT, 0, 0, static_cast<void (CWnd::*)()>(&ThisClass::OnPaint), nullptr, nullptr, nullptr},
+#define ON_WM_SYSCOMMAND()                                                                                  \
+  {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CWnd::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), nullptr, \
+   nullptr},
 #define ON_WM_QUERYDRAGICON() \
-  {WM_QUERYDRAGICON, 0, 0, nullptr, nullptr, static_cast<HCURSOR (CWnd::*)()>(&ThisClass::OnQueryDragIcon)},
+  {WM_QUERYDRAGICON, 0, 0, nullptr, nullptr, static_cast<HCURSOR (CWnd::*)()>(&ThisClass::OnQueryDragIcon), nullptr},
+#define ON_WM_TIMER() \
+  {WM_TIMER, 0, 0, nullptr, nullptr, nullptr, static_cast<void (CWnd::*)(UINT_PTR)>(&ThisClass::OnTimer)},
 
 // The window menu of a dialog (its "system menu").
 class CMenu {
@@ -87,6 +92,10 @@ class CWnd {
   void GetClientRect(CRect* rect) const;
   CMenu* GetSystemMenu(BOOL revert);
   void SetFocus();
+  // WM_TIMER with `id` comes every `elapseMs` while the window's dialog runs, until KillTimer or the
+  // dialog's end; setting an id again restarts it. Returns id, or 0 without a window.
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+  BOOL KillTimer(UINT_PTR id);  // FALSE when no such timer runs
 
   int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = MB_OK);
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
@@ -96,6 +105,7 @@ class CWnd {
   void OnPaint();
   void OnSysCommand(UINT id, LPARAM lParam);
   HCURSOR OnQueryDragIcon();
+  void OnTimer(UINT_PTR id);
 
   // Routes a message through the message maps; false when no entry took it.
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

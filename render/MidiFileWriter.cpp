@@ -42,8 +42,28 @@ int DenominatorCode(int meterDen) {
   }
 }
 
+// A track's opening as a track that stays empty has it: no data, program 0, volume 80.
+std::array<unsigned char, kOpeningSize> EmptyOpening(int channel) {
+  const auto c = static_cast<unsigned char>(channel);
+  return {'M',
+          'T',
+          'r',
+          'k',
+          0x00,
+          0x00,
+          0x00,
+          0x0B,
+          0x00,
+          static_cast<unsigned char>(0xC0 | c),
+          0x00,
+          0x00,
+          static_cast<unsigned char>(0xB0 | c),
+          0x07,
+          0x50};
+}
+
 // Fills in a track opening for a track that plays.
-void SetPlaying(unsigned char* opening, int dataLength, int program, UINT volume) {
+void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength, int program, UINT volume) {
   const int length = dataLength + kTrackOverhead;
   opening[kLengthAt] = static_cast<unsigned char>(length >> 8 & 0xFF);
   opening[kLengthAt + 1] = static_cast<unsigned char>(length & 0xFF);
@@ -51,8 +71,9 @@ void SetPlaying(unsigned char* opening, int dataLength, int program, UINT volume
   opening[kVolumeAt] = static_cast<unsigned char>(volume * 127 / 100);
 }
 
-void WriteTrack(FILE* file, const unsigned char* opening, const unsigned char* data, int dataLength, bool plays) {
-  std::fwrite(opening, kOpeningSize, 1, file);
+void WriteTrack(FILE* file, const std::array<unsigned char, kOpeningSize>& opening, const unsigned char* data,
+                int dataLength, bool plays) {
+  std::fwrite(opening.data(), kOpeningSize, 1, file);
   if (plays && dataLength > 0) std::fwrite(data, static_cast<size_t>(dataLength), 1, file);
   std::fwrite(kEndOfTrack, sizeof kEndOfTrack, 1, file);
 }
@@ -79,11 +100,11 @@ void CNuvDlg::WriteMidiFile() {
   }
 
   unsigned char header[41] = {
-      'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,  // format 1, 5 tracks, 240
-      'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x13,                                      // 19 bytes
-      0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,                                        // Set Tempo
-      0x00, 0xFF, 0x58, 0x04, 0x00, 0x00, 0x18, 0x08,                                  // Time Signature
-      0x00, 0xFF, 0x2F, 0x00,                                                          // End of Track
+      'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,  // format 1, 5 tracks, 240
+      'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x13,                                      // 19 bytes
+      0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,                                            // Set Tempo
+      0x00, 0xFF, 0x58, 0x04, 0x00, 0x00, 0x18, 0x08,                                      // Time Signature
+      0x00, 0xFF, 0x2F, 0x00,                                                              // End of Track
   };
   const UINT quarterMicros = 60000000u / m_tempo1;
   header[kTempoAt] = static_cast<unsigned char>(quarterMicros >> 16 & 0xFF);
@@ -92,15 +113,8 @@ void CNuvDlg::WriteMidiFile() {
   header[kMeterAt] = static_cast<unsigned char>(m_meterNum & 0xFF);
   header[kMeterAt + 1] = static_cast<unsigned char>(DenominatorCode(m_meterDen));
 
-  // A track that stays empty keeps program 0 and volume 80.
-  unsigned char instrument1[kOpeningSize] = {'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x0B,
-                                             0x00, 0xC0, 0x00, 0x00, 0xB0, 0x07, 0x50};
-  unsigned char instrument2[kOpeningSize] = {'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x0B,
-                                             0x00, 0xC1, 0x00, 0x00, 0xB1, 0x07, 0x50};
-  unsigned char kudum2[kOpeningSize] = {'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x0B,
-                                        0x00, 0xC9, 0x00, 0x00, 0xB9, 0x07, 0x50};
-  unsigned char kudum3[kOpeningSize] = {'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x0B,
-                                        0x00, 0xC9, 0x00, 0x00, 0xB9, 0x07, 0x50};
+  std::array<unsigned char, kOpeningSize> instrument1 = EmptyOpening(0), instrument2 = EmptyOpening(1),
+                                          kudum2 = EmptyOpening(9), kudum3 = EmptyOpening(9);
 
   const int instrument1Sel = m_cmbInstrument1.GetCurSel();
   const int instrument2Sel = m_cmbInstrument2.GetCurSel();
@@ -118,27 +132,19 @@ void CNuvDlg::WriteMidiFile() {
   // empty, as with "saz yok".
   const bool instrument1On = InstrumentPlays(instrument1Sel);
   const bool instrument2On = InstrumentPlays(instrument2Sel);
-  if (instrument1On) {
-    if (m_volume1 > 100) {
-      m_volume1 = 100;
+  // A volume above 100 is lowered to 100, here and in its field, before it is used.
+  const auto lowered = [this](UINT& volume) {
+    if (volume > 100) {
+      volume = 100;
       UpdateData(FALSE);
     }
-    SetPlaying(instrument1, m_melodyLen, kInstrument1Programs[instrument1Sel], m_volume1);
-  }
-  if (instrument2On) {
-    if (m_volume2 > 100) {
-      m_volume2 = 100;
-      UpdateData(FALSE);
-    }
-    SetPlaying(instrument2, m_melodyLen, kInstrument2Programs[instrument2Sel], m_volume2);
-  }
+    return volume;
+  };
+  if (instrument1On) SetPlaying(instrument1, m_melodyLen, kInstrument1Programs[instrument1Sel], lowered(m_volume1));
+  if (instrument2On) SetPlaying(instrument2, m_melodyLen, kInstrument2Programs[instrument2Sel], lowered(m_volume2));
   // Buffer 2 can end a byte before buffer 3, so each kudüm track has its own length.
   if (kudumOn) {
-    if (m_kudumVolume > 100) {
-      m_kudumVolume = 100;
-      UpdateData(FALSE);
-    }
-    SetPlaying(kudum2, m_kudumLen2, 0, m_kudumVolume);
+    SetPlaying(kudum2, m_kudumLen2, 0, lowered(m_kudumVolume));
     SetPlaying(kudum3, m_kudumLen, 0, m_kudumVolume);
   }
 

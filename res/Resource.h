@@ -20,6 +20,8 @@ constexpr int IDC_USUL2 = 1009;
 constexpr int IDC_VOLUME2 = 1010;
 constexpr int IDC_KUDUM_VOLUME = 1015;
 constexpr int IDC_TEMPO2 = 1016;
+constexpr int IDC_PLAY_TIME = 1017;      // the stop dialog's elapsed and total time
+constexpr int IDC_PLAY_PROGRESS = 1018;  // and its progress bar
 
 // The About entry of the window menu: a multiple of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

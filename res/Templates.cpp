@@ -60,8 +60,11 @@ constexpr std::array<ControlTemplate, 3> kAboutControls = {{
     {IDOK, ControlKind::DefPushButton, "OK", 178, 7, 50, 14, kButton},
 }};
 
-constexpr std::array<ControlTemplate, 1> kOkControls = {{
+// Under the button, how far the piece has got.
+constexpr std::array<ControlTemplate, 3> kOkControls = {{
     {IDCANCEL, ControlKind::PushButton, "&Tamam", 68, 40, 50, 14, kButton},
+    {IDC_PLAY_TIME, ControlKind::Label, "", 10, 62, 167, 8, kCenter},
+    {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 74, 167, 10, 0},
 }};
 
 constexpr std::array<DialogTemplate, 3> kDialogs = {{

@@ -2,6 +2,7 @@
 // the human-readable bars and selectors, the exit statuses and the usage errors.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -338,6 +339,7 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   const CliResult result = RunCli({"render", piece, "--wav", wav, "-o", mid, "--tempo1", "120"});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "") << "a progress line, though stderr is no terminal";
   EXPECT_LT(seconds, 4.0);
   const Wav sound = ReadWav(wav);
   ASSERT_TRUE(sound.ok);
@@ -354,6 +356,47 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.wav", "piece.mid", "piece.nta", "piece.wav"}));
 }
 
+// Examples render into WAV files that sound and last as long as their MIDI files play: one in 9/8,
+// one with a repeat and its two endings, one that changes its usul.
+TEST(Render, ExamplesGiveAWavAsLongAsThePiece) {
+  for (const char* example : {"aksak-hicaz.nta", "sofyan-rast.nta", "sofyan-semai.nta"}) {
+    SCOPED_TRACE(example);
+    TempDir dir;
+    const std::string wav = dir.Path() + "/piece.wav", mid = dir.Path() + "/piece.mid";
+    const CliResult result =
+        RunCli({"render", std::string(NUV_SOURCE_DIR "/examples/") + example, "-o", mid, "--wav", wav, "--usul1", "0"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(mid));
+    // One tempo for the whole file: the metronome of 90 quarter notes, 240 ticks each.
+    const long ticks = std::max(TotalTicks(piece.melody[0]), TotalTicks(piece.kudum[0]));
+    const double seconds = ticks / 240.0 * 60 / 90;
+    ASSERT_GT(seconds, 10.0);
+    const Wav sound = ReadWav(wav);
+    ASSERT_TRUE(sound.ok);
+    EXPECT_GE(sound.Seconds(), seconds - 0.05);
+    EXPECT_LT(sound.Seconds(), seconds + 2.5) << "longer than the piece and its last notes dying away";
+    for (double at = 0; at + 2 < seconds - 1.5; at += 2) EXPECT_GT(sound.Peak(at, at + 2), 1000) << "silent at " << at;
+  }
+}
+
+// On a terminal the rendering shows its progress on one line, in the stop dialog's time format, and
+// ends it with the whole piece done.
+TEST(Render, OnATerminalOneLineShowsTheRenderingsProgress) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "4d4s|";
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));  // 40 s at 90
+  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render '" + piece + "' --wav '" +
+                              dir.Path() + "/piece.wav' </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
+  const std::string last = "\r  WAV 0:42 / 0:42\r\n";
+  ASSERT_GE(terminal.size(), last.size()) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - last.size()), last) << terminal;
+  EXPECT_EQ(terminal.substr(0, 9), "\r  WAV 0:") << terminal;
+  EXPECT_GT(std::count(terminal.begin(), terminal.end(), '\r'), 2) << "no progress on the way";
+}
+
 TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   TempDir dir;
   const std::string wav = dir.Path() + "/out.wav";
@@ -367,6 +410,43 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   const Wav sound = ReadWav(wav);
   EXPECT_GT(sound.Seconds(), 0.45);
   EXPECT_GT(sound.Peak(0.0, 0.5), 1000);
+}
+
+// On a terminal, one line shows what the stop dialog shows under its button: the time and the bar.
+TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
+  TempDir dir;
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", (dir.Path() + "/out.wav").c_str());
+  // Half a second of notes at 240 to the quarter and a second of closing rest.
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, "8d8r8m8f|"));
+  // script(1) gives nuv-cli a terminal; its input is at an end, so it waits for the end of the piece.
+  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' play '" + piece +
+                              "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
+  const std::string prompt = "Bitince ya da önceden durdurmak icin bas: [Enter]\r\n";
+  ASSERT_EQ(terminal.substr(0, prompt.size()), prompt) << terminal;
+  // The line is written again in place as it changes, and ends with the whole piece played.
+  std::vector<std::string> shown;
+  for (size_t at = prompt.size(); at < terminal.size();) {
+    const size_t next = terminal.find('\r', at + 1);
+    shown.push_back(terminal.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_GE(shown.size(), 3u) << terminal;
+  EXPECT_EQ(shown.back(), "\r\n");
+  shown.pop_back();
+  EXPECT_EQ(shown.back(), "\r  0:01 / 0:01  [" + std::string(30, '#') + "]");
+  size_t bar = 0;
+  for (const std::string& line : shown) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(line.size(), 18 + 30u);
+    EXPECT_TRUE(line.substr(0, 15) == "\r  0:00 / 0:01 " || line.substr(0, 15) == "\r  0:01 / 0:01 " ||
+                line.substr(0, 15) == "\r  0:00 / 0:00 ");
+    const size_t done = std::count(line.begin(), line.end(), '#');
+    EXPECT_GE(done, bar) << "the bar went back";
+    bar = done;
+  }
 }
 
 TEST(Play, DeviceThatCannotBeOpenedEndsWithItsMessage) {

@@ -6,20 +6,10 @@
 #include <string>
 
 #include "score/UsulCatalogue.h"
+#include "support/Midi.h"
 #include "support/NuvTest.h"
 
 namespace {
-
-std::string Hex(const unsigned char* bytes, int count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    if (i) text += ' ';
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
 
 // A kudüm track read back as strokes: each a note-on and its note-off.
 struct Strokes {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/OkDlg.h"
 #include "platform/mci/Mci.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -178,6 +179,77 @@ TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
   for (int note = 0; note < 3; ++note) {
     SCOPED_TRACE("note " + std::to_string(note + 1));
     EXPECT_GT(wav.Peak(note * 0.5 + 0.05, note * 0.5 + 0.45), 1000);
+  }
+}
+
+// Under its button the stop dialog shows how far the piece has got, from a timer of its own; at
+// the end it shows the whole piece played and stays open until the user closes it.
+TEST_F(Playback, StopDialogShowsTheProgressAndStaysOpenAfterTheEnd) {
+  struct Seen {
+    std::string time;
+    int position, lower, upper;
+  };
+  std::vector<Seen> seen;
+  const auto look = [&seen](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG) << "the stop dialog closed itself";
+    HWND time = user.Control(IDC_PLAY_TIME), bar = user.Control(IDC_PLAY_PROGRESS);
+    ASSERT_NE(time, nullptr);
+    ASSERT_NE(bar, nullptr);
+    seen.push_back({time->text, bar->position, bar->rangeLower, bar->rangeUpper});
+  };
+  bool over = false;
+  QueuePlay();
+  session.user.Do(look);  // at once
+  session.user.Wait(600);  // the timer has come round twice
+  session.user.Do(look);
+  session.user.Wait(600);  // still playing: 1.2 s of a 1.5 s piece at most
+  session.user.Do(look);
+  session.user.Do([&over](HeadlessWindowSystem&) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetSequencerProgress().playing && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    over = !GetSequencerProgress().playing;
+  });
+  session.user.Wait(400);  // and once more after the end
+  session.user.Do(look);
+  session.user.Press(IDCANCEL);
+  session.Run();
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+  ASSERT_TRUE(over) << "still playing after 10 s";
+  ASSERT_EQ(seen.size(), 4u);
+  // At once, before the player may have read the file: nothing played yet.
+  EXPECT_EQ(seen[0].time.substr(0, 7), "0:00 / ") << seen[0].time;
+  EXPECT_EQ(seen[0].position, 0);
+  for (size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE("look " + std::to_string(i));
+    EXPECT_EQ(seen[i].lower, 0);
+    EXPECT_NEAR(seen[i].upper, kPieceMs, 20) << "the bar's range is the piece's length";
+    // The time and the bar tell the same.
+    char time[32];
+    FormatPlayTime(time, seen[i].position, seen[i].upper);
+    EXPECT_EQ(seen[i].time, time);
+  }
+  EXPECT_EQ(seen[1].time, "0:00 / 0:01");
+  EXPECT_GT(seen[1].position, 0);
+  EXPECT_GT(seen[2].position, seen[1].position) << "the bar does not move";
+  EXPECT_LT(seen[2].position, seen[2].upper);
+  // Over, the whole piece shown, and the dialog still open.
+  EXPECT_EQ(seen[3].time, "0:01 / 0:01");
+  EXPECT_EQ(seen[3].position, seen[3].upper);
+}
+
+TEST(StopDialog, TimeIsMinutesAndSecondsOfElapsedAndTotal) {
+  const struct {
+    int elapsedMs, totalMs;
+    const char* text;
+  } cases[] = {
+      {0, 0, "0:00 / 0:00"},          {12999, 41000, "0:12 / 0:41"}, {59999, 60000, "0:59 / 1:00"},
+      {61000, 754000, "1:01 / 12:34"}, {754000, 754000, "12:34 / 12:34"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    FormatPlayTime(text, c.elapsedMs, c.totalMs);
+    EXPECT_STREQ(text, c.text);
   }
 }
 

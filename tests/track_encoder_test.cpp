@@ -6,20 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/Midi.h"
 #include "support/NuvTest.h"
 
 namespace {
-
-std::string Hex(const unsigned char* bytes, int count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    if (i) text += ' ';
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
 
 // A melody track's events read back: every delta, and the events after them.
 struct Decoded {

@@ -1,5 +1,8 @@
 #include "HeadlessWindowSystem.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/Dialog.h"
 #include "platform/Template.h"
 
@@ -27,6 +30,7 @@ void HeadlessWindowSystem::CancelFile() { Queue({Action::Kind::CancelFile, 0, {}
 void HeadlessWindowSystem::Do(std::function<void(HeadlessWindowSystem&)> action) {
   Queue({Action::Kind::Do, 0, {}, std::move(action)});
 }
+void HeadlessWindowSystem::Wait(int ms) { Queue({Action::Kind::Wait, ms, {}, {}}); }
 
 HWND HeadlessWindowSystem::Control(int controlId) const {
   HWND top = TopWindow();
@@ -60,6 +64,9 @@ int HeadlessWindowSystem::RunModal(CDialog& dialog) {
   }
   const int result = m_loops[depth - 1].result;
   m_loops.pop_back();
+  // The dialog's window goes, and its timers with it.
+  HWND window = dialog.m_hWnd;
+  std::erase_if(m_timers, [window](const Timer& t) { return t.window == window || t.window->parent == window; });
   return result;
 }
 
@@ -126,7 +133,53 @@ void HeadlessWindowSystem::Perform(const Action& action) {
       m_scriptErrors.push_back("a file was answered while no file dialog was open");
       break;
     case Action::Kind::Do: action.call(*this); break;
+    case Action::Kind::Wait: {
+      const Clock::time_point end = Clock::now() + std::chrono::milliseconds(action.id);
+      const size_t depth = m_loops.size();
+      for (;;) {
+        const int next = FireDueTimers();
+        if (m_loops.size() < depth || m_loops[depth - 1].ended) break;  // a timer ended the dialog
+        const Clock::time_point now = Clock::now();
+        if (now >= end) break;
+        Clock::time_point until = end;
+        if (next >= 0) until = std::min(until, now + std::chrono::milliseconds(next));
+        std::this_thread::sleep_until(until);
+      }
+      break;
+    }
   }
+}
+
+void HeadlessWindowSystem::SetTimer(HWND window, UINT_PTR id, UINT elapseMs) {
+  // As short as a window system's timer goes, so that a timer of 0 cannot fire without end.
+  const Clock::duration interval = std::chrono::milliseconds(std::max<UINT>(elapseMs, 10));
+  KillTimer(window, id);
+  m_timers.push_back({window, id, interval, Clock::now() + interval});
+}
+
+bool HeadlessWindowSystem::KillTimer(HWND window, UINT_PTR id) {
+  return std::erase_if(m_timers, [&](const Timer& t) { return t.window == window && t.id == id; }) > 0;
+}
+
+int HeadlessWindowSystem::FireDueTimers() {
+  // Those due now fire once each, in the order they fell due; a handler may kill or set timers.
+  const Clock::time_point now = Clock::now();
+  std::vector<Timer> due;
+  for (const Timer& t : m_timers)
+    if (t.due <= now) due.push_back(t);
+  std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
+  for (const Timer& fired : due) {
+    auto running = std::find_if(m_timers.begin(), m_timers.end(),
+                                [&](const Timer& t) { return t.window == fired.window && t.id == fired.id; });
+    if (running == m_timers.end() || running->due > now) continue;
+    running->due = now + running->interval;
+    if (fired.window->wnd) fired.window->wnd->SendMessage(WM_TIMER, fired.id);
+  }
+  if (m_timers.empty()) return -1;
+  Clock::time_point next = m_timers.front().due;
+  for (const Timer& t : m_timers) next = std::min(next, t.due);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(wait, 0));
 }
 
 int HeadlessWindowSystem::ShowMessageBox(HWND, std::string_view text, std::string_view caption, UINT type) {

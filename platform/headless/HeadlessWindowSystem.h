@@ -5,8 +5,12 @@
 // action comes up takes it: actions queued after pressing "&Nuv" reach the stop dialog that the
 // Play command opens. A file dialog takes the next action if it answers a file dialog, and is
 // cancelled otherwise. A dialog whose loop finds the queue empty is closed as with Esc.
+//
+// Time passes for the timers only while the user waits (Wait, or FireDueTimers from an action): then
+// each timer that has fallen due sends its WM_TIMER, once, however long it was overdue.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -44,6 +48,11 @@ class HeadlessWindowSystem : public WindowSystem {
   void AnswerFile(std::string path);           // the next file dialog chooses this file
   void CancelFile();                           // the next file dialog is cancelled
   void Do(std::function<void(HeadlessWindowSystem&)> action);  // anything else, on the innermost dialog
+  void Wait(int ms);  // lets this much time pass, with the timers firing as they fall due
+
+  // Sends WM_TIMER for every timer due now; returns the milliseconds until the next one is due, or -1
+  // when no timer runs.
+  int FireDueTimers();
 
   // What the user has seen.
   const std::vector<ShownMessage>& Messages() const { return m_messages; }
@@ -70,10 +79,13 @@ class HeadlessWindowSystem : public WindowSystem {
   void WindowChanged(HWND, WindowChange) override {}
   void DrawIcon(HWND window, int x, int y, HICON icon) override;
   CRect ClientRect(HWND window) override;
+  void SetTimer(HWND window, UINT_PTR id, UINT elapseMs) override;
+  bool KillTimer(HWND window, UINT_PTR id) override;
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Action {
-    enum class Kind { Type, Pick, Press, Enter, Escape, CloseBox, SysCommand, Minimize, File, CancelFile, Do };
+    enum class Kind { Type, Pick, Press, Enter, Escape, CloseBox, SysCommand, Minimize, File, CancelFile, Do, Wait };
     Kind kind;
     int id = 0;
     std::string text;
@@ -84,6 +96,12 @@ class HeadlessWindowSystem : public WindowSystem {
     HWND window;
     bool ended = false;
     int result = 0;
+  };
+  struct Timer {
+    HWND window;
+    UINT_PTR id;
+    Clock::duration interval;
+    Clock::time_point due;
   };
 
   void Queue(Action action) { m_script.push_back(std::move(action)); }
@@ -98,5 +116,6 @@ class HeadlessWindowSystem : public WindowSystem {
   std::vector<int> m_dialogsShown;
   std::vector<DrawnIcon> m_drawnIcons;
   std::vector<std::string> m_scriptErrors;
+  std::vector<Timer> m_timers;
   WindowSystem* m_previous;
 };

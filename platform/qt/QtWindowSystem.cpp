@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -178,7 +179,10 @@ QtWindowSystem::QtWindowSystem() : m_previous(SetWindowSystem(this)) {
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
-QtWindowSystem::~QtWindowSystem() { SetWindowSystem(m_previous); }
+QtWindowSystem::~QtWindowSystem() {
+  for (const auto& [key, timer] : m_timers) delete timer;
+  SetWindowSystem(m_previous);
+}
 
 void QtWindowSystem::PressAtStart(int controlId, std::string path) {
   m_startControl = controlId;
@@ -213,16 +217,8 @@ const QtWindowSystem::IconImages& QtWindowSystem::Images(HICON icon) {
   if (!icon) return images;
   for (const IconImage& image : icon->images) {
     QImage pixels(image.size, image.size, QImage::Format_ARGB32);
-    pixels.fill(Qt::transparent);
-    for (int y = 0; y < image.size && y < static_cast<int>(image.rows.size()); ++y) {
-      const std::string_view row = image.rows[y];
-      for (int x = 0; x < image.size && x < static_cast<int>(row.size()); ++x) {
-        const char c = row[x];
-        const int index = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (index >= 0 && index < static_cast<int>(icon->palette.size()))
-          pixels.setPixel(x, y, 0xFF000000u | icon->palette[index]);
-      }
-    }
+    for (int y = 0; y < image.size; ++y)
+      for (int x = 0; x < image.size; ++x) pixels.setPixel(x, y, IconPixel(*icon, image, x, y));
     images.icon.addPixmap(QPixmap::fromImage(pixels));
     if (pixels.width() > images.largest.width()) images.largest = pixels;
   }
@@ -285,7 +281,7 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
     case WindowKind::Label: {
       auto* label = new QLabel(dialog);
       label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setAlignment(((t.style & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
       label->setGeometry(box);
       widget = label;
       break;
@@ -323,14 +319,23 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       widget = picture;
       break;
     }
+    case WindowKind::ProgressBar: {
+      auto* bar = new QProgressBar(dialog);
+      bar->setTextVisible(false);
+      bar->setGeometry(box);
+      widget = bar;
+      break;
+    }
     case WindowKind::Dialog: widget = new QWidget(dialog); break;  // no template holds a dialog
   }
-  const bool showsOnly = control->kind == WindowKind::Label || control->kind == WindowKind::Picture;
+  const bool showsOnly = control->kind == WindowKind::Label || control->kind == WindowKind::Picture ||
+                         control->kind == WindowKind::ProgressBar;
   widget->setFocusPolicy((t.style & kTabStop) ? Qt::StrongFocus : showsOnly ? Qt::NoFocus : Qt::ClickFocus);
   widget->setObjectName(QStringLiteral("control%1").arg(control->id));
   control->view = widget;
   ShowText(control);
   if (control->kind == WindowKind::ComboBox) ShowEntries(control);
+  if (control->kind == WindowKind::ProgressBar) ShowPosition(control);
   widget->setEnabled(control->enabled);
   return widget;
 }
@@ -364,7 +369,8 @@ void QtWindowSystem::ShowText(HWND window) {
       }
       break;
     }
-    case WindowKind::Picture: break;
+    case WindowKind::Picture:
+    case WindowKind::ProgressBar: break;
   }
 }
 
@@ -409,6 +415,12 @@ void QtWindowSystem::ShowIcon(HWND window) {
   }
 }
 
+void QtWindowSystem::ShowPosition(HWND bar) {
+  auto* progress = static_cast<QProgressBar*>(Widget(bar));
+  progress->setRange(bar->rangeLower, bar->rangeUpper);
+  progress->setValue(bar->position);
+}
+
 void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
   // Windows not shown yet are built from the model when their dialog runs. A change the user made
   // is on the screen already: the widgets are set only where they differ, so it does not come back.
@@ -426,7 +438,29 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
       break;
     case WindowChange::Icon: ShowIcon(window); break;
     case WindowChange::Menu: break;  // the context menu is made from the model each time it opens
+    case WindowChange::Position: ShowPosition(window); break;
   }
+}
+
+void QtWindowSystem::SetTimer(HWND window, UINT_PTR id, UINT elapseMs) {
+  QTimer*& timer = m_timers[{window, id}];
+  if (!timer) {
+    timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [window, id] {
+      if (window->wnd) window->wnd->SendMessage(WM_TIMER, id);
+    });
+  }
+  timer->start(static_cast<int>(std::max<UINT>(elapseMs, 10)));
+}
+
+bool QtWindowSystem::KillTimer(HWND window, UINT_PTR id) {
+  const auto found = m_timers.find({window, id});
+  if (found == m_timers.end()) return false;
+  // Perhaps from inside its own timeout: it goes once that is over.
+  found->second->stop();
+  found->second->deleteLater();
+  m_timers.erase(found);
+  return true;
 }
 
 void QtWindowSystem::UserFocused(HWND control) {
@@ -501,6 +535,17 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
   window->view = nullptr;
   for (const auto& child : window->children) child->view = nullptr;
   delete widget;
+  // The dialog's window goes, and its timers with it.
+  for (auto timer = m_timers.begin(); timer != m_timers.end();) {
+    const HWND owner = timer->first.first;
+    if (owner != window && owner->parent != window) {
+      ++timer;
+      continue;
+    }
+    timer->second->stop();
+    timer->second->deleteLater();
+    timer = m_timers.erase(timer);
+  }
   // A loop that Qt ended on its own (the application quitting) leaves as Esc would.
   return loop.ended ? loop.result : IDCANCEL;
 }

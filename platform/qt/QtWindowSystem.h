@@ -20,6 +20,7 @@
 class DialogWidget;
 class QEventLoop;
 class QPainter;
+class QTimer;
 class QWidget;
 struct DialogTemplate;
 
@@ -56,6 +57,8 @@ class QtWindowSystem : public WindowSystem {
   void WindowChanged(HWND window, WindowChange what) override;
   void DrawIcon(HWND window, int x, int y, HICON icon) override;
   CRect ClientRect(HWND window) override;
+  void SetTimer(HWND window, UINT_PTR id, UINT elapseMs) override;
+  bool KillTimer(HWND window, UINT_PTR id) override;
 
  private:
   friend class DialogWidget;
@@ -78,6 +81,7 @@ class QtWindowSystem : public WindowSystem {
   void ShowSelection(HWND combo);
   void ShowFocus(HWND control);
   void ShowIcon(HWND window);
+  void ShowPosition(HWND bar);
   const IconImages& Images(HICON icon);
 
   // What the user did, into the model; the widget already shows it.
@@ -93,6 +97,7 @@ class QtWindowSystem : public WindowSystem {
   bool m_started = false;
   bool m_startAnswerPending = false;  // while the start button is pressed
   std::map<HICON, IconImages> m_icons;
+  std::map<std::pair<HWND, UINT_PTR>, QTimer*> m_timers;
   HWND m_painting = nullptr;      // the dialog being painted, and the painter on it
   QPainter* m_painter = nullptr;
   WindowSystem* m_previous;

@@ -1,7 +1,8 @@
 // The dialogs on Qt itself (offscreen): the main dialog's layout, lists and values, the model and
 // the widgets kept in step both ways, "&Oku" with the file dialog, Enter with an invalid field, the
-// window menu and the About box, the minimised icon, the stop dialog's template, and the program's
-// start with a file. A screenshot of the main dialog goes to build/screenshots.
+// window menu and the About box, the minimised icon, the stop dialog's template and its progress
+// while a piece plays, and the program's start with a file. Screenshots of the main dialog, the About
+// box and the stop dialog go to build/screenshots.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,13 +18,16 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "app/Nuv.h"
 #include "platform/Template.h"
+#include "platform/mci/Mci.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "support/Midi.h"
 #include "support/NuvTest.h"
 
 namespace {
@@ -686,6 +690,73 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
     EXPECT_EQ(stop.DoModal(), IDCANCEL) << way;
     EXPECT_TRUE(script.Done()) << way;
   }
+}
+
+// "&Nuv" plays for real, through FluidSynth's file driver: under its button the stop dialog shows the
+// time and a bar that move while the piece plays, and after the end it still waits for "&Tamam".
+TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
+  QtSession s;  // its note folder is not in $TMPDIR
+  TempDir tmp;
+  const std::string wav = s.dir.Path() + "/sound.wav";
+  ScopedEnv tmpDir("TMPDIR", tmp.Path().c_str());
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  // Three quarter notes at 240 to the quarter and the closing whole-note rest: 1.75 seconds.
+  constexpr int kPieceMs = 1750;
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", NoteFile({{0, 0}}, 3, 4, "4d4r4m|")));
+  QWidget* stop = nullptr;
+  QLabel* time = nullptr;
+  QProgressBar* bar = nullptr;
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { s.TypeInto(IDC_TEMPO1, "240"); });
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });  // until the stop dialog closes
+  s.script.Then([&] {
+    stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+    auto* button = stop->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDCANCEL));
+    time = stop->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_PLAY_TIME));
+    bar = stop->findChild<QProgressBar*>(QStringLiteral("control%1").arg(IDC_PLAY_PROGRESS));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(time, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(button->text(), "&Tamam");
+    EXPECT_EQ(stop->focusWidget(), button);
+    // Under the button, the time above the bar, both within the dialog.
+    EXPECT_GE(time->y(), button->geometry().bottom());
+    EXPECT_GE(bar->y(), time->geometry().bottom());
+    EXPECT_LE(bar->geometry().bottom(), stop->height());
+    EXPECT_TRUE(time->alignment() & Qt::AlignHCenter);
+    QTest::qWait(600);  // the timer has come round twice; still playing
+    EXPECT_EQ(time->text(), "0:00 / 0:01");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_NEAR(bar->maximum(), kPieceMs, 20);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), bar->maximum());
+  });
+  s.script.Then([&] {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !GetSequencerProgress().playing; }, 10000)) << "still playing";
+    QTest::qWait(400);  // the timer comes round once more after the end
+    EXPECT_EQ(time->text(), "0:01 / 0:01");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(GetSequencerProgress().playing);
+    EXPECT_EQ(QApplication::activeModalWidget(), stop) << "the stop dialog closed itself";
+    const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog.png"));
+    QTest::mouseClick(stop->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the stop dialog is still open";
+    EXPECT_TRUE(tmp.Files().empty()) << "the MIDI file is left behind";
+    QTest::keyClick(s.Window(), Qt::Key_Escape);
+  });
+  s.Run();
+  const Wav sound = ReadWav(wav);
+  ASSERT_TRUE(sound.ok);
+  EXPECT_GT(sound.Seconds(), 0.9 * kPieceMs / 1000);
+  EXPECT_GT(sound.Peak(0.0, 0.7), 1000) << "silent";
 }
 
 TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {

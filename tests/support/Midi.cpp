@@ -23,6 +23,17 @@ std::string Vlq(int value) {
   return bytes;
 }
 
+std::string Hex(const unsigned char* bytes, int count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
 std::vector<Chunk> Chunks(const std::string& file) {
   std::vector<Chunk> chunks;
   size_t at = 0;

@@ -8,6 +8,7 @@
 
 std::string Bytes(std::initializer_list<int> values);
 std::string Vlq(int value);  // a variable-length quantity
+std::string Hex(const unsigned char* bytes, int count);  // "06 99 2D", for messages
 
 struct Chunk {
   std::string type;
