@@ -42,6 +42,15 @@ void CheckQuiet(benchmark::State& state, const BenchSession& session) {
   if (!messages.empty()) state.SkipWithError(("the program said: " + messages).c_str());
 }
 
+// nuv-cli's dialog on the headless window system, opened and closed with nothing done: the
+// controls from the template, the lists, the start-up values.
+void OpenDialog(benchmark::State& state) {
+  for (auto _ : state) {
+    CliSession session;
+    session.Run();
+  }
+}
+
 // "&Oku" with the file chosen: opening, the header, the note line, then measures and usuls.
 void ReadNoteFile(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
@@ -343,6 +352,7 @@ void Register() {
       ->ReportAggregatesOnly(true)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("OpenDialog", OpenDialog)->Unit(benchmark::kMicrosecond);
   for (const Piece& piece : pieces) {
     benchmark::RegisterBenchmark(("ReadNoteFile/" + piece.name).c_str(), ReadNoteFile, piece)
         ->Unit(benchmark::kMicrosecond);

@@ -217,6 +217,38 @@ TEST_F(KudumBarTest, BarsOfTheSecondUsulUseTheSecondSelector) {
   });
 }
 
+// Bars of one usul at one unit length repeat the same bytes; a bar at another unit length, or of
+// another usul, has its own, and the bar after it is right again.
+TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
+  WhileOpen([&] {
+    dlg.m_usul1 = 0;
+    Fill(dlg.m_cmbUsul1, 0, 1, 0);  // "a1x1"
+    dlg.m_usul2 = 6;
+    Fill(dlg.m_cmbUsul2, 6, 2, 1);  // "a2x2y3"
+    struct Bar {
+      int textPos, unitTicks;
+      const char* pattern;
+    };
+    int pos = 0;
+    for (const Bar& bar : {Bar{3, 15, "a1x1"}, Bar{3, 15, "a1x1"}, Bar{3, 22, "a1x1"}, Bar{3, 15, "a1x1"},
+                           Bar{9, 15, "a2x2y3"}, Bar{3, 15, "a1x1"}, Bar{3, 1, "a1x1"}}) {
+      SCOPED_TRACE(std::string(bar.pattern) + " at " + std::to_string(bar.unitTicks));
+      dlg.m_unitTicks = bar.unitTicks;
+      dlg.m_kudumPos2 = pos;
+      const int end = dlg.RenderKudumBar(bar.textPos, pos);
+      ASSERT_GT(end, pos);
+      const std::string rendered2 = Bytes(2, pos, dlg.m_kudumPos2), rendered3 = Bytes(3, pos, end);
+      // The same strokes on their own, in the bytes behind.
+      const int length = static_cast<int>(std::strlen(bar.pattern));
+      const int alone2 = dlg.RenderStrokes(5000, bar.pattern, length, 2);
+      const int alone3 = dlg.RenderStrokes(5000, bar.pattern, length, 3);
+      EXPECT_EQ(rendered2, Bytes(2, 5000, alone2));
+      EXPECT_EQ(rendered3, Bytes(3, 5000, alone3));
+      pos = end > dlg.m_kudumPos2 ? end : dlg.m_kudumPos2;
+    }
+  });
+}
+
 TEST_F(KudumBarTest, ATextPositionOutsideTheBarTableRendersNothing) {
   WhileOpen([&] {
     dlg.m_usul1 = dlg.m_usul2 = 0;
