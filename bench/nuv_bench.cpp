@@ -281,10 +281,17 @@ void RenderCommand(benchmark::State& state, const Piece& piece) {
   state.SetBytesProcessed(state.iterations() * FileSize(out));
 }
 
+// Set once this process has played: FluidSynth is loaded then, and kept.
+bool s_played = false;
+
 // The first press of a run loads libfluidsynth, makes the synthesizer and loads the SoundFont. Each
 // one runs in a process of its own, forked before this process has touched FluidSynth.
 void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
+  if (s_played) {
+    state.SkipWithError("this process has played already: run the first presses first");
+    return;
+  }
   SetUpSound(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     int channel[2];
@@ -320,6 +327,7 @@ void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece) {
 // audio driver on the synthesizer.
 void TimeToSoundLaterPress(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
+  s_played = true;
   SetUpSound(static_cast<int>(state.range(0)));
   BenchSession session;
   FirstBufferWatch watch(BenchFolder() + "/sound.wav");
