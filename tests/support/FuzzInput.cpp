@@ -124,6 +124,14 @@ const KnownMessage kKnownMessages[] = {
     {Phase::Play, "Nuv", "Please enter an integer between 0 and 100.", MB_ICONEXCLAMATION, {}, {}},
 };
 
+// Messages of faults in the note text, which the walk shows and goes on: at most this many a press,
+// one for each faulty place. More is more than anyone can be asked to acknowledge one by one.
+constexpr int kMaxFaultMessages = 10;
+
+bool IsNoteTextFault(const ShownMessage& shown) {
+  return shown.text == "Nota dosyasi hatali.\n" || shown.text.rfind("Notada hata: Arizayi perde izlemiyor.", 0) == 0;
+}
+
 // Does `text` spell `pattern`, with numbers in range where it says "%d"?
 bool Spells(const KnownMessage& known, std::string_view text) {
   const std::string_view pattern = known.text;
@@ -471,6 +479,10 @@ std::string FuzzRun::Play(const uint8_t* data, size_t size) {
         } else if (u.Messages().size() == messagesBefore) {
           found("the Play command neither played nor said why");
         }
+        const long faults = std::count_if(u.Messages().begin() + static_cast<long>(messagesBefore), u.Messages().end(),
+                                          IsNoteTextFault);
+        if (faults > kMaxFaultMessages)
+          found(std::to_string(faults) + " messages of faults in the note text at one press");
         if (!FilesIn(m_tmp).empty()) found("the Play command left a temporary file");
         EmptyFolder(m_tmp);
       });
