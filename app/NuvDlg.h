@@ -129,6 +129,8 @@ class CNuvDlg : public CDialog {
     int sel1 = -1, sel2 = -1;   // the instruments' current entries
     int savedRepeatStart = 0;   // m_repeatStart as it was at the dal segno jump
     int steps = 0;              // steps taken, to end a walk that would go round for ever
+    unsigned char faultTold[kNoteTextSize] = {};  // 1 at each place of the note text whose fault was told
+    int faultsTold = 0;
   };
   // What a step of the walk leaves: go on, end and write the file, or end at a message.
   enum class WalkStep { Go, Finish, Stop };
@@ -144,6 +146,7 @@ class CNuvDlg : public CDialog {
   WalkStep PlayToCoda(PlayWalk& walk);
   void FinishRendering(PlayWalk& walk);
   WalkStep StopWith(const char* text, const char* caption);
+  bool TellsFault(PlayWalk& walk, int pos);  // whether the fault of the note text at pos is to be told
   // Note-text lookups that see no symbol at or beyond m_noteLen.
   char At(int pos) const { return pos >= 0 && pos < m_noteLen ? m_noteText[pos] : '\0'; }
   int SearchFor(int pos, char symbol) const;  // the symbol's position from pos on, or where the text ends

@@ -39,6 +39,10 @@ constexpr int kKudumLimit = 9990;
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 
+// Faults of the note text told at one Play command, at most: a broken file would otherwise ask for
+// hundreds of clicks before it plays.
+constexpr int kMaxFaultMessages = 10;
+
 // Far more steps than any real walk takes, with every repeat and jump: a text that would still be
 // walking after this goes round for ever.
 constexpr int kMaxWalkSteps = kNoteTextSize * 64;
@@ -114,6 +118,15 @@ CNuvDlg::WalkStep CNuvDlg::StopWith(const char* text, const char* caption) {
   return WalkStep::Stop;
 }
 
+// A fault of the note text is told once where it stands, however often repeats and jumps come back
+// to it, and only the first ten of them; the walk goes on past each fault, told or not.
+bool CNuvDlg::TellsFault(PlayWalk& walk, int pos) {
+  if (pos < 0 || pos >= kNoteTextSize || walk.faultTold[pos] || walk.faultsTold >= kMaxFaultMessages) return false;
+  walk.faultTold[pos] = 1;
+  ++walk.faultsTold;
+  return true;
+}
+
 // A note, a rest or a grace note: a duration digit (or '0' for a grace note) and a letter or '?'.
 CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
   const int t = m_noteText[walk.pos] == '0' ? 0 : SymbolIndex(m_noteText[walk.pos], kDurationSet);
@@ -132,7 +145,7 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
 
   const int w = SymbolIndex(At(walk.pos), kNoteLetterSet);
   if (w == 0) {
-    MessageBox("Nota dosyasi hatali.\n", kPlayCaption, MB_ICONERROR);
+    if (TellsFault(walk, walk.pos - 1)) MessageBox("Nota dosyasi hatali.\n", kPlayCaption, MB_ICONERROR);
     return WalkStep::Go;
   }
   ++walk.pos;
@@ -195,9 +208,11 @@ CNuvDlg::WalkStep CNuvDlg::PlayAccidental(PlayWalk& walk) {
     m_curAlter[w % 7] = v;
     return WalkStep::Go;
   }
-  char text[kWsprintfMax];
-  wsprintf(text, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)", BarNumberAt(accidentalPos));
-  MessageBox(text, kPlayCaption, MB_ICONERROR);
+  if (TellsFault(walk, accidentalPos)) {
+    char text[kWsprintfMax];
+    wsprintf(text, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)", BarNumberAt(accidentalPos));
+    MessageBox(text, kPlayCaption, MB_ICONERROR);
+  }
   return WalkStep::Go;
 }
 

@@ -248,6 +248,11 @@ const MessageCase kMessageCases[] = {
     {"AccidentalNotBeforeANote", "4d4r|4m#5x4f", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", "Nota dosyasi hatali.\n"}, 5},
     {"AccidentalBeforeARest", "#4?", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"}, 2},
     {"BarsWithoutNotesAreNotCounted", "||4d|||#x", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)"}, 2},
+    // A fault is told once where it stands, also when a repeat plays it again; and only the first ten
+    // faults of a piece are told, so that a broken file does not ask for a click per symbol.
+    {"FaultPlayedAgainIsToldOnce", "4d4x}4r", {"Nota dosyasi hatali.\n"}, 4},
+    {"OnlyTheFirstTenFaultsAreTold", "#x#x#x#x#x#x#x#x#x#x#x#x4d",
+     std::vector<std::string>(10, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"), 2},
 };
 
 class MessageTest : public testing::TestWithParam<MessageCase> {};

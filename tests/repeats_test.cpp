@@ -62,6 +62,7 @@ const OrderCase kOrderCases[] = {
     {"SavedRepeatStartIsTheStartOfTheText", "4s{4d[1.\"4r][2.\"4m!4f}4l", "sdrfsdm"},
     // A third volta level plays as plain notes, its label passed over.
     {"ThirdVoltaLevelPlaysPlain", "[a\"4d]4r[b\"4m]4f[c\"4s]4l", "drmfsl"},
+    {"PairAfterTwoOpenEndingsPlaysPlain", "[a\"4d]4r[b\"4m]4f[c\"4s][d\"4l]4t", "drmfslt"},
     // A to-coda mark behind its own target would go round for ever: the piece ends at it.
     {"ToCodaBehindItsTargetEnds", SEGNO "4d" CODA "4r" SEGNO "4m" CODA "4f", "drdm"},
 };

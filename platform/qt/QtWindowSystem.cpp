@@ -290,7 +290,7 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       auto* edit = new QLineEdit(dialog);
       edit->setFrame((t.style & kBorder) != 0);
       QObject::connect(edit, &QLineEdit::textEdited, dialog,
-                       [this, control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
+                       [control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
       edit->setGeometry(box);
       widget = edit;
       break;
@@ -304,9 +304,9 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
         QObject::connect(edit, &QLineEdit::textEdited, dialog,
-                         [this, control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
+                         [control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
       }
-      QObject::connect(combo, &QComboBox::activated, dialog, [this, control](int index) { UserPicks(control, index); });
+      QObject::connect(combo, &QComboBox::activated, dialog, [control](int index) { UserPicks(control, index); });
       combo->setGeometry(box.x(), box.y(), box.width(), combo->sizeHint().height());
       widget = combo;
       break;
