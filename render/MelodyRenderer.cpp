@@ -15,7 +15,6 @@ constexpr const char* kKudumCaption = "Nota: Nuv";
 constexpr const char* kTooBig = "Nota cok büyük.\n";
 constexpr const char* kKudumFull = "Kudüm bellege sigmiyor.\n";
 
-
 // Units of 1/64 whole note per duration digit, by its position in kDurationSymbols.
 constexpr int kDurationUnits[9] = {0, 64, 32, 0, 16, 2, 1, 4, 8};
 
