@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 #include "support/Midi.h"  // ScopedEnv
 #include "support/NuvTest.h"
@@ -26,19 +25,25 @@ void Count() {
 
 }  // namespace
 
-// Under a sanitizer, which brings its own malloc, only operator new is counted; else malloc itself,
-// through glibc's own entry points, so that C allocations count as well.
+// Under a sanitizer, which brings its own allocator, the sanitizer tells of every allocation through
+// its hook; else this program takes the place of malloc and its kin (through glibc's own entry
+// points), which operator new calls too.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-void* operator new(std::size_t size) {
-  Count();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#define NUV_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NUV_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#ifdef NUV_SANITIZER_ALLOCATOR
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                        void (*free_hook)(const volatile void*));
+namespace {
+void CountMalloc(const volatile void*, std::size_t) { Count(); }
+void PassFree(const volatile void*) {}
+[[maybe_unused]] const int s_hooked = __sanitizer_install_malloc_and_free_hooks(CountMalloc, PassFree);
+}  // namespace
 #else
 extern "C" {
 void* __libc_malloc(std::size_t size);
