@@ -11,24 +11,6 @@ namespace {
 
 const std::string kUnreadable = "Nota dosyasi cok büyük ya da okunamadi.\n";
 
-std::string MessageA(int position) {
-  return "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
-         "veya \nkudümsüz olarak icra ediniz.        \n(" +
-         std::to_string(position) + ". usûl, önceki ikisinden farkli)";
-}
-
-std::string MessageC(int entry, int timeValue) {
-  return "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
-         "\nkudümsüz olarak icra ediniz.   \n(" +
-         std::to_string(entry) + ". usûlün toplam ika degeri " + std::to_string(timeValue) + ")";
-}
-
-std::string Repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 // The volume byte of a track's opening: 0x50 when it stays empty, the volume field's value (60 %
 // gives 0x4C) when it plays.
 int VolumeByte(const PlayedPiece& piece, int track) {

@@ -12,10 +12,10 @@
 #include "platform/mci/Mci.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
+#include "support/Played.h"
 
 namespace {
 
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // Debian's timgm6mb-soundfont
 constexpr const char* kReadCaption = "Nuv: Nota oku";
 constexpr const char* kPlayCaption = "Nuv: Nota nuv";
 constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
@@ -39,10 +39,8 @@ void ListenAndClose(HeadlessWindowSystem& user, int ms, const TempDir& tmp, std:
 
 long Count(const std::vector<int>& shown, int id) { return std::count(shown.begin(), shown.end(), id); }
 
-class PlaybackFaults : public ::testing::Test {
+class PlaybackFaults : public RealPlaybackTest {
  protected:
-  std::string WavPath() const { return m_out.Path() + "/sound.wav"; }
-  long StopDialogs() const { return Count(session.user.DialogsShown(), IDD_OK_DIALOG); }
 
   // Presses "&Nuv" and, if it plays, listens for `ms`.
   void QueuePlay(int ms, std::vector<std::string>* during = nullptr) {
@@ -62,13 +60,6 @@ class PlaybackFaults : public ::testing::Test {
     EXPECT_GT(wav.Peak(0, 0.3), 1000) << "silent";
   }
 
-  TempDir m_tmp;          // $TMPDIR while the test runs
-  TempDir m_out;          // the sound, and what the faults need
-  DialogSession session;  // its note folder is not in $TMPDIR
-  ScopedEnv m_tmpDir{"TMPDIR", m_tmp.Path().c_str()};
-  ScopedEnv m_driver{"NUV_AUDIO_DRIVER", "file"};
-  ScopedEnv m_file{"NUV_AUDIO_FILE", WavPath().c_str()};
-  ScopedEnv m_soundFont{"NUV_SOUNDFONT", kSoundFont};
 };
 
 // The sequencer or the temporary file fails: the Play command says so, plays nothing and leaves

@@ -13,10 +13,10 @@
 #include "platform/mci/Mci.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
+#include "support/Played.h"
 
 namespace {
 
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // Debian's timgm6mb-soundfont
 constexpr const char* kCaption = "Nuv: Nota nuv";
 constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
 constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak icin bas:";
@@ -83,13 +83,8 @@ void CloseWhenOver(HeadlessWindowSystem& user, int timeoutMs, SequencerProgress*
   user.Press(IDCANCEL);
 }
 
-class Playback : public ::testing::Test {
+class Playback : public RealPlaybackTest {
  protected:
-  std::string WavPath() const { return m_out.Path() + "/sound.wav"; }
-  long StopDialogs() const {
-    const std::vector<int>& shown = session.user.DialogsShown();
-    return std::count(shown.begin(), shown.end(), IDD_OK_DIALOG);
-  }
   // Queues the Play command's last step; what the user does at the stop dialog follows it.
   void QueuePlay() {
     session.user.Do([this](HeadlessWindowSystem&) {
@@ -97,14 +92,6 @@ class Playback : public ::testing::Test {
       session.dlg.WriteMidiFile();
     });
   }
-
-  TempDir m_tmp;
-  TempDir m_out;
-  DialogSession session;  // its note folder is not in $TMPDIR
-  ScopedEnv m_tmpDir{"TMPDIR", m_tmp.Path().c_str()};
-  ScopedEnv m_driver{"NUV_AUDIO_DRIVER", "file"};
-  ScopedEnv m_file{"NUV_AUDIO_FILE", WavPath().c_str()};
-  ScopedEnv m_soundFont{"NUV_SOUNDFONT", kSoundFont};
 };
 
 TEST_F(Playback, StopDialogEndsThePlaybackAtOnceHoweverItIsClosed) {

@@ -93,3 +93,25 @@ std::string Text(const HeadlessWindowSystem& user, int controlId) {
   HWND control = user.Control(controlId);
   return control ? control->text : std::string();
 }
+
+std::string MessageA(int position) {
+  return "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
+         "veya \nkudümsüz olarak icra ediniz.        \n(" +
+         std::to_string(position) + ". usûl, önceki ikisinden farkli)";
+}
+
+std::string MessageB(int entry) {
+  return "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: " + std::to_string(entry) + ". usûl)";
+}
+
+std::string MessageC(int entry, int timeValue) {
+  return "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
+         "\nkudümsüz olarak icra ediniz.   \n(" +
+         std::to_string(entry) + ". usûlün toplam ika degeri " + std::to_string(timeValue) + ")";
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}

@@ -51,6 +51,13 @@ struct DialogSession {
   std::vector<std::string> MessageTexts() const;
 };
 
+// The identification's messages as they are shown, with their numbers filled in.
+std::string MessageA(int position);
+std::string MessageB(int entry);
+std::string MessageC(int entry, int timeValue);
+
+std::string Repeat(const std::string& piece, int times);
+
 // The entries of a combo box of the dialog that is open now.
 std::vector<std::string> Entries(const HeadlessWindowSystem& user, int controlId);
 std::string Text(const HeadlessWindowSystem& user, int controlId);

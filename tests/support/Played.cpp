@@ -1,5 +1,6 @@
 #include "Played.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/mci/Mci.h"
@@ -82,4 +83,9 @@ PlayedPiece PlayNoteFile(DialogSession& session, std::string_view noteFile,
   const std::vector<ShownMessage>& all = session.user.Messages();
   piece.messages.assign(all.begin() + static_cast<long>(std::min(readMessages, all.size())), all.end());
   return piece;
+}
+
+long RealPlaybackTest::StopDialogs() const {
+  const std::vector<int>& shown = session.user.DialogsShown();
+  return std::count(shown.begin(), shown.end(), IDD_OK_DIALOG);
 }

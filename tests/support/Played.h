@@ -44,3 +44,22 @@ long TotalTicks(const std::vector<KudumStroke>& strokes);
 // plays the piece that often; the result is the last file written.
 PlayedPiece PlayNoteFile(DialogSession& session, std::string_view noteFile,
                          const std::function<void(HeadlessWindowSystem&)>& setUp = {}, int presses = 1);
+
+// A test that plays for real: FluidSynth's "file" driver writes the sound into a WAV file of the
+// test's own, with TimGM6mb as the SoundFont, and $TMPDIR is a folder of the test's own, so that the
+// program's temporary files can be counted.
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // Debian's timgm6mb-soundfont
+
+class RealPlaybackTest : public ::testing::Test {
+ protected:
+  std::string WavPath() const { return m_out.Path() + "/sound.wav"; }
+  long StopDialogs() const;
+
+  TempDir m_tmp;          // $TMPDIR while the test runs
+  TempDir m_out;          // the sound, and whatever else the test needs
+  DialogSession session;  // its note folder is not in $TMPDIR
+  ScopedEnv m_tmpDir{"TMPDIR", m_tmp.Path().c_str()};
+  ScopedEnv m_driver{"NUV_AUDIO_DRIVER", "file"};
+  ScopedEnv m_file{"NUV_AUDIO_FILE", WavPath().c_str()};
+  ScopedEnv m_soundFont{"NUV_SOUNDFONT", kSoundFont};
+};
