@@ -10,6 +10,10 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  // What the desktop shows of the program, from its version information.
+  const VersionInfo& version = ResourceVersionInfo();
+  QApplication::setApplicationName(QString::fromUtf8(version.internalName.data(), version.internalName.size()));
+  QApplication::setApplicationVersion(QString::fromUtf8(version.productVersion.data(), version.productVersion.size()));
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fputs("usage: nuv [FILE.nta]\n", stderr);
     return 2;
