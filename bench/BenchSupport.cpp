@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <benchmark/benchmark.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,12 +117,17 @@ std::vector<Piece> BenchPieces() {
   };
 }
 
-std::vector<char*> WithWarmUp(int argc, char** argv) {
+bool InitializeBenchmarks(int argc, char** argv) {
   static char warmUp[] = "--benchmark_min_warmup_time=0.2";
-  std::vector<char*> args(argv, argv + argc);
+  // Google Benchmark keeps pointers into the command line: it lives as long as the program.
+  static std::vector<char*> args;
+  args.assign(argv, argv + argc);
   args.insert(args.begin() + 1, warmUp);
   args.push_back(nullptr);  // argv[argc]
-  return args;
+  int count = static_cast<int>(args.size()) - 1;
+  char** values = args.data();
+  benchmark::Initialize(&count, values);
+  return !benchmark::ReportUnrecognizedArguments(count, values);
 }
 
 void BenchSession::Run(const std::string& notePath, const std::function<void()>& work) {

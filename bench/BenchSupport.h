@@ -28,9 +28,10 @@ std::string GeneratedNoteText();
 const std::string& BenchFolder();
 long FileSize(const std::string& path);
 
-// The command line with a warm-up of 0.2 s before each benchmark put first, so that the first one
-// does not run while the processor is still slow; a --benchmark_min_warmup_time given wins.
-std::vector<char*> WithWarmUp(int argc, char** argv);
+// Google Benchmark set up from the command line, with a warm-up of 0.2 s before each benchmark put
+// first, so that the first one does not run while the processor is still slow (a
+// --benchmark_min_warmup_time given wins). False when an argument is not understood.
+bool InitializeBenchmarks(int argc, char** argv);
 
 // The main dialog on the headless window system, with a note file read and the first usul of each
 // list chosen (so that the kudüm plays). Run() opens the dialog, calls `work` inside it and closes

@@ -393,11 +393,7 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = WithWarmUp(argc, argv);
-  argc = static_cast<int>(args.size()) - 1;
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!InitializeBenchmarks(argc, argv)) return 1;
   Register();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -39,11 +39,7 @@ void Walk(benchmark::State& state, const Piece& piece) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = WithWarmUp(argc, argv);
-  argc = static_cast<int>(args.size()) - 1;
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!InitializeBenchmarks(argc, argv)) return 1;
   for (const Piece& piece : BenchPieces())
     benchmark::RegisterBenchmark(("Walk/" + piece.name).c_str(), Walk, piece)
         ->Unit(benchmark::kMicrosecond);
