@@ -55,7 +55,7 @@ BOOL CNuvDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
 
-  m_fileLoaded = 0;
+  m_fileLoaded = false;
   m_tempo1 = 90;
   m_tempo2 = 0;
   m_volume1 = 60;

@@ -1,86 +1,41 @@
-// CNuvDlg: the main dialog, and with it everything the program knows. Every command is a member
-// that works on these fields; each member is defined in the folder of the step it belongs to:
-//   app/NuvDlg.cpp            construction, data exchange, start-up values, window menu, icon
-//   score/NoteReader.cpp      OnRead, ReadIntLine, ReadNoteLine
-//   score/MeasureScanner.cpp  ScanMeasures, ErrorLocation (and the free SymbolIndex)
-//   score/UsulIdentifier.cpp  IdentifyUsuls
-//   render/TrackEncoder.cpp   WriteDelta, WriteNote, WriteNotePair
-//   render/MelodyRenderer.cpp OnPlay, SwitchUsulSection, BarNumberAt
-//   render/Repeats.cpp        OpenVolta and the repeat, volta, segno and coda steps of the walk
-//   render/KudumRenderer.cpp  RenderKudumBar, RenderStrokes
-//   render/MidiFileWriter.cpp WriteMidiFile
-//   app/Playback.cpp          PlayMidiFile
+// CNuvDlg: the main dialog, the shell around the program's core. It keeps the score read last and the
+// renderer for its life, and its commands hand them to the core's steps:
+//   app/NuvDlg.cpp       construction, data exchange, start-up values, window menu, icon
+//   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
+//   app/PlayCommand.cpp  OnPlay, WriteMidiFile, and what the walk asks of the window (RenderPort)
+//   app/Playback.cpp     PlayMidiFile
+// The steps themselves: score/ (ReadNoteFile, ScanMeasures, IdentifyUsuls) and render/ (Renderer:
+// WriteNotePair, RenderKudumBar, Play; WriteMidiFile).
 #pragma once
-
-#include <cstdio>
 
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
+#include "render/Renderer.h"
 #include "res/Resource.h"
+#include "score/Score.h"
+#include "score/UsulIdentifier.h"
 
-constexpr int kNoteTextSize = 1024;
-constexpr int kMaxNoteLen = 1020;
-constexpr int kTrackBufSize = 10000;
-constexpr int kMaxBars = 200;
-
-class CNuvDlg : public CDialog {
+class CNuvDlg : public CDialog, public RenderPort {
  public:
   explicit CNuvDlg(CWnd* parent = nullptr);
 
   // The controls.
-  CComboBox m_cmbUsul2;        // 1009, "Varsa 2. usûl :"
-  CComboBox m_cmbUsul1;        // 1008, "Kudüm icin - usûl :"
-  CComboBox m_cmbInstrument2;  // 1007
-  CComboBox m_cmbInstrument1;  // 1006
-  CComboBox m_cmbAheng;        // 1005
-  UINT m_volume2;      // percent, edit 1010
-  UINT m_volume1;      // percent, edit 1004
-  UINT m_tempo1;       // quarter notes per minute, edit 1003
-  UINT m_kudumVolume;  // percent, edit 1015
-  UINT m_tempo2;       // for bars of the second usul; 0 when the piece has none; edit 1016
+  CComboBox m_cmbUsul2;        // IDC_USUL2, "Varsa 2. usûl :"
+  CComboBox m_cmbUsul1;        // IDC_USUL1, "Kudüm icin - usûl :"
+  CComboBox m_cmbInstrument2;  // IDC_INSTRUMENT2
+  CComboBox m_cmbInstrument1;  // IDC_INSTRUMENT1
+  CComboBox m_cmbAheng;        // IDC_AHENG
+  UINT m_volume2;      // percent, IDC_VOLUME2
+  UINT m_volume1;      // percent, IDC_VOLUME1
+  UINT m_tempo1;       // quarter notes per minute, IDC_TEMPO1
+  UINT m_kudumVolume;  // percent, IDC_KUDUM_VOLUME
+  UINT m_tempo2;       // for bars of the second usul; 0 when the piece has none; IDC_TEMPO2
   HICON m_hIcon;
 
-  // Repeats and the rendering walk.
-  int m_codaPos = 0;
-  int m_toCodaPos = 0;
-  int m_repeatStart = 0;
-  int m_legato = 0;      // 1 inside a "(" group
-  int m_fileLoaded = 0;  // 1 once a note file has been opened
-  int m_kudumDone = 0;   // 1 when the bar just closed has its kudüm pattern, or before the first note
-
-  // The note file and its analysis.
-  int m_meterNum = 0;
-  int m_meterDen = 0;
-  int m_unitTicks = 0;  // MIDI ticks per 1/64 of a whole note
-  int m_triplet = 0;    // 1 while a triplet group is open
-  int m_graceUnits = 0; // > 0 while a grace note is written, < 0 for the note after it
-  int m_keyCount = 0;
-  int m_noteLen = 0;    // characters in m_noteText, at most 1020, or -1 when the line failed
-  int m_melodyLen = 0;  // bytes in track buffers 0 and 1
-  int m_kudumLen = 0;   // bytes in track buffers 2 and 3
-  int m_barCount = 0;
-  int m_curAlter[8] = {};  // alteration in force per note step while rendering
-  int m_keySig[8] = {};    // alteration of the key signature per note step
-  char m_noteText[kNoteTextSize] = {};  // code page 1254, ended by two "@"
-  unsigned char m_trackBuf[4][kTrackBufSize] = {};  // 0, 1: the instruments; 2, 3: the kudüm
-  int m_barUsul[kMaxBars] = {};  // per bar symbol: 1 or 2, the usul of the bar
-  int m_barPos[kMaxBars] = {};   // per bar symbol: its position in m_noteText
-  int m_usul1 = 0;  // measure value, then the first catalogue index of its family
-  int m_usul2 = 0;  // the same for the second usul; -1 when the piece has none
-  int m_voltaLevel = 0;  // -1, or 0 or 1: the innermost open volta group
-  int m_voltaStart[2] = {};
-  int m_voltaResume[2] = {};
-  int m_voltaKind[2] = {};
-  int m_segnoPos = 0;
-  int m_dsReturnPos = 0;
-  int m_segnoRepeatStart = 0;
-
-  // Kudüm buffer 2 can end a byte short of buffer 3: its strokes h, k and g sound 10 ticks later, and
-  // their shorter note length may take a byte less. So buffer 2 keeps its own end while rendering,
-  // and its own length beside m_kudumLen, which is buffer 3's.
-  int m_kudumPos2 = 0;
-  int m_kudumLen2 = 0;
+  bool m_fileLoaded = false;  // once a note file has been opened
+  Score m_score;              // the note file read last, and its bar table
+  Renderer m_renderer;        // what rendering keeps from one Play command to the next
 
   // Window and commands.
   BOOL OnInitDialog() override;
@@ -89,73 +44,21 @@ class CNuvDlg : public CDialog {
   HCURSOR OnQueryDragIcon();
   void OnInfo();
 
-  // Reading a note file.
+  // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();
-  int ReadIntLine(FILE* file);
-  int ReadNoteLine(FILE* file);
-
-  // Measures and usuls.
-  void ScanMeasures();
-  int ErrorLocation(int which);
   void IdentifyUsuls();
 
-  // Events into the track buffers.
-  int WriteDelta(int value, int pos, int track);
-  int WriteNote(int ticks, int key, int bend, int pos, int track);
-  int WriteNotePair(int ticks, int key0, int key1, int bend, int pos);  // -1 when the note does not fit
-
-  // Playing.
+  // Playing: the walk, the file, the sequencer.
   void OnPlay();
-  bool SwitchUsulSection(int pos);  // false when the bar's usul cannot be timed; a message has been shown
-  int BarNumberAt(int pos);
-  int OpenVolta(int pos);
-  int RenderKudumBar(int textPos, int kudumPos);
-  int RenderStrokes(int kudumPos, const char* pattern, int length, int buffer);
   void WriteMidiFile();
   int PlayMidiFile(const char* path);
+
+  // What the walk asks of the window mid-step.
+  void ShowRenderMessage(std::string_view text, std::string_view caption) override;
+  Metronomes ExchangeMetronomes() override;
+  UsulChoice CurrentUsulEntries() override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   DECLARE_MESSAGE_MAP()
-
- private:
-  // The locals of one Play command's walk through the note text.
-  struct PlayWalk {
-    int pos = 0;        // position in m_noteText
-    int melodyPos = 0;  // common end of track buffers 0 and 1
-    int kudumPos = 0;   // end of kudüm buffer 3 (buffer 2's is m_kudumPos2)
-    int newBar = 1;     // the next note or rest opens a bar
-    int ahengShift = 0;
-    int sel1 = -1, sel2 = -1;   // the instruments' current entries
-    int savedRepeatStart = 0;   // m_repeatStart as it was at the dal segno jump
-    int steps = 0;              // steps taken, to end a walk that would go round for ever
-    unsigned char faultTold[kNoteTextSize] = {};  // 1 at each place of the note text whose fault was told
-    int faultsTold = 0;
-  };
-  // What a step of the walk leaves: go on, end and write the file, or end at a message.
-  enum class WalkStep { Go, Finish, Stop };
-
-  WalkStep PlayNote(PlayWalk& walk);
-  WalkStep PlayAccidental(PlayWalk& walk);
-  WalkStep PlayBarSymbol(PlayWalk& walk);
-  WalkStep PlayKudumBar(PlayWalk& walk, int textPos, bool testRoom);
-  WalkStep PlayRepeatSign(PlayWalk& walk, char symbol);
-  WalkStep PlayVoltaOpen(PlayWalk& walk);
-  WalkStep PlayVoltaClose(PlayWalk& walk);
-  WalkStep PlaySegno(PlayWalk& walk);
-  WalkStep PlayToCoda(PlayWalk& walk);
-  void FinishRendering(PlayWalk& walk);
-  WalkStep StopWith(const char* text, const char* caption);
-  bool TellsFault(PlayWalk& walk, int pos);  // whether the fault of the note text at pos is to be told
-  // Note-text lookups that see no symbol at or beyond m_noteLen.
-  char At(int pos) const { return pos >= 0 && pos < m_noteLen ? m_noteText[pos] : '\0'; }
-  int SearchFor(int pos, char symbol) const;  // the symbol's position from pos on, or where the text ends
-  int SkipFiller(int pos) const;              // past "@" and bar symbols
 };
-
-// The 1-based position of c in symbols, 0 when c is not among them.
-int SymbolIndex(char c, const char* symbols);
-
-// Process-wide values of the renderer; they keep their values from one Play command to the next.
-extern int s_gapTicks;
-extern int s_usulSection;

@@ -70,7 +70,7 @@ void ReadNoteLine(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   BenchSession session;
   session.Run(piece.path, [&] {
-    std::string line(session.dlg.m_noteText, static_cast<size_t>(session.dlg.m_noteLen - 1));
+    std::string line(session.dlg.m_score.note.text, static_cast<size_t>(session.dlg.m_score.note.length - 1));
     line += "\r\n";
     FILE* memory = fmemopen(line.data(), line.size(), "rb");
     for (auto _ : state) {
@@ -80,17 +80,17 @@ void ReadNoteLine(benchmark::State& state, const Piece& piece) {
     std::fclose(memory);
   });
   CheckQuiet(state, session);
-  state.SetBytesProcessed(state.iterations() * session.dlg.m_noteLen);
+  state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);
 }
 
 void ScanMeasures(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   BenchSession session;
   session.Run(piece.path, [&] {
-    for (auto _ : state) session.dlg.ScanMeasures();
+    for (auto _ : state) session.ScanMeasures(dlg.m_score.note, dlg.m_score.bars);
   });
   CheckQuiet(state, session);
-  state.SetBytesProcessed(state.iterations() * session.dlg.m_noteLen);
+  state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);
 }
 
 // The identification turns the scanner's measure values into catalogue indexes, so each call starts
@@ -99,16 +99,16 @@ void IdentifyUsuls(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   BenchSession session;
   session.Run(piece.path, [&] {
-    session.dlg.ScanMeasures();
-    const int usul1 = session.dlg.m_usul1, usul2 = session.dlg.m_usul2;
+    session.ScanMeasures(dlg.m_score.note, dlg.m_score.bars);
+    const int usul1 = session.dlg.m_score.bars.usul1, usul2 = session.dlg.m_score.bars.usul2;
     for (auto _ : state) {
-      session.dlg.m_usul1 = usul1;
-      session.dlg.m_usul2 = usul2;
+      session.dlg.m_score.bars.usul1 = usul1;
+      session.dlg.m_score.bars.usul2 = usul2;
       session.dlg.IdentifyUsuls();
     }
   });
   CheckQuiet(state, session);
-  state.SetBytesProcessed(state.iterations() * session.dlg.m_noteLen);
+  state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);
 }
 
 // "&Nuv" as nuv-cli render presses it: the walk, the file writer, the sequencer copying the file

@@ -36,31 +36,25 @@ Selector SelectorOf(const HeadlessWindowSystem& user, int controlId) {
   return selector;
 }
 
-bool IsMark(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return byte == kSegnoMark || byte == kToCodaMark;
-}
-
 // The measure value the scanner gave a bar entry, -1 when no measure with notes had been closed by
 // then. The scanner keeps only the piece's values, so it runs again on a copy of the text in which
 // no bar symbol after the entry closes a measure (blanks are passed over); a mark at the entry keeps
 // the bar line it looks at.
-int MeasureValueOf(const CNuvDlg& dlg, int bar, CNuvDlg& scratch) {
-  std::memcpy(scratch.m_noteText, dlg.m_noteText, sizeof scratch.m_noteText);
-  scratch.m_noteLen = dlg.m_noteLen;
-  scratch.m_meterNum = dlg.m_meterNum;
-  const int pos = dlg.m_barPos[bar];
+int MeasureValueOf(const Score& score, int bar, Score& scratch) {
+  const NoteFile& note = score.note;
+  scratch.note = note;
+  const int pos = score.bars.pos[bar];
   int kept = -1;
-  if (IsMark(dlg.m_noteText[pos])) {
+  if (IsMark(note.text[pos])) {
     kept = pos + 1;
-    while (kept < dlg.m_noteLen && dlg.m_noteText[kept] == '@') ++kept;
+    while (kept < note.length && note.text[kept] == '@') ++kept;
   }
-  for (int p = pos + 1; p < dlg.m_noteLen; ++p) {
-    const char c = dlg.m_noteText[p];
-    if (p != kept && (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c))) scratch.m_noteText[p] = ' ';
+  for (int p = pos + 1; p < note.length; ++p) {
+    const char c = note.text[p];
+    if (p != kept && (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c))) scratch.note.text[p] = ' ';
   }
-  scratch.ScanMeasures();
-  return dlg.m_barUsul[bar] == 1 ? scratch.m_usul1 : scratch.m_usul2;
+  ScanMeasures(scratch.note, scratch.bars);
+  return score.bars.usul[bar] == 1 ? scratch.bars.usul1 : scratch.bars.usul2;
 }
 
 std::string JsonInts(const int* values, int count) {
@@ -77,21 +71,23 @@ std::string JsonTexts(const std::vector<std::string>& texts) {
 
 void PrintJson(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
+  const NoteFile& note = dlg.m_score.note;
+  const BarTable& bars = dlg.m_score.bars;
   std::string messages = "[";
   for (const ShownMessage& message : session.user.Messages())
     messages += (messages.size() > 1 ? "," : "") + std::string("{\"caption\":") + JsonString(message.caption) +
                 ",\"text\":" + JsonString(message.text) + "}";
   messages += "]";
   std::string out = "{";
-  out += "\"keyCount\":" + std::to_string(dlg.m_keyCount);
-  out += ",\"keySig\":" + JsonInts(dlg.m_keySig, 8);
-  out += ",\"meterNum\":" + std::to_string(dlg.m_meterNum);
-  out += ",\"meterDen\":" + std::to_string(dlg.m_meterDen);
-  out += ",\"noteLen\":" + std::to_string(dlg.m_noteLen);
-  out += ",\"barPos\":" + JsonInts(dlg.m_barPos, dlg.m_barCount);
-  out += ",\"barUsul\":" + JsonInts(dlg.m_barUsul, dlg.m_barCount);
-  out += ",\"usul1\":" + std::to_string(dlg.m_usul1);
-  out += ",\"usul2\":" + std::to_string(dlg.m_usul2);
+  out += "\"keyCount\":" + std::to_string(note.keyCount);
+  out += ",\"keySig\":" + JsonInts(note.keySig, 8);
+  out += ",\"meterNum\":" + std::to_string(note.meterNum);
+  out += ",\"meterDen\":" + std::to_string(note.meterDen);
+  out += ",\"noteLen\":" + std::to_string(note.length);
+  out += ",\"barPos\":" + JsonInts(bars.pos, bars.count);
+  out += ",\"barUsul\":" + JsonInts(bars.usul, bars.count);
+  out += ",\"usul1\":" + std::to_string(bars.usul1);
+  out += ",\"usul2\":" + std::to_string(bars.usul2);
   out += ",\"usulList1\":" + JsonTexts(seen.usul1.entries);
   out += ",\"usulList2\":" + JsonTexts(seen.usul2.entries);
   out += ",\"usulSel1\":" + std::to_string(seen.usul1.current);
@@ -118,15 +114,17 @@ void PrintSelector(const char* label, const Selector& selector) {
 
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
+  const NoteFile& note = dlg.m_score.note;
+  const BarTable& bars = dlg.m_score.bars;
   std::printf("Title: %s\n", seen.title.c_str());
-  std::printf("Time signature: %d/%d\n", dlg.m_meterNum, dlg.m_meterDen);
-  std::printf("Key signature: %d, alterations by step:", dlg.m_keyCount);
-  for (int i = 0; i < 7; ++i) std::printf(" %d", dlg.m_keySig[i]);
-  std::printf("\nBars: %d\n", dlg.m_barCount);
-  CNuvDlg scratch;
-  for (int bar = 0; bar < dlg.m_barCount; ++bar) {
-    const int value = MeasureValueOf(dlg, bar, scratch);
-    std::printf("  entry %d at %d: usul %d, ", bar, dlg.m_barPos[bar], dlg.m_barUsul[bar]);
+  std::printf("Time signature: %d/%d\n", note.meterNum, note.meterDen);
+  std::printf("Key signature: %d, alterations by step:", note.keyCount);
+  for (int i = 0; i < 7; ++i) std::printf(" %d", note.keySig[i]);
+  std::printf("\nBars: %d\n", bars.count);
+  Score scratch;
+  for (int bar = 0; bar < bars.count; ++bar) {
+    const int value = MeasureValueOf(dlg.m_score, bar, scratch);
+    std::printf("  entry %d at %d: usul %d, ", bar, bars.pos[bar], bars.usul[bar]);
     if (value < 0)
       std::printf("no measure yet\n");
     else

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "TrackEncoder.h"
-#include "app/NuvDlg.h"
+#include "Renderer.h"
 #include "score/UsulCatalogue.h"
 
 namespace {
@@ -139,85 +139,80 @@ class StrokeTimer {
   int m_largestStroke;  // bytes
 };
 
-// The bytes of the cycle rendered last, in both kudüm buffers. Every bar of an usul at one duration
-// unit has the same bytes, so the bars after the first are copied from here; a bar of another usul
-// or at another unit length is rendered anew and kept instead.
-struct Cycle {
-  const char* pattern = nullptr;  // the catalogue's, which lives as long as the program
-  int length = 0, unitTicks = 0, meterDen = 0;
-  int size[2] = {};  // bytes in buffers 2 and 3
-  unsigned char bytes[2][2048];  // 16 bytes at most for each of a pattern's strokes
-};
-Cycle s_cycle;
-
-bool IsLastCycle(const char* pattern, int length, int unitTicks, int meterDen) {
-  return s_cycle.pattern == pattern && s_cycle.length == length && s_cycle.unitTicks == unitTicks &&
-         s_cycle.meterDen == meterDen;
-}
-
-void KeepCycle(const char* pattern, int length, int unitTicks, int meterDen, const unsigned char* bytes2, int size2,
-               const unsigned char* bytes3, int size3) {
-  s_cycle.pattern = nullptr;
-  if (size2 > static_cast<int>(sizeof s_cycle.bytes[0]) || size3 > static_cast<int>(sizeof s_cycle.bytes[1])) return;
-  std::memcpy(s_cycle.bytes[0], bytes2, static_cast<size_t>(size2));
-  std::memcpy(s_cycle.bytes[1], bytes3, static_cast<size_t>(size3));
-  s_cycle.size[0] = size2;
-  s_cycle.size[1] = size3;
-  s_cycle.pattern = pattern;
-  s_cycle.length = length;
-  s_cycle.unitTicks = unitTicks;
-  s_cycle.meterDen = meterDen;
-}
-
 bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
 
 }  // namespace
 
-// Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes back, and
-// buffer 2 from m_kudumPos2, which moves on by its own bytes. -1, and nothing written, when the bar does
-// not fit whole below the 10000th byte of either buffer.
-int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
-  const int barCount = m_barCount < kMaxBars ? m_barCount : kMaxBars;
-  int bar = 0;
-  while (bar < barCount && m_barPos[bar] != textPos) ++bar;
-  if (bar >= barCount) return kudumPos;
+bool KudumCycle::Holds(std::string_view strokes, int unit, int den) const {
+  return length == static_cast<int>(strokes.size()) && unitTicks == unit && meterDen == den &&
+         strokes == std::string_view(pattern, static_cast<size_t>(length));
+}
 
-  const bool firstUsul = m_barUsul[bar] == 1;
-  const int entry = (firstUsul ? m_cmbUsul1 : m_cmbUsul2).GetCurSel();
+namespace {
+
+// Keeps the bar just rendered for the next bars; a pattern or bar too long for the cache is not kept.
+void KeepCycle(KudumCycle& cycle, std::string_view strokes, int unitTicks, int meterDen, const unsigned char* bytes2,
+               int size2, const unsigned char* bytes3, int size3) {
+  cycle.length = -1;
+  if (strokes.size() > sizeof cycle.pattern || size2 > static_cast<int>(sizeof cycle.bytes[0]) ||
+      size3 > static_cast<int>(sizeof cycle.bytes[1]))
+    return;
+  std::memcpy(cycle.pattern, strokes.data(), strokes.size());
+  std::memcpy(cycle.bytes[0], bytes2, static_cast<size_t>(size2));
+  std::memcpy(cycle.bytes[1], bytes3, static_cast<size_t>(size3));
+  cycle.size[0] = size2;
+  cycle.size[1] = size3;
+  cycle.length = static_cast<int>(strokes.size());
+  cycle.unitTicks = unitTicks;
+  cycle.meterDen = meterDen;
+}
+
+}  // namespace
+
+// -1, and nothing written, when the bar does not fit whole below the 10000th byte of either buffer.
+int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos) {
+  const int bar = BarAt(score.bars, textPos);
+  if (bar < 0) return kudumPos;
+
+  const bool firstUsul = score.bars.usul[bar] == 1;
+  const int entry = firstUsul ? choice.entry1 : choice.entry2;
   // A selector with no current entry chooses no usul: the bar gets no strokes.
   if (entry < 0) return kudumPos;
-  const long long index = static_cast<long long>(entry) + (firstUsul ? m_usul1 : m_usul2);
+  const long long index = static_cast<long long>(entry) + (firstUsul ? score.bars.usul1 : score.bars.usul2);
   // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
   if (index < 0 || index >= kUsulCount) return kudumPos;
   // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
-  if (m_meterDen <= 0) return kudumPos;
+  const int meterDen = score.note.meterDen;
+  if (meterDen <= 0) return kudumPos;
 
-  const char* pattern = UsulCatalogue[index].pattern.data();
-  const int length = static_cast<int>(UsulCatalogue[index].pattern.size());
+  const std::string_view strokes = UsulCatalogue[index].pattern;
+  const char* pattern = strokes.data();
+  const int length = static_cast<int>(strokes.size());
+  const int unitTicks = articulation.unitTicks;
+  int& kudumPos2 = tracks.kudumPos2;
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
-  if (IsLastCycle(pattern, length, m_unitTicks, m_meterDen)) {
-    if (!FitsFrom(m_kudumPos2, s_cycle.size[0]) || !FitsFrom(kudumPos, s_cycle.size[1])) return -1;
-    std::memcpy(m_trackBuf[2] + m_kudumPos2, s_cycle.bytes[0], static_cast<size_t>(s_cycle.size[0]));
-    std::memcpy(m_trackBuf[3] + kudumPos, s_cycle.bytes[1], static_cast<size_t>(s_cycle.size[1]));
-    m_kudumPos2 += s_cycle.size[0];
-    return kudumPos + s_cycle.size[1];
+  if (cycle.Holds(strokes, unitTicks, meterDen)) {
+    if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
+    std::memcpy(tracks.bytes[2] + kudumPos2, cycle.bytes[0], static_cast<size_t>(cycle.size[0]));
+    std::memcpy(tracks.bytes[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
+    kudumPos2 += cycle.size[0];
+    return kudumPos + cycle.size[1];
   }
-  const StrokeTimer timer(m_unitTicks, m_meterDen);
-  if (!timer.FitFrom(m_kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
-  const int start2 = m_kudumPos2;
-  m_kudumPos2 = timer.Put(m_trackBuf[2], m_kudumPos2, pattern, length, 2);
-  const int end = timer.Put(m_trackBuf[3], kudumPos, pattern, length, 3);
-  KeepCycle(pattern, length, m_unitTicks, m_meterDen, m_trackBuf[2] + start2, m_kudumPos2 - start2,
-            m_trackBuf[3] + kudumPos, end - kudumPos);
+  const StrokeTimer timer(unitTicks, meterDen);
+  if (!timer.FitFrom(kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
+  const int start2 = kudumPos2;
+  kudumPos2 = timer.Put(tracks.bytes[2], kudumPos2, pattern, length, 2);
+  const int end = timer.Put(tracks.bytes[3], kudumPos, pattern, length, 3);
+  KeepCycle(cycle, strokes, unitTicks, meterDen, tracks.bytes[2] + start2, kudumPos2 - start2,
+            tracks.bytes[3] + kudumPos, end - kudumPos);
   return end;
 }
 
-// Appends the strokes of `pattern` (`length` characters) to kudüm buffer 2 or 3 from kudumPos and returns
-// the position after them; -1, and nothing written, when they do not fit below the 10000th byte.
-int CNuvDlg::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer) {
+// -1, and nothing written, when the strokes do not fit below the 10000th byte.
+int Renderer::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer, int meterDen) {
   if (buffer != 2 && buffer != 3) return -1;
   if (!pattern) return kudumPos;
-  const StrokeTimer timer(m_unitTicks, m_meterDen);
+  const StrokeTimer timer(articulation.unitTicks, meterDen);
   if (!timer.FitFrom(kudumPos, pattern, length, buffer)) return -1;
-  return timer.Put(m_trackBuf[buffer], kudumPos, pattern, length, buffer);
+  return timer.Put(tracks.bytes[buffer], kudumPos, pattern, length, buffer);
 }

@@ -1,12 +1,10 @@
-// The Play command: one walk over the note text in playing order that renders every note and rest
-// for both instruments, a kudüm cycle at every bar line, and then writes and plays the MIDI file.
+// The Play command's walk: one pass over the note text in playing order that renders every note and
+// rest for both instruments and a kudüm cycle at every bar line, for the MIDI file writer.
 #include <cstdint>
+#include <cstdio>
 
-#include "app/NuvDlg.h"
-#include "platform/Format.h"
+#include "Walk.h"
 #include "score/Symbols.h"
-
-int s_usulSection = 0;
 
 namespace {
 
@@ -34,6 +32,9 @@ constexpr int kRestLimit = 9900;
 constexpr int kNoteLimit = 9990;
 constexpr int kKudumLimit = 9990;
 
+// The duration unit of the first usul's bars, in ticks.
+constexpr int kFirstUsulUnitTicks = 15;
+
 // A duration unit never goes below one tick, and never so high that the longest stroke of a bar
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
@@ -46,233 +47,272 @@ constexpr int kMaxFaultMessages = 10;
 // walking after this goes round for ever.
 constexpr int kMaxWalkSteps = kNoteTextSize * 64;
 
+// The instrument entries that play an octave down: "(pes)".
+constexpr int kLowPiano = 0;
+constexpr int kElectricBass = 6;
+constexpr int kCello = 1;
+constexpr int kTenorSaxophone = 6;
+
 bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
 bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
 
 }  // namespace
 
-void CNuvDlg::OnPlay() {
-  if (!m_fileLoaded) return;
-  UpdateData(TRUE);  // the walk goes on with whatever the exchange left, also after a failure
-
-  PlayWalk walk;
-  walk.ahengShift = m_cmbAheng.GetCurSel() + 9;
-  walk.sel1 = m_cmbInstrument1.GetCurSel();
-  walk.sel2 = m_cmbInstrument2.GetCurSel();
-
-  m_codaPos = m_toCodaPos = m_segnoRepeatStart = m_dsReturnPos = m_segnoPos = m_voltaLevel = -1;
-  m_repeatStart = 0;
-  m_graceUnits = 0;
-  m_triplet = 0;
-  m_legato = 0;
-  m_kudumDone = 1;
-  m_unitTicks = 15;
-  m_kudumPos2 = 0;
-  s_usulSection = 0;
-
-  WalkStep step = WalkStep::Go;
-  while (step == WalkStep::Go && walk.pos < m_noteLen) {
-    if (++walk.steps > kMaxWalkSteps) {
-      step = WalkStep::Finish;
-      break;
-    }
-    const char c = m_noteText[walk.pos];
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (IsDuration(c) || c == '0') {
-      step = PlayNote(walk);
-    } else if (SymbolIndex(c, kAccidentalSet)) {
-      step = PlayAccidental(walk);
-    } else if (SymbolIndex(c, kBarSet)) {
-      step = PlayBarSymbol(walk);
-    } else if (c == '[') {
-      step = PlayVoltaOpen(walk);
-    } else if (c == ']') {
-      step = PlayVoltaClose(walk);
-    } else if (byte == kSegnoMark) {
-      step = PlaySegno(walk);
-    } else if (byte == kToCodaMark) {
-      step = PlayToCoda(walk);
-    } else if (c == '(') {
-      ++walk.pos;
-      const int end = [&] {
-        int i = walk.pos;
-        while (i < m_noteLen && m_noteText[i] != ')' && m_noteText[i] != '3') ++i;
-        return i;
-      }();
-      if (At(end) == '3') m_triplet = 1;
-      m_legato = 1;
-    } else if (c == ')' || c == '3') {
-      if (c == '3') m_triplet = 0;
-      ++walk.pos;
-      m_legato = 0;
-    } else {
-      ++walk.pos;
-    }
-  }
-  if (step != WalkStep::Stop) FinishRendering(walk);
+void Renderer::Reset(const NoteFile& note) {
+  for (int step = 0; step < kNoteSteps; ++step) articulation.curAlter[step] = note.keySig[step];
+  articulation.legato = false;
 }
 
-CNuvDlg::WalkStep CNuvDlg::StopWith(const char* text, const char* caption) {
-  MessageBox(text, caption, MB_ICONERROR);
-  return WalkStep::Stop;
+bool Renderer::Play(const Score& score, PlayChoices choices, RenderPort& port) {
+  PlayWalk walk(*this, score, choices, port);
+  return walk.Run() == PlayWalk::Step::Finish;
+}
+
+PlayWalk::PlayWalk(Renderer& renderer, const Score& score, PlayChoices choices, RenderPort& port)
+    : m_renderer(renderer),
+      m_score(score),
+      m_note(score.note),
+      m_port(port),
+      m_art(renderer.articulation),
+      m_repeats(renderer.repeats),
+      m_ahengShift(choices.aheng + 9),
+      m_choices(choices) {}
+
+PlayWalk::Step PlayWalk::Run() {
+  // The volta tables keep what the last walk left: each group's entries are set when it opens.
+  m_repeats.codaPos = m_repeats.toCodaPos = m_repeats.segnoRepeatStart = m_repeats.dsReturnPos = -1;
+  m_repeats.segnoPos = m_repeats.voltaLevel = -1;
+  m_repeats.repeatStart = 0;
+  m_art.graceUnits = 0;
+  m_art.triplet = false;
+  m_art.legato = false;
+  m_art.kudumDone = true;
+  m_art.unitTicks = kFirstUsulUnitTicks;
+  m_renderer.tracks.kudumPos2 = 0;
+  m_renderer.usulSection = 0;
+
+  Step step = Step::Go;
+  while (step == Step::Go && m_pos < m_note.length) {
+    if (++m_steps > kMaxWalkSteps) {
+      step = Step::Finish;
+      break;
+    }
+    const char c = m_note.text[m_pos];
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsDuration(c) || c == '0') {
+      step = PlayNote();
+    } else if (SymbolIndex(c, kAccidentalSet)) {
+      step = PlayAccidental();
+    } else if (SymbolIndex(c, kBarSet)) {
+      step = PlayBarSymbol();
+    } else if (c == '[') {
+      step = PlayVoltaOpen();
+    } else if (c == ']') {
+      step = PlayVoltaClose();
+    } else if (byte == kSegnoMark) {
+      step = PlaySegno();
+    } else if (byte == kToCodaMark) {
+      step = PlayToCoda();
+    } else if (c == '(') {
+      step = PlayGroupOpen();
+    } else if (c == ')' || c == '3') {
+      if (c == '3') m_art.triplet = false;
+      ++m_pos;
+      m_art.legato = false;
+    } else {
+      ++m_pos;
+    }
+  }
+  return step == Step::Stop ? step : FinishRendering();
+}
+
+// "(" opens a legato group, and a triplet when a "3" comes before its ")".
+PlayWalk::Step PlayWalk::PlayGroupOpen() {
+  ++m_pos;
+  int end = m_pos;
+  while (end < m_note.length && m_note.text[end] != ')' && m_note.text[end] != '3') ++end;
+  if (At(end) == '3') m_art.triplet = true;
+  m_art.legato = true;
+  return Step::Go;
+}
+
+PlayWalk::Step PlayWalk::StopWith(const char* text, const char* caption) {
+  m_port.ShowRenderMessage(text, caption);
+  return Step::Stop;
 }
 
 // A fault of the note text is told once where it stands, however often repeats and jumps come back
 // to it, and only the first ten of them; the walk goes on past each fault, told or not.
-bool CNuvDlg::TellsFault(PlayWalk& walk, int pos) {
-  if (pos < 0 || pos >= kNoteTextSize || walk.faultTold[pos] || walk.faultsTold >= kMaxFaultMessages) return false;
-  walk.faultTold[pos] = 1;
-  ++walk.faultsTold;
+bool PlayWalk::TellsFault(int pos) {
+  if (pos < 0 || pos >= kNoteTextSize || m_faultTold[pos] || m_faultsTold >= kMaxFaultMessages) return false;
+  m_faultTold[pos] = true;
+  ++m_faultsTold;
   return true;
 }
 
+// A grace note takes one unit before a short note (digits 5 to 8), two before a longer one. The
+// search for that note starts at the second character after the grace note's letter.
+int PlayWalk::GraceUnits() const {
+  int digit = 0;
+  for (int i = m_pos + 1; i < m_note.length; ++i) {
+    digit = SymbolIndex(m_note.text[i], kDurationSet);
+    if (digit != 0 && IsNoteLetter(m_note.text[i + 1])) break;
+  }
+  return digit >= 5 ? 1 : 2;
+}
+
 // A note, a rest or a grace note: a duration digit (or '0' for a grace note) and a letter or '?'.
-CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
-  const int t = m_noteText[walk.pos] == '0' ? 0 : SymbolIndex(m_noteText[walk.pos], kDurationSet);
-  ++walk.pos;
+PlayWalk::Step PlayWalk::PlayNote() {
+  const int digit = m_note.text[m_pos] == '0' ? 0 : SymbolIndex(m_note.text[m_pos], kDurationSet);
+  ++m_pos;
 
-  if (t >= 1 && At(walk.pos) == '?') {
-    ++walk.pos;
-    if (walk.newBar) {
-      if (!SwitchUsulSection(walk.pos)) return WalkStep::Stop;
-      walk.newBar = 0;
+  if (digit >= 1 && At(m_pos) == '?') {
+    ++m_pos;
+    if (m_newBar) {
+      if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return Step::Stop;
+      m_newBar = false;
     }
-    walk.melodyPos = WriteNotePair(m_unitTicks * kDurationUnits[t], 0, 0, 0, walk.melodyPos);
-    if (walk.melodyPos < 0 || walk.melodyPos > kRestLimit) return StopWith(kTooBig, kPlayCaption);
-    return WalkStep::Go;
+    m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * kDurationUnits[digit], 0, 0, 0, m_melodyPos);
+    if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(kTooBig, kPlayCaption);
+    return Step::Go;
   }
 
-  const int w = SymbolIndex(At(walk.pos), kNoteLetterSet);
-  if (w == 0) {
-    if (TellsFault(walk, walk.pos - 1)) MessageBox("Nota dosyasi hatali.\n", kPlayCaption, MB_ICONERROR);
-    return WalkStep::Go;
+  const int letter = SymbolIndex(At(m_pos), kNoteLetterSet);
+  if (letter == 0) {
+    if (TellsFault(m_pos - 1)) m_port.ShowRenderMessage("Nota dosyasi hatali.\n", kPlayCaption);
+    return Step::Go;
   }
-  ++walk.pos;
-  if (walk.newBar) {
-    if (!SwitchUsulSection(walk.pos)) return WalkStep::Stop;
-    walk.newBar = 0;
+  ++m_pos;
+  if (m_newBar) {
+    if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return Step::Stop;
+    m_newBar = false;
   }
 
   int ticks;
-  if (t == 0) {
-    // A grace note takes one unit before a short note (digits 5 to 8), two before a longer one. The
-    // search for that note starts at the second character after the grace note's letter.
-    int e = 0;
-    for (int i = walk.pos + 1; i < m_noteLen; ++i) {
-      e = SymbolIndex(m_noteText[i], kDurationSet);
-      if (e != 0 && IsNoteLetter(m_noteText[i + 1])) break;
-    }
-    m_graceUnits = e >= 5 ? 1 : 2;
-    ticks = m_graceUnits * m_unitTicks;
+  if (digit == 0) {
+    m_art.graceUnits = GraceUnits();
+    ticks = m_art.graceUnits * m_art.unitTicks;
   } else {
-    ticks = m_unitTicks * kDurationUnits[t];
-    if (At(walk.pos) == '.') {
-      ++walk.pos;
+    ticks = m_art.unitTicks * kDurationUnits[digit];
+    if (At(m_pos) == '.') {
+      ++m_pos;
       ticks = ticks * 3 / 2;
     }
-    if (m_triplet == 1) ticks = ticks * 2 / 3;
-    if (m_graceUnits > 0) {
+    if (m_art.triplet) ticks = ticks * 2 / 3;
+    if (m_art.graceUnits > 0) {
       // The grace note's ticks come off the main note, so both last the written length.
-      ticks -= m_graceUnits * m_unitTicks;
-      m_graceUnits = -m_graceUnits;
+      ticks -= m_art.graceUnits * m_art.unitTicks;
+      m_art.graceUnits = -m_art.graceUnits;
     }
   }
 
-  int a = m_curAlter[w % 7];
-  if (a < 0 || a > 8) a = 0;  // a key signature code that names no accidental alters nothing
-  int key = kLetterPitch[w] + kAccidentalSemitones[a];
-  const int bend = kPitchClassBend[key % 12] + kAccidentalBend[a];
-  key += walk.ahengShift;
-  const int key0 = walk.sel1 == 0 || walk.sel1 == 6 ? key - 12 : key;  // the "(pes)" entries
-  const int key1 = walk.sel2 == 1 || walk.sel2 == 6 ? key - 12 : key;
+  int accidental = m_art.curAlter[letter % 7];
+  if (accidental < 0 || accidental > 8) accidental = 0;  // a key signature code that names no accidental alters nothing
+  int key = kLetterPitch[letter] + kAccidentalSemitones[accidental];
+  const int bend = kPitchClassBend[key % 12] + kAccidentalBend[accidental];
+  key += m_ahengShift;
+  const int instrument1 = m_choices.instrument1, instrument2 = m_choices.instrument2;
+  const int key0 = instrument1 == kLowPiano || instrument1 == kElectricBass ? key - 12 : key;
+  const int key1 = instrument2 == kCello || instrument2 == kTenorSaxophone ? key - 12 : key;
 
-  walk.melodyPos = WriteNotePair(ticks, key0, key1, bend, walk.melodyPos);
-  if (walk.melodyPos < 0 || walk.melodyPos > kNoteLimit) return StopWith(kTooBig, kPlayCaption);
-  return WalkStep::Go;
+  m_melodyPos = m_renderer.WriteNotePair(ticks, key0, key1, bend, m_melodyPos);
+  if (m_melodyPos < 0 || m_melodyPos > kNoteLimit) return StopWith(kTooBig, kPlayCaption);
+  return Step::Go;
 }
 
 // An accidental holds for its note step, in every octave, until the next bar symbol. It must stand
 // right before a note, or before a group whose first note it alters.
-CNuvDlg::WalkStep CNuvDlg::PlayAccidental(PlayWalk& walk) {
-  const int accidentalPos = walk.pos;
-  const int v = SymbolIndex(m_noteText[walk.pos], kAccidentalSet);
-  ++walk.pos;
-  const int p = walk.pos;
-  int w = 0;
-  if (IsDuration(At(p)) || At(p) == '0')
-    w = SymbolIndex(At(p + 1), kNoteLetterSet);
-  else if (At(p) == '(' && IsDuration(At(p + 1)))
-    w = SymbolIndex(At(p + 2), kNoteLetterSet);
-  if (w != 0) {
-    m_curAlter[w % 7] = v;
-    return WalkStep::Go;
+PlayWalk::Step PlayWalk::PlayAccidental() {
+  const int accidentalPos = m_pos;
+  const int accidental = SymbolIndex(m_note.text[m_pos], kAccidentalSet);
+  const int pos = ++m_pos;
+  int letter = 0;
+  if (IsDuration(At(pos)) || At(pos) == '0')
+    letter = SymbolIndex(At(pos + 1), kNoteLetterSet);
+  else if (At(pos) == '(' && IsDuration(At(pos + 1)))
+    letter = SymbolIndex(At(pos + 2), kNoteLetterSet);
+  if (letter != 0) {
+    m_art.curAlter[letter % 7] = accidental;
+    return Step::Go;
   }
-  if (TellsFault(walk, accidentalPos)) {
-    char text[kWsprintfMax];
-    wsprintf(text, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)", BarNumberAt(accidentalPos));
-    MessageBox(text, kPlayCaption, MB_ICONERROR);
+  if (TellsFault(accidentalPos)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)", BarNumberAt(m_note, accidentalPos));
+    m_port.ShowRenderMessage(text, kPlayCaption);
   }
-  return WalkStep::Go;
+  return Step::Go;
 }
 
 // A bar symbol: the accidentals fall back to the key signature, the bar just closed gets its kudüm
 // cycle, and '{', '}' and '!' then steer the walk.
-CNuvDlg::WalkStep CNuvDlg::PlayBarSymbol(PlayWalk& walk) {
-  const int b = walk.pos;
-  const char symbol = m_noteText[b];
-  walk.pos = b + 1;
-  walk.newBar = 1;
-  for (int i = 0; i < 8; ++i) m_curAlter[i] = m_keySig[i];
+PlayWalk::Step PlayWalk::PlayBarSymbol() {
+  const int barPos = m_pos;
+  const char symbol = m_note.text[barPos];
+  m_pos = barPos + 1;
+  m_newBar = true;
+  for (int step = 0; step < kNoteSteps; ++step) m_art.curAlter[step] = m_note.keySig[step];
 
   // In long cycles '/' only divides the cycle.
-  if (!(m_meterNum >= 16 && symbol == '/')) {
-    const WalkStep kudum = PlayKudumBar(walk, b, true);
-    if (kudum != WalkStep::Go) return kudum;
+  if (!(m_note.meterNum >= 16 && symbol == '/')) {
+    const Step kudum = PlayKudumBar(barPos, true);
+    if (kudum != Step::Go) return kudum;
   }
-  return PlayRepeatSign(walk, symbol);
+  return PlayRepeatSign(symbol);
 }
 
 // The kudüm cycle of the bar that ends at textPos, once per bar: a bar symbol right after another
 // one, or before the first note, renders nothing.
-CNuvDlg::WalkStep CNuvDlg::PlayKudumBar(PlayWalk& walk, int textPos, bool testRoom) {
-  if (testRoom && walk.kudumPos > kKudumLimit) return StopWith(kKudumFull, kKudumCaption);
-  if (m_kudumDone) return WalkStep::Go;
-  const int kudumPos = RenderKudumBar(textPos, walk.kudumPos);
+PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
+  if (testRoom && m_kudumPos > kKudumLimit) return StopWith(kKudumFull, kKudumCaption);
+  if (m_art.kudumDone) return Step::Go;
+  const int kudumPos = m_renderer.RenderKudumBar(m_score, m_port.CurrentUsulEntries(), textPos, m_kudumPos);
   if (kudumPos < 0) return StopWith(kKudumFull, kKudumCaption);
-  walk.kudumPos = kudumPos;
-  m_kudumDone = 1;
-  return WalkStep::Go;
+  m_kudumPos = kudumPos;
+  m_art.kudumDone = true;
+  return Step::Go;
+}
+
+// A closing rest of a whole note on both melody tracks, and the lengths.
+PlayWalk::Step PlayWalk::FinishRendering() {
+  m_melodyPos = m_renderer.WriteNotePair(960, 0, 0, 0, m_melodyPos);
+  if (m_melodyPos < 0) return StopWith(kTooBig, kPlayCaption);
+  TrackBuffers& tracks = m_renderer.tracks;
+  tracks.melodyLen = m_melodyPos;
+  tracks.kudumLen = m_kudumPos;
+  tracks.kudumLen2 = tracks.kudumPos2;
+  return Step::Finish;
 }
 
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
-bool CNuvDlg::SwitchUsulSection(int pos) {
-  int u = 0;
-  for (int i = 0; i < m_barCount; ++i)
-    if (m_barPos[i] >= pos) {
-      u = m_barUsul[i];
+bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port) {
+  const BarTable& bars = score.bars;
+  int usul = 0;
+  for (int entry = 0; entry < bars.count; ++entry)
+    if (bars.pos[entry] >= pos) {
+      usul = bars.usul[entry];
       break;
     }
-  if (u == 1 && s_usulSection != 1) m_unitTicks = 15;
-  if (u == 2 && s_usulSection != 2) {
-    UpdateData(TRUE);
-    if (m_tempo2 == 0) {
-      MessageBox("2. usûl icin 2. metronomu giriniz.\n", kPlayCaption, MB_ICONERROR);
+  if (usul == 1 && usulSection != 1) articulation.unitTicks = kFirstUsulUnitTicks;
+  if (usul == 2 && usulSection != 2) {
+    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
+    if (metronomes.tempo2 == 0) {
+      port.ShowRenderMessage("2. usûl icin 2. metronomu giriniz.\n", kPlayCaption);
       return false;
     }
-    const std::uint64_t unitTicks = std::uint64_t{m_tempo1} * 15 / m_tempo2;
-    m_unitTicks = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
+    const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
+    articulation.unitTicks =
+        unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
   }
-  s_usulSection = u;
+  usulSection = usul;
   return true;
 }
 
-// The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.
-int CNuvDlg::BarNumberAt(int pos) {
+int BarNumberAt(const NoteFile& note, int pos) {
   int bar = 1;
   bool noted = false;
-  for (int i = 0; i < pos && i < m_noteLen; ++i) {
-    const char c = m_noteText[i];
+  for (int i = 0; i < pos && i < note.length; ++i) {
+    const char c = note.text[i];
     if (IsNoteLetter(c) || c == '?') {
       noted = true;
     } else if (noted && SymbolIndex(c, kBarSet)) {
@@ -281,17 +321,4 @@ int CNuvDlg::BarNumberAt(int pos) {
     }
   }
   return bar;
-}
-
-// A closing rest of a whole note on both melody tracks, the lengths, and the file.
-void CNuvDlg::FinishRendering(PlayWalk& walk) {
-  walk.melodyPos = WriteNotePair(960, 0, 0, 0, walk.melodyPos);
-  if (walk.melodyPos < 0) {
-    StopWith(kTooBig, kPlayCaption);
-    return;
-  }
-  m_melodyLen = walk.melodyPos;
-  m_kudumLen = walk.kudumPos;
-  m_kudumLen2 = m_kudumPos2;
-  WriteMidiFile();
 }

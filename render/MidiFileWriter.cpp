@@ -2,15 +2,12 @@
 // 240 ticks per quarter note: the tempo track, the two instruments on channels 0 and 1, and the two
 // kudüm tracks on the percussion channel. Here the selectors become programs and the volume fields
 // channel volumes. All numbers in the file are big-endian.
-#include <array>
-#include <cstdio>
+#include "MidiFileWriter.h"
 
-#include "app/NuvDlg.h"
-#include "platform/TempFile.h"
+#include <array>
+#include <iterator>
 
 namespace {
-
-constexpr const char* kPlayCaption = "Nuv: Nota nuv";
 
 // General MIDI programs, 0-based as written in the Program Change event, per instrument entry.
 // The two pianos share one; "(pes)" plays an octave lower, which is what tells them apart.
@@ -18,8 +15,8 @@ constexpr std::array<int, 10> kInstrument1Programs = {0, 0, 7, 13, 25, 26, 33, 4
 constexpr std::array<int, 10> kInstrument2Programs = {40, 42, 77, 75, 73, 71, 66, 56, 21, 19};
 
 // The metronomes whose quarter note fits the three bytes of Set Tempo as 60000000 / metronome.
-constexpr UINT kMinTempo = 4;
-constexpr UINT kMaxTempo = 60000000;
+constexpr unsigned kMinTempo = 4;
+constexpr unsigned kMaxTempo = 60000000;
 
 // The opening events and End of Track around a track's data.
 constexpr int kTrackOverhead = 11;
@@ -63,7 +60,7 @@ std::array<unsigned char, kOpeningSize> EmptyOpening(int channel) {
 }
 
 // Fills in a track opening for a track that plays.
-void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength, int program, UINT volume) {
+void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength, int program, unsigned volume) {
   const int length = dataLength + kTrackOverhead;
   opening[kLengthAt] = static_cast<unsigned char>(length >> 8 & 0xFF);
   opening[kLengthAt + 1] = static_cast<unsigned char>(length & 0xFF);
@@ -71,33 +68,21 @@ void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength
   opening[kVolumeAt] = static_cast<unsigned char>(volume * 127 / 100);
 }
 
-void WriteTrack(FILE* file, const std::array<unsigned char, kOpeningSize>& opening, const unsigned char* data,
-                int dataLength, bool plays) {
-  std::fwrite(opening.data(), kOpeningSize, 1, file);
-  if (plays && dataLength > 0) std::fwrite(data, static_cast<size_t>(dataLength), 1, file);
-  std::fwrite(kEndOfTrack, sizeof kEndOfTrack, 1, file);
+void PutTrack(std::vector<unsigned char>& out, const std::array<unsigned char, kOpeningSize>& opening,
+              const unsigned char* data, int dataLength, bool plays) {
+  out.insert(out.end(), opening.begin(), opening.end());
+  if (plays && dataLength > 0) out.insert(out.end(), data, data + dataLength);
+  out.insert(out.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
 }
 
 bool InstrumentPlays(int selection) { return selection >= 0 && selection <= 9; }
 
 }  // namespace
 
-void CNuvDlg::WriteMidiFile() {
-  // A fresh file of our own: a fixed name in a shared folder could be another user's file.
-  char path[kTempPathSize];
-  FILE* file = CreateTempFile(path, ".mid");
-  if (!file) {
-    MessageBox("Diskte ses kaydi icin yer yok.\n", kPlayCaption, MB_ICONERROR);
-    return;
-  }
-  UpdateData(TRUE);  // a failed validation has shown its message; the members keep what it left
+MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std::vector<unsigned char>& out) {
+  out.clear();
   // Outside this range the quotient does not fit the tempo bytes, or there is none at all.
-  if (m_tempo1 < kMinTempo || m_tempo1 > kMaxTempo) {
-    std::fclose(file);
-    std::remove(path);
-    MessageBox("Metronom 4 ile 60000000 arasinda olmali.\n", kPlayCaption, MB_ICONERROR);
-    return;
-  }
+  if (settings.tempo1 < kMinTempo || settings.tempo1 > kMaxTempo) return MidiFault::TempoOutOfRange;
 
   unsigned char header[41] = {
       'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,  // format 1, 5 tracks, 240
@@ -106,54 +91,42 @@ void CNuvDlg::WriteMidiFile() {
       0x00, 0xFF, 0x58, 0x04, 0x00, 0x00, 0x18, 0x08,                                      // Time Signature
       0x00, 0xFF, 0x2F, 0x00,                                                              // End of Track
   };
-  const UINT quarterMicros = 60000000u / m_tempo1;
+  const unsigned quarterMicros = 60000000u / settings.tempo1;
   header[kTempoAt] = static_cast<unsigned char>(quarterMicros >> 16 & 0xFF);
   header[kTempoAt + 1] = static_cast<unsigned char>(quarterMicros >> 8 & 0xFF);
   header[kTempoAt + 2] = static_cast<unsigned char>(quarterMicros & 0xFF);
-  header[kMeterAt] = static_cast<unsigned char>(m_meterNum & 0xFF);
-  header[kMeterAt + 1] = static_cast<unsigned char>(DenominatorCode(m_meterDen));
+  header[kMeterAt] = static_cast<unsigned char>(settings.meterNum & 0xFF);
+  header[kMeterAt + 1] = static_cast<unsigned char>(DenominatorCode(settings.meterDen));
 
   std::array<unsigned char, kOpeningSize> instrument1 = EmptyOpening(0), instrument2 = EmptyOpening(1),
                                           kudum2 = EmptyOpening(9), kudum3 = EmptyOpening(9);
 
-  const int instrument1Sel = m_cmbInstrument1.GetCurSel();
-  const int instrument2Sel = m_cmbInstrument2.GetCurSel();
-  const int usul1Sel = m_cmbUsul1.GetCurSel();
-  const int usul2Sel = m_cmbUsul2.GetCurSel();
-  const int usul1Count = m_cmbUsul1.GetCount();
-  const int usul2Count = m_cmbUsul2.GetCount();
-
-  // The last entry of each usul list is "Kudüm yok"; the second list counts only when the piece
-  // has a second usul.
-  bool kudumOn = usul1Sel < usul1Count - 1;
-  if (m_usul2 >= 0 && usul2Sel >= usul2Count - 1) kudumOn = false;
-
   // A selector with no current entry (the user typed into it) has no program: its track stays
   // empty, as with "saz yok".
-  const bool instrument1On = InstrumentPlays(instrument1Sel);
-  const bool instrument2On = InstrumentPlays(instrument2Sel);
+  const bool instrument1On = InstrumentPlays(settings.instrument1);
+  const bool instrument2On = InstrumentPlays(settings.instrument2);
   // A volume above 100 is lowered to 100, here and in its field, before it is used.
-  const auto lowered = [this](UINT& volume) {
+  const auto lowered = [&settings](unsigned& volume) {
     if (volume > 100) {
       volume = 100;
-      UpdateData(FALSE);
+      settings.volumesLowered = true;
     }
     return volume;
   };
-  if (instrument1On) SetPlaying(instrument1, m_melodyLen, kInstrument1Programs[instrument1Sel], lowered(m_volume1));
-  if (instrument2On) SetPlaying(instrument2, m_melodyLen, kInstrument2Programs[instrument2Sel], lowered(m_volume2));
+  if (instrument1On)
+    SetPlaying(instrument1, tracks.melodyLen, kInstrument1Programs[settings.instrument1], lowered(settings.volume1));
+  if (instrument2On)
+    SetPlaying(instrument2, tracks.melodyLen, kInstrument2Programs[settings.instrument2], lowered(settings.volume2));
   // Buffer 2 can end a byte before buffer 3, so each kudüm track has its own length.
-  if (kudumOn) {
-    SetPlaying(kudum2, m_kudumLen2, 0, lowered(m_kudumVolume));
-    SetPlaying(kudum3, m_kudumLen, 0, m_kudumVolume);
+  if (settings.kudumOn) {
+    SetPlaying(kudum2, tracks.kudumLen2, 0, lowered(settings.kudumVolume));
+    SetPlaying(kudum3, tracks.kudumLen, 0, settings.kudumVolume);
   }
 
-  std::fwrite(header, sizeof header, 1, file);
-  WriteTrack(file, instrument1, m_trackBuf[0], m_melodyLen, instrument1On);
-  WriteTrack(file, instrument2, m_trackBuf[1], m_melodyLen, instrument2On);
-  WriteTrack(file, kudum2, m_trackBuf[2], m_kudumLen2, kudumOn);
-  WriteTrack(file, kudum3, m_trackBuf[3], m_kudumLen, kudumOn);
-  std::fclose(file);
-
-  PlayMidiFile(path);
+  out.insert(out.end(), std::begin(header), std::end(header));
+  PutTrack(out, instrument1, tracks.bytes[0], tracks.melodyLen, instrument1On);
+  PutTrack(out, instrument2, tracks.bytes[1], tracks.melodyLen, instrument2On);
+  PutTrack(out, kudum2, tracks.bytes[2], tracks.kudumLen2, settings.kudumOn);
+  PutTrack(out, kudum3, tracks.bytes[3], tracks.kudumLen, settings.kudumOn);
+  return MidiFault::None;
 }

@@ -1,159 +1,158 @@
 // Playing order: repeats '{' '}', the end mark '!', voltas '[' label '"' … ']', the segno and the
 // dal segno '«', and the to-coda mark '»'. Each step sets where the walk goes on.
-#include "app/NuvDlg.h"
+#include "Walk.h"
 #include "score/Symbols.h"
 
 namespace {
 constexpr char kQuote = '"';  // ends a volta's label
 }
 
-int CNuvDlg::SearchFor(int pos, char symbol) const {
-  while (pos < m_noteLen && m_noteText[pos] != symbol) ++pos;
+int PlayWalk::SearchFor(int pos, char symbol) const {
+  while (pos < m_note.length && m_note.text[pos] != symbol) ++pos;
   return pos;
 }
 
-int CNuvDlg::SkipFiller(int pos) const {
-  while (pos < m_noteLen && (m_noteText[pos] == '@' || SymbolIndex(m_noteText[pos], kBarSet))) ++pos;
+int PlayWalk::SkipFiller(int pos) const {
+  while (pos < m_note.length && (m_note.text[pos] == '@' || SymbolIndex(m_note.text[pos], kBarSet))) ++pos;
   return pos;
 }
 
-// After the bar step of '{', '}' and '!'. walk.pos is just after the symbol.
-CNuvDlg::WalkStep CNuvDlg::PlayRepeatSign(PlayWalk& walk, char symbol) {
+// After the bar step of '{', '}' and '!'. m_pos is just after the symbol.
+PlayWalk::Step PlayWalk::PlayRepeatSign(char symbol) {
   switch (symbol) {
     case '{':
-      m_repeatStart = walk.pos;
+      m_repeats.repeatStart = m_pos;
       break;
     case '}': {
       // The first time back to the repeat start; the second time on, since the start is then here.
-      const int behind = walk.pos;
-      walk.pos = m_repeatStart;
-      m_repeatStart = behind;
-      const int u = SkipFiller(walk.pos);
-      if (At(u) == '[') walk.pos = SearchFor(u, ']');  // a volta right at the target is passed over
+      const int behind = m_pos;
+      m_pos = m_repeats.repeatStart;
+      m_repeats.repeatStart = behind;
+      const int next = SkipFiller(m_pos);
+      if (At(next) == '[') m_pos = SearchFor(next, ']');  // a volta right at the target is passed over
       break;
     }
     case '!':
-      if (m_dsReturnPos != -1) return WalkStep::Finish;
+      if (m_repeats.dsReturnPos != -1) return Step::Finish;
       break;
     default:
       break;
   }
-  return WalkStep::Go;
+  return Step::Go;
 }
 
 // Opens a volta group at the '[' at pos and returns where its first ending's notes begin. How the
-// first ending closes decides the kind: 0 right before a '}', 1 before the alternative ending's '['
-// (which runs to a '!'), 2 otherwise.
-int CNuvDlg::OpenVolta(int pos) {
-  const int level = ++m_voltaLevel;
-  m_voltaStart[level] = pos;
+// first ending closes decides the kind (see VoltaKind).
+int PlayWalk::OpenVolta(int pos) {
+  const int level = ++m_repeats.voltaLevel;
+  m_repeats.voltaStart[level] = pos;
   const int notes = SearchFor(pos + 1, kQuote) + 1;
   const int behind = SearchFor(notes, ']') + 1;
-  int kind = 2;
+  VoltaKind kind = VoltaKind::Open;
   if (At(behind) == '}') {
-    kind = 0;
+    kind = VoltaKind::BeforeRepeatEnd;
   } else {
-    const int u = SkipFiller(behind);
-    if (At(u) == '[') {
-      kind = 1;
-      m_dsReturnPos = SearchFor(u, '!') + 1;
+    const int next = SkipFiller(behind);
+    if (At(next) == '[') {
+      kind = VoltaKind::BeforeAlternative;
+      m_repeats.dsReturnPos = SearchFor(next, '!') + 1;
     }
   }
-  m_voltaKind[level] = kind;
+  m_repeats.voltaKind[level] = kind;
   return notes;
 }
 
-CNuvDlg::WalkStep CNuvDlg::PlayVoltaOpen(PlayWalk& walk) {
-  const int pos = walk.pos;
-  if (m_voltaLevel == -1 || pos != m_voltaStart[m_voltaLevel]) {
-    if (m_voltaLevel == 1) {
+PlayWalk::Step PlayWalk::PlayVoltaOpen() {
+  const int pos = m_pos;
+  if (m_repeats.voltaLevel == -1 || pos != m_repeats.voltaStart[m_repeats.voltaLevel]) {
+    if (m_repeats.voltaLevel == 1) {
       // Only two levels are kept: a third group plays as plain notes, its label passed over.
-      walk.pos = SearchFor(pos + 1, kQuote) + 1;
+      m_pos = SearchFor(pos + 1, kQuote) + 1;
     } else {
-      walk.pos = OpenVolta(pos);
+      m_pos = OpenVolta(pos);
     }
-    return WalkStep::Go;
+    return Step::Go;
   }
   // The group's '[' is reached again.
-  const int level = m_voltaLevel;
-  if (m_voltaKind[level] != 2) {
-    walk.pos = SearchFor(m_voltaResume[level], kQuote) + 1;  // the alternative ending
-    return WalkStep::Go;
+  const int level = m_repeats.voltaLevel;
+  if (m_repeats.voltaKind[level] != VoltaKind::Open) {
+    m_pos = SearchFor(m_repeats.voltaResume[level], kQuote) + 1;  // the alternative ending
+    return Step::Go;
   }
   // Nowhere to go on before a dal segno jump: the piece ends here rather than repeat for ever.
-  if (m_dsReturnPos == -1) return WalkStep::Finish;
-  walk.pos = m_dsReturnPos;
-  m_repeatStart = walk.savedRepeatStart;
-  const int u = SkipFiller(walk.pos);
-  if (At(u) == '[') walk.pos = SearchFor(u + 1, kQuote) + 1;  // the label of a bracket behind the mark
-  return WalkStep::Go;
+  if (m_repeats.dsReturnPos == -1) return Step::Finish;
+  m_pos = m_repeats.dsReturnPos;
+  m_repeats.repeatStart = m_savedRepeatStart;
+  const int next = SkipFiller(m_pos);
+  if (At(next) == '[') m_pos = SearchFor(next + 1, kQuote) + 1;  // the label of a bracket behind the mark
+  return Step::Go;
 }
 
-CNuvDlg::WalkStep CNuvDlg::PlayVoltaClose(PlayWalk& walk) {
-  ++walk.pos;
-  if (m_voltaLevel == -1) return WalkStep::Go;
-  const int level = m_voltaLevel;
-  if (m_voltaKind[level] == 2) return WalkStep::Go;  // stays open
-  const int u = SkipFiller(walk.pos);
-  if (At(u) == '[')
-    m_voltaResume[level] = u + 1;  // open until its alternative ending
+PlayWalk::Step PlayWalk::PlayVoltaClose() {
+  ++m_pos;
+  if (m_repeats.voltaLevel == -1) return Step::Go;
+  const int level = m_repeats.voltaLevel;
+  if (m_repeats.voltaKind[level] == VoltaKind::Open) return Step::Go;  // stays open
+  const int next = SkipFiller(m_pos);
+  if (At(next) == '[')
+    m_repeats.voltaResume[level] = next + 1;  // open until its alternative ending
   else
-    --m_voltaLevel;
-  if (m_voltaLevel != -1 && m_voltaKind[m_voltaLevel] == 1) {
-    walk.pos = m_dsReturnPos;
-    m_repeatStart = walk.savedRepeatStart;
+    --m_repeats.voltaLevel;
+  if (m_repeats.voltaLevel != -1 && m_repeats.voltaKind[m_repeats.voltaLevel] == VoltaKind::BeforeAlternative) {
+    m_pos = m_repeats.dsReturnPos;
+    m_repeats.repeatStart = m_savedRepeatStart;
   }
-  return WalkStep::Go;
+  return Step::Go;
 }
 
 // The first '«' is the segno; any later one at another place is a dal segno mark, which jumps back
 // to the segno the first time and ends the piece the second.
-CNuvDlg::WalkStep CNuvDlg::PlaySegno(PlayWalk& walk) {
-  const int pos = ++walk.pos;
-  walk.newBar = 1;
-  if (m_segnoPos == -1) {
-    m_segnoPos = pos;
-    m_segnoRepeatStart = m_repeatStart;
-    return WalkStep::Go;
+PlayWalk::Step PlayWalk::PlaySegno() {
+  const int pos = ++m_pos;
+  m_newBar = true;
+  if (m_repeats.segnoPos == -1) {
+    m_repeats.segnoPos = pos;
+    m_repeats.segnoRepeatStart = m_repeats.repeatStart;
+    return Step::Go;
   }
-  if (pos == m_segnoPos) return WalkStep::Go;
+  if (pos == m_repeats.segnoPos) return Step::Go;
 
-  const WalkStep kudum = PlayKudumBar(walk, pos, true);
-  if (kudum != WalkStep::Go) return kudum;
-  if (pos == m_dsReturnPos) return WalkStep::Finish;
-  m_dsReturnPos = pos;
-  walk.savedRepeatStart = m_repeatStart;
-  walk.pos = m_segnoPos;
-  m_repeatStart = m_segnoRepeatStart;
-  if (m_toCodaPos != -1 && m_codaPos == -1) {
-    const int u = SkipFiller(m_dsReturnPos);
-    if (u >= m_noteLen || static_cast<unsigned char>(At(u)) == kToCodaMark) m_codaPos = u + 1;
+  const Step kudum = PlayKudumBar(pos, true);
+  if (kudum != Step::Go) return kudum;
+  if (pos == m_repeats.dsReturnPos) return Step::Finish;
+  m_repeats.dsReturnPos = pos;
+  m_savedRepeatStart = m_repeats.repeatStart;
+  m_pos = m_repeats.segnoPos;
+  m_repeats.repeatStart = m_repeats.segnoRepeatStart;
+  if (m_repeats.toCodaPos != -1 && m_repeats.codaPos == -1) {
+    const int next = SkipFiller(m_repeats.dsReturnPos);
+    if (next >= m_note.length || static_cast<unsigned char>(At(next)) == kToCodaMark) m_repeats.codaPos = next + 1;
   }
-  return WalkStep::Go;
+  return Step::Go;
 }
 
 // '»' is passed on the first pass; on the dal segno pass it jumps to the coda, or behind the dal
 // segno mark.
-CNuvDlg::WalkStep CNuvDlg::PlayToCoda(PlayWalk& walk) {
-  const int pos = walk.pos;
-  walk.newBar = 1;
-  const WalkStep kudum = PlayKudumBar(walk, pos, false);
-  if (kudum != WalkStep::Go) return kudum;
+PlayWalk::Step PlayWalk::PlayToCoda() {
+  const int pos = m_pos;
+  m_newBar = true;
+  const Step kudum = PlayKudumBar(pos, false);
+  if (kudum != Step::Go) return kudum;
 
   int target;
-  if (m_codaPos != -1) {
-    target = m_codaPos;
+  if (m_repeats.codaPos != -1) {
+    target = m_repeats.codaPos;
   } else {
-    m_toCodaPos = pos;
-    if (m_dsReturnPos == -1) {
-      walk.pos = pos + 1;
-      return WalkStep::Go;
+    m_repeats.toCodaPos = pos;
+    if (m_repeats.dsReturnPos == -1) {
+      m_pos = pos + 1;
+      return Step::Go;
     }
-    target = m_dsReturnPos;
-    m_repeatStart = walk.savedRepeatStart;
+    target = m_repeats.dsReturnPos;
+    m_repeats.repeatStart = m_savedRepeatStart;
   }
   // A mark behind its own target would send the walk round the same stretch for ever.
-  if (target <= pos) return WalkStep::Finish;
-  walk.pos = target;
-  return WalkStep::Go;
+  if (target <= pos) return Step::Finish;
+  m_pos = target;
+  return Step::Go;
 }

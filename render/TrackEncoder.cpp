@@ -4,11 +4,7 @@
 
 #include <array>
 
-#include "app/NuvDlg.h"
-
-// Ticks of silence between a note's start and its note-on: 6, or 0 inside a legato group after its first
-// note. It lives for the whole run, so a rendering starts with the gap the previous one left.
-int s_gapTicks = 0;
+#include "Renderer.h"
 
 namespace {
 
@@ -58,10 +54,10 @@ struct NoteDeltas {
   int sounding;
 };
 
-NoteDeltas DeltasOf(int ticks, int graceUnits) {
+NoteDeltas DeltasOf(int ticks, const Articulation& articulation) {
   // The gap never exceeds the note, and a length below 0 counts as 0: no delta is ever negative.
   const int length = ticks > 0 ? ticks : 0;
-  const int wanted = graceUnits != 0 ? 0 : s_gapTicks;
+  const int wanted = articulation.graceUnits != 0 ? 0 : articulation.gapTicks;
   const int gap = wanted < 0 ? 0 : wanted < length ? wanted : length;
   return {gap, length - gap};
 }
@@ -90,34 +86,30 @@ int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int b
 
 }  // namespace
 
-int CNuvDlg::WriteDelta(int value, int pos, int track) {
+int Renderer::WriteDelta(int value, int pos, int track) {
   if (!Fits(pos, DeltaSize(value), track)) return -1;  // nothing at index 10000 or beyond, nothing before 0
-  return PutDelta(m_trackBuf[track], pos, value);
+  return PutDelta(tracks.bytes[track], pos, value);
 }
 
-// One note (a rest when key is 0) on melody track 0 or 1; reads the articulation state, changes nothing
-// of it. -1, and nothing written, when the note does not fit below the 10000th byte.
-int CNuvDlg::WriteNote(int ticks, int key, int bend, int pos, int track) {
-  const NoteDeltas d = DeltasOf(ticks, m_graceUnits);
+int Renderer::WriteNote(int ticks, int key, int bend, int pos, int track) {
+  const NoteDeltas d = DeltasOf(ticks, articulation);
   if (track > 1 || !Fits(pos, NoteSize(d), track)) return -1;
-  const int velocity = m_graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
-  return PutNote(m_trackBuf[track], pos, track, d, key, BendByte(bend), velocity);
+  const int velocity = articulation.graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
+  return PutNote(tracks.bytes[track], pos, track, d, key, BendByte(bend), velocity);
 }
 
-// The same note for both instruments from one position; the articulation state advances once.
-// -1, and neither buffer written, when the note does not fit.
-int CNuvDlg::WriteNotePair(int ticks, int key0, int key1, int bend, int pos) {
-  if (m_legato == 0) s_gapTicks = kNoteGap;
+int Renderer::WriteNotePair(int ticks, int key0, int key1, int bend, int pos) {
+  if (!articulation.legato) articulation.gapTicks = kNoteGap;
 
-  const NoteDeltas d = DeltasOf(ticks, m_graceUnits);
+  const NoteDeltas d = DeltasOf(ticks, articulation);
   if (!Fits(pos, NoteSize(d), 0)) return -1;
-  const int velocity = m_graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
+  const int velocity = articulation.graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
   const int bendByte = BendByte(bend);
-  PutNote(m_trackBuf[0], pos, 0, d, key0, bendByte, velocity);
-  pos = PutNote(m_trackBuf[1], pos, 1, d, key1, bendByte, velocity);
+  PutNote(tracks.bytes[0], pos, 0, d, key0, bendByte, velocity);
+  pos = PutNote(tracks.bytes[1], pos, 1, d, key1, bendByte, velocity);
 
-  if (m_graceUnits < 0) m_graceUnits = 0;
-  m_kudumDone = 0;
-  if (m_legato == 1) s_gapTicks = 0;
+  if (articulation.graceUnits < 0) articulation.graceUnits = 0;
+  articulation.kudumDone = false;
+  if (articulation.legato) articulation.gapTicks = 0;
   return pos;
 }

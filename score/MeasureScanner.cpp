@@ -1,9 +1,9 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
-// piece's first two distinct measure values (in 128ths of a whole note) in m_usul1 and m_usul2.
+// piece's first two distinct measure values (in 128ths of a whole note) in usul1 and usul2.
 #include <array>
 
-#include "app/NuvDlg.h"
-#include "score/Symbols.h"
+#include "BarTable.h"
+#include "Symbols.h"
 
 namespace {
 
@@ -11,9 +11,22 @@ namespace {
 // the second "2", never returned.
 constexpr std::array<int, 9> kScanDurations = {0, 128, 64, 0, 32, 4, 2, 8, 16};
 
-bool IsMark(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return byte == kSegnoMark || byte == kToCodaMark;
+// Whether the mark at pos ends a measure: only where a bar line follows it, past the "@" of the
+// text's end.
+bool MarkCloses(const NoteFile& note, int pos) {
+  int next = pos + 1;
+  while (next < note.length && note.text[next] == '@') ++next;
+  return next < note.length && SymbolIndex(note.text[next], kBarSet) != 0 &&
+         !(note.text[next] == '/' && note.meterNum > 16);
+}
+
+// Whether a "(" at pos opens a triplet: "(" ... "3"; a group that meets ")" first is a slur.
+bool OpensTriplet(const NoteFile& note, int pos) {
+  for (int next = pos + 1; next < note.length; ++next) {
+    if (note.text[next] == ')') return false;
+    if (note.text[next] == '3') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -24,75 +37,67 @@ int SymbolIndex(char c, const char* symbols) {
   return 0;
 }
 
-void CNuvDlg::ScanMeasures() {
-  m_usul1 = -1;
-  m_usul2 = -1;
-  m_triplet = 0;
+void ScanMeasures(const NoteFile& note, BarTable& bars) {
+  bars.usul1 = -1;
+  bars.usul2 = -1;
+  bool triplet = false;
   int sum = 0;     // thirds of a 128th, so that triplet notes stay whole
   int value = -1;  // the measure value in force; -1 until a measure with notes has been closed
-  int k = 0;
+  int entry = 0;
 
-  for (int p = 0; p < m_noteLen; ++p) {
-    const char c = m_noteText[p];
-    const int d = SymbolIndex(c, kDurationSet);
-    const char next = m_noteText[p + 1];
-    if (d != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?')) {
-      int length = kScanDurations[d] * (m_triplet == 1 ? 2 : 3);
-      if (m_noteText[p + 2] == '.') length = length * 3 / 2;
+  for (int pos = 0; pos < note.length; ++pos) {
+    const char c = note.text[pos];
+    const int digit = SymbolIndex(c, kDurationSet);
+    const char next = note.text[pos + 1];
+    if (digit != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?')) {
+      int length = kScanDurations[digit] * (triplet ? 2 : 3);
+      if (note.text[pos + 2] == '.') length = length * 3 / 2;
       sum += length;
     } else if (c == '(') {
-      // "(" ... "3" is a triplet; a group that meets ")" first is a slur.
-      for (int q = p + 1; q < m_noteLen; ++q) {
-        if (m_noteText[q] == ')') break;
-        if (m_noteText[q] == '3') {
-          m_triplet = 1;
-          break;
-        }
-      }
+      if (OpensTriplet(note, pos)) triplet = true;
     } else if (c == '3') {
-      m_triplet = 0;
+      triplet = false;
     } else if (SymbolIndex(c, kBarSet) != 0 || IsMark(c)) {
       // In long cycles "/" only divides the cycle.
-      if (c == '/' && m_meterNum >= 16) continue;
+      if (c == '/' && note.meterNum >= 16) continue;
 
-      bool closes = true;
-      if (IsMark(c)) {
-        // A mark ends a measure only where a bar line follows it, past the "@" of the text's end.
-        int q = p + 1;
-        while (q < m_noteLen && m_noteText[q] == '@') ++q;
-        closes = q < m_noteLen && SymbolIndex(m_noteText[q], kBarSet) != 0 &&
-                 !(m_noteText[q] == '/' && m_meterNum > 16);
-      }
-      if (closes) {
+      if (!IsMark(c) || MarkCloses(note, pos)) {
         if (sum > 0) value = sum / 3;
-        if (m_usul1 < 0) {
-          m_usul1 = value;
-        } else if (value != m_usul1) {
-          if (m_usul2 < 0) {
-            m_usul2 = value;
-          } else if (value != m_usul2) {
+        if (bars.usul1 < 0) {
+          bars.usul1 = value;
+        } else if (value != bars.usul1) {
+          if (bars.usul2 < 0) {
+            bars.usul2 = value;
+          } else if (value != bars.usul2) {
             // A third distinct value: the piece changes its usul more than once.
-            m_usul1 = -1;
-            m_barCount = k;
+            bars.usul1 = -1;
+            bars.count = entry;
             return;
           }
         }
       }
       // Symbols past the table's end still measure, but get no entry.
-      if (k < kMaxBars) {
-        m_barPos[k] = p;
-        m_barUsul[k] = value == m_usul1 ? 1 : 2;
-        ++k;
+      if (entry < kMaxBars) {
+        bars.pos[entry] = pos;
+        bars.usul[entry] = value == bars.usul1 ? 1 : 2;
+        ++entry;
       }
       sum = 0;
     }
   }
-  m_barCount = k;
+  bars.count = entry;
 }
 
-int CNuvDlg::ErrorLocation(int which) {
-  if (which == 0) return m_barCount > 0 ? m_barPos[m_barCount - 1] : 0;
-  for (int i = 0; i < m_barCount; ++i)
-    if (m_barUsul[i] == which) return i;
-  return m_barCount;
+int ErrorLocation(const BarTable& bars, int which) {
+  if (which == 0) return bars.count > 0 ? bars.pos[bars.count - 1] : 0;
+  for (int entry = 0; entry < bars.count; ++entry)
+    if (bars.usul[entry] == which) return entry;
+  return bars.count;
+}
+
+int BarAt(const BarTable& bars, int textPos) {
+  const int count = bars.count < kMaxBars ? bars.count : kMaxBars;
+  for (int entry = 0; entry < count; ++entry)
+    if (bars.pos[entry] == textPos) return entry;
+  return -1;
 }

@@ -1,60 +1,26 @@
-// The read command: a note file's key signature, time signature and note line into the player state.
-//
-// A note file is bytes (code page 1254): the key signature count n, n+1 pairs of alteration code and
-// note step, the numerator, the denominator, then one line of note text. Lines end in CR LF or LF.
-#include <string>
+// The note reader: a note file's key signature, time signature and note line into a NoteFile.
+#include "NoteFile.h"
 
-#include "app/NuvDlg.h"
-#include "platform/FileDialog.h"
-
-namespace {
-constexpr const char* kReadCaption = "Nuv: Nota oku";
-}
-
-void CNuvDlg::OnRead() {
-  CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, "Nota (*.nta)|*.nta||");
-  if (fileDialog.DoModal() != IDOK) return;
-
-  // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
-  FILE* file = std::fopen(fileDialog.GetPathName().c_str(), "rb");
-  if (!file) {
-    MessageBox("Nota dosyasi acilamadi.\n", kReadCaption, MB_ICONERROR);
-    return;
-  }
-  m_fileLoaded = 1;
-  SetWindowText(("Nuv - " + fileDialog.GetFileName()).c_str());
-
-  for (int i = 0; i < 8; ++i) m_keySig[i] = m_curAlter[i] = 0;
-  m_keyCount = ReadIntLine(file);
-  if (m_keyCount > 7) MessageBox("Donanimda hata var.\n", kReadCaption, MB_ICONERROR);
+ReadFaults ReadNoteFile(FILE* file, NoteFile& note) {
+  ReadFaults faults;
+  for (int& alteration : note.keySig) alteration = 0;
+  note.keyCount = ReadIntLine(file);
+  faults.tooManyKeys = note.keyCount > 7;
   // Count + 1 pairs; a file that ends early ends the key signature with it.
-  for (long long i = 0; i <= m_keyCount && !std::feof(file); ++i) {
+  for (long long i = 0; i <= note.keyCount && !std::feof(file); ++i) {
     const int code = ReadIntLine(file);
     if (std::feof(file)) break;
     const int step = ReadIntLine(file);
-    const int index = (step % 7 + 7) % 7;
-    m_keySig[index] = code;
-    m_curAlter[index] = code;
+    note.keySig[(step % 7 + 7) % 7] = code;
   }
-  m_meterNum = ReadIntLine(file);
-  m_meterDen = ReadIntLine(file);
-
-  m_noteLen = ReadNoteLine(file);
-  if (m_noteLen < 0) {
-    MessageBox("Nota dosyasi cok büyük ya da okunamadi.\n", kReadCaption, MB_ICONERROR);
-    SetWindowText("Nuv - [bos]");
-  }
-  m_legato = 0;
-  std::fclose(file);
-
-  // Also after a failed note line: the identification then tells the user there is nothing to play.
-  ScanMeasures();
-  IdentifyUsuls();
+  note.meterNum = ReadIntLine(file);
+  note.meterDen = ReadIntLine(file);
+  note.length = ReadNoteLine(file, note);
+  faults.noteLineFailed = note.length < 0;
+  return faults;
 }
 
-// Every digit of the line adds to the value, any minus sign makes it negative, all else is passed
-// over. The value wraps at 32 bits.
-int CNuvDlg::ReadIntLine(FILE* file) {
+int ReadIntLine(FILE* file) {
   unsigned value = 0;
   bool negative = false;
   for (;;) {
@@ -68,25 +34,25 @@ int CNuvDlg::ReadIntLine(FILE* file) {
   return static_cast<int>(negative ? 0u - value : value);
 }
 
-// Stores at most 1020 characters of the line and ends the text with two "@": over the carriage
-// return and after it, or, for a line without one, after its last character. Returns the stored
-// length, or -1 for an empty line or a read error.
-int CNuvDlg::ReadNoteLine(FILE* file) {
-  int i = 0;
+// The two "@" go over the carriage return and after it, or, for a line without one, after its last
+// character.
+int ReadNoteLine(FILE* file, NoteFile& note) {
+  char* const text = note.text;
+  int length = 0;
   for (;;) {
     const int c = std::getc(file);
     if (c == '\n' || c == EOF) break;
-    if (i == kMaxNoteLen) break;
-    m_noteText[i++] = static_cast<char>(c);
+    if (length == kMaxNoteLen) break;
+    text[length++] = static_cast<char>(c);
   }
-  m_noteText[i] = '\0';
-  if (std::ferror(file) || i == 0) return -1;
-  if (m_noteText[i - 1] == '\r' || i == kMaxNoteLen) {
-    m_noteText[i - 1] = '@';
-    m_noteText[i] = '@';
-    return i;
+  text[length] = '\0';
+  if (std::ferror(file) || length == 0) return -1;
+  if (text[length - 1] == '\r' || length == kMaxNoteLen) {
+    text[length - 1] = '@';
+    text[length] = '@';
+    return length;
   }
-  m_noteText[i] = '@';
-  m_noteText[i + 1] = '@';
-  return i + 1;
+  text[length] = '@';
+  text[length + 1] = '@';
+  return length + 1;
 }

@@ -1,5 +1,5 @@
 // The symbol strings that classify characters of the note text, shared by every walk over it.
-// SymbolIndex (app/NuvDlg.h) gives a character's 1-based position in one of them.
+// SymbolIndex gives a character's 1-based position in one of them.
 #pragma once
 
 #include <array>
@@ -15,6 +15,15 @@ constexpr char kAccidentals[] = "$*#+=-bB";
 // them with the text's characters taken as unsigned.
 constexpr unsigned char kSegnoMark = 0xAB;
 constexpr unsigned char kToCodaMark = 0xBB;
+
+// Whether c is the segno or the to-coda mark.
+constexpr bool IsMark(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte == kSegnoMark || byte == kToCodaMark;
+}
+
+// The 1-based position of c in symbols, 0 when c is not among them.
+int SymbolIndex(char c, const char* symbols);
 
 // A symbol string made into a table of every byte's position, when compiling: the walks look at
 // each character of the text several times, and a search of the string each time costs more than

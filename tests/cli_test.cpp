@@ -170,7 +170,7 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFile({{0, 0}}, c.meterNum, c.meterDen, c.text))});
+    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text))});
     const size_t from = result.out.find("Bars: ");
     const size_t to = result.out.find("Usul 1");
     ASSERT_NE(from, std::string::npos) << c.name;
@@ -181,7 +181,7 @@ TEST(Info, TellsEachBarItsMeasureValue) {
 
 TEST(Info, TitleIsValidJsonWhateverTheFileName) {
   TempDir dir;
-  const std::string path = dir.Write("m\xFCzik \"a\\b\"\t.nta", NoteFile({{0, 0}}, 2, 4, "4D4R|"));
+  const std::string path = dir.Write("m\xFCzik \"a\\b\"\t.nta", NoteFileBytes({{0, 0}}, 2, 4, "4D4R|"));
   const CliResult result = RunCli({"info", "--json", path});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find(R"j("title":"Nuv - m\u00fczik \"a\\b\"\t.nta"})j"), std::string::npos) << result.out;
@@ -299,7 +299,7 @@ TEST(Render, ExitStatuses) {
   const std::string out = dir.Path() + "/out.mid";
   std::string tooLong = "{";
   for (int i = 0; i < 100; ++i) tooLong += "4d4r4m4f|";
-  const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}"));
+  const std::string longPiece = dir.Write("long.nta", NoteFileBytes({{0, 0}}, 4, 4, tooLong + "}"));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -333,7 +333,7 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   // Eight bars of 2/4 at 120 to the quarter: 8 seconds of music and a whole-note closing rest.
   std::string text;
   for (int i = 0; i < 8; ++i) text += "4d4s|";
-  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, text));
   const std::string wav = dir.Path() + "/piece.wav", mid = dir.Path() + "/piece.mid";
   const auto start = std::chrono::steady_clock::now();
   const CliResult result = RunCli({"render", piece, "--wav", wav, "-o", mid, "--tempo1", "120"});
@@ -385,7 +385,7 @@ TEST(Render, OnATerminalOneLineShowsTheRenderingsProgress) {
   TempDir dir;
   std::string text;
   for (int i = 0; i < 30; ++i) text += "4d4s|";
-  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));  // 40 s at 90
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, text));  // 40 s at 90
   const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render '" + piece + "' --wav '" +
                               dir.Path() + "/piece.wav' </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -402,7 +402,7 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   const std::string wav = dir.Path() + "/out.wav";
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
-  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, "8d8r8m8f|"));
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, "8d8r8m8f|"));
   const CliResult result = RunCli({"play", piece, "--tempo1", "240"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak icin bas: [Enter]\n");
@@ -418,7 +418,7 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", (dir.Path() + "/out.wav").c_str());
   // Half a second of notes at 240 to the quarter and a second of closing rest.
-  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, "8d8r8m8f|"));
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, "8d8r8m8f|"));
   // script(1) gives nuv-cli a terminal; its input is at an end, so it waits for the end of the piece.
   const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' play '" + piece +
                               "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";

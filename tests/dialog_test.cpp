@@ -30,7 +30,7 @@ TEST(StartUp, FieldsAndListsShowTheInitialValues) {
     EXPECT_EQ(user.TopWindow()->focus->id, IDC_READ);
   });
   session.Run();
-  EXPECT_EQ(session.dlg.m_fileLoaded, 0);
+  EXPECT_EQ(session.dlg.m_fileLoaded, false);
   EXPECT_TRUE(session.user.Messages().empty());
 }
 

@@ -2,12 +2,13 @@
 // from the bar table and the selectors, and bars that get nothing: no usul, no room, no denominator.
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "score/UsulCatalogue.h"
 #include "support/Midi.h"
-#include "support/NuvTest.h"
+#include <gtest/gtest.h>
+
+#include "render/Renderer.h"
 
 namespace {
 
@@ -93,184 +94,169 @@ const StrokeCase kStrokeCases[] = {
 };
 
 TEST(KudumStrokes, EachStrokeInBothBuffers) {
-  HeadlessWindowSystem user;
-  CNuvDlg dlg;
+  Score score;
+  Renderer renderer;
   for (const StrokeCase& c : kStrokeCases) {
     SCOPED_TRACE(std::string(c.strokes) + " at " + std::to_string(c.unitTicks) + "/" + std::to_string(c.meterDen));
-    dlg.m_unitTicks = c.unitTicks;
-    dlg.m_meterDen = c.meterDen;
+    renderer.articulation.unitTicks = c.unitTicks;
+    score.note.meterDen = c.meterDen;
     const int length = static_cast<int>(std::strlen(c.strokes));
     for (int buffer = 2; buffer <= 3; ++buffer) {
-      std::memset(dlg.m_trackBuf[buffer], 0xAA, kTrackBufSize);
+      std::memset(renderer.tracks.bytes[buffer], 0xAA, kTrackBufSize);
       const std::string expected = buffer == 2 ? c.buffer2 : c.buffer3;
       const int size = static_cast<int>((expected.size() + 1) / 3);
-      EXPECT_EQ(dlg.RenderStrokes(40, c.strokes, length, buffer), 40 + size);
-      EXPECT_EQ(Hex(dlg.m_trackBuf[buffer] + 40, size), expected);
-      EXPECT_EQ(dlg.m_trackBuf[buffer][39], 0xAA);
-      EXPECT_EQ(dlg.m_trackBuf[buffer][40 + size], 0xAA);
+      EXPECT_EQ(renderer.RenderStrokes(40, c.strokes, length, buffer, score.note.meterDen), 40 + size);
+      EXPECT_EQ(Hex(renderer.tracks.bytes[buffer] + 40, size), expected);
+      EXPECT_EQ(renderer.tracks.bytes[buffer][39], 0xAA);
+      EXPECT_EQ(renderer.tracks.bytes[buffer][40 + size], 0xAA);
     }
   }
 }
 
 TEST(KudumStrokes, NothingBeyondTheBufferOrOutsideTheKudumBuffers) {
-  HeadlessWindowSystem user;
-  CNuvDlg dlg;
-  dlg.m_unitTicks = 15;
-  dlg.m_meterDen = 4;
-  std::memset(dlg.m_trackBuf, 0xAA, sizeof dlg.m_trackBuf);
-  EXPECT_EQ(dlg.RenderStrokes(9983, "a1x1", 4, 3), -1);  // 18 bytes, 17 places
-  EXPECT_EQ(dlg.RenderStrokes(-1, "a1", 2, 3), -1);
-  EXPECT_EQ(dlg.RenderStrokes(0, "a1", 2, 1), -1);
-  EXPECT_EQ(dlg.RenderStrokes(0, "a1", 2, 4), -1);
+  Score score;
+  Renderer renderer;
+  renderer.articulation.unitTicks = 15;
+  score.note.meterDen = 4;
+  std::memset(renderer.tracks.bytes, 0xAA, sizeof renderer.tracks.bytes);
+  EXPECT_EQ(renderer.RenderStrokes(9983, "a1x1", 4, 3, score.note.meterDen), -1);  // 18 bytes, 17 places
+  EXPECT_EQ(renderer.RenderStrokes(-1, "a1", 2, 3, score.note.meterDen), -1);
+  EXPECT_EQ(renderer.RenderStrokes(0, "a1", 2, 1, score.note.meterDen), -1);
+  EXPECT_EQ(renderer.RenderStrokes(0, "a1", 2, 4, score.note.meterDen), -1);
   for (int buffer = 0; buffer < 4; ++buffer)
-    for (int i = 0; i < kTrackBufSize; ++i) ASSERT_EQ(dlg.m_trackBuf[buffer][i], 0xAA) << buffer << " at " << i;
-  EXPECT_EQ(dlg.RenderStrokes(9982, "a1x1", 4, 3), kTrackBufSize);
-  EXPECT_EQ(dlg.RenderStrokes(9983, "a1x", 3, 2), 9992);  // a last odd character is no stroke
+    for (int i = 0; i < kTrackBufSize; ++i) ASSERT_EQ(renderer.tracks.bytes[buffer][i], 0xAA) << buffer << " at " << i;
+  EXPECT_EQ(renderer.RenderStrokes(9982, "a1x1", 4, 3, score.note.meterDen), kTrackBufSize);
+  EXPECT_EQ(renderer.RenderStrokes(9983, "a1x", 3, 2, score.note.meterDen), 9992);  // a last odd character is no stroke
 }
 
-// The main dialog open, with a bar table and usul selectors set as the read command would leave them.
+// A bar table and usul selectors as the read command would leave them.
 class KudumBarTest : public testing::Test {
  protected:
-  DialogSession session;
-  CNuvDlg& dlg = session.dlg;
+  Score score;
+  Renderer renderer;
+  UsulChoice choice;  // the selectors' current entries
 
   void SetUp() override {
-    std::memset(dlg.m_trackBuf, 0xAA, sizeof dlg.m_trackBuf);
-    dlg.m_unitTicks = 15;
-    dlg.m_meterDen = 4;
-    dlg.m_kudumPos2 = 0;
+    std::memset(renderer.tracks.bytes, 0xAA, sizeof renderer.tracks.bytes);
+    renderer.articulation.unitTicks = 15;
+    score.note.meterDen = 4;
+    renderer.tracks.kudumPos2 = 0;
     SetBars({{3, 1}, {9, 2}});
   }
 
   void SetBars(std::initializer_list<std::pair<int, int>> bars) {
-    dlg.m_barCount = 0;
+    score.bars.count = 0;
     for (const auto& [pos, usul] : bars) {
-      dlg.m_barPos[dlg.m_barCount] = pos;
-      dlg.m_barUsul[dlg.m_barCount++] = usul;
+      score.bars.pos[score.bars.count] = pos;
+      score.bars.usul[score.bars.count++] = usul;
     }
   }
 
-  // The family from `first` (`size` names, then "Kudüm yok") into a selector, `current` its entry.
-  static void Fill(CComboBox& selector, int first, int size, int current) {
-    selector.ResetContent();
-    for (int i = first; i < first + size; ++i) selector.AddString(std::string(UsulCatalogue[i].name).c_str());
-    selector.AddString("Kudüm yok");
-    selector.SetCurSel(current);
+  // A selector holding the family from `first` (`size` names, then "Kudüm yok") with `current` its
+  // entry: the renderer sees only the entry.
+  static void Fill(int& entry, int first, int size, int current) {
+    ASSERT_GE(first, 0);
+    ASSERT_LE(first + size, kUsulCount);
+    entry = current >= 0 && current <= size ? current : -1;
   }
 
-  // Runs the checks while the dialog is open: only then are the selectors bound to their controls.
-  void WhileOpen(std::function<void()> checks) {
-    session.user.Do([checks](HeadlessWindowSystem&) { checks(); });
-    session.Run();
-  }
-
-  std::string Bytes(int buffer, int from, int to) const { return Hex(dlg.m_trackBuf[buffer] + from, to - from); }
+  std::string Bytes(int buffer, int from, int to) const { return Hex(renderer.tracks.bytes[buffer] + from, to - from); }
   bool Untouched(int buffer) const {
-    for (unsigned char b : dlg.m_trackBuf[buffer])
+    for (unsigned char b : renderer.tracks.bytes[buffer])
       if (b != 0xAA) return false;
     return true;
   }
 };
 
 TEST_F(KudumBarTest, EntryZeroAtPositionZero) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 0;
-    Fill(dlg.m_cmbUsul1, 0, 1, 0);
-    EXPECT_EQ(dlg.RenderKudumBar(3, 0), 18);
-    EXPECT_EQ(dlg.m_kudumPos2, 18);
-    const char* bar = "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
-    EXPECT_EQ(Bytes(2, 0, 18), bar);
-    EXPECT_EQ(Bytes(3, 0, 18), bar);
-    EXPECT_EQ(dlg.m_trackBuf[2][18], 0xAA);
-    EXPECT_EQ(dlg.m_trackBuf[3][18], 0xAA);
-  });
+  score.bars.usul1 = 0;
+  Fill(choice.entry1, 0, 1, 0);
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 18);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 18);
+  const char* bar = "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
+  EXPECT_EQ(Bytes(2, 0, 18), bar);
+  EXPECT_EQ(Bytes(3, 0, 18), bar);
+  EXPECT_EQ(renderer.tracks.bytes[2][18], 0xAA);
+  EXPECT_EQ(renderer.tracks.bytes[3][18], 0xAA);
 }
 
 TEST_F(KudumBarTest, TheThirdEntryOfTheNineFamilyIsRaksAksagi) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 10;
-    dlg.m_meterDen = 8;
-    Fill(dlg.m_cmbUsul1, 10, 5, 2);
-    dlg.m_kudumPos2 = 100;
-    EXPECT_EQ(dlg.RenderKudumBar(3, 100), 136);
-    EXPECT_EQ(dlg.m_kudumPos2, 136);
-    const char* bar =  // a2 y3 a2 x2, 120 ticks a beat
-        "06 99 2D 59 81 6A 89 2D 46 06 99 2F 3F 82 62 89 2F 46 "
-        "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
-    EXPECT_EQ(Bytes(2, 100, 136), bar);
-    EXPECT_EQ(Bytes(3, 100, 136), bar);
-  });
+  score.bars.usul1 = 10;
+  score.note.meterDen = 8;
+  Fill(choice.entry1, 10, 5, 2);
+  renderer.tracks.kudumPos2 = 100;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 100), 136);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 136);
+  const char* bar =  // a2 y3 a2 x2, 120 ticks a beat
+      "06 99 2D 59 81 6A 89 2D 46 06 99 2F 3F 82 62 89 2F 46 "
+      "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
+  EXPECT_EQ(Bytes(2, 100, 136), bar);
+  EXPECT_EQ(Bytes(3, 100, 136), bar);
 }
 
 TEST_F(KudumBarTest, BarsOfTheSecondUsulUseTheSecondSelector) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 0;
-    Fill(dlg.m_cmbUsul1, 0, 1, 0);  // "a1x1"
-    dlg.m_usul2 = 6;
-    Fill(dlg.m_cmbUsul2, 6, 2, 1);  // entry 7, "Devr-i Tûrân": "a2x2y3"
-    EXPECT_EQ(dlg.RenderKudumBar(3, 0), 18);
-    EXPECT_EQ(dlg.RenderKudumBar(9, 18), 45);
-    EXPECT_EQ(dlg.m_kudumPos2, 45);
-    const char* bar = "06 99 2D 59 83 5A 89 2D 46 06 99 2F 2D 83 5A 89 2F 46 06 99 2F 3F 85 4A 89 2F 46";
-    EXPECT_EQ(Bytes(2, 18, 45), bar);
-    EXPECT_EQ(Bytes(3, 18, 45), bar);
-  });
+  score.bars.usul1 = 0;
+  Fill(choice.entry1, 0, 1, 0);  // "a1x1"
+  score.bars.usul2 = 6;
+  Fill(choice.entry2, 6, 2, 1);  // entry 7, "Devr-i Tûrân": "a2x2y3"
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 18);
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 9, 18), 45);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 45);
+  const char* bar = "06 99 2D 59 83 5A 89 2D 46 06 99 2F 2D 83 5A 89 2F 46 06 99 2F 3F 85 4A 89 2F 46";
+  EXPECT_EQ(Bytes(2, 18, 45), bar);
+  EXPECT_EQ(Bytes(3, 18, 45), bar);
 }
 
 // Bars of one usul at one unit length repeat the same bytes; a bar at another unit length, or of
 // another usul, has its own, and the bar after it is right again.
 TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 0;
-    Fill(dlg.m_cmbUsul1, 0, 1, 0);  // "a1x1"
-    dlg.m_usul2 = 6;
-    Fill(dlg.m_cmbUsul2, 6, 2, 1);  // "a2x2y3"
-    struct Bar {
-      int textPos, unitTicks;
-      const char* pattern;
-    };
-    int pos = 0;
-    for (const Bar& bar : {Bar{3, 15, "a1x1"}, Bar{3, 15, "a1x1"}, Bar{3, 22, "a1x1"}, Bar{3, 15, "a1x1"},
-                           Bar{9, 15, "a2x2y3"}, Bar{3, 15, "a1x1"}, Bar{3, 1, "a1x1"}}) {
-      SCOPED_TRACE(std::string(bar.pattern) + " at " + std::to_string(bar.unitTicks));
-      dlg.m_unitTicks = bar.unitTicks;
-      dlg.m_kudumPos2 = pos;
-      const int end = dlg.RenderKudumBar(bar.textPos, pos);
-      ASSERT_GT(end, pos);
-      const std::string rendered2 = Bytes(2, pos, dlg.m_kudumPos2), rendered3 = Bytes(3, pos, end);
-      // The same strokes on their own, in the bytes behind.
-      const int length = static_cast<int>(std::strlen(bar.pattern));
-      const int alone2 = dlg.RenderStrokes(5000, bar.pattern, length, 2);
-      const int alone3 = dlg.RenderStrokes(5000, bar.pattern, length, 3);
-      EXPECT_EQ(rendered2, Bytes(2, 5000, alone2));
-      EXPECT_EQ(rendered3, Bytes(3, 5000, alone3));
-      pos = end > dlg.m_kudumPos2 ? end : dlg.m_kudumPos2;
-    }
-  });
+  score.bars.usul1 = 0;
+  Fill(choice.entry1, 0, 1, 0);  // "a1x1"
+  score.bars.usul2 = 6;
+  Fill(choice.entry2, 6, 2, 1);  // "a2x2y3"
+  struct Bar {
+    int textPos, unitTicks;
+    const char* pattern;
+  };
+  int pos = 0;
+  for (const Bar& bar : {Bar{3, 15, "a1x1"}, Bar{3, 15, "a1x1"}, Bar{3, 22, "a1x1"}, Bar{3, 15, "a1x1"},
+                         Bar{9, 15, "a2x2y3"}, Bar{3, 15, "a1x1"}, Bar{3, 1, "a1x1"}}) {
+    SCOPED_TRACE(std::string(bar.pattern) + " at " + std::to_string(bar.unitTicks));
+    renderer.articulation.unitTicks = bar.unitTicks;
+    renderer.tracks.kudumPos2 = pos;
+    const int end = renderer.RenderKudumBar(score, choice, bar.textPos, pos);
+    ASSERT_GT(end, pos);
+    const std::string rendered2 = Bytes(2, pos, renderer.tracks.kudumPos2), rendered3 = Bytes(3, pos, end);
+    // The same strokes on their own, in the bytes behind.
+    const int length = static_cast<int>(std::strlen(bar.pattern));
+    const int alone2 = renderer.RenderStrokes(5000, bar.pattern, length, 2, score.note.meterDen);
+    const int alone3 = renderer.RenderStrokes(5000, bar.pattern, length, 3, score.note.meterDen);
+    EXPECT_EQ(rendered2, Bytes(2, 5000, alone2));
+    EXPECT_EQ(rendered3, Bytes(3, 5000, alone3));
+    pos = end > renderer.tracks.kudumPos2 ? end : renderer.tracks.kudumPos2;
+  }
 }
 
 TEST_F(KudumBarTest, ATextPositionOutsideTheBarTableRendersNothing) {
-  WhileOpen([&] {
-    dlg.m_usul1 = dlg.m_usul2 = 0;
-    Fill(dlg.m_cmbUsul1, 0, 1, 0);
-    Fill(dlg.m_cmbUsul2, 0, 1, 0);
-    dlg.m_kudumPos2 = 50;
-    EXPECT_EQ(dlg.RenderKudumBar(5, 50), 50);  // between the bar symbols at 3 and 9
-    EXPECT_EQ(dlg.RenderKudumBar(-1, 50), 50);
-    SetBars({});
-    EXPECT_EQ(dlg.RenderKudumBar(3, 50), 50);
-    EXPECT_EQ(dlg.m_kudumPos2, 50);
-    EXPECT_TRUE(Untouched(2));
-    EXPECT_TRUE(Untouched(3));
-  });
+  score.bars.usul1 = score.bars.usul2 = 0;
+  Fill(choice.entry1, 0, 1, 0);
+  Fill(choice.entry2, 0, 1, 0);
+  renderer.tracks.kudumPos2 = 50;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 5, 50), 50);  // between the bar symbols at 3 and 9
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, -1, 50), 50);
+  SetBars({});
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 50), 50);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 50);
+  EXPECT_TRUE(Untouched(2));
+  EXPECT_TRUE(Untouched(3));
 }
 
 // Selector entries and first catalogue indexes that choose no catalogue entry, and two that do.
 struct ChoiceCase {
   const char* name;
   int usul;      // 1 or 2: which selector the bar uses
-  int first;     // m_usul1 or m_usul2
-  int names;     // family names in the selector before "Kudüm yok"
+  int first;     // the bar table's usul1 or usul2
+  int names;     // family names the selector shows before "Kudüm yok"; -1: an empty selector
   int current;   // its entry
   int renders;   // bytes the bar adds, 0 for none
 };
@@ -294,128 +280,112 @@ class KudumChoiceTest : public KudumBarTest, public testing::WithParamInterface<
 
 TEST_P(KudumChoiceTest, RendersTheChosenEntryOrNothing) {
   const ChoiceCase& c = GetParam();
-  WhileOpen([&] {
-    // The other selector stands on a real usul, so that reading the wrong one would show.
-    CComboBox& used = c.usul == 1 ? dlg.m_cmbUsul1 : dlg.m_cmbUsul2;
-    CComboBox& other = c.usul == 1 ? dlg.m_cmbUsul2 : dlg.m_cmbUsul1;
-    (c.usul == 1 ? dlg.m_usul1 : dlg.m_usul2) = c.first;
-    (c.usul == 1 ? dlg.m_usul2 : dlg.m_usul1) = 0;
-    Fill(other, 0, 1, 0);
-    used.ResetContent();
-    for (int i = 0; i < c.names; ++i) used.AddString("usul");
-    if (c.names >= 0) used.AddString("Kudüm yok");
-    used.SetCurSel(c.current);
-    ASSERT_EQ(used.GetCurSel(), c.current);
+  // The other selector stands on a real usul, so that reading the wrong one would show.
+  int& used = c.usul == 1 ? choice.entry1 : choice.entry2;
+  int& other = c.usul == 1 ? choice.entry2 : choice.entry1;
+  (c.usul == 1 ? score.bars.usul1 : score.bars.usul2) = c.first;
+  (c.usul == 1 ? score.bars.usul2 : score.bars.usul1) = 0;
+  Fill(other, 0, 1, 0);
+  used = c.current;
 
-    dlg.m_kudumPos2 = 20;
-    EXPECT_EQ(dlg.RenderKudumBar(c.usul == 1 ? 3 : 9, 20), 20 + c.renders);
-    EXPECT_EQ(dlg.m_kudumPos2, 20 + c.renders);
-    if (c.renders == 0) {
-      EXPECT_TRUE(Untouched(2));
-      EXPECT_TRUE(Untouched(3));
-    }
-  });
+  renderer.tracks.kudumPos2 = 20;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, c.usul == 1 ? 3 : 9, 20), 20 + c.renders);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 20 + c.renders);
+  if (c.renders == 0) {
+    EXPECT_TRUE(Untouched(2));
+    EXPECT_TRUE(Untouched(3));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Selectors, KudumChoiceTest, testing::ValuesIn(kChoiceCases),
                          [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 TEST_F(KudumBarTest, ADenominatorOfZeroOrBelowRendersNothing) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 0;
-    Fill(dlg.m_cmbUsul1, 0, 1, 0);
-    for (int den : {0, -4, INT_MIN}) {
-      dlg.m_meterDen = den;
-      EXPECT_EQ(dlg.RenderKudumBar(3, 0), 0) << den;
-      EXPECT_EQ(dlg.m_kudumPos2, 0) << den;
-    }
-    EXPECT_TRUE(Untouched(2));
-    EXPECT_TRUE(Untouched(3));
-  });
+  score.bars.usul1 = 0;
+  Fill(choice.entry1, 0, 1, 0);
+  for (int den : {0, -4, INT_MIN}) {
+    score.note.meterDen = den;
+    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 0) << den;
+    EXPECT_EQ(renderer.tracks.kudumPos2, 0) << den;
+  }
+  EXPECT_TRUE(Untouched(2));
+  EXPECT_TRUE(Untouched(3));
 }
 
 TEST_F(KudumBarTest, DarbiFetihAddsSixtyThreeStrokes) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 51;
-    Fill(dlg.m_cmbUsul1, 51, 1, 0);
-    EXPECT_EQ(dlg.RenderKudumBar(3, 0), 567);
-    EXPECT_EQ(dlg.m_kudumPos2, 567);
-    for (int buffer = 2; buffer <= 3; ++buffer) {
-      const Strokes strokes = ReadStrokes(dlg.m_trackBuf[buffer], 567);
-      ASSERT_TRUE(strokes.ok) << buffer;
-      EXPECT_EQ(strokes.count, 63);
-      EXPECT_EQ(strokes.ticks, 86 * 240);  // its strokes last 86 beats, not its time value 88
-    }
-  });
+  score.bars.usul1 = 51;
+  Fill(choice.entry1, 51, 1, 0);
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 567);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 567);
+  for (int buffer = 2; buffer <= 3; ++buffer) {
+    const Strokes strokes = ReadStrokes(renderer.tracks.bytes[buffer], 567);
+    ASSERT_TRUE(strokes.ok) << buffer;
+    EXPECT_EQ(strokes.count, 63);
+    EXPECT_EQ(strokes.ticks, 86 * 240);  // its strokes last 86 beats, not its time value 88
+  }
 }
 
 // Remel (entry 44) at 17 ticks a unit in eighths: its "k1" takes a byte less in buffer 2, so buffer 2
 // ends a byte earlier per bar; both tracks stay whole strokes of the same duration.
 TEST_F(KudumBarTest, BufferTwoKeepsItsOwnEndWhenAStrokeTakesLessRoomThere) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 41;
-    Fill(dlg.m_cmbUsul1, 41, 4, 3);
-    dlg.m_unitTicks = 17;
-    dlg.m_meterDen = 8;
-    const int end3 = dlg.RenderKudumBar(3, 0);
-    ASSERT_GT(end3, 0);
-    EXPECT_EQ(dlg.m_kudumPos2, end3 - 1);
-    EXPECT_EQ(dlg.RenderKudumBar(3, end3), 2 * end3);
-    EXPECT_EQ(dlg.m_kudumPos2, 2 * end3 - 2);
+  score.bars.usul1 = 41;
+  Fill(choice.entry1, 41, 4, 3);
+  renderer.articulation.unitTicks = 17;
+  score.note.meterDen = 8;
+  const int end3 = renderer.RenderKudumBar(score, choice, 3, 0);
+  ASSERT_GT(end3, 0);
+  EXPECT_EQ(renderer.tracks.kudumPos2, end3 - 1);
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, end3), 2 * end3);
+  EXPECT_EQ(renderer.tracks.kudumPos2, 2 * end3 - 2);
 
-    const Strokes strokes2 = ReadStrokes(dlg.m_trackBuf[2], dlg.m_kudumPos2);
-    const Strokes strokes3 = ReadStrokes(dlg.m_trackBuf[3], 2 * end3);
-    ASSERT_TRUE(strokes2.ok);
-    ASSERT_TRUE(strokes3.ok);
-    EXPECT_EQ(strokes2.count, 2 * 28);
-    EXPECT_EQ(strokes3.count, 2 * 28);
-    EXPECT_EQ(strokes2.ticks, 2 * 28 * 136);  // 28 beats of 136 ticks a bar
-    EXPECT_EQ(strokes3.ticks, 2 * 28 * 136);
-  });
+  const Strokes strokes2 = ReadStrokes(renderer.tracks.bytes[2], renderer.tracks.kudumPos2);
+  const Strokes strokes3 = ReadStrokes(renderer.tracks.bytes[3], 2 * end3);
+  ASSERT_TRUE(strokes2.ok);
+  ASSERT_TRUE(strokes3.ok);
+  EXPECT_EQ(strokes2.count, 2 * 28);
+  EXPECT_EQ(strokes3.count, 2 * 28);
+  EXPECT_EQ(strokes2.ticks, 2 * 28 * 136);  // 28 beats of 136 ticks a bar
+  EXPECT_EQ(strokes3.ticks, 2 * 28 * 136);
 }
 
 TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 0;
-    Fill(dlg.m_cmbUsul1, 0, 1, 0);  // 18 bytes in each buffer
-    struct Edge {
-      int pos2, pos3, result;
-    };
-    for (const Edge& e : {Edge{9983, 9982, -1}, Edge{9982, 9983, -1}, Edge{9982, 10000, -1}, Edge{0, -1, -1}}) {
-      dlg.m_kudumPos2 = e.pos2;
-      EXPECT_EQ(dlg.RenderKudumBar(3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
-      EXPECT_EQ(dlg.m_kudumPos2, e.pos2);
-    }
-    EXPECT_TRUE(Untouched(2));
-    EXPECT_TRUE(Untouched(3));
-    dlg.m_kudumPos2 = 9982;
-    EXPECT_EQ(dlg.RenderKudumBar(3, 9982), kTrackBufSize);
-    EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
-    EXPECT_EQ(Bytes(3, 9982, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
-  });
+  score.bars.usul1 = 0;
+  Fill(choice.entry1, 0, 1, 0);  // 18 bytes in each buffer
+  struct Edge {
+    int pos2, pos3, result;
+  };
+  for (const Edge& e : {Edge{9983, 9982, -1}, Edge{9982, 9983, -1}, Edge{9982, 10000, -1}, Edge{0, -1, -1}}) {
+    renderer.tracks.kudumPos2 = e.pos2;
+    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
+    EXPECT_EQ(renderer.tracks.kudumPos2, e.pos2);
+  }
+  EXPECT_TRUE(Untouched(2));
+  EXPECT_TRUE(Untouched(3));
+  renderer.tracks.kudumPos2 = 9982;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 9982), kTrackBufSize);
+  EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
+  EXPECT_EQ(Bytes(3, 9982, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
 }
 
 TEST_F(KudumBarTest, EachBufferMayEndAtTheLastByte) {
-  WhileOpen([&] {
-    dlg.m_usul1 = 41;
-    Fill(dlg.m_cmbUsul1, 41, 4, 3);  // Remel: one byte more in buffer 3 at 17/8
-    dlg.m_unitTicks = 17;
-    dlg.m_meterDen = 8;
-    const int size3 = dlg.RenderKudumBar(3, 0);
-    const int size2 = dlg.m_kudumPos2;
-    ASSERT_EQ(size2, size3 - 1);
+  score.bars.usul1 = 41;
+  Fill(choice.entry1, 41, 4, 3);  // Remel: one byte more in buffer 3 at 17/8
+  renderer.articulation.unitTicks = 17;
+  score.note.meterDen = 8;
+  const int size3 = renderer.RenderKudumBar(score, choice, 3, 0);
+  const int size2 = renderer.tracks.kudumPos2;
+  ASSERT_EQ(size2, size3 - 1);
 
-    dlg.m_kudumPos2 = kTrackBufSize - size2;
-    EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - size3 + 1), -1);
-    EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize - size2);
-    dlg.m_kudumPos2 = kTrackBufSize - size2 + 1;
-    EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - size3), -1);
-    dlg.m_kudumPos2 = kTrackBufSize - size2;
-    EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - size3), kTrackBufSize);
-    EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
-    EXPECT_EQ(std::memcmp(dlg.m_trackBuf[3], dlg.m_trackBuf[3] + kTrackBufSize - size3, size3), 0);
-    EXPECT_EQ(std::memcmp(dlg.m_trackBuf[2], dlg.m_trackBuf[2] + kTrackBufSize - size2, size2), 0);
-  });
+  renderer.tracks.kudumPos2 = kTrackBufSize - size2;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - size3 + 1), -1);
+  EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize - size2);
+  renderer.tracks.kudumPos2 = kTrackBufSize - size2 + 1;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - size3), -1);
+  renderer.tracks.kudumPos2 = kTrackBufSize - size2;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - size3), kTrackBufSize);
+  EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
+  EXPECT_EQ(std::memcmp(renderer.tracks.bytes[3], renderer.tracks.bytes[3] + kTrackBufSize - size3, size3), 0);
+  EXPECT_EQ(std::memcmp(renderer.tracks.bytes[2], renderer.tracks.bytes[2] + kTrackBufSize - size2, size2), 0);
 }
 
 // Extreme units and denominators: every buffer a run of whole strokes whose deltas are MIDI quantities
@@ -442,33 +412,31 @@ int PatternTicks(std::string_view pattern, int unitTicks, int meterDen) {
 }
 
 TEST_F(KudumBarTest, TinyUnitsAndLargeDenominatorsGiveNoNegativeDelta) {
-  WhileOpen([&] {
-    for (const ExtremeCase& c : kExtremeCases) {
-      SCOPED_TRACE(std::to_string(c.entry) + " at " + std::to_string(c.unitTicks) + "/" + std::to_string(c.meterDen));
-      dlg.m_usul1 = c.entry;
-      Fill(dlg.m_cmbUsul1, c.entry, 1, 0);
-      dlg.m_unitTicks = c.unitTicks;
-      dlg.m_meterDen = c.meterDen;
-      dlg.m_kudumPos2 = 0;
-      const int end3 = dlg.RenderKudumBar(3, 0);
-      ASSERT_GT(end3, 0);
-      const std::string_view pattern = UsulCatalogue[c.entry].pattern;
-      const int expected = PatternTicks(pattern, c.unitTicks, c.meterDen);
-      for (int buffer = 2; buffer <= 3; ++buffer) {
-        const Strokes strokes = ReadStrokes(dlg.m_trackBuf[buffer], buffer == 2 ? dlg.m_kudumPos2 : end3);
-        ASSERT_TRUE(strokes.ok);
-        EXPECT_EQ(strokes.count, static_cast<int>(pattern.size() / 2));
-        EXPECT_EQ(strokes.ticks, expected);
-      }
-      // The same bar just fits at the end of both buffers, and one byte later does not.
-      const int end2 = dlg.m_kudumPos2;
-      dlg.m_kudumPos2 = kTrackBufSize - end2;
-      EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - end3), kTrackBufSize);
-      EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
-      dlg.m_kudumPos2 = kTrackBufSize - end2 + 1;
-      EXPECT_EQ(dlg.RenderKudumBar(3, kTrackBufSize - end3 + 1), -1);
+  for (const ExtremeCase& c : kExtremeCases) {
+    SCOPED_TRACE(std::to_string(c.entry) + " at " + std::to_string(c.unitTicks) + "/" + std::to_string(c.meterDen));
+    score.bars.usul1 = c.entry;
+    Fill(choice.entry1, c.entry, 1, 0);
+    renderer.articulation.unitTicks = c.unitTicks;
+    score.note.meterDen = c.meterDen;
+    renderer.tracks.kudumPos2 = 0;
+    const int end3 = renderer.RenderKudumBar(score, choice, 3, 0);
+    ASSERT_GT(end3, 0);
+    const std::string_view pattern = UsulCatalogue[c.entry].pattern;
+    const int expected = PatternTicks(pattern, c.unitTicks, c.meterDen);
+    for (int buffer = 2; buffer <= 3; ++buffer) {
+      const Strokes strokes = ReadStrokes(renderer.tracks.bytes[buffer], buffer == 2 ? renderer.tracks.kudumPos2 : end3);
+      ASSERT_TRUE(strokes.ok);
+      EXPECT_EQ(strokes.count, static_cast<int>(pattern.size() / 2));
+      EXPECT_EQ(strokes.ticks, expected);
     }
-  });
+    // The same bar just fits at the end of both buffers, and one byte later does not.
+    const int end2 = renderer.tracks.kudumPos2;
+    renderer.tracks.kudumPos2 = kTrackBufSize - end2;
+    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - end3), kTrackBufSize);
+    EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
+    renderer.tracks.kudumPos2 = kTrackBufSize - end2 + 1;
+    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - end3 + 1), -1);
+  }
 }
 
 }  // namespace

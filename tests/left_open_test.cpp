@@ -37,7 +37,7 @@ const Case kCases[] = {
     {"FileEndsInsideTheKeySignature", "3\r\n1\r\n5", {}, {kUnreadable, MessageA(0)}, {}, 1, 0},
     // The smallest int as a note step still selects one of the seven (its remainder -2: step 5, "d").
     {"NoteStepOfTheSmallestInt",
-     NoteFile({{3, INT_MIN}}, 2, 4, "4d4d|"),
+     NoteFileBytes({{3, INT_MIN}}, 2, 4, "4d4d|"),
      {},
      {},
      {},
@@ -57,10 +57,10 @@ const Case kCases[] = {
        EXPECT_EQ(static_cast<unsigned char>(piece.file[33]), 0xFF);  // its low 8 bits in the time signature
      }},
     // No bar symbol: nothing measured, the message with position 0; the melody plays without kudüm.
-    {"NoBarSymbol", NoteFile({{0, 0}}, 4, 4, "4d4r"), {}, {MessageA(0)}, {}, 3, 0},
+    {"NoBarSymbol", NoteFileBytes({{0, 0}}, 4, 4, "4d4r"), {}, {MessageA(0)}, {}, 3, 0},
     // More bar symbols than the bar table holds: the bars past it play their notes, but get no cycle.
     {"MoreBarsThanTheTableHolds",
-     NoteFile({{0, 0}}, 2, 4, Repeat("2d|", 250)),
+     NoteFileBytes({{0, 0}}, 2, 4, Repeat("2d|", 250)),
      {},
      {},
      {},
@@ -69,17 +69,17 @@ const Case kCases[] = {
      [](const PlayedPiece& piece) { EXPECT_EQ(TotalTicks(piece.melody[1]), 250 * 480 + 960); }},
     // A denominator of 0 or below times no usul; the melody plays, with no kudüm.
     {"DenominatorZero",
-     NoteFile({{0, 0}}, 4, 0, "4d4d|"),
+     NoteFileBytes({{0, 0}}, 4, 0, "4d4d|"),
      {},
      {MessageC(0, 0)},
      {},
      3,
      0,
      [](const PlayedPiece& piece) { EXPECT_EQ(static_cast<unsigned char>(piece.file[34]), 4); }},
-    {"NegativeDenominator", NoteFile({{0, 0}}, 4, -4, "4d4d4d4d|"), {}, {MessageC(0, -4)}, {}, 5, 0},
+    {"NegativeDenominator", NoteFileBytes({{0, 0}}, 4, -4, "4d4d4d4d|"), {}, {MessageC(0, -4)}, {}, 5, 0},
     // At one tick a unit (metronomes 4 and 1000) notes shorter than the gap of 6 sound from their end.
     {"NotesShorterThanTheGap",
-     NoteFile({{0, 0}}, 4, 4, "4d4d4d4d|4r6d6d7d5d8d|"),
+     NoteFileBytes({{0, 0}}, 4, 4, "4d4d4d4d|4r6d6d7d5d8d|"),
      [](HeadlessWindowSystem& u) {
        u.Type(IDC_TEMPO1, "4");
        u.Type(IDC_TEMPO2, "1000");
@@ -100,7 +100,7 @@ const Case kCases[] = {
     // An usul selector with no current entry (a text typed that names none) chooses no usul: the
     // kudüm tracks play, without strokes.
     {"UsulSelectorWithNoCurrentEntry",
-     NoteFile({{0, 0}}, 9, 8, "8d8r8m8f8s8l8t8u8v|"),
+     NoteFileBytes({{0, 0}}, 9, 8, "8d8r8m8f8s8l8t8u8v|"),
      [](HeadlessWindowSystem& u) { u.Type(IDC_USUL1, "Evfer 2"); },
      {},
      {},
@@ -109,7 +109,7 @@ const Case kCases[] = {
      [](const PlayedPiece& piece) { EXPECT_EQ(VolumeByte(piece, 5), 0x4C); }},
     // An instrument selector with no current entry has no program: its track stays empty.
     {"InstrumentSelectorWithNoCurrentEntry",
-     NoteFile({{0, 0}}, 2, 4, "4d4r|"),
+     NoteFileBytes({{0, 0}}, 2, 4, "4d4r|"),
      [](HeadlessWindowSystem& u) { u.Type(IDC_INSTRUMENT2, "Ud"); },
      {},
      {},

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "score/Symbols.h"
-#include "support/NuvTest.h"
+#include "support/NoteText.h"
 
 namespace {
 
@@ -77,42 +79,35 @@ class ScanTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTest, BuildsTheBarTable) {
   const ScanCase& c = GetParam();
-  DialogSession session;
-  session.Read(NoteFile({{0, 0}}, c.meterNum, 4, c.text));
-  CNuvDlg& dlg = session.dlg;
-  const std::vector<int> readPos(dlg.m_barPos, dlg.m_barPos + dlg.m_barCount);
-  // The read has already scanned; the identification has since turned the values into catalogue
-  // indexes, so scan again for the measure values.
-  dlg.ScanMeasures();
-  EXPECT_EQ(dlg.m_usul1, c.usul1);
-  EXPECT_EQ(dlg.m_usul2, c.usul2);
-  ASSERT_GE(dlg.m_barCount, 0);
-  EXPECT_EQ(std::vector<int>(dlg.m_barPos, dlg.m_barPos + dlg.m_barCount), c.barPos);
-  EXPECT_EQ(std::vector<int>(dlg.m_barUsul, dlg.m_barUsul + dlg.m_barCount), c.barUsul);
-  EXPECT_EQ(readPos, c.barPos);
+  const Score score = ScoreOf(NoteFileBytes({{0, 0}}, c.meterNum, 4, c.text));
+  const BarTable& bars = score.bars;
+  EXPECT_EQ(bars.usul1, c.usul1);
+  EXPECT_EQ(bars.usul2, c.usul2);
+  ASSERT_GE(bars.count, 0);
+  EXPECT_EQ(std::vector<int>(bars.pos, bars.pos + bars.count), c.barPos);
+  EXPECT_EQ(std::vector<int>(bars.usul, bars.usul + bars.count), c.barUsul);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoteTexts, ScanTest, testing::ValuesIn(ScanCases()),
                          [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
 TEST(ScanMeasures, FailedNoteLineLeavesNothing) {
-  DialogSession session;
-  session.Read("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
-  session.dlg.ScanMeasures();
-  EXPECT_EQ(session.dlg.m_usul1, -1);
-  EXPECT_EQ(session.dlg.m_usul2, -1);
-  EXPECT_EQ(session.dlg.m_barCount, 0);
+  const Score score = ScoreOf("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  EXPECT_EQ(score.note.length, -1);
+  EXPECT_EQ(score.bars.usul1, -1);
+  EXPECT_EQ(score.bars.usul2, -1);
+  EXPECT_EQ(score.bars.count, 0);
 }
 
 TEST(ScanMeasures, ANewScanStartsFromScratch) {
-  DialogSession session;
-  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "2D|4D|2D|4D|"), "first.nta");
-  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "1D|"), "second.nta");
-  session.Run();
-  session.dlg.ScanMeasures();
-  EXPECT_EQ(session.dlg.m_barCount, 1);
-  EXPECT_EQ(session.dlg.m_usul1, 128);
-  EXPECT_EQ(session.dlg.m_usul2, -1);
+  Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, "2D|4D|2D|4D|"));
+  ASSERT_EQ(score.bars.count, 4);
+  ASSERT_EQ(score.bars.usul2, 32);
+  score.note = ReadNote(NoteFileBytes({{0, 0}}, 4, 4, "1D|"));
+  ScanMeasures(score.note, score.bars);
+  EXPECT_EQ(score.bars.count, 1);
+  EXPECT_EQ(score.bars.usul1, 128);
+  EXPECT_EQ(score.bars.usul2, -1);
 }
 
 // The table holds 200 entries. Bar symbols past them still measure, so a third value there still
@@ -120,22 +115,18 @@ TEST(ScanMeasures, ANewScanStartsFromScratch) {
 TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
   std::string text;
   for (int i = 0; i < 210; ++i) text += "4D|";
-  DialogSession session;
-  session.Read(NoteFile({{0, 0}}, 4, 4, text + "2D|"));
-  CNuvDlg& dlg = session.dlg;
-  dlg.ScanMeasures();
-  EXPECT_EQ(dlg.m_barCount, kMaxBars);
-  EXPECT_EQ(dlg.m_barPos[0], 2);
-  EXPECT_EQ(dlg.m_barPos[kMaxBars - 1], 3 * kMaxBars - 1);
-  EXPECT_EQ(dlg.m_barUsul[kMaxBars - 1], 1);
-  EXPECT_EQ(dlg.m_usul1, 32);  // the field after the table is untouched
-  EXPECT_EQ(dlg.m_usul2, 64);  // measured past the table
+  Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, text + "2D|"));
+  EXPECT_EQ(score.bars.count, kMaxBars);
+  EXPECT_EQ(score.bars.pos[0], 2);
+  EXPECT_EQ(score.bars.pos[kMaxBars - 1], 3 * kMaxBars - 1);
+  EXPECT_EQ(score.bars.usul[kMaxBars - 1], 1);
+  EXPECT_EQ(score.bars.usul1, 32);  // the field after the table is untouched
+  EXPECT_EQ(score.bars.usul2, 64);  // measured past the table
 
-  session.Read(NoteFile({{0, 0}}, 4, 4, text + "2D|8D|"));
-  dlg.ScanMeasures();
-  EXPECT_EQ(dlg.m_usul1, -1);
-  EXPECT_EQ(dlg.m_usul2, 64);
-  EXPECT_EQ(dlg.m_barCount, kMaxBars);
+  score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, text + "2D|8D|"));
+  EXPECT_EQ(score.bars.usul1, -1);
+  EXPECT_EQ(score.bars.usul2, 64);
+  EXPECT_EQ(score.bars.count, kMaxBars);
 }
 
 struct LocationCase {
@@ -152,12 +143,10 @@ TEST(ErrorLocation, LastEntryPositionAndFirstEntryOfEachUsul) {
       {"NoBarSymbol", "4D4R", 0, 0, 0},
   };
   for (const LocationCase& c : cases) {
-    DialogSession session;
-    session.Read(NoteFile({{0, 0}}, 4, 4, c.text));
-    session.dlg.ScanMeasures();
-    EXPECT_EQ(session.dlg.ErrorLocation(0), c.at0) << c.name;
-    EXPECT_EQ(session.dlg.ErrorLocation(1), c.at1) << c.name;
-    EXPECT_EQ(session.dlg.ErrorLocation(2), c.at2) << c.name;
+    const Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, c.text));
+    EXPECT_EQ(ErrorLocation(score.bars, 0), c.at0) << c.name;
+    EXPECT_EQ(ErrorLocation(score.bars, 1), c.at1) << c.name;
+    EXPECT_EQ(ErrorLocation(score.bars, 2), c.at2) << c.name;
   }
 }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kPlayCaption = "Nuv: Nota nuv";
 
 std::string FourFour(std::string_view text, std::vector<std::pair<int, int>> keySig = {{0, 0}}) {
-  return NoteFile(keySig, 4, 4, text);
+  return NoteFileBytes(keySig, 4, 4, text);
 }
 
 // The first notes of a text played with the dialog's defaults: aheng "Mansur" (12 semitones up),
@@ -51,8 +51,8 @@ class NoteTest : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(NoteTest, RendersKeysBendsAndTicks) {
   const NoteCase& c = GetParam();
-  s_gapTicks = 6;  // left by an earlier rendering: the first note of a group at the start keeps it
   DialogSession session;
+  session.dlg.m_renderer.articulation.gapTicks = 6;  // left by an earlier rendering: the first note of a group at the start keeps it
   const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
   ASSERT_TRUE(piece.written);
   ASSERT_GE(piece.melody[0].size(), c.first.size() + 1);
@@ -137,7 +137,7 @@ TEST(Settings, InstrumentLeftOutStillHasItsNotesRendered) {
   });
   EXPECT_TRUE(piece.melody[0].empty());
   EXPECT_EQ(piece.melody[1].size(), 3u);
-  std::string buffer(reinterpret_cast<const char*>(session.dlg.m_trackBuf[0]), session.dlg.m_melodyLen);
+  std::string buffer(reinterpret_cast<const char*>(session.dlg.m_renderer.tracks.bytes[0]), session.dlg.m_renderer.tracks.melodyLen);
   const std::vector<MelodyNote> rendered = MelodyNotes(DecodeTrack(buffer + Bytes({0x00, 0xFF, 0x2F, 0x00})));
   ASSERT_EQ(rendered.size(), 3u);
   EXPECT_EQ(rendered[0].key, 72);  // no "(pes)" entry: the octave the aheng gives
@@ -164,14 +164,14 @@ TEST(PlayCommand, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {
     ASSERT_EQ(piece.melody[0].size(), 1u);
     EXPECT_EQ(piece.melody[0][0].key, 0);
     EXPECT_EQ(piece.melody[0][0].ticks, 960);
-    EXPECT_EQ(session.dlg.m_melodyLen, 13);
+    EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, 13);
   }
 }
 
 TEST(Bars, EachBarLineAddsTheUsulCycleOfTheBarBeforeIt) {
   DialogSession session;
   // 2/4: "Nîm Sofyan", a1 x1, one cycle per bar, none for the notes after the last bar line.
-  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 2, 4, "4d4r|4m4f||4s"));
+  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, "4d4r|4m4f||4s"));
   ASSERT_EQ(piece.kudum[1].size(), 4u);
   EXPECT_EQ(piece.kudum[1][0].key, 45);
   EXPECT_EQ(piece.kudum[1][1].key, 47);
@@ -187,7 +187,7 @@ TEST(Bars, SlashInLongCyclesResetsAccidentalsButRendersNoCycle) {
   const std::string text = "#" + half + "/" + half + "|";
   for (const auto& [numerator, strokes] : {std::pair{16, 8u}, std::pair{15, 10u}}) {
     DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, numerator, 4, text),
+    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, numerator, 4, text),
                                            [](HeadlessWindowSystem& u) { u.Pick(IDC_USUL1, 0); });
     ASSERT_EQ(piece.melody[1].size(), 17u) << numerator;
     EXPECT_EQ(piece.melody[1][7].key, 73) << numerator;
@@ -209,7 +209,7 @@ TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
   EXPECT_EQ(piece.melody[0][11].ticks, 960);
   // Each bar's cycle at its own unit: 4 beats of 240, 3 of 352, 4 of 240.
   EXPECT_EQ(TotalTicks(piece.kudum[1]), 4 * 240 + 3 * 352 + 4 * 240);
-  EXPECT_EQ(session.dlg.m_unitTicks, 15);
+  EXPECT_EQ(session.dlg.m_renderer.articulation.unitTicks, 15);
 }
 
 TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
@@ -285,8 +285,8 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   session.user.Press(IDC_PLAY);
   session.user.PressEscape();
   session.user.Do([&](HeadlessWindowSystem& u) {
-    melodyLen = session.dlg.m_melodyLen;
-    kudumLen = session.dlg.m_kudumLen;
+    melodyLen = session.dlg.m_renderer.tracks.melodyLen;
+    kudumLen = session.dlg.m_renderer.tracks.kudumLen;
     u.ClearMessages();
   });
   session.QueueRead(FourFour("{" + notes + "}"), "long.nta");
@@ -300,8 +300,8 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].text, "Nota cok büyük.\n");
   EXPECT_EQ(session.user.Messages()[0].caption, kPlayCaption);
-  EXPECT_EQ(session.dlg.m_melodyLen, melodyLen);
-  EXPECT_EQ(session.dlg.m_kudumLen, kudumLen);
+  EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, melodyLen);
+  EXPECT_EQ(session.dlg.m_renderer.tracks.kudumLen, kudumLen);
   EXPECT_EQ(session.user.DialogsShown(), (std::vector<int>{IDD_NUV_DIALOG, IDD_OK_DIALOG}));
 }
 
@@ -312,16 +312,16 @@ TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
   std::string text;
   for (int i = 0; i < 18; ++i) text += bar + "|";
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 88, 4, text));
+  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 88, 4, text));
   EXPECT_FALSE(piece.written);
   ASSERT_EQ(piece.messages.size(), 1u);
   EXPECT_EQ(piece.messages[0].text, "Kudüm bellege sigmiyor.\n");
   EXPECT_EQ(piece.messages[0].caption, "Nota: Nuv");
 }
 
-TEST(ProcessWide, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
-  s_gapTicks = 6;
+TEST(RendererLife, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
   DialogSession session;
+  session.dlg.m_renderer.articulation.gapTicks = 6;
   // The first press ends inside a group, gap 0; the second press starts with that gap.
   const PlayedPiece piece = PlayNoteFile(session, FourFour("(4d4r"), {}, 2);
   ASSERT_EQ(piece.melody[0].size(), 3u);

@@ -76,21 +76,21 @@ void Apply(CNuvDlg& dlg, const Piece& piece) {
   dlg.m_volume1 = piece.volume1;
   dlg.m_volume2 = piece.volume2;
   dlg.m_kudumVolume = piece.kudumVolume;
-  dlg.m_meterNum = piece.meterNum;
-  dlg.m_meterDen = piece.meterDen;
-  dlg.m_usul2 = piece.usul2Index;
+  dlg.m_score.note.meterNum = piece.meterNum;
+  dlg.m_score.note.meterDen = piece.meterDen;
+  dlg.m_score.bars.usul2 = piece.usul2Index;
   dlg.m_cmbInstrument1.SetCurSel(piece.instrument1);
   dlg.m_cmbInstrument2.SetCurSel(piece.instrument2);
   FillCombo(dlg.m_cmbUsul1, piece.usul1List, piece.usul1);
   FillCombo(dlg.m_cmbUsul2, piece.usul2List, piece.usul2);
   ASSERT_EQ(piece.melody0.size(), piece.melody1.size());
-  std::copy(piece.melody0.begin(), piece.melody0.end(), dlg.m_trackBuf[0]);
-  std::copy(piece.melody1.begin(), piece.melody1.end(), dlg.m_trackBuf[1]);
-  std::copy(piece.kudum2.begin(), piece.kudum2.end(), dlg.m_trackBuf[2]);
-  std::copy(piece.kudum3.begin(), piece.kudum3.end(), dlg.m_trackBuf[3]);
-  dlg.m_melodyLen = static_cast<int>(piece.melody0.size());
-  dlg.m_kudumLen2 = static_cast<int>(piece.kudum2.size());
-  dlg.m_kudumLen = static_cast<int>(piece.kudum3.size());
+  std::copy(piece.melody0.begin(), piece.melody0.end(), dlg.m_renderer.tracks.bytes[0]);
+  std::copy(piece.melody1.begin(), piece.melody1.end(), dlg.m_renderer.tracks.bytes[1]);
+  std::copy(piece.kudum2.begin(), piece.kudum2.end(), dlg.m_renderer.tracks.bytes[2]);
+  std::copy(piece.kudum3.begin(), piece.kudum3.end(), dlg.m_renderer.tracks.bytes[3]);
+  dlg.m_renderer.tracks.melodyLen = static_cast<int>(piece.melody0.size());
+  dlg.m_renderer.tracks.kudumLen2 = static_cast<int>(piece.kudum2.size());
+  dlg.m_renderer.tracks.kudumLen = static_cast<int>(piece.kudum3.size());
   dlg.UpdateData(FALSE);
 }
 

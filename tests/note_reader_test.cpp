@@ -70,23 +70,23 @@ TEST_P(ReadTest, FillsThePlayerState) {
   DialogSession session;
   session.Read(c.file);
   const CNuvDlg& dlg = session.dlg;
-  EXPECT_EQ(dlg.m_keyCount, c.keyCount);
+  EXPECT_EQ(dlg.m_score.note.keyCount, c.keyCount);
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(dlg.m_keySig[i], c.keySig[i]) << "key signature index " << i;
-    EXPECT_EQ(dlg.m_curAlter[i], c.keySig[i]) << "alteration index " << i;
+    EXPECT_EQ(dlg.m_score.note.keySig[i], c.keySig[i]) << "key signature index " << i;
+    EXPECT_EQ(dlg.m_renderer.articulation.curAlter[i], c.keySig[i]) << "alteration index " << i;
   }
-  EXPECT_EQ(dlg.m_meterNum, c.meterNum);
-  EXPECT_EQ(dlg.m_meterDen, c.meterDen);
-  EXPECT_EQ(dlg.m_noteLen, c.noteLen);
+  EXPECT_EQ(dlg.m_score.note.meterNum, c.meterNum);
+  EXPECT_EQ(dlg.m_score.note.meterDen, c.meterDen);
+  EXPECT_EQ(dlg.m_score.note.length, c.noteLen);
   if (c.noteLen > 0) {
-    EXPECT_EQ(std::string(dlg.m_noteText, c.noteLen + 1), c.noteText);
+    EXPECT_EQ(std::string(dlg.m_score.note.text, c.noteLen + 1), c.noteText);
   }
   EXPECT_EQ(session.MessageTexts(), c.messages);
   for (const ShownMessage& message : session.user.Messages()) {
     EXPECT_EQ(message.caption, "Nuv: Nota oku");
     EXPECT_EQ(message.type, MB_ICONERROR);
   }
-  EXPECT_EQ(dlg.m_fileLoaded, 1);
+  EXPECT_EQ(dlg.m_fileLoaded, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoteFiles, ReadTest, testing::ValuesIn(ReadCases()),
@@ -96,33 +96,33 @@ TEST(NoteLine, LongLineIsCutAt1020Characters) {
   std::string line;
   for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
   DialogSession session;
-  session.Read(NoteFile({{0, 0}}, 4, 4, line));
-  EXPECT_EQ(session.dlg.m_noteLen, 1020);
-  EXPECT_EQ(std::string(session.dlg.m_noteText, 1019), line.substr(0, 1019));
-  EXPECT_EQ(session.dlg.m_noteText[1019], '@');
-  EXPECT_EQ(session.dlg.m_noteText[1020], '@');
+  session.Read(NoteFileBytes({{0, 0}}, 4, 4, line));
+  EXPECT_EQ(session.dlg.m_score.note.length, 1020);
+  EXPECT_EQ(std::string(session.dlg.m_score.note.text, 1019), line.substr(0, 1019));
+  EXPECT_EQ(session.dlg.m_score.note.text[1019], '@');
+  EXPECT_EQ(session.dlg.m_score.note.text[1020], '@');
 }
 
 TEST(NoteLine, LineOfExactly1019CharactersFitsWithItsCarriageReturn) {
   const std::string line(1019, '4');
   DialogSession session;
-  session.Read(NoteFile({{0, 0}}, 4, 4, line));
-  EXPECT_EQ(session.dlg.m_noteLen, 1020);
-  EXPECT_EQ(std::string(session.dlg.m_noteText, 1019), line);
-  EXPECT_EQ(std::string(session.dlg.m_noteText + 1019, 2), "@@");
+  session.Read(NoteFileBytes({{0, 0}}, 4, 4, line));
+  EXPECT_EQ(session.dlg.m_score.note.length, 1020);
+  EXPECT_EQ(std::string(session.dlg.m_score.note.text, 1019), line);
+  EXPECT_EQ(std::string(session.dlg.m_score.note.text + 1019, 2), "@@");
 }
 
 TEST(NoteLine, LfOnlyAndCrLfVersionsOfOnePieceReadTheSame) {
-  const std::string crlf = NoteFile({{2, 3}, {7, 6}}, 9, 8, "8d8r8m8f8s8l8t8u8v|");
+  const std::string crlf = NoteFileBytes({{2, 3}, {7, 6}}, 9, 8, "8d8r8m8f8s8l8t8u8v|");
   std::string lf;
   for (char c : crlf)
     if (c != '\r') lf += c;
   DialogSession a, b;
   a.Read(crlf);
   b.Read(lf);
-  ASSERT_EQ(a.dlg.m_noteLen, b.dlg.m_noteLen);
-  EXPECT_EQ(std::string(a.dlg.m_noteText, a.dlg.m_noteLen + 1), std::string(b.dlg.m_noteText, b.dlg.m_noteLen + 1));
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(a.dlg.m_keySig[i], b.dlg.m_keySig[i]);
+  ASSERT_EQ(a.dlg.m_score.note.length, b.dlg.m_score.note.length);
+  EXPECT_EQ(std::string(a.dlg.m_score.note.text, a.dlg.m_score.note.length + 1), std::string(b.dlg.m_score.note.text, b.dlg.m_score.note.length + 1));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(a.dlg.m_score.note.keySig[i], b.dlg.m_score.note.keySig[i]);
 }
 
 TEST(ReadCommand, CancellingTheFileDialogChangesNothing) {
@@ -131,7 +131,7 @@ TEST(ReadCommand, CancellingTheFileDialogChangesNothing) {
   session.user.CancelFile();
   session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv"); });
   session.Run();
-  EXPECT_EQ(session.dlg.m_fileLoaded, 0);
+  EXPECT_EQ(session.dlg.m_fileLoaded, false);
   EXPECT_TRUE(session.user.Messages().empty());
   EXPECT_TRUE(session.user.ScriptErrors().empty());
 }
@@ -151,7 +151,7 @@ TEST(ReadCommand, AsksForNoteFiles) {
 
 TEST(ReadCommand, TitleShowsTheFileNameWithoutItsFolder) {
   DialogSession session;
-  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "4D4R|"), "piece.nta");
+  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4D4R|"), "piece.nta");
   session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv - piece.nta"); });
   session.Run();
 }
@@ -161,8 +161,8 @@ TEST(ReadCommand, FailedNoteLineShowsEmptyTitleAndStillCountsAsLoaded) {
   session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
   session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv - [bos]"); });
   session.Run();
-  EXPECT_EQ(session.dlg.m_fileLoaded, 1);
-  EXPECT_EQ(session.dlg.m_noteLen, -1);
+  EXPECT_EQ(session.dlg.m_fileLoaded, true);
+  EXPECT_EQ(session.dlg.m_score.note.length, -1);
 }
 
 TEST(ReadCommand, FileThatCannotBeOpenedChangesNothing) {
@@ -175,31 +175,31 @@ TEST(ReadCommand, FileThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(session.user.Messages()[0].text, "Nota dosyasi acilamadi.\n");
   EXPECT_EQ(session.user.Messages()[0].caption, "Nuv: Nota oku");
   EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
-  EXPECT_EQ(session.dlg.m_fileLoaded, 0);
+  EXPECT_EQ(session.dlg.m_fileLoaded, false);
 }
 
 TEST(ReadCommand, ReadOnlyFileIsRead) {
   DialogSession session;
-  const std::string path = session.dir.Write("locked.nta", NoteFile({{0, 0}}, 4, 4, "4D4R|"));
+  const std::string path = session.dir.Write("locked.nta", NoteFileBytes({{0, 0}}, 4, 4, "4D4R|"));
   chmod(path.c_str(), 0444);
   session.user.Press(IDC_READ);
   session.user.AnswerFile(path);
   session.Run();
   EXPECT_TRUE(session.user.Messages().empty());
-  EXPECT_EQ(session.dlg.m_noteLen, 6);
+  EXPECT_EQ(session.dlg.m_score.note.length, 6);
 }
 
 TEST(ReadCommand, SecondFileReplacesTheFirstKeySignature) {
   DialogSession session;
-  session.QueueRead(NoteFile({{3, 1}, {6, 5}, {8, 2}}, 4, 4, "4D|"), "first.nta");
-  session.QueueRead(NoteFile({{7, 6}}, 9, 8, "8D|"), "second.nta");
+  session.QueueRead(NoteFileBytes({{3, 1}, {6, 5}, {8, 2}}, 4, 4, "4D|"), "first.nta");
+  session.QueueRead(NoteFileBytes({{7, 6}}, 9, 8, "8D|"), "second.nta");
   session.Run();
   const std::array<int, 8> expected = {0, 0, 0, 0, 0, 0, 7, 0};
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(session.dlg.m_keySig[i], expected[i]) << i;
-    EXPECT_EQ(session.dlg.m_curAlter[i], expected[i]) << i;
+    EXPECT_EQ(session.dlg.m_score.note.keySig[i], expected[i]) << i;
+    EXPECT_EQ(session.dlg.m_renderer.articulation.curAlter[i], expected[i]) << i;
   }
-  EXPECT_EQ(session.dlg.m_meterNum, 9);
+  EXPECT_EQ(session.dlg.m_score.note.meterNum, 9);
 }
 
 }  // namespace

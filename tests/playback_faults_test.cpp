@@ -23,7 +23,7 @@ constexpr const char* kNoRoom = "Diskte ses kaydi icin yer yok.\n";
 constexpr const char* kNotOpened = "Nota dosyasi acilamadi.\n";
 
 // 2/4, eight quarters at metronome 90 with the kudüm on "Nîm Sofyan": more than five seconds.
-const std::string kPiece = NoteFile({{0, 0}}, 2, 4, "4d4r|4m4f|4s4l|4t4d|");
+const std::string kPiece = NoteFileBytes({{0, 0}}, 2, 4, "4d4r|4m4f|4s4l|4t4d|");
 
 // The user at the stop dialog, if the Play command got that far: listens for a while, then presses
 // "&Tamam". The files in the temporary folder meanwhile go into `during`.
@@ -158,7 +158,7 @@ TEST_F(PlaybackFaults, NoteFileRemovedBetweenChoosingAndReading) {
   expectNotOpened("Nuv");
   user.Press(IDC_PLAY);  // nothing has been read: nothing happens
   user.Do([&](HeadlessWindowSystem& u) {
-    EXPECT_EQ(dlg.m_fileLoaded, 0);
+    EXPECT_EQ(dlg.m_fileLoaded, false);
     EXPECT_TRUE(u.Messages().empty());
     EXPECT_EQ(Count(u.DialogsShown(), IDD_OK_DIALOG), 0);
   });
@@ -168,9 +168,9 @@ TEST_F(PlaybackFaults, NoteFileRemovedBetweenChoosingAndReading) {
   user.AnswerFile(m_out.Write("first.nta", kPiece));
   removeChosen(true);
   user.Press(IDC_READ);
-  user.AnswerFile(m_out.Write("second.nta", NoteFile({{0, 0}}, 9, 8, "8d8r8m8f8s8l8t8u8v|")));
+  user.AnswerFile(m_out.Write("second.nta", NoteFileBytes({{0, 0}}, 9, 8, "8d8r8m8f8s8l8t8u8v|")));
   expectNotOpened("Nuv - first.nta");
-  user.Do([&](HeadlessWindowSystem&) { EXPECT_EQ(dlg.m_meterNum, 2) << "the first piece is not kept"; });
+  user.Do([&](HeadlessWindowSystem&) { EXPECT_EQ(dlg.m_score.note.meterNum, 2) << "the first piece is not kept"; });
   user.Press(IDC_PLAY);
   ListenAndClose(user, 400, m_tmp, &during);
 

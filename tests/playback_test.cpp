@@ -34,19 +34,19 @@ std::string ThreeQuarters(int channel) {
 void SetUpPiece(CNuvDlg& dlg) {
   dlg.m_tempo1 = 120;
   dlg.m_volume1 = dlg.m_volume2 = dlg.m_kudumVolume = 100;
-  dlg.m_meterNum = 3;
-  dlg.m_meterDen = 4;
-  dlg.m_usul2 = -1;
+  dlg.m_score.note.meterNum = 3;
+  dlg.m_score.note.meterDen = 4;
+  dlg.m_score.bars.usul2 = -1;
   dlg.m_cmbInstrument1.SetCurSel(0);  // "Piyano (pes)"
   dlg.m_cmbInstrument2.SetCurSel(0);  // "Keman"
   dlg.m_cmbUsul1.ResetContent();
   dlg.m_cmbUsul1.AddString("Kudüm yok");
   dlg.m_cmbUsul1.SetCurSel(0);
   const std::string melody0 = ThreeQuarters(0), melody1 = ThreeQuarters(1);
-  std::copy(melody0.begin(), melody0.end(), dlg.m_trackBuf[0]);
-  std::copy(melody1.begin(), melody1.end(), dlg.m_trackBuf[1]);
-  dlg.m_melodyLen = static_cast<int>(melody0.size());
-  dlg.m_kudumLen = dlg.m_kudumLen2 = 0;
+  std::copy(melody0.begin(), melody0.end(), dlg.m_renderer.tracks.bytes[0]);
+  std::copy(melody1.begin(), melody1.end(), dlg.m_renderer.tracks.bytes[1]);
+  dlg.m_renderer.tracks.melodyLen = static_cast<int>(melody0.size());
+  dlg.m_renderer.tracks.kudumLen = dlg.m_renderer.tracks.kudumLen2 = 0;
   dlg.UpdateData(FALSE);
 }
 

@@ -73,7 +73,7 @@ TEST_P(OrderTest, PlaysInOrder) {
   const OrderCase& c = GetParam();
   DialogSession session;
   // Bars of other lengths become a second usul's; a second metronome keeps them playing.
-  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 4, 4, c.text),
+  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 4, 4, c.text),
                                          [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "90"); });
   ASSERT_TRUE(piece.written);
   EXPECT_EQ(PlayedLetters(piece), c.played);
@@ -89,7 +89,7 @@ TEST(Order, EndlessJumpsWithoutNotesStillEnd) {
   // Every jump here lands where it came from, and there is no note to fill the melody.
   for (const char* text : {SEGNO CODA SEGNO CODA CODA, "{}}}", SEGNO "[\"]" SEGNO "[\"]"}) {
     DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 4, 4, text));
+    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 4, 4, text));
     EXPECT_TRUE(piece.written) << text;
   }
 }
@@ -110,7 +110,7 @@ TEST(KudumAcrossJumps, OneCyclePerPlayedBar) {
   for (const Case& c : cases) {
     DialogSession session;
     // 2/4: "Nîm Sofyan", two strokes of a quarter each.
-    const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 2, 4, c.text));
+    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, c.text));
     ASSERT_TRUE(piece.written) << c.text;
     EXPECT_EQ(static_cast<int>(piece.kudum[1].size()), 2 * c.bars) << c.text;
     // Melody without its closing rest, and the kudüm, last as long.
@@ -124,7 +124,7 @@ TEST(KudumAcrossJumps, OneCyclePerPlayedBar) {
 // gets one.
 TEST(KudumAcrossJumps, DalSegnoMarkInsideABarRendersNoCycle) {
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 2, 4, SEGNO "4d4r|4m4f" SEGNO "4s4l|"));
+  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, SEGNO "4d4r|4m4f" SEGNO "4s4l|"));
   ASSERT_TRUE(piece.written);
   EXPECT_EQ(PlayedLetters(piece), "drmfdrmf");
   EXPECT_EQ(piece.kudum[1].size(), 4u);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/Midi.h"
-#include "support/NuvTest.h"
+#include <gtest/gtest.h>
+
+#include "render/Renderer.h"
 
 namespace {
 
@@ -48,18 +50,16 @@ Decoded Decode(const unsigned char* bytes, int count) {
 class EncoderTest : public testing::Test {
  protected:
   void SetUp() override {
-    s_gapTicks = 0;  // process-wide: each test starts as the program does
-    for (auto& buf : dlg.m_trackBuf) std::memset(buf, 0xAA, sizeof buf);
+    for (auto& buf : renderer.tracks.bytes) std::memset(buf, 0xAA, sizeof buf);
   }
-  std::string Bytes(int track, int from, int to) const { return Hex(dlg.m_trackBuf[track] + from, to - from); }
+  std::string Bytes(int track, int from, int to) const { return Hex(renderer.tracks.bytes[track] + from, to - from); }
   bool Untouched(int track) const {
-    for (unsigned char b : dlg.m_trackBuf[track])
+    for (unsigned char b : renderer.tracks.bytes[track])
       if (b != 0xAA) return false;
     return true;
   }
 
-  HeadlessWindowSystem user;
-  CNuvDlg dlg;
+  Renderer renderer;  // as the dialog starts with it
 };
 
 struct DeltaCase {
@@ -89,48 +89,48 @@ TEST_F(EncoderTest, WriteDeltaWritesTheVariableLengthQuantity) {
     for (int track = 0; track < 4; ++track) {
       const int size = static_cast<int>((std::strlen(c.bytes) + 1) / 3);
       SCOPED_TRACE(std::to_string(c.value) + " on track " + std::to_string(track));
-      std::memset(dlg.m_trackBuf[track], 0xAA, kTrackBufSize);
-      EXPECT_EQ(dlg.WriteDelta(c.value, 100, track), 100 + size);
+      std::memset(renderer.tracks.bytes[track], 0xAA, kTrackBufSize);
+      EXPECT_EQ(renderer.WriteDelta(c.value, 100, track), 100 + size);
       EXPECT_EQ(Bytes(track, 100, 100 + size), c.bytes);
-      EXPECT_EQ(dlg.m_trackBuf[track][99], 0xAA);
-      EXPECT_EQ(dlg.m_trackBuf[track][100 + size], 0xAA);
+      EXPECT_EQ(renderer.tracks.bytes[track][99], 0xAA);
+      EXPECT_EQ(renderer.tracks.bytes[track][100 + size], 0xAA);
     }
   }
 }
 
 TEST_F(EncoderTest, WriteDeltaNeverWritesOutsideTheBuffer) {
-  EXPECT_EQ(dlg.WriteDelta(127, 9999, 2), 10000);
-  EXPECT_EQ(dlg.m_trackBuf[2][9999], 0x7F);
-  EXPECT_EQ(dlg.WriteDelta(128, 9999, 3), -1);  // two bytes, one place left
-  EXPECT_EQ(dlg.WriteDelta(0, 10000, 3), -1);
-  EXPECT_EQ(dlg.WriteDelta(0, -1, 3), -1);
-  EXPECT_EQ(dlg.WriteDelta(0, 0, 4), -1);
+  EXPECT_EQ(renderer.WriteDelta(127, 9999, 2), 10000);
+  EXPECT_EQ(renderer.tracks.bytes[2][9999], 0x7F);
+  EXPECT_EQ(renderer.WriteDelta(128, 9999, 3), -1);  // two bytes, one place left
+  EXPECT_EQ(renderer.WriteDelta(0, 10000, 3), -1);
+  EXPECT_EQ(renderer.WriteDelta(0, -1, 3), -1);
+  EXPECT_EQ(renderer.WriteDelta(0, 0, 4), -1);
   EXPECT_TRUE(Untouched(3));
 }
 
 TEST_F(EncoderTest, NoteAndRestOfAQuarter) {
-  s_gapTicks = 6;
-  EXPECT_EQ(dlg.WriteNote(240, 72, -2, 0, 0), 13);
+  renderer.articulation.gapTicks = 6;
+  EXPECT_EQ(renderer.WriteNote(240, 72, -2, 0, 0), 13);
   EXPECT_EQ(Bytes(0, 0, 14), "00 E0 00 40 06 90 48 40 81 6A 80 48 40 AA");
-  EXPECT_EQ(dlg.WriteNote(240, 0, -2, 0, 1), 13);
+  EXPECT_EQ(renderer.WriteNote(240, 0, -2, 0, 1), 13);
   EXPECT_EQ(Bytes(1, 0, 14), "00 E1 00 40 06 81 00 40 81 6A 81 00 40 AA");
-  EXPECT_EQ(s_gapTicks, 6);  // WriteNote changes no state
+  EXPECT_EQ(renderer.articulation.gapTicks, 6);  // WriteNote changes no state
 
   // The pair writes both at once from one position.
-  for (auto& buf : dlg.m_trackBuf) std::memset(buf, 0xAA, sizeof buf);
-  s_gapTicks = 0;
-  dlg.m_kudumDone = 1;
-  EXPECT_EQ(dlg.WriteNotePair(240, 72, 0, -2, 0), 13);
+  for (auto& buf : renderer.tracks.bytes) std::memset(buf, 0xAA, sizeof buf);
+  renderer.articulation.gapTicks = 0;
+  renderer.articulation.kudumDone = 1;
+  EXPECT_EQ(renderer.WriteNotePair(240, 72, 0, -2, 0), 13);
   EXPECT_EQ(Bytes(0, 0, 13), "00 E0 00 40 06 90 48 40 81 6A 80 48 40");
   EXPECT_EQ(Bytes(1, 0, 13), "00 E1 00 40 06 81 00 40 81 6A 81 00 40");
-  EXPECT_EQ(dlg.m_kudumDone, 0);
+  EXPECT_EQ(renderer.articulation.kudumDone, 0);
 }
 
 TEST_F(EncoderTest, TheRestMovesTheBendBackToTheCentre) {
-  s_gapTicks = 6;
-  EXPECT_EQ(dlg.WriteNotePair(120, 43, 55, -12, 0), 12);
+  renderer.articulation.gapTicks = 6;
+  EXPECT_EQ(renderer.WriteNotePair(120, 43, 55, -12, 0), 12);
   EXPECT_EQ(Bytes(0, 0, 12), "00 E0 00 39 06 90 2B 40 72 80 2B 40");
-  EXPECT_EQ(dlg.WriteNotePair(120, 0, 0, 0, 12), 24);
+  EXPECT_EQ(renderer.WriteNotePair(120, 0, 0, 0, 12), 24);
   EXPECT_EQ(Bytes(0, 12, 24), "00 E0 00 40 06 80 00 40 72 80 00 40");
   EXPECT_EQ(Bytes(1, 12, 24), "00 E1 00 40 06 81 00 40 72 81 00 40");
 }
@@ -150,16 +150,16 @@ const BendCase kBendCases[] = {
 
 TEST_F(EncoderTest, BendByteIsRoundedInDoublePrecision) {
   for (const BendCase& c : kBendCases) {
-    EXPECT_EQ(dlg.WriteNote(240, 60, c.bend, 0, 0), 13);
-    EXPECT_EQ(dlg.m_trackBuf[0][3], c.byte) << "bend " << c.bend;
-    EXPECT_EQ(dlg.m_trackBuf[0][2], 0) << "bend " << c.bend;
+    EXPECT_EQ(renderer.WriteNote(240, 60, c.bend, 0, 0), 13);
+    EXPECT_EQ(renderer.tracks.bytes[0][3], c.byte) << "bend " << c.bend;
+    EXPECT_EQ(renderer.tracks.bytes[0][2], 0) << "bend " << c.bend;
   }
 }
 
 // The size of a note from its length, and deltas that add up to that length and are never negative.
 struct LengthCase {
   int ticks;
-  int gap;  // s_gapTicks for the note: 6, or 0 inside a legato group
+  int gap;  // the gap for the note: 6, or 0 inside a legato group
   int size;
   long long d1, d2;
 };
@@ -182,11 +182,11 @@ const LengthCase kLengthCases[] = {
 TEST_F(EncoderTest, NoteSizeFollowsItsLengthAndNoDeltaIsNegative) {
   for (const LengthCase& c : kLengthCases) {
     SCOPED_TRACE(c.ticks);
-    dlg.m_legato = c.gap == 0 ? 1 : 0;
-    s_gapTicks = c.gap;
-    EXPECT_EQ(dlg.WriteNotePair(c.ticks, 60, 72, 0, 0), c.size);
+    renderer.articulation.legato = c.gap == 0 ? 1 : 0;
+    renderer.articulation.gapTicks = c.gap;
+    EXPECT_EQ(renderer.WriteNotePair(c.ticks, 60, 72, 0, 0), c.size);
     for (int track = 0; track < 2; ++track) {
-      const Decoded d = Decode(dlg.m_trackBuf[track], c.size);
+      const Decoded d = Decode(renderer.tracks.bytes[track], c.size);
       ASSERT_TRUE(d.ok);
       EXPECT_EQ(d.deltas, (std::vector<long long>{0, c.d1, c.d2}));
     }
@@ -194,21 +194,21 @@ TEST_F(EncoderTest, NoteSizeFollowsItsLengthAndNoDeltaIsNegative) {
 }
 
 TEST_F(EncoderTest, GraceNoteAndItsMainNoteOnBothTracks) {
-  s_gapTicks = 6;
-  dlg.m_graceUnits = 2;  // 2 units of 15 ticks
-  EXPECT_EQ(dlg.WriteNotePair(30, 60, 72, -2, 0), 12);
+  renderer.articulation.gapTicks = 6;
+  renderer.articulation.graceUnits = 2;  // 2 units of 15 ticks
+  EXPECT_EQ(renderer.WriteNotePair(30, 60, 72, -2, 0), 12);
   EXPECT_EQ(Bytes(0, 0, 12), "00 E0 00 40 00 90 3C 20 1E 80 3C 20");
   EXPECT_EQ(Bytes(1, 0, 12), "00 E1 00 40 00 91 48 20 1E 81 48 20");
-  EXPECT_EQ(dlg.m_graceUnits, 2);  // the melody renderer turns it round for the main note
+  EXPECT_EQ(renderer.articulation.graceUnits, 2);  // the melody renderer turns it round for the main note
 
-  dlg.m_graceUnits = -2;
-  EXPECT_EQ(dlg.WriteNotePair(210, 60, 72, -2, 12), 25);
+  renderer.articulation.graceUnits = -2;
+  EXPECT_EQ(renderer.WriteNotePair(210, 60, 72, -2, 12), 25);
   EXPECT_EQ(Bytes(0, 12, 25), "00 E0 00 40 00 90 3C 40 81 52 80 3C 40");
   EXPECT_EQ(Bytes(1, 12, 25), "00 E1 00 40 00 91 48 40 81 52 81 48 40");
-  EXPECT_EQ(dlg.m_graceUnits, 0);
+  EXPECT_EQ(renderer.articulation.graceUnits, 0);
 
   // The note after them has its gap again.
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, -2, 25), 38);
+  EXPECT_EQ(renderer.WriteNotePair(240, 60, 72, -2, 25), 38);
   EXPECT_EQ(Bytes(0, 25, 38), "00 E0 00 40 06 90 3C 40 81 6A 80 3C 40");
 }
 
@@ -217,25 +217,25 @@ TEST_F(EncoderTest, GraceNoteAndItsMainNoteOnBothTracks) {
 TEST_F(EncoderTest, LegatoGroupAndTheNoteAfterIt) {
   struct Step {
     int legato;
-    int gapBefore;  // s_gapTicks as the note finds it
+    int gapBefore;  // the gap as the note finds it
     int d1;
     int gapAfter;
   };
   const Step steps[] = {{0, 0, 6, 6}, {1, 6, 6, 0}, {1, 0, 0, 0}, {0, 0, 6, 6}};
   int pos = 0;
   for (const Step& step : steps) {
-    EXPECT_EQ(s_gapTicks, step.gapBefore);
-    dlg.m_legato = step.legato;
-    const int next = dlg.WriteNotePair(240, 60, 72, 0, pos);
+    EXPECT_EQ(renderer.articulation.gapTicks, step.gapBefore);
+    renderer.articulation.legato = step.legato;
+    const int next = renderer.WriteNotePair(240, 60, 72, 0, pos);
     ASSERT_EQ(next, pos + 13);
-    EXPECT_EQ(dlg.m_trackBuf[0][pos + 4], step.d1);
-    EXPECT_EQ(dlg.m_trackBuf[1][pos + 4], step.d1);
+    EXPECT_EQ(renderer.tracks.bytes[0][pos + 4], step.d1);
+    EXPECT_EQ(renderer.tracks.bytes[1][pos + 4], step.d1);
     EXPECT_EQ(Bytes(0, pos + 8, pos + 10), step.d1 == 6 ? "81 6A" : "81 70");
-    EXPECT_EQ(s_gapTicks, step.gapAfter);
+    EXPECT_EQ(renderer.articulation.gapTicks, step.gapAfter);
     pos = next;
   }
   // Both tracks hold the same events but for channel and key.
-  const Decoded first = Decode(dlg.m_trackBuf[0], pos), second = Decode(dlg.m_trackBuf[1], pos);
+  const Decoded first = Decode(renderer.tracks.bytes[0], pos), second = Decode(renderer.tracks.bytes[1], pos);
   ASSERT_TRUE(first.ok && second.ok);
   EXPECT_EQ(first.deltas, second.deltas);
   ASSERT_EQ(first.events.size(), 12u);
@@ -250,37 +250,37 @@ TEST_F(EncoderTest, LegatoGroupAndTheNoteAfterIt) {
 }
 
 TEST_F(EncoderTest, AGroupThatOpensTheRunStartsWithoutAGap) {
-  dlg.m_legato = 1;  // s_gapTicks is 0 at program start and no note came before
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 60, 0, 0), 13);
-  EXPECT_EQ(dlg.m_trackBuf[0][4], 0);
+  renderer.articulation.legato = 1;  // the gap is 0 in a new renderer and no note came before
+  EXPECT_EQ(renderer.WriteNotePair(240, 60, 60, 0, 0), 13);
+  EXPECT_EQ(renderer.tracks.bytes[0][4], 0);
 }
 
 TEST_F(EncoderTest, ANoteThatWouldPassTheLastByteIsNotWritten) {
-  dlg.m_kudumDone = 1;
-  dlg.m_graceUnits = -1;
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, 9988), -1);  // 13 bytes, 12 places
-  EXPECT_EQ(dlg.WriteNotePair(16390, 60, 72, 0, 9987), -1);
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, kTrackBufSize), -1);
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, -1), -1);
+  renderer.articulation.kudumDone = 1;
+  renderer.articulation.graceUnits = -1;
+  EXPECT_EQ(renderer.WriteNotePair(240, 60, 72, 0, 9988), -1);  // 13 bytes, 12 places
+  EXPECT_EQ(renderer.WriteNotePair(16390, 60, 72, 0, 9987), -1);
+  EXPECT_EQ(renderer.WriteNotePair(240, 60, 72, 0, kTrackBufSize), -1);
+  EXPECT_EQ(renderer.WriteNotePair(240, 60, 72, 0, -1), -1);
   EXPECT_TRUE(Untouched(0));
   EXPECT_TRUE(Untouched(1));
-  EXPECT_EQ(dlg.m_kudumDone, 1);  // a note not written leaves the state as it was
-  EXPECT_EQ(dlg.m_graceUnits, -1);
+  EXPECT_EQ(renderer.articulation.kudumDone, 1);  // a note not written leaves the state as it was
+  EXPECT_EQ(renderer.articulation.graceUnits, -1);
 
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, 9987), kTrackBufSize);
+  EXPECT_EQ(renderer.WriteNotePair(240, 60, 72, 0, 9987), kTrackBufSize);
   EXPECT_EQ(Bytes(0, 9987, kTrackBufSize), "00 E0 00 40 00 90 3C 40 81 70 80 3C 40");
   EXPECT_EQ(Bytes(1, 9987, kTrackBufSize), "00 E1 00 40 00 91 48 40 81 70 81 48 40");
-  EXPECT_EQ(dlg.WriteNotePair(120, 0, 0, 0, 9988), kTrackBufSize);  // 12 bytes just fit
-  EXPECT_EQ(dlg.WriteNotePair(0, 0, 0, 0, kTrackBufSize), -1);
+  EXPECT_EQ(renderer.WriteNotePair(120, 0, 0, 0, 9988), kTrackBufSize);  // 12 bytes just fit
+  EXPECT_EQ(renderer.WriteNotePair(0, 0, 0, 0, kTrackBufSize), -1);
 }
 
 TEST_F(EncoderTest, WriteNoteKeepsToTheMelodyTracksAndTheBuffer) {
-  EXPECT_EQ(dlg.WriteNote(240, 60, 0, 9988, 0), -1);
-  EXPECT_EQ(dlg.WriteNote(240, 60, 0, 0, 2), -1);
-  EXPECT_EQ(dlg.WriteNote(240, 60, 0, 0, -1), -1);
+  EXPECT_EQ(renderer.WriteNote(240, 60, 0, 9988, 0), -1);
+  EXPECT_EQ(renderer.WriteNote(240, 60, 0, 0, 2), -1);
+  EXPECT_EQ(renderer.WriteNote(240, 60, 0, 0, -1), -1);
   EXPECT_TRUE(Untouched(0));
   EXPECT_TRUE(Untouched(2));
-  EXPECT_EQ(dlg.WriteNote(240, 60, 0, 9987, 1), kTrackBufSize);
+  EXPECT_EQ(renderer.WriteNote(240, 60, 0, 9987, 1), kTrackBufSize);
 }
 
 }  // namespace

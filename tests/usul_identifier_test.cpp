@@ -75,15 +75,15 @@ class IdentifyTest : public testing::TestWithParam<IdentifyCase> {};
 TEST_P(IdentifyTest, FillsTheSelectors) {
   const IdentifyCase& c = GetParam();
   DialogSession session;
-  session.QueueRead(NoteFile({{0, 0}}, c.meterNum, c.meterDen, c.text));
+  session.QueueRead(NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text));
   session.user.Do([&](HeadlessWindowSystem& user) {
     ExpectSelector(user, IDC_USUL1, c.usul1);
     ExpectSelector(user, IDC_USUL2, c.usul2);
     EXPECT_EQ(Text(user, IDC_TEMPO2), std::to_string(c.tempo2));
   });
   session.Run();
-  EXPECT_EQ(session.dlg.m_usul1, c.usulIndex1);
-  EXPECT_EQ(session.dlg.m_usul2, c.usulIndex2);
+  EXPECT_EQ(session.dlg.m_score.bars.usul1, c.usulIndex1);
+  EXPECT_EQ(session.dlg.m_score.bars.usul2, c.usulIndex2);
   EXPECT_EQ(session.dlg.m_tempo2, c.tempo2);
   EXPECT_EQ(session.MessageTexts(), c.messages);
   for (const ShownMessage& message : session.user.Messages()) {
@@ -116,7 +116,7 @@ TEST(IdentifyUsuls, ShowsTheStoredValuesOnlyWhenTheUsulsWereFound) {
   for (const Case& c : cases) {
     DialogSession session;
     session.user.Type(IDC_TEMPO1, "120");
-    session.QueueRead(NoteFile({{0, 0}}, 4, c.meterDen, c.text));
+    session.QueueRead(NoteFileBytes({{0, 0}}, 4, c.meterDen, c.text));
     session.user.Do([&](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_TEMPO1), c.tempo1Shown) << c.name; });
     session.Run();
   }
@@ -124,10 +124,10 @@ TEST(IdentifyUsuls, ShowsTheStoredValuesOnlyWhenTheUsulsWereFound) {
 
 TEST(IdentifyUsuls, EachReadReplacesTheSelectorsAndTheSecondMetronome) {
   DialogSession session;
-  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "1D|4D4R4M|"), "two.nta");
+  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "1D|4D4R4M|"), "two.nta");
   session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_TEMPO2), "90"); });
   // A failure keeps the second metronome as it was, and both selectors offer only "Kudüm yok".
-  session.QueueRead(NoteFile({{0, 0}}, 4, 4, "4D|"), "failing.nta");
+  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4D|"), "failing.nta");
   session.user.Do([&](HeadlessWindowSystem& user) {
     EXPECT_EQ(session.dlg.m_tempo2, 90u);
     EXPECT_EQ(Text(user, IDC_TEMPO2), "90");
@@ -135,7 +135,7 @@ TEST(IdentifyUsuls, EachReadReplacesTheSelectorsAndTheSecondMetronome) {
     ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
   });
   // One usul: the second selector keeps no entry at all, and the second metronome is 0.
-  session.QueueRead(NoteFile({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|"), "one.nta");
+  session.QueueRead(NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|"), "one.nta");
   session.user.Do([&](HeadlessWindowSystem& user) {
     EXPECT_EQ(session.dlg.m_tempo2, 0u);
     EXPECT_EQ(Text(user, IDC_TEMPO2), "0");
@@ -156,8 +156,8 @@ TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
   session.Run();
   EXPECT_EQ(session.MessageTexts(),
             (std::vector<std::string>{"Nota dosyasi cok büyük ya da okunamadi.\n", MessageA(0)}));
-  EXPECT_EQ(session.dlg.m_usul1, -1);
-  EXPECT_EQ(session.dlg.m_usul2, -1);
+  EXPECT_EQ(session.dlg.m_score.bars.usul1, -1);
+  EXPECT_EQ(session.dlg.m_score.bars.usul2, -1);
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ std::vector<Press> PlayCounted(const PieceCase& piece) {
       s_counting = false;
       press.allocations = s_allocations;
       press.endedBy = user.endedBy;
-      press.melodyLen = dlg.m_melodyLen;
-      press.kudumLen = dlg.m_kudumLen;
+      press.melodyLen = dlg.m_renderer.tracks.melodyLen;
+      press.kudumLen = dlg.m_renderer.tracks.kudumLen;
     });
   WindowSystem* previous = SetWindowSystem(&user);
   dlg.DoModal();
@@ -151,7 +151,7 @@ std::vector<Press> PlayCounted(const PieceCase& piece) {
 // notes, rests, a repeat with two endings, segno, to-coda and dal segno, and a second usul.
 std::string EverythingPiece() {
   const std::string segno = "\xAB", coda = "\xBB";
-  return NoteFile({{0, 0}}, 4, 4,
+  return NoteFileBytes({{0, 0}}, 4, 4,
                   "{#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|[1.\"4?8t.7l4s4f]}[2.\"-4t b4m2d]|" + segno +
                       "4d4r4m4f|" + coda + "4s4l4t4u|" + segno + coda + "2d2?|4d4r4m|4f4s4l|");
 }
@@ -205,7 +205,7 @@ TEST(WalkAllocation, CounterSeesTheReadersAllocations) {
   CNuvDlg dlg;
   long allocations = 0;
   user.Do([&](HeadlessWindowSystem& u) {
-    u.AnswerFile(dir.Write("a-piece-with-a-long-name.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|")));
+    u.AnswerFile(dir.Write("a-piece-with-a-long-name.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|")));
     s_allocations = 0;
     s_counting = true;
     dlg.OnRead();
@@ -215,7 +215,7 @@ TEST(WalkAllocation, CounterSeesTheReadersAllocations) {
   WindowSystem* previous = SetWindowSystem(&user);
   dlg.DoModal();
   SetWindowSystem(previous);
-  EXPECT_EQ(dlg.m_noteLen, 10);
+  EXPECT_EQ(dlg.m_score.note.length, 10);
   EXPECT_GT(allocations, 0);
 }
 

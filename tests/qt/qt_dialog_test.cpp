@@ -142,7 +142,7 @@ struct QtSession {
 
 QMessageBox* ShownMessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
-const std::string kPiece = NoteFile({{0, 0}}, 9, 8, "/8D8R8M8F8S8L8T8d8r/8d8T8L8S8F8M8R8D8R/");
+const std::string kPiece = NoteFileBytes({{0, 0}}, 9, 8, "/8D8R8M8F8S8L8T8d8r/8d8T8L8S8F8M8R8D8R/");
 
 TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
   QtSession s;
@@ -385,9 +385,9 @@ TEST(QtRead, OkuWithAScriptedAnswerReadsTheFile) {
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] {
     EXPECT_EQ(s.Window()->windowTitle(), "Nuv - pesrev.nta");
-    EXPECT_EQ(s.dlg.m_fileLoaded, 1);
-    EXPECT_EQ(s.dlg.m_meterNum, 9);
-    EXPECT_EQ(s.dlg.m_meterDen, 8);
+    EXPECT_EQ(s.dlg.m_fileLoaded, true);
+    EXPECT_EQ(s.dlg.m_score.note.meterNum, 9);
+    EXPECT_EQ(s.dlg.m_score.note.meterDen, 8);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
@@ -418,7 +418,7 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
     s.script.Then([&] {
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
       EXPECT_EQ(s.Window()->windowTitle(), choose ? "Nuv - pesrev.nta" : "Nuv");
-      EXPECT_EQ(s.dlg.m_fileLoaded, choose ? 1 : 0);
+      EXPECT_EQ(s.dlg.m_fileLoaded, choose);
     });
     s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
     s.Run();
@@ -441,7 +441,7 @@ TEST(QtRead, AFileThatCannotBeOpenedShowsACriticalMessage) {
   s.script.Then([&] {
     EXPECT_EQ(ShownMessageBox(), nullptr);
     EXPECT_EQ(s.Window()->windowTitle(), "Nuv");
-    EXPECT_EQ(s.dlg.m_fileLoaded, 0);
+    EXPECT_EQ(s.dlg.m_fileLoaded, false);
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
@@ -704,7 +704,7 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
   ScopedEnv soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
   // Three quarter notes at 240 to the quarter and the closing whole-note rest: 1.75 seconds.
   constexpr int kPieceMs = 1750;
-  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", NoteFile({{0, 0}}, 3, 4, "4d4r4m|")));
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 3, 4, "4d4r4m|")));
   QWidget* stop = nullptr;
   QLabel* time = nullptr;
   QProgressBar* bar = nullptr;
@@ -769,7 +769,7 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
     QWidget* dialog = QtWindowSystem::Widget(theApp.m_pMainWnd->m_hWnd);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Nuv - semai.nta");
-    EXPECT_EQ(static_cast<CNuvDlg*>(theApp.m_pMainWnd)->m_fileLoaded, 1);
+    EXPECT_EQ(static_cast<CNuvDlg*>(theApp.m_pMainWnd)->m_fileLoaded, true);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   script.Start();

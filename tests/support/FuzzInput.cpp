@@ -198,22 +198,22 @@ std::string CheckSelector(const CComboBox& combo, int first, const char* which) 
 }
 
 std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
-  if (dlg.m_fileLoaded != 1) return "the note file was not taken";
+  if (!dlg.m_fileLoaded) return "the note file was not taken";
   const std::string title = user.TopWindow()->text;
-  if (title != (dlg.m_noteLen < 0 ? "Nuv - [bos]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
-  if (dlg.m_noteLen != -1 && (dlg.m_noteLen < 1 || dlg.m_noteLen > kMaxNoteLen))
-    return "note length " + std::to_string(dlg.m_noteLen);
-  if (dlg.m_noteLen > 0 && (dlg.m_noteText[dlg.m_noteLen - 1] != '@' || dlg.m_noteText[dlg.m_noteLen] != '@'))
+  if (title != (dlg.m_score.note.length < 0 ? "Nuv - [bos]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
+  if (dlg.m_score.note.length != -1 && (dlg.m_score.note.length < 1 || dlg.m_score.note.length > kMaxNoteLen))
+    return "note length " + std::to_string(dlg.m_score.note.length);
+  if (dlg.m_score.note.length > 0 && (dlg.m_score.note.text[dlg.m_score.note.length - 1] != '@' || dlg.m_score.note.text[dlg.m_score.note.length] != '@'))
     return "the note text does not end with two \"@\"";
-  if (dlg.m_barCount < 0 || dlg.m_barCount > kMaxBars) return "bar count " + std::to_string(dlg.m_barCount);
-  for (int i = 0; i < dlg.m_barCount; ++i) {
-    if (dlg.m_barPos[i] < 0 || dlg.m_barPos[i] >= dlg.m_noteLen || (i > 0 && dlg.m_barPos[i] <= dlg.m_barPos[i - 1]))
-      return "bar " + std::to_string(i) + " at position " + std::to_string(dlg.m_barPos[i]);
-    if (dlg.m_barUsul[i] != 1 && dlg.m_barUsul[i] != 2) return "bar " + std::to_string(i) + " of no usul";
+  if (dlg.m_score.bars.count < 0 || dlg.m_score.bars.count > kMaxBars) return "bar count " + std::to_string(dlg.m_score.bars.count);
+  for (int i = 0; i < dlg.m_score.bars.count; ++i) {
+    if (dlg.m_score.bars.pos[i] < 0 || dlg.m_score.bars.pos[i] >= dlg.m_score.note.length || (i > 0 && dlg.m_score.bars.pos[i] <= dlg.m_score.bars.pos[i - 1]))
+      return "bar " + std::to_string(i) + " at position " + std::to_string(dlg.m_score.bars.pos[i]);
+    if (dlg.m_score.bars.usul[i] != 1 && dlg.m_score.bars.usul[i] != 2) return "bar " + std::to_string(i) + " of no usul";
   }
   if (dlg.m_cmbUsul1.GetCount() == 0) return "the first usul selector is empty";
-  std::string finding = CheckSelector(dlg.m_cmbUsul1, dlg.m_usul1, "the first usul selector");
-  if (finding.empty()) finding = CheckSelector(dlg.m_cmbUsul2, dlg.m_usul2, "the second usul selector");
+  std::string finding = CheckSelector(dlg.m_cmbUsul1, dlg.m_score.bars.usul1, "the first usul selector");
+  if (finding.empty()) finding = CheckSelector(dlg.m_cmbUsul2, dlg.m_score.bars.usul2, "the second usul selector");
   return finding;
 }
 
@@ -430,8 +430,8 @@ std::string FuzzRun::Play(const uint8_t* data, size_t size) {
   const std::string captured = m_out + "/played.mid";
   std::remove(captured.c_str());
 
-  // The gap a rendering leaves lives for the whole run: 0 at program start, 6 after most pieces.
-  s_gapTicks = settings.flags & 0x01 ? 6 : 0;
+  // The gap a rendering leaves lives as long as the dialog: 0 when it opens, 6 after most pieces.
+  const int gapTicks = settings.flags & 0x01 ? 6 : 0;
   const int presses = settings.flags & 0x02 ? 2 : 1;
 
   const TmpDirSetting tmpDir(m_tmp);
@@ -443,6 +443,7 @@ std::string FuzzRun::Play(const uint8_t* data, size_t size) {
   {
     HeadlessWindowSystem user;
     CNuvDlg dlg;
+    dlg.m_renderer.articulation.gapTicks = gapTicks;
     size_t readMessages = 0, messagesBefore = 0;
     bool stopShown = false;
     user.Press(IDC_READ);

@@ -50,16 +50,6 @@ std::string ReadFileBytes(const std::string& path) {
 
 std::string DataPath(const std::string& name) { return std::string(NUV_TEST_DATA_DIR) + "/" + name; }
 
-std::string NoteFile(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
-                     std::string_view noteLine) {
-  std::string text = std::to_string(static_cast<int>(keyPairs.size()) - 1) + "\r\n";
-  for (const auto& [code, step] : keyPairs) text += std::to_string(code) + "\r\n" + std::to_string(step) + "\r\n";
-  text += std::to_string(meterNum) + "\r\n" + std::to_string(meterDen) + "\r\n";
-  text += noteLine;
-  text += "\r\n";
-  return text;
-}
-
 void DialogSession::QueueRead(std::string_view bytes, const std::string& name) {
   user.Press(IDC_READ);
   user.AnswerFile(dir.Write(name, bytes));

@@ -10,6 +10,7 @@
 
 #include "app/NuvDlg.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "support/NoteText.h"
 
 // A folder of its own for one test, removed with everything in it when the object goes.
 class TempDir {
@@ -30,9 +31,6 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 std::string DataPath(const std::string& name);  // a file in tests/data
 
-// A note file: key signature pairs, time signature and note line, with CR LF line ends.
-std::string NoteFile(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
-                     std::string_view noteLine);
 
 // The main dialog on a headless window system. Queue the user's actions on `user`, then Run():
 // the dialog opens (OnInitDialog), takes the actions in order and closes when they are done.

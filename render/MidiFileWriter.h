@@ -1,0 +1,29 @@
+// The MIDI file writer: the four track buffers become the bytes of a Standard MIDI File, format 1,
+// five tracks, 240 ticks per quarter note: the tempo track, the two instruments on channels 0 and
+// 1, and the two kudüm tracks on the percussion channel.
+#pragma once
+
+#include <vector>
+
+#include "Renderer.h"
+
+// What the dialog's controls say of the file, as they stand when it is written.
+struct MidiSettings {
+  unsigned tempo1 = 0;   // quarter notes per minute
+  int meterNum = 0;
+  int meterDen = 0;
+  int instrument1 = -1;  // the instrument selectors' entries; one beyond the programs plays nothing
+  int instrument2 = -1;
+  bool kudumOn = false;  // an usul is chosen for every usul of the piece
+  // Percent. A volume above 100 of a track that plays is lowered to 100 here, and volumesLowered
+  // set, so that its field shows it too.
+  unsigned volume1 = 0;
+  unsigned volume2 = 0;
+  unsigned kudumVolume = 0;
+  bool volumesLowered = false;
+};
+
+enum class MidiFault { None, TempoOutOfRange };  // a metronome outside 4..60000000
+
+// The whole file into out; nothing when there is a fault.
+MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std::vector<unsigned char>& out);

@@ -1,0 +1,136 @@
+// The renderer: what rendering keeps (the four track buffers, the articulation state, the gap
+// carried between presses, the usul section, the place in the repeats, the last kudüm cycle) and
+// the steps that write into it. The dialog keeps one renderer for its life; Play walks the note
+// text of a score and leaves the track buffers for the MIDI file writer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "score/Score.h"
+
+constexpr int kTrackBufSize = 10000;
+
+// 0, 1: the instruments; 2, 3: the kudüm.
+struct TrackBuffers {
+  unsigned char bytes[4][kTrackBufSize] = {};
+  int melodyLen = 0;  // bytes in buffers 0 and 1
+  int kudumLen = 0;   // bytes in buffer 3
+  // Kudüm buffer 2 can end a byte short of buffer 3: its strokes h, k and g sound 10 ticks later,
+  // and their shorter note length may take a byte less. So buffer 2 keeps its own end while
+  // rendering, and its own length.
+  int kudumPos2 = 0;
+  int kudumLen2 = 0;
+};
+
+// How the next note sounds.
+struct Articulation {
+  bool legato = false;   // inside a "(" group
+  bool triplet = false;  // while a triplet group is open
+  int graceUnits = 0;    // > 0 while a grace note is written, < 0 for the note after it
+  bool kudumDone = false;  // the bar just closed has its kudüm pattern, or no note came yet
+  int unitTicks = 0;     // MIDI ticks per 1/64 of a whole note
+  int curAlter[kNoteSteps] = {};  // alteration in force per note step
+  // Ticks of silence between a note's start and its note-on: 6, or 0 inside a legato group after
+  // its first note. It is carried from one rendering to the next.
+  int gapTicks = 0;
+};
+
+// How a volta group's first ending closes: right before a '}', before the alternative ending's
+// '[' (which runs to a '!'), or otherwise. The values are the ones the walk has always stored.
+enum class VoltaKind { BeforeRepeatEnd = 0, BeforeAlternative = 1, Open = 2 };
+
+// Where the repeats, voltas, segno and coda have brought the walk. -1: not met yet.
+struct RepeatState {
+  int codaPos = -1;
+  int toCodaPos = -1;
+  int repeatStart = 0;
+  int voltaLevel = -1;  // -1, or 0 or 1: the innermost open volta group
+  int voltaStart[2] = {};
+  int voltaResume[2] = {};
+  VoltaKind voltaKind[2] = {};
+  int segnoPos = -1;
+  int dsReturnPos = -1;
+  int segnoRepeatStart = -1;
+};
+
+// The bytes of the cycle rendered last, in both kudüm buffers, with what it was rendered from.
+// Every bar of an usul at one duration unit has the same bytes, so the bars after the first are
+// copied from here; a bar of another usul or at another unit length is rendered anew and kept.
+struct KudumCycle {
+  static constexpr int kMaxPattern = 256;
+  char pattern[kMaxPattern] = {};
+  int length = -1;  // -1: none kept
+  int unitTicks = 0, meterDen = 0;
+  int size[2] = {};              // bytes in buffers 2 and 3
+  unsigned char bytes[2][2048] = {};  // 16 bytes at most for each of a pattern's strokes
+
+  bool Holds(std::string_view strokes, int unit, int den) const;
+};
+
+// The current entries of the two usul selectors, -1 where none is current.
+struct UsulChoice {
+  int entry1 = -1;
+  int entry2 = -1;
+};
+
+// What the walk needs of the window in the middle of a step; the dialog implements it, so that the
+// user sees every message, and every exchange of data, where it happens.
+class RenderPort {
+ public:
+  virtual ~RenderPort() = default;
+  virtual void ShowRenderMessage(std::string_view text, std::string_view caption) = 0;
+  // The metronomes as the fields hold them now, after the fields' data exchange (which may show
+  // its own message).
+  struct Metronomes {
+    unsigned tempo1 = 0;
+    unsigned tempo2 = 0;
+  };
+  virtual Metronomes ExchangeMetronomes() = 0;
+  virtual UsulChoice CurrentUsulEntries() = 0;
+};
+
+// The choices of the main dialog the walk starts from.
+struct PlayChoices {
+  int aheng = -1;        // entry of the aheng selector
+  int instrument1 = -1;  // entries of the instrument selectors
+  int instrument2 = -1;
+};
+
+class Renderer {
+ public:
+  TrackBuffers tracks;
+  Articulation articulation;
+  RepeatState repeats;
+  int usulSection = 0;  // 1 or 2: the usul whose unit length is in force; 0 before the first bar
+  KudumCycle cycle;
+
+  // After reading: the accidentals in force are the key signature's, and no legato group is open.
+  void Reset(const NoteFile& note);
+
+  // Events into the track buffers. Each returns the position after what it wrote, or -1, and
+  // nothing written, when it does not fit below the 10000th byte.
+  int WriteDelta(int value, int pos, int track);
+  // One note (a rest when key is 0) on melody track 0 or 1; reads the articulation state, changes
+  // nothing of it.
+  int WriteNote(int ticks, int key, int bend, int pos, int track);
+  // The same note for both instruments from one position; the articulation state advances once.
+  int WriteNotePair(int ticks, int key0, int key1, int bend, int pos);
+
+  // Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes
+  // back, and buffer 2 from tracks.kudumPos2, which moves on by its own bytes.
+  int RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos);
+  // Appends the strokes of `pattern` to kudüm buffer 2 or 3 from kudumPos.
+  int RenderStrokes(int kudumPos, const char* pattern, int length, int buffer, int meterDen);
+
+  // The Play command's walk over the note text in playing order: every note and rest for both
+  // instruments and a kudüm cycle at every bar line. True when the track buffers are ready for
+  // the MIDI file writer; false when the walk stopped at a message.
+  bool Play(const Score& score, PlayChoices choices, RenderPort& port);
+
+  // False when the bar's usul cannot be timed; a message has been shown.
+  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port);
+};
+
+// The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.
+int BarNumberAt(const NoteFile& note, int pos);

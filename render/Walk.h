@@ -1,0 +1,52 @@
+// One Play command's walk through the note text: its locals, and one member per kind of symbol.
+// Each step leaves the walk going on, finished (the file is to be written) or stopped at a message.
+#pragma once
+
+#include "Renderer.h"
+
+class PlayWalk {
+ public:
+  enum class Step { Go, Finish, Stop };
+
+  PlayWalk(Renderer& renderer, const Score& score, PlayChoices choices, RenderPort& port);
+  Step Run();  // Finish or Stop
+
+ private:
+  Step PlayNote();
+  Step PlayAccidental();
+  Step PlayBarSymbol();
+  Step PlayKudumBar(int textPos, bool testRoom);
+  Step PlayRepeatSign(char symbol);
+  Step PlayVoltaOpen();
+  Step PlayVoltaClose();
+  Step PlaySegno();
+  Step PlayToCoda();
+  Step PlayGroupOpen();
+  Step FinishRendering();
+  Step StopWith(const char* text, const char* caption);
+  bool TellsFault(int pos);  // whether the fault of the note text at pos is to be told
+  int OpenVolta(int pos);    // where the first ending's notes begin
+  int GraceUnits() const;    // the length of the grace note whose letter is just behind m_pos
+  // Note-text lookups that see no symbol at or beyond the text's length.
+  char At(int pos) const { return m_note.At(pos); }
+  int SearchFor(int pos, char symbol) const;  // the symbol's position from pos on, or where the text ends
+  int SkipFiller(int pos) const;              // past "@" and bar symbols
+
+  Renderer& m_renderer;
+  const Score& m_score;
+  const NoteFile& m_note;
+  RenderPort& m_port;
+  Articulation& m_art;
+  RepeatState& m_repeats;
+
+  int m_pos = 0;        // position in the note text
+  int m_melodyPos = 0;  // common end of track buffers 0 and 1
+  int m_kudumPos = 0;   // end of kudüm buffer 3 (buffer 2's is in the track buffers)
+  bool m_newBar = true;  // the next note or rest opens a bar
+  int m_ahengShift = 0;
+  PlayChoices m_choices;
+  int m_savedRepeatStart = 0;  // the repeat start as it was at the dal segno jump
+  int m_steps = 0;             // steps taken, to end a walk that would go round for ever
+  bool m_faultTold[kNoteTextSize] = {};  // at each place of the note text whose fault was told
+  int m_faultsTold = 0;
+};

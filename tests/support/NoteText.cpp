@@ -1,0 +1,35 @@
+#include "NoteText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+std::string NoteFileBytes(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
+                          std::string_view noteLine) {
+  std::string text = std::to_string(static_cast<int>(keyPairs.size()) - 1) + "\r\n";
+  for (const auto& [code, step] : keyPairs) text += std::to_string(code) + "\r\n" + std::to_string(step) + "\r\n";
+  text += std::to_string(meterNum) + "\r\n" + std::to_string(meterDen) + "\r\n";
+  text += noteLine;
+  text += "\r\n";
+  return text;
+}
+
+NoteFile ReadNote(std::string_view bytes, ReadFaults* faults) {
+  NoteFile note;
+  std::string copy(bytes);
+  // An empty buffer cannot be opened as a stream; an empty file reads as one.
+  FILE* file = copy.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "rb");
+  EXPECT_NE(file, nullptr);
+  if (!file) return note;
+  const ReadFaults found = ReadNoteFile(file, note);
+  std::fclose(file);
+  if (faults) *faults = found;
+  return note;
+}
+
+Score ScoreOf(std::string_view bytes) {
+  Score score;
+  score.note = ReadNote(bytes);
+  ScanMeasures(score.note, score.bars);
+  return score;
+}
