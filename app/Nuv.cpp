@@ -1,10 +1,9 @@
 #include "Nuv.h"
 
 #include "NuvDlg.h"
+#include "res/Resources.h"
 
-CNuvApp theApp;
-
-CNuvApp::CNuvApp() : CWinApp("Nuv") {}
+CNuvApp::CNuvApp() : CWinApp("Nuv") { UseResources(&ProgramResources()); }
 
 BOOL CNuvApp::InitInstance() {
   AfxEnableControlContainer();

@@ -1,4 +1,5 @@
-// CNuvApp: the application object. It runs the main dialog, and the program ends when it closes.
+// CNuvApp: the application object. It hands the program's resources to the platform and runs the
+// main dialog; the program ends when the dialog closes. Each program's main constructs one.
 #pragma once
 
 #include "platform/WinApp.h"
@@ -8,5 +9,3 @@ class CNuvApp : public CWinApp {
   CNuvApp();
   BOOL InitInstance() override;
 };
-
-extern CNuvApp theApp;

@@ -21,6 +21,7 @@
 
 #include "BenchSupport.h"
 #include "cli/Commands.h"
+#include "app/Nuv.h"
 #include "app/OkDlg.h"
 #include "platform/mci/Mci.h"
 
@@ -394,6 +395,7 @@ void Register() {
 
 int main(int argc, char** argv) {
   if (!InitializeBenchmarks(argc, argv)) return 1;
+  CNuvApp app;
   Register();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

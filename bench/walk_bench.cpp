@@ -1,16 +1,10 @@
-// The Play command's walk alone. This program is built from the program's own sources with the
-// file writer left out; its WriteMidiFile, below, only counts that the walk got there. So the time
-// is that of "&Nuv" up to the writer: the dialog's values taken over, the walk through the note
-// text in playing order with every note, bar and kudüm cycle, and the closing rest.
+// The Play command's walk alone: the renderer's walk through the note text in playing order with
+// every note, bar and kudüm cycle, and the closing rest, as "&Nuv" runs it up to the file writer,
+// with the dialog answering what the walk asks of the window.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-
-namespace {
-long s_writerCalls = 0;
-}
-
-void CNuvDlg::WriteMidiFile() { ++s_writerCalls; }
+#include "app/Nuv.h"
 
 namespace {
 
@@ -23,9 +17,10 @@ void Walk(benchmark::State& state, const Piece& piece) {
   BenchSession session;
   long writerCalls = 0;
   session.Run(piece.path, [&] {
-    const long before = s_writerCalls;
-    for (auto _ : state) session.dlg.OnPlay();
-    writerCalls = s_writerCalls - before;
+    CNuvDlg& dlg = session.dlg;
+    const PlayChoices choices = {dlg.m_cmbAheng.GetCurSel(), dlg.m_cmbInstrument1.GetCurSel(),
+                                 dlg.m_cmbInstrument2.GetCurSel()};
+    for (auto _ : state) writerCalls += dlg.m_renderer.Play(dlg.m_score, choices, dlg) ? 1 : 0;
   });
   if (!session.Messages().empty()) state.SkipWithError(("the program said: " + session.Messages()).c_str());
   if (writerCalls != static_cast<long>(state.iterations())) state.SkipWithError("a walk stopped before the writer");
@@ -40,6 +35,7 @@ void Walk(benchmark::State& state, const Piece& piece) {
 
 int main(int argc, char** argv) {
   if (!InitializeBenchmarks(argc, argv)) return 1;
+  CNuvApp app;
   for (const Piece& piece : BenchPieces())
     benchmark::RegisterBenchmark(("Walk/" + piece.name).c_str(), Walk, piece)
         ->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Nuv.h"
+#include "platform/WinApp.h"
 
 int UsageError(std::string_view usage) {
   std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
@@ -24,9 +24,9 @@ void CliSession::QueueRead(const std::string& path) {
 
 // As the application runs it: the dialog is its main window while it is open.
 int CliSession::Run() {
-  theApp.m_pMainWnd = &dlg;
+  AfxGetApp()->m_pMainWnd = &dlg;
   const int result = dlg.DoModal();
-  theApp.m_pMainWnd = nullptr;
+  AfxGetApp()->m_pMainWnd = nullptr;
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "app/Nuv.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int CommandLineError() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return CommandLineError();
+  CNuvApp app;
   for (const CliCommand* command : kCommands)
     if (command->name == argv[1]) return command->run(argc - 1, argv + 1);
   return CommandLineError();

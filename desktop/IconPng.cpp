@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Template.h"
-#include "res/Resource.h"
+#include "res/Resources.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int size = std::atoi(argv[1]);
-  HICON icon = LoadResourceIcon(IDR_MAINFRAME);
+  const IconResource* icon = &MainIcon();
   for (const IconImage& image : icon->images) {
     if (image.size != size) continue;
     const Bytes png = Png(*icon, image);

@@ -1,5 +1,6 @@
 // Dialog templates, string table and icons: the shapes of the resources the program is built from.
-// The program's own resources are constant tables in res/.
+// The program's own resources are constant tables in res/, which its application object hands to
+// the platform at start (UseResources); the lookups below answer from them.
 #pragma once
 
 #include <span>
@@ -56,11 +57,26 @@ struct VersionInfo {
       productName;
 };
 
+struct StringResource {
+  UINT id;
+  std::string_view text;  // UTF-8
+};
+
+struct ResourceTable {
+  std::span<const DialogTemplate> dialogs;
+  std::span<const StringResource> strings;
+  std::span<const IconResource* const> icons;
+  VersionInfo version;
+};
+
+// The resources the lookups answer from, for the rest of the run (nullptr: none).
+void UseResources(const ResourceTable* resources);
+
 // One pixel of an icon's image as 0xAARRGGBB: opaque, in its palette colour, or 0 where the image
 // is transparent (or has no pixel there).
 DWORD IconPixel(const IconResource& icon, const IconImage& image, int x, int y);
 
-// Lookups into the program's resources; nullptr or empty when there is no such resource.
+// Lookups into the resources handed over; nullptr or empty when there is no such resource.
 const DialogTemplate* FindDialogTemplate(int id);
 std::string_view LoadResourceString(UINT id);
 HICON LoadResourceIcon(int id);

@@ -15,9 +15,12 @@ class CWinApp {
 
   LPCTSTR m_pszAppName;  // the caption of the framework's own message boxes
   CWnd* m_pMainWnd = nullptr;
+
+ private:
+  CWinApp* m_previous;  // the application object again once this one goes
 };
 
-CWinApp* AfxGetApp();
+CWinApp* AfxGetApp();  // the application object constructed last, nullptr before
 
 // Start-up calls of the framework. This platform hosts no controls of other programs and draws
 // every control in its own style, so both have nothing to set up.

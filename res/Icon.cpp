@@ -3,6 +3,7 @@
 
 #include "platform/Template.h"
 #include "res/Resource.h"
+#include "res/Resources.h"
 
 namespace {
 
@@ -70,4 +71,4 @@ constexpr IconResource kMainIcon = {IDR_MAINFRAME, kPalette, kImages};
 
 }  // namespace
 
-HICON LoadResourceIcon(int id) { return id == IDR_MAINFRAME ? &kMainIcon : nullptr; }
+const IconResource& MainIcon() { return kMainIcon; }

@@ -1,8 +1,9 @@
-// The dialog templates, the string table and the version information of the program.
+// The dialog templates and the version information of the program.
 #include <array>
 
 #include "platform/Template.h"
 #include "res/Resource.h"
+#include "res/Resources.h"
 
 namespace {
 
@@ -79,14 +80,6 @@ constexpr VersionInfo kVersion = {"1, 0, 0, 1", "1, 0, 0, 1", "Nuv MFC Applicati
 
 }  // namespace
 
-const DialogTemplate* FindDialogTemplate(int id) {
-  for (const DialogTemplate& dialog : kDialogs)
-    if (dialog.id == id) return &dialog;
-  return nullptr;
-}
+std::span<const DialogTemplate> DialogTemplates() { return kDialogs; }
 
-std::string_view LoadResourceString(UINT id) {
-  return id == IDS_ABOUTBOX ? "&About Nuv..." : "";
-}
-
-const VersionInfo& ResourceVersionInfo() { return kVersion; }
+VersionInfo ProgramVersion() { return kVersion; }

@@ -66,9 +66,9 @@ TEST(StartUp, ConstructorLeavesTheNumbersAtZeroUntilTheDialogOpens) {
 
 TEST(StartUp, ApplicationRunsTheDialogAndReturnsFalse) {
   HeadlessWindowSystem user;
-  EXPECT_EQ(theApp.InitInstance(), FALSE);
+  EXPECT_EQ(AfxGetApp()->InitInstance(), FALSE);
   EXPECT_EQ(user.DialogsShown(), std::vector<int>{IDD_NUV_DIALOG});
-  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
 }
 
 // What one exchange with validation leaves, from the values typed into the five fields.

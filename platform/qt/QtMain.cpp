@@ -1,15 +1,17 @@
 // The program: the main dialog in a real window. `nuv FILE.nta` opens with that file already read.
+// This is the main of build/nuv, not a part of the Qt window system: it may use app/ and res/.
 #include <cstdio>
 
 #include <QApplication>
 
 #include "QtWindowSystem.h"
+#include "app/Nuv.h"
 #include "platform/Template.h"
-#include "platform/WinApp.h"
 #include "res/Resource.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  CNuvApp app;                            // and with it the program's resources
   // What the desktop shows of the program, from its version information.
   const VersionInfo& version = ResourceVersionInfo();
   QApplication::setApplicationName(QString::fromUtf8(version.internalName.data(), version.internalName.size()));
@@ -23,6 +25,6 @@ int main(int argc, char** argv) {
   // As if the user pressed "&Oku" and chose the file: the read command stays the one way in.
   if (argc == 2) windowSystem.PressAtStart(IDC_READ, argv[1]);
 
-  AfxGetApp()->InitInstance();
+  app.InitInstance();
   return 0;
 }

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 
+#include "app/Nuv.h"
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication application(argc, argv);
+  CNuvApp app;  // the program's resources, and the application whose main window a test opens
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

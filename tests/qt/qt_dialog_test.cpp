@@ -765,15 +765,15 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
   windows.PressAtStart(IDC_READ, dir.Write("semai.nta", kPiece));
   Script script;
   script.Then([&] {
-    ASSERT_NE(theApp.m_pMainWnd, nullptr);
-    QWidget* dialog = QtWindowSystem::Widget(theApp.m_pMainWnd->m_hWnd);
+    ASSERT_NE(AfxGetApp()->m_pMainWnd, nullptr);
+    QWidget* dialog = QtWindowSystem::Widget(AfxGetApp()->m_pMainWnd->m_hWnd);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Nuv - semai.nta");
-    EXPECT_EQ(static_cast<CNuvDlg*>(theApp.m_pMainWnd)->m_fileLoaded, true);
+    EXPECT_EQ(static_cast<CNuvDlg*>(AfxGetApp()->m_pMainWnd)->m_fileLoaded, true);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   script.Start();
-  EXPECT_EQ(theApp.InitInstance(), FALSE);
+  EXPECT_EQ(AfxGetApp()->InitInstance(), FALSE);
   EXPECT_TRUE(script.Done());
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Nuv.h"
+
 // An input of the Play command starts with this many bytes of settings (see PlaySettings in
 // FuzzInput.cpp); the note file is the rest. A shorter input has the missing bytes as 0.
 constexpr size_t kPlaySettingsSize = 18;
@@ -30,6 +32,7 @@ class FuzzRun {
  private:
   std::string WriteNoteFile(const uint8_t* data, size_t size) const;
 
+  CNuvApp m_app;  // the program's resources, for the dialogs it opens
   std::string m_root;
   std::string m_notes;  // the note file
   std::string m_tmp;    // $TMPDIR while an input runs: the program's temporary files

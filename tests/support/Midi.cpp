@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "NuvTest.h"
+#include "NoteText.h"
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 std::string NoteFileBytes(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
                           std::string_view noteLine) {
@@ -32,4 +34,11 @@ Score ScoreOf(std::string_view bytes) {
   score.note = ReadNote(bytes);
   ScanMeasures(score.note, score.bars);
   return score;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }

@@ -1,5 +1,5 @@
-// Note files for the tests of the core: the bytes of a note file, and a score read from such bytes
-// by the core's own reader and scanner, with no dialog.
+// Note files for the tests of the core: the bytes of a note file, a score read from such bytes by
+// the core's own reader and scanner, with no dialog, and a file's bytes.
 #pragma once
 
 #include <string>
@@ -17,3 +17,5 @@ std::string NoteFileBytes(const std::vector<std::pair<int, int>>& keyPairs, int 
 NoteFile ReadNote(std::string_view bytes, ReadFaults* faults = nullptr);
 // The bytes read and measured.
 Score ScoreOf(std::string_view bytes);
+
+std::string ReadFileBytes(const std::string& path);

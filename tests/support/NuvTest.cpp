@@ -41,12 +41,6 @@ std::vector<std::string> TempDir::Files() const {
   return names;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string DataPath(const std::string& name) { return std::string(NUV_TEST_DATA_DIR) + "/" + name; }
 

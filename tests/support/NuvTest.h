@@ -28,7 +28,6 @@ class TempDir {
   std::string m_path;
 };
 
-std::string ReadFileBytes(const std::string& path);
 std::string DataPath(const std::string& name);  // a file in tests/data
 
 
