@@ -6,6 +6,7 @@
 #include "AboutDlg.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
+#include "res/Instruments.h"
 
 CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {
   m_volume2 = 0;
@@ -46,7 +47,7 @@ BOOL CNuvDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
   if (CMenu* sysMenu = GetSystemMenu(FALSE)) {
-    const std::string aboutMenu(LoadResourceString(IDS_ABOUTBOX));
+    const std::string aboutMenu = ResourceText(IDS_ABOUTBOX);
     if (!aboutMenu.empty()) {
       sysMenu->AppendMenu(MF_SEPARATOR);
       sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu.c_str());
@@ -62,8 +63,8 @@ BOOL CNuvDlg::OnInitDialog() {
   m_volume2 = 60;
   m_kudumVolume = 60;
   m_cmbAheng.SetCurSel(3);        // "Mansur"
-  m_cmbInstrument1.SetCurSel(6);  // "Elektrobas (pes)"
-  m_cmbInstrument2.SetCurSel(2);  // "Shakuhachi (Japon neyi)"
+  m_cmbInstrument1.SetCurSel(kDefaultInstrument1);
+  m_cmbInstrument2.SetCurSel(kDefaultInstrument2);
   UpdateData(FALSE);
   return TRUE;
 }
@@ -95,6 +96,23 @@ void CNuvDlg::OnPaint() {
 }
 
 HCURSOR CNuvDlg::OnQueryDragIcon() { return m_hIcon; }
+
+const char* ResourceText(UINT id) {
+  const std::string_view text = LoadResourceString(id);
+  return text.empty() ? "" : text.data();
+}
+
+void CNuvDlg::ShowError(UINT textId, UINT captionId) { ShowError(ResourceText(textId), captionId); }
+
+void CNuvDlg::ShowError(const char* text, UINT captionId) {
+  MessageBox(text, ResourceText(captionId), MB_ICONERROR);
+}
+
+bool CNuvDlg::KudumChosen() {
+  // The second list counts only when the piece has a second usul.
+  if (m_cmbUsul1.GetCurSel() >= m_cmbUsul1.GetCount() - 1) return false;
+  return m_score.bars.usul2 < 0 || m_cmbUsul2.GetCurSel() < m_cmbUsul2.GetCount() - 1;
+}
 
 void CNuvDlg::OnInfo() {
   CAboutDlg about;

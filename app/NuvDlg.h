@@ -8,6 +8,8 @@
 // WriteNotePair, RenderKudumBar, Play; WriteMidiFile).
 #pragma once
 
+#include <string>
+
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
@@ -54,11 +56,23 @@ class CNuvDlg : public CDialog, public RenderPort {
   int PlayMidiFile(const char* path);
 
   // What the walk asks of the window mid-step.
-  void ShowRenderMessage(std::string_view text, std::string_view caption) override;
+  void ShowRenderMessage(RenderMessage message, int bar) override;
   Metronomes ExchangeMetronomes() override;
   UsulChoice CurrentUsulEntries() override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // An error message box with a text and a caption of the string table.
+  void ShowError(UINT textId, UINT captionId);
+  void ShowError(const char* text, UINT captionId);
+  // Whether the usul selectors choose an usul for every usul of the piece: the last entry of each
+  // is "Kudüm yok".
+  bool KudumChosen();
 };
+
+// A text of the string table, "" when there is none. The table's texts are literals, so the text
+// ends with a NUL, and nothing is copied: a message box of the walk allocates nothing.
+const char* ResourceText(UINT id);

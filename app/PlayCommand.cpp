@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "NuvDlg.h"
+#include "platform/Format.h"
 #include "platform/TempFile.h"
 #include "render/MidiFileWriter.h"
-
-namespace {
-constexpr const char* kPlayCaption = "Nuv: Nota nuv";
-}
+#include "res/Instruments.h"
 
 void CNuvDlg::OnPlay() {
   if (!m_fileLoaded) return;
@@ -19,8 +17,8 @@ void CNuvDlg::OnPlay() {
 
   PlayChoices choices;
   choices.aheng = m_cmbAheng.GetCurSel();
-  choices.instrument1 = m_cmbInstrument1.GetCurSel();
-  choices.instrument2 = m_cmbInstrument2.GetCurSel();
+  choices.octaveDown1 = InstrumentAt(kInstruments1, m_cmbInstrument1.GetCurSel()).octaveDown;
+  choices.octaveDown2 = InstrumentAt(kInstruments2, m_cmbInstrument2.GetCurSel()).octaveDown;
   if (m_renderer.Play(m_score, choices, *this)) WriteMidiFile();
 }
 
@@ -29,7 +27,7 @@ void CNuvDlg::WriteMidiFile() {
   char path[kTempPathSize];
   FILE* file = CreateTempFile(path, ".mid");
   if (!file) {
-    MessageBox("Diskte ses kaydi icin yer yok.\n", kPlayCaption, MB_ICONERROR);
+    ShowError(IDS_NO_DISK, IDS_PLAY_CAPTION);
     return;
   }
   UpdateData(TRUE);  // a failed validation has shown its message; the members keep what it left
@@ -38,12 +36,11 @@ void CNuvDlg::WriteMidiFile() {
   settings.tempo1 = m_tempo1;
   settings.meterNum = m_score.note.meterNum;
   settings.meterDen = m_score.note.meterDen;
-  settings.instrument1 = m_cmbInstrument1.GetCurSel();
-  settings.instrument2 = m_cmbInstrument2.GetCurSel();
-  // The last entry of each usul list is "Kudüm yok"; the second list counts only when the piece
-  // has a second usul.
-  settings.kudumOn = m_cmbUsul1.GetCurSel() < m_cmbUsul1.GetCount() - 1;
-  if (m_score.bars.usul2 >= 0 && m_cmbUsul2.GetCurSel() >= m_cmbUsul2.GetCount() - 1) settings.kudumOn = false;
+  // A selector with no current entry (the user typed into it) has no program: its track stays
+  // empty, as with "saz yok".
+  settings.program1 = InstrumentAt(kInstruments1, m_cmbInstrument1.GetCurSel()).program;
+  settings.program2 = InstrumentAt(kInstruments2, m_cmbInstrument2.GetCurSel()).program;
+  settings.kudumOn = KudumChosen();
   settings.volume1 = m_volume1;
   settings.volume2 = m_volume2;
   settings.kudumVolume = m_kudumVolume;
@@ -52,7 +49,7 @@ void CNuvDlg::WriteMidiFile() {
   if (::WriteMidiFile(m_renderer.tracks, settings, bytes) == MidiFault::TempoOutOfRange) {
     std::fclose(file);
     std::remove(path);
-    MessageBox("Metronom 4 ile 60000000 arasinda olmali.\n", kPlayCaption, MB_ICONERROR);
+    ShowError(IDS_TEMPO_RANGE, IDS_PLAY_CAPTION);
     return;
   }
   if (settings.volumesLowered) {
@@ -67,8 +64,19 @@ void CNuvDlg::WriteMidiFile() {
   PlayMidiFile(path);
 }
 
-void CNuvDlg::ShowRenderMessage(std::string_view text, std::string_view caption) {
-  MessageBox(std::string(text).c_str(), std::string(caption).c_str(), MB_ICONERROR);
+void CNuvDlg::ShowRenderMessage(RenderMessage message, int bar) {
+  switch (message) {
+    case RenderMessage::NoteFault: ShowError(IDS_NOTE_FAULT, IDS_PLAY_CAPTION); break;
+    case RenderMessage::AccidentalFault: {
+      char text[kWsprintfMax];
+      wsprintf(text, ResourceText(IDS_ACCIDENTAL_FAULT), bar);
+      ShowError(text, IDS_PLAY_CAPTION);
+      break;
+    }
+    case RenderMessage::TooBig: ShowError(IDS_TOO_BIG, IDS_PLAY_CAPTION); break;
+    case RenderMessage::KudumFull: ShowError(IDS_KUDUM_FULL, IDS_KUDUM_CAPTION); break;
+    case RenderMessage::NoSecondTempo: ShowError(IDS_NO_TEMPO2, IDS_PLAY_CAPTION); break;
+  }
 }
 
 RenderPort::Metronomes CNuvDlg::ExchangeMetronomes() {

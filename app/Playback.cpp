@@ -6,13 +6,6 @@
 #include "app/NuvDlg.h"
 #include "platform/mci/Mci.h"
 
-namespace {
-
-constexpr const char* kPlayCaption = "Nuv: Nota nuv";
-constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
-
-}  // namespace
-
 // Returns 0 when the piece was played and the stop dialog closed, else the error code of the
 // request that failed. Every path removes the file: it is ours alone, and nothing is left behind.
 int CNuvDlg::PlayMidiFile(const char* path) {
@@ -40,7 +33,7 @@ int CNuvDlg::PlayMidiFile(const char* path) {
   std::remove(path);
   // A device that fails is said so, rather than leaving the user waiting for music that never comes.
   if (error) {
-    MessageBox(kNoDevice, kPlayCaption, MB_ICONERROR);
+    ShowError(IDS_NO_DEVICE, IDS_PLAY_CAPTION);
     return static_cast<int>(error);
   }
   return 0;

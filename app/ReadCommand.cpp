@@ -9,22 +9,9 @@
 
 namespace {
 
-constexpr const char* kReadCaption = "Nuv: Nota oku";
-constexpr const char* kNoKudum = "Kudüm yok";
-
-// NoMeasure: no measure value, or a third distinct one. BrokenBeat: a measure that is no whole
-// number of beats. UnknownUsul: a number of beats that no usul has.
-constexpr const char* kNoMeasureMessage =
-    "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
-    "veya \nkudümsüz olarak icra ediniz.        \n(%d. usûl, önceki ikisinden farkli)";
-constexpr const char* kBrokenBeatMessage = "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: %d. usûl)";
-constexpr const char* kUnknownUsulMessage =
-    "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
-    "\nkudümsüz olarak icra ediniz.   \n(%d. usûlün toplam ika degeri %d)";
-
 void ResetToNoKudum(CComboBox& combo) {
   combo.ResetContent();
-  combo.AddString(kNoKudum);
+  combo.AddString(ResourceText(IDS_NO_KUDUM));
   combo.SetCurSel(0);
 }
 
@@ -34,36 +21,36 @@ void FillSelector(CComboBox& combo, UsulFamily family) {
   combo.ResetContent();
   for (int i = family.first; i < family.first + family.size; ++i)
     combo.AddString(UsulCatalogue[i].name.data());  // the names are NUL-terminated literals
-  combo.AddString(kNoKudum);
+  combo.AddString(ResourceText(IDS_NO_KUDUM));
   if (family.size == 1) {
     combo.SetCurSel(0);
   } else {
     combo.SetCurSel(family.size);
-    combo.SetWindowText("Listeden seciniz");
+    combo.SetWindowText(ResourceText(IDS_CHOOSE_USUL));
   }
 }
 
 }  // namespace
 
 void CNuvDlg::OnRead() {
-  CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, "Nota (*.nta)|*.nta||");
+  CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, ResourceText(IDS_NOTE_FILTER));
   if (fileDialog.DoModal() != IDOK) return;
 
   // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
   FILE* file = std::fopen(fileDialog.GetPathName().c_str(), "rb");
   if (!file) {
-    MessageBox("Nota dosyasi acilamadi.\n", kReadCaption, MB_ICONERROR);
+    ShowError(IDS_CANNOT_OPEN, IDS_READ_CAPTION);
     return;
   }
   m_fileLoaded = true;
-  SetWindowText(("Nuv - " + fileDialog.GetFileName()).c_str());
+  SetWindowText((std::string(ResourceText(IDS_TITLE)) + fileDialog.GetFileName()).c_str());
 
   const ReadFaults faults = ReadNoteFile(file, m_score.note);
   std::fclose(file);
-  if (faults.tooManyKeys) MessageBox("Donanimda hata var.\n", kReadCaption, MB_ICONERROR);
+  if (faults.tooManyKeys) ShowError(IDS_KEY_FAULT, IDS_READ_CAPTION);
   if (faults.noteLineFailed) {
-    MessageBox("Nota dosyasi cok büyük ya da okunamadi.\n", kReadCaption, MB_ICONERROR);
-    SetWindowText("Nuv - [bos]");
+    ShowError(IDS_NOTE_LINE_FAULT, IDS_READ_CAPTION);
+    SetWindowText(ResourceText(IDS_EMPTY_TITLE));
   }
   m_renderer.Reset(m_score.note);
 
@@ -82,12 +69,12 @@ void CNuvDlg::IdentifyUsuls() {
 
   const auto tellFault = [&] {
     if (found.fault == UsulFault::NoMeasure)
-      wsprintf(text, kNoMeasureMessage, found.faultLocation);
+      wsprintf(text, ResourceText(IDS_NO_MEASURE), found.faultLocation);
     else if (found.fault == UsulFault::BrokenBeat)
-      wsprintf(text, kBrokenBeatMessage, found.faultLocation);
+      wsprintf(text, ResourceText(IDS_BROKEN_BEAT), found.faultLocation);
     else
-      wsprintf(text, kUnknownUsulMessage, found.faultLocation, found.faultTimeValue);
-    MessageBox(text, kReadCaption, MB_ICONERROR);
+      wsprintf(text, ResourceText(IDS_UNKNOWN_USUL), found.faultLocation, found.faultTimeValue);
+    ShowError(text, IDS_READ_CAPTION);
   };
   if (found.fault != UsulFault::None && found.faultUsul != 2) {
     tellFault();

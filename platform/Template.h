@@ -59,7 +59,7 @@ struct VersionInfo {
 
 struct StringResource {
   UINT id;
-  std::string_view text;  // UTF-8
+  std::string_view text;  // UTF-8; a literal, so a NUL follows it
 };
 
 struct ResourceTable {
@@ -71,6 +71,15 @@ struct ResourceTable {
 
 // The resources the lookups answer from, for the rest of the run (nullptr: none).
 void UseResources(const ResourceTable* resources);
+
+// Dialog units in pixels: a horizontal unit is a quarter of the font's average character width,
+// a vertical one an eighth of its height (the base units, in pixels).
+struct DialogBaseUnits {
+  int width;
+  int height;
+};
+constexpr int DialogUnitsX(int units, DialogBaseUnits base) { return units * base.width / 4; }
+constexpr int DialogUnitsY(int units, DialogBaseUnits base) { return units * base.height / 8; }
 
 // One pixel of an icon's image as 0xAARRGGBB: opaque, in its palette colour, or 0 where the image
 // is transparent (or has no pixel there).

@@ -1,20 +1,14 @@
 // The Play command's walk: one pass over the note text in playing order that renders every note and
 // rest for both instruments and a kudüm cycle at every bar line, for the MIDI file writer.
 #include <cstdint>
-#include <cstdio>
 
 #include "Walk.h"
 #include "score/Symbols.h"
 
 namespace {
 
-constexpr const char* kPlayCaption = "Nuv: Nota nuv";
-constexpr const char* kKudumCaption = "Nota: Nuv";
-constexpr const char* kTooBig = "Nota cok büyük.\n";
-constexpr const char* kKudumFull = "Kudüm bellege sigmiyor.\n";
-
-// Units of 1/64 whole note per duration digit, by its position in kDurationSymbols.
-constexpr int kDurationUnits[9] = {0, 64, 32, 0, 16, 2, 1, 4, 8};
+// Duration units (1/64 of a whole note) of a duration digit, by its position in kDurationSymbols.
+constexpr int DurationUnits(int digit) { return kDurationLengths[digit] / 2; }
 
 // MIDI key per note letter, by its position in kNoteLetters.
 constexpr int kLetterPitch[23] = {0,  41, 43, 45, 47, 48, 50, 52, 53, 55, 57, 59,
@@ -46,12 +40,6 @@ constexpr int kMaxFaultMessages = 10;
 // Far more steps than any real walk takes, with every repeat and jump: a text that would still be
 // walking after this goes round for ever.
 constexpr int kMaxWalkSteps = kNoteTextSize * 64;
-
-// The instrument entries that play an octave down: "(pes)".
-constexpr int kLowPiano = 0;
-constexpr int kElectricBass = 6;
-constexpr int kCello = 1;
-constexpr int kTenorSaxophone = 6;
 
 bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
 bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
@@ -136,8 +124,8 @@ PlayWalk::Step PlayWalk::PlayGroupOpen() {
   return Step::Go;
 }
 
-PlayWalk::Step PlayWalk::StopWith(const char* text, const char* caption) {
-  m_port.ShowRenderMessage(text, caption);
+PlayWalk::Step PlayWalk::StopWith(RenderMessage message) {
+  m_port.ShowRenderMessage(message, 0);
   return Step::Stop;
 }
 
@@ -172,14 +160,14 @@ PlayWalk::Step PlayWalk::PlayNote() {
       if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return Step::Stop;
       m_newBar = false;
     }
-    m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * kDurationUnits[digit], 0, 0, 0, m_melodyPos);
-    if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(kTooBig, kPlayCaption);
+    m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * DurationUnits(digit), 0, 0, 0, m_melodyPos);
+    if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(RenderMessage::TooBig);
     return Step::Go;
   }
 
   const int letter = SymbolIndex(At(m_pos), kNoteLetterSet);
   if (letter == 0) {
-    if (TellsFault(m_pos - 1)) m_port.ShowRenderMessage("Nota dosyasi hatali.\n", kPlayCaption);
+    if (TellsFault(m_pos - 1)) m_port.ShowRenderMessage(RenderMessage::NoteFault, 0);
     return Step::Go;
   }
   ++m_pos;
@@ -193,7 +181,7 @@ PlayWalk::Step PlayWalk::PlayNote() {
     m_art.graceUnits = GraceUnits();
     ticks = m_art.graceUnits * m_art.unitTicks;
   } else {
-    ticks = m_art.unitTicks * kDurationUnits[digit];
+    ticks = m_art.unitTicks * DurationUnits(digit);
     if (At(m_pos) == '.') {
       ++m_pos;
       ticks = ticks * 3 / 2;
@@ -211,12 +199,11 @@ PlayWalk::Step PlayWalk::PlayNote() {
   int key = kLetterPitch[letter] + kAccidentalSemitones[accidental];
   const int bend = kPitchClassBend[key % 12] + kAccidentalBend[accidental];
   key += m_ahengShift;
-  const int instrument1 = m_choices.instrument1, instrument2 = m_choices.instrument2;
-  const int key0 = instrument1 == kLowPiano || instrument1 == kElectricBass ? key - 12 : key;
-  const int key1 = instrument2 == kCello || instrument2 == kTenorSaxophone ? key - 12 : key;
+  const int key0 = m_choices.octaveDown1 ? key - 12 : key;
+  const int key1 = m_choices.octaveDown2 ? key - 12 : key;
 
   m_melodyPos = m_renderer.WriteNotePair(ticks, key0, key1, bend, m_melodyPos);
-  if (m_melodyPos < 0 || m_melodyPos > kNoteLimit) return StopWith(kTooBig, kPlayCaption);
+  if (m_melodyPos < 0 || m_melodyPos > kNoteLimit) return StopWith(RenderMessage::TooBig);
   return Step::Go;
 }
 
@@ -235,11 +222,7 @@ PlayWalk::Step PlayWalk::PlayAccidental() {
     m_art.curAlter[letter % 7] = accidental;
     return Step::Go;
   }
-  if (TellsFault(accidentalPos)) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)", BarNumberAt(m_note, accidentalPos));
-    m_port.ShowRenderMessage(text, kPlayCaption);
-  }
+  if (TellsFault(accidentalPos)) m_port.ShowRenderMessage(RenderMessage::AccidentalFault, BarNumberAt(m_note, accidentalPos));
   return Step::Go;
 }
 
@@ -263,10 +246,10 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
 // The kudüm cycle of the bar that ends at textPos, once per bar: a bar symbol right after another
 // one, or before the first note, renders nothing.
 PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
-  if (testRoom && m_kudumPos > kKudumLimit) return StopWith(kKudumFull, kKudumCaption);
+  if (testRoom && m_kudumPos > kKudumLimit) return StopWith(RenderMessage::KudumFull);
   if (m_art.kudumDone) return Step::Go;
   const int kudumPos = m_renderer.RenderKudumBar(m_score, m_port.CurrentUsulEntries(), textPos, m_kudumPos);
-  if (kudumPos < 0) return StopWith(kKudumFull, kKudumCaption);
+  if (kudumPos < 0) return StopWith(RenderMessage::KudumFull);
   m_kudumPos = kudumPos;
   m_art.kudumDone = true;
   return Step::Go;
@@ -275,7 +258,7 @@ PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
 // A closing rest of a whole note on both melody tracks, and the lengths.
 PlayWalk::Step PlayWalk::FinishRendering() {
   m_melodyPos = m_renderer.WriteNotePair(960, 0, 0, 0, m_melodyPos);
-  if (m_melodyPos < 0) return StopWith(kTooBig, kPlayCaption);
+  if (m_melodyPos < 0) return StopWith(RenderMessage::TooBig);
   TrackBuffers& tracks = m_renderer.tracks;
   tracks.melodyLen = m_melodyPos;
   tracks.kudumLen = m_kudumPos;
@@ -297,7 +280,7 @@ bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port) 
   if (usul == 2 && usulSection != 2) {
     const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
     if (metronomes.tempo2 == 0) {
-      port.ShowRenderMessage("2. usûl icin 2. metronomu giriniz.\n", kPlayCaption);
+      port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
       return false;
     }
     const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;

@@ -9,11 +9,6 @@
 
 namespace {
 
-// General MIDI programs, 0-based as written in the Program Change event, per instrument entry.
-// The two pianos share one; "(pes)" plays an octave lower, which is what tells them apart.
-constexpr std::array<int, 10> kInstrument1Programs = {0, 0, 7, 13, 25, 26, 33, 46, 104, 105};
-constexpr std::array<int, 10> kInstrument2Programs = {40, 42, 77, 75, 73, 71, 66, 56, 21, 19};
-
 // The metronomes whose quarter note fits the three bytes of Set Tempo as 60000000 / metronome.
 constexpr unsigned kMinTempo = 4;
 constexpr unsigned kMaxTempo = 60000000;
@@ -75,8 +70,6 @@ void PutTrack(std::vector<unsigned char>& out, const std::array<unsigned char, k
   out.insert(out.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
 }
 
-bool InstrumentPlays(int selection) { return selection >= 0 && selection <= 9; }
-
 }  // namespace
 
 MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std::vector<unsigned char>& out) {
@@ -101,10 +94,8 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
   std::array<unsigned char, kOpeningSize> instrument1 = EmptyOpening(0), instrument2 = EmptyOpening(1),
                                           kudum2 = EmptyOpening(9), kudum3 = EmptyOpening(9);
 
-  // A selector with no current entry (the user typed into it) has no program: its track stays
-  // empty, as with "saz yok".
-  const bool instrument1On = InstrumentPlays(settings.instrument1);
-  const bool instrument2On = InstrumentPlays(settings.instrument2);
+  const bool instrument1On = settings.program1 >= 0;
+  const bool instrument2On = settings.program2 >= 0;
   // A volume above 100 is lowered to 100, here and in its field, before it is used.
   const auto lowered = [&settings](unsigned& volume) {
     if (volume > 100) {
@@ -114,9 +105,9 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
     return volume;
   };
   if (instrument1On)
-    SetPlaying(instrument1, tracks.melodyLen, kInstrument1Programs[settings.instrument1], lowered(settings.volume1));
+    SetPlaying(instrument1, tracks.melodyLen, settings.program1, lowered(settings.volume1));
   if (instrument2On)
-    SetPlaying(instrument2, tracks.melodyLen, kInstrument2Programs[settings.instrument2], lowered(settings.volume2));
+    SetPlaying(instrument2, tracks.melodyLen, settings.program2, lowered(settings.volume2));
   // Buffer 2 can end a byte before buffer 3, so each kudüm track has its own length.
   if (settings.kudumOn) {
     SetPlaying(kudum2, tracks.kudumLen2, 0, lowered(settings.kudumVolume));

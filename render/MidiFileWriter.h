@@ -12,8 +12,8 @@ struct MidiSettings {
   unsigned tempo1 = 0;   // quarter notes per minute
   int meterNum = 0;
   int meterDen = 0;
-  int instrument1 = -1;  // the instrument selectors' entries; one beyond the programs plays nothing
-  int instrument2 = -1;
+  int program1 = -1;  // General MIDI programs of the instruments, 0-based; -1: the track stays empty
+  int program2 = -1;
   bool kudumOn = false;  // an usul is chosen for every usul of the piece
   // Percent. A volume above 100 of a track that plays is lowered to 100 here, and volumesLowered
   // set, so that its field shows it too.

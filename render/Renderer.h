@@ -74,12 +74,21 @@ struct UsulChoice {
   int entry2 = -1;
 };
 
+// What the walk tells the user; the dialog finds the texts in its string table.
+enum class RenderMessage {
+  NoteFault,        // a duration with no note letter after it
+  AccidentalFault,  // an accidental that no note follows, in bar `bar`
+  TooBig,           // the melody does not fit its buffers
+  KudumFull,        // the kudüm does not fit its buffers
+  NoSecondTempo,    // the second usul's bars with no second metronome
+};
+
 // What the walk needs of the window in the middle of a step; the dialog implements it, so that the
 // user sees every message, and every exchange of data, where it happens.
 class RenderPort {
  public:
   virtual ~RenderPort() = default;
-  virtual void ShowRenderMessage(std::string_view text, std::string_view caption) = 0;
+  virtual void ShowRenderMessage(RenderMessage message, int bar) = 0;
   // The metronomes as the fields hold them now, after the fields' data exchange (which may show
   // its own message).
   struct Metronomes {
@@ -92,9 +101,9 @@ class RenderPort {
 
 // The choices of the main dialog the walk starts from.
 struct PlayChoices {
-  int aheng = -1;        // entry of the aheng selector
-  int instrument1 = -1;  // entries of the instrument selectors
-  int instrument2 = -1;
+  int aheng = -1;  // entry of the aheng selector
+  bool octaveDown1 = false;  // the instruments that play an octave down
+  bool octaveDown2 = false;
 };
 
 class Renderer {

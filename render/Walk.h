@@ -23,7 +23,7 @@ class PlayWalk {
   Step PlayToCoda();
   Step PlayGroupOpen();
   Step FinishRendering();
-  Step StopWith(const char* text, const char* caption);
+  Step StopWith(RenderMessage message);
   bool TellsFault(int pos);  // whether the fault of the note text at pos is to be told
   int OpenVolta(int pos);    // where the first ending's notes begin
   int GraceUnits() const;    // the length of the grace note whose letter is just behind m_pos

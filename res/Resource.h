@@ -23,5 +23,29 @@ constexpr int IDC_TEMPO2 = 1016;
 constexpr int IDC_PLAY_TIME = 1017;      // the stop dialog's elapsed and total time
 constexpr int IDC_PLAY_PROGRESS = 1018;  // and its progress bar
 
+// The string table (res/Strings.cpp): captions, and the texts of the message boxes.
+constexpr unsigned IDS_READ_CAPTION = 300;   // "Nuv: Nota oku"
+constexpr unsigned IDS_PLAY_CAPTION = 301;   // "Nuv: Nota nuv"
+constexpr unsigned IDS_KUDUM_CAPTION = 302;  // "Nota: Nuv"
+constexpr unsigned IDS_TITLE = 310;          // the main window's title before the file's name
+constexpr unsigned IDS_EMPTY_TITLE = 311;
+constexpr unsigned IDS_NOTE_FILTER = 312;    // the file dialog's filter
+constexpr unsigned IDS_NO_KUDUM = 313;       // the last entry of each usul selector
+constexpr unsigned IDS_CHOOSE_USUL = 314;    // shown in a selector whose usul the user must choose
+constexpr unsigned IDS_CANNOT_OPEN = 320;
+constexpr unsigned IDS_KEY_FAULT = 321;
+constexpr unsigned IDS_NOTE_LINE_FAULT = 322;
+constexpr unsigned IDS_NO_MEASURE = 323;     // %d: a position in the note text
+constexpr unsigned IDS_BROKEN_BEAT = 324;    // %d: a bar entry
+constexpr unsigned IDS_UNKNOWN_USUL = 325;   // %d: a bar entry, %d: the time value
+constexpr unsigned IDS_NOTE_FAULT = 330;
+constexpr unsigned IDS_ACCIDENTAL_FAULT = 331;  // %d: the bar
+constexpr unsigned IDS_TOO_BIG = 332;
+constexpr unsigned IDS_KUDUM_FULL = 333;
+constexpr unsigned IDS_NO_TEMPO2 = 334;
+constexpr unsigned IDS_NO_DISK = 340;
+constexpr unsigned IDS_TEMPO_RANGE = 341;
+constexpr unsigned IDS_NO_DEVICE = 342;
+
 // The About entry of the window menu: a multiple of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

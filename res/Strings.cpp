@@ -6,6 +6,37 @@ namespace {
 
 constexpr StringResource kStrings[] = {
     {IDS_ABOUTBOX, "&About Nuv..."},
+    {IDS_READ_CAPTION, "Nuv: Nota oku"},
+    {IDS_PLAY_CAPTION, "Nuv: Nota nuv"},
+    {IDS_KUDUM_CAPTION, "Nota: Nuv"},
+    {IDS_TITLE, "Nuv - "},
+    {IDS_EMPTY_TITLE, "Nuv - [bos]"},
+    {IDS_NOTE_FILTER, "Nota (*.nta)|*.nta||"},
+    {IDS_NO_KUDUM, "Kudüm yok"},
+    {IDS_CHOOSE_USUL, "Listeden seciniz"},
+    // Reading.
+    {IDS_CANNOT_OPEN, "Nota dosyasi acilamadi.\n"},
+    {IDS_KEY_FAULT, "Donanimda hata var.\n"},
+    {IDS_NOTE_LINE_FAULT, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+    // The identification: no measure value, or a third distinct one; a measure that is no whole
+    // number of beats; a number of beats that no usul has.
+    {IDS_NO_MEASURE,
+     "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
+     "veya \nkudümsüz olarak icra ediniz.        \n(%d. usûl, önceki ikisinden farkli)"},
+    {IDS_BROKEN_BEAT, "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: %d. usûl)"},
+    {IDS_UNKNOWN_USUL,
+     "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
+     "\nkudümsüz olarak icra ediniz.   \n(%d. usûlün toplam ika degeri %d)"},
+    // The walk.
+    {IDS_NOTE_FAULT, "Nota dosyasi hatali.\n"},
+    {IDS_ACCIDENTAL_FAULT, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)"},
+    {IDS_TOO_BIG, "Nota cok büyük.\n"},
+    {IDS_KUDUM_FULL, "Kudüm bellege sigmiyor.\n"},
+    {IDS_NO_TEMPO2, "2. usûl icin 2. metronomu giriniz.\n"},
+    // The file and playback.
+    {IDS_NO_DISK, "Diskte ses kaydi icin yer yok.\n"},
+    {IDS_TEMPO_RANGE, "Metronom 4 ile 60000000 arasinda olmali.\n"},
+    {IDS_NO_DEVICE, "MIDI aygiti acilamadi.\n"},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/Template.h"
+#include "res/Instruments.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
 
@@ -16,43 +17,41 @@ constexpr std::array<std::string_view, 12> kAhengEntries = {
     "Kiz mabeyn (Yildiz)", "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn",
 };
 
-constexpr std::array<std::string_view, 11> kInstrument1Entries = {
-    "Piyano (pes)", "Piyano (tiz)",      "Klavikord (eski piyano)", "Silofon",
-    "Klasik gitar", "Elektrogitar",      "Elektrobas (pes)",        "Harp",
-    "Sitar (Hint sazi)", "Banco",        "1. Saz yok",
-};
-
-// The last two entries have no text; choosing one leaves the second instrument out.
-constexpr std::array<std::string_view, 13> kInstrument2Entries = {
-    "Keman",   "Viyolonsel (pes)",     "Shakuhachi (Japon neyi)", "Pan flütü", "Flüt",
-    "Klarnet", "Tenör saksofon (pes)", "Trompet", "Akordeon", "Kilise Orgu", "2. saz yok", "", "",
-};
+// The instrument selectors' entries, from the instrument table.
+template <size_t N>
+constexpr std::array<std::string_view, N> NamesOf(const std::array<Instrument, N>& instruments) {
+  std::array<std::string_view, N> names{};
+  for (size_t i = 0; i < N; ++i) names[i] = instruments[i].name;
+  return names;
+}
+constexpr auto kInstrument1Entries = NamesOf(kInstruments1);
+constexpr auto kInstrument2Entries = NamesOf(kInstruments2);
 
 constexpr std::array<ControlTemplate, 24> kMainControls = {{
-    {1000, ControlKind::PushButton, "&Oku", 210, 15, 50, 14, kButton},
+    {IDC_READ, ControlKind::PushButton, "&Oku", 210, 15, 50, 14, kButton},
     {IDC_STATIC, ControlKind::Label, "Aheng :", 10, 15, 25, 8, 0},
-    {1005, ControlKind::ComboBox, "", 10, 25, 90, 115, kCombo, kAhengEntries},
+    {IDC_AHENG, ControlKind::ComboBox, "", 10, 25, 90, 115, kCombo, kAhengEntries},
     {IDC_STATIC, ControlKind::Label, "Metronom: Dörtlük=", 110, 15, 65, 8, 0},
-    {1003, ControlKind::Edit, "", 110, 25, 85, 12, kEditField},
+    {IDC_TEMPO1, ControlKind::Edit, "", 110, 25, 85, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "1. Saz (Telli-vurmali) :", 10, 45, 71, 10, 0},
-    {1006, ControlKind::ComboBox, "", 10, 55, 90, 117, kCombo, kInstrument1Entries},
+    {IDC_INSTRUMENT1, ControlKind::ComboBox, "", 10, 55, 90, 117, kCombo, kInstrument1Entries},
     {IDC_STATIC, ControlKind::Label, "Gücü (%) :", 110, 45, 50, 8, 0},
-    {1004, ControlKind::Edit, "", 110, 55, 85, 12, kEditField},
+    {IDC_VOLUME1, ControlKind::Edit, "", 110, 55, 85, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "2. Saz (yayli ya da havali) :", 10, 75, 80, 10, 0},
-    {1007, ControlKind::ComboBox, "", 10, 85, 90, 146, kCombo, kInstrument2Entries},
+    {IDC_INSTRUMENT2, ControlKind::ComboBox, "", 10, 85, 90, 146, kCombo, kInstrument2Entries},
     {IDC_STATIC, ControlKind::Label, "Gücü (%) :", 110, 75, 50, 8, 0},
-    {1010, ControlKind::Edit, "", 110, 85, 85, 12, kEditField},
+    {IDC_VOLUME2, ControlKind::Edit, "", 110, 85, 85, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "Kudüm icin - usûl :", 10, 105, 81, 8, 0},
-    {1008, ControlKind::ComboBox, "", 10, 115, 90, 141, kCombo},
+    {IDC_USUL1, ControlKind::ComboBox, "", 10, 115, 90, 141, kCombo},
     {IDC_STATIC, ControlKind::Label, "Kudümün gücü (%) :", 110, 105, 70, 8, 0},
-    {1015, ControlKind::Edit, "", 110, 115, 85, 12, kEditField},
+    {IDC_KUDUM_VOLUME, ControlKind::Edit, "", 110, 115, 85, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "Varsa 2. usûl :", 10, 135, 65, 8, 0},
-    {1009, ControlKind::ComboBox, "", 10, 145, 90, 153, kCombo},
+    {IDC_USUL2, ControlKind::ComboBox, "", 10, 145, 90, 153, kCombo},
     {IDC_STATIC, ControlKind::Label, "Ve 2. metronom: Dörtlük =", 110, 135, 90, 8, 0},
-    {1016, ControlKind::Edit, "", 110, 145, 85, 12, kEditField},
-    {1001, ControlKind::PushButton, "&Nuv", 210, 30, 50, 14, kButton},
+    {IDC_TEMPO2, ControlKind::Edit, "", 110, 145, 85, 12, kEditField},
+    {IDC_PLAY, ControlKind::PushButton, "&Nuv", 210, 30, 50, 14, kButton},
     {IDCANCEL, ControlKind::PushButton, "&Son", 210, 45, 50, 14, kButton},
-    {1002, ControlKind::PushButton, "Bilgi", 210, 150, 50, 14, kButton},
+    {IDC_INFO, ControlKind::PushButton, "Bilgi", 210, 150, 50, 14, kButton},
 }};
 
 constexpr std::array<ControlTemplate, 3> kAboutControls = {{

@@ -1,15 +1,9 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
 // piece's first two distinct measure values (in 128ths of a whole note) in usul1 and usul2.
-#include <array>
-
 #include "BarTable.h"
 #include "Symbols.h"
 
 namespace {
-
-// 128ths of a whole note per duration digit, by its position in kDurationSymbols; position 3 is
-// the second "2", never returned.
-constexpr std::array<int, 9> kScanDurations = {0, 128, 64, 0, 32, 4, 2, 8, 16};
 
 // Whether the mark at pos ends a measure: only where a bar line follows it, past the "@" of the
 // text's end.
@@ -50,7 +44,7 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
     const int digit = SymbolIndex(c, kDurationSet);
     const char next = note.text[pos + 1];
     if (digit != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?')) {
-      int length = kScanDurations[digit] * (triplet ? 2 : 3);
+      int length = kDurationLengths[digit] * (triplet ? 2 : 3);
       if (note.text[pos + 2] == '.') length = length * 3 / 2;
       sum += length;
     } else if (c == '(') {

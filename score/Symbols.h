@@ -7,6 +7,9 @@
 // Duration digits. "2" stands twice, so position 3 is never found: tables indexed by position keep
 // a slot for it.
 constexpr char kDurationSymbols[] = "12245678";
+// 128ths of a whole note per duration digit, by its position in kDurationSymbols; position 3 is
+// the second "2", never found.
+constexpr std::array<int, 9> kDurationLengths = {0, 128, 64, 0, 32, 4, 2, 8, 16};
 constexpr char kNoteLetters[] = "QXYZDRMFSLTdrmfsltuvwq";
 constexpr char kBarSymbols[] = "/|{}!";
 constexpr char kAccidentals[] = "$*#+=-bB";

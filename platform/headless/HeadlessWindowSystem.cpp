@@ -214,8 +214,9 @@ CRect HeadlessWindowSystem::ClientRect(HWND window) {
   // Dialog units at the base units of an 8-point sans serif font: 6 by 13 pixels per character.
   CRect rect;
   if (window && window->dialogTemplate) {
-    rect.right = window->dialogTemplate->cx * 6 / 4;
-    rect.bottom = window->dialogTemplate->cy * 13 / 8;
+    constexpr DialogBaseUnits kBase = {6, 13};
+    rect.right = DialogUnitsX(window->dialogTemplate->cx, kBase);
+    rect.bottom = DialogUnitsY(window->dialogTemplate->cy, kBase);
   }
   return rect;
 }

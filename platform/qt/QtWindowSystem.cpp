@@ -32,6 +32,9 @@
 
 namespace {
 
+// Base units as Qt measures them, for the dialog-unit conversion of the templates.
+DialogBaseUnits Units(QSize base) { return {base.width(), base.height()}; }
+
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Characters of a UTF-8 text up to a byte offset: the model counts bytes, Qt counts characters.
@@ -239,7 +242,7 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
   const QFont font = DialogFont(dialogTemplate);
   const QSize base = BaseUnits(font);
   dialog->setFont(font);
-  dialog->setFixedSize(dialogTemplate.cx * base.width() / 4, dialogTemplate.cy * base.height() / 8);
+  dialog->setFixedSize(DialogUnitsX(dialogTemplate.cx, Units(base)), DialogUnitsY(dialogTemplate.cy, Units(base)));
   window->view = dialog;
 
   QWidget* previousTabStop = nullptr;
@@ -262,7 +265,7 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
 
 QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize base) {
   const ControlTemplate& t = *control->controlTemplate;
-  const QRect box(t.x * base.width() / 4, t.y * base.height() / 8, t.cx * base.width() / 4, t.cy * base.height() / 8);
+  const QRect box(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)), DialogUnitsY(t.cy, Units(base)));
   QWidget* widget = nullptr;
   switch (control->kind) {
     case WindowKind::PushButton: {
@@ -351,7 +354,7 @@ void QtWindowSystem::ShowText(HWND window) {
       // text, to the dialog's edge at most, instead of wrapping it out of sight.
       auto* label = static_cast<QLabel*>(widget);
       label->setText(text);
-      const int templateWidth = window->controlTemplate->cx * BaseUnits(label->font()).width() / 4;
+      const int templateWidth = DialogUnitsX(window->controlTemplate->cx, Units(BaseUnits(label->font())));
       const int room = label->parentWidget()->width() - label->x();
       label->resize(std::max(templateWidth, std::min(label->sizeHint().width(), room)), label->height());
       break;
@@ -497,8 +500,8 @@ CRect QtWindowSystem::ClientRect(HWND window) {
     rect.bottom = widget->height();
   } else if (window && window->dialogTemplate) {
     const QSize base = BaseUnits(DialogFont(*window->dialogTemplate));
-    rect.right = window->dialogTemplate->cx * base.width() / 4;
-    rect.bottom = window->dialogTemplate->cy * base.height() / 8;
+    rect.right = DialogUnitsX(window->dialogTemplate->cx, Units(base));
+    rect.bottom = DialogUnitsY(window->dialogTemplate->cy, Units(base));
   }
   return rect;
 }

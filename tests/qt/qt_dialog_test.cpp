@@ -32,6 +32,9 @@
 
 namespace {
 
+// Base units as Qt measures them, for the dialog-unit conversion of the templates.
+DialogBaseUnits Units(QSize base) { return {base.width(), base.height()}; }
+
 // Steps run one at a time in whichever modal loop is innermost when each comes up. A step that
 // opens a dialog, a message box or a menu returns only when it closes, so the next step runs inside
 // it, as soon as it is open; a step that only waits lets no other step in. A watchdog presses Esc on
@@ -97,7 +100,7 @@ QSize BaseUnitsOf(const QWidget* dialog) {
 }
 
 QRect Pixels(const ControlTemplate& t, QSize base) {
-  return QRect(t.x * base.width() / 4, t.y * base.height() / 8, t.cx * base.width() / 4, t.cy * base.height() / 8);
+  return QRect(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)), DialogUnitsY(t.cy, Units(base)));
 }
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -158,7 +161,7 @@ TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
     const QSize base = BaseUnitsOf(dialog);
     EXPECT_GE(base.width(), 4);
     EXPECT_GE(base.height(), 8);
-    EXPECT_EQ(dialog->size(), QSize(272 * base.width() / 4, 180 * base.height() / 8));
+    EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(272, Units(base)), DialogUnitsY(180, Units(base))));
     CRect client;
     s.dlg.GetClientRect(&client);
     EXPECT_EQ(QSize(client.Width(), client.Height()), dialog->size());
@@ -546,7 +549,7 @@ void CheckAndCloseAboutBox(QtSession& s) {
   EXPECT_FALSE(s.Window()->isEnabled());
   EXPECT_FALSE(s.dlg.m_hWnd->enabled);
   const QSize base = BaseUnitsOf(about);
-  EXPECT_EQ(about->size(), QSize(235 * base.width() / 4, 55 * base.height() / 8));
+  EXPECT_EQ(about->size(), QSize(DialogUnitsX(235, Units(base)), DialogUnitsY(55, Units(base))));
   QLabel* picture = nullptr;
   QLabel* version = nullptr;
   for (QLabel* label : about->findChildren<QLabel*>()) {
@@ -554,16 +557,16 @@ void CheckAndCloseAboutBox(QtSession& s) {
     if (label->text() == "Nuv Version 1.0") version = label;
   }
   ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->pos(), QPoint(11 * base.width() / 4, 17 * base.height() / 8));
+  EXPECT_EQ(picture->pos(), QPoint(DialogUnitsX(11, Units(base)), DialogUnitsY(17, Units(base))));
   EXPECT_EQ(picture->pixmap().size(), QSize(32, 32));
   ASSERT_NE(version, nullptr);
-  EXPECT_EQ(version->pos(), QPoint(40 * base.width() / 4, 10 * base.height() / 8));
+  EXPECT_EQ(version->pos(), QPoint(DialogUnitsX(40, Units(base)), DialogUnitsY(10, Units(base))));
   const QList<QPushButton*> buttons = about->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 1);
   EXPECT_EQ(buttons[0]->text(), "OK");
   EXPECT_TRUE(buttons[0]->isDefault());
-  EXPECT_EQ(buttons[0]->geometry(), QRect(178 * base.width() / 4, 7 * base.height() / 8, 50 * base.width() / 4,
-                                          14 * base.height() / 8));
+  EXPECT_EQ(buttons[0]->geometry(), QRect(DialogUnitsX(178, Units(base)), DialogUnitsY(7, Units(base)), DialogUnitsX(50, Units(base)),
+                                          DialogUnitsY(14, Units(base))));
   QTest::mouseClick(buttons[0], Qt::LeftButton);
 }
 
@@ -675,12 +678,12 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(187 * base.width() / 4, 95 * base.height() / 8));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(187, Units(base)), DialogUnitsY(95, Units(base))));
       auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->text(), "&Tamam");
-      EXPECT_EQ(button->geometry(), QRect(68 * base.width() / 4, 40 * base.height() / 8, 50 * base.width() / 4,
-                                          14 * base.height() / 8));
+      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(68, Units(base)), DialogUnitsY(40, Units(base)), DialogUnitsX(50, Units(base)),
+                                          DialogUnitsY(14, Units(base))));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
       EXPECT_EQ(QApplication::focusWidget(), button);
