@@ -35,32 +35,57 @@ struct FluidApi {
 #undef NUV_FLUID_POINTER
 };
 
-FluidApi s_fluid;
-bool s_fluidLoaded = false;
-fluid_settings_t* s_settings = nullptr;
-// FluidSynth's own choices, as its settings hold them when made: the audio driver it found on this
-// machine (the settings' default value is empty), and the name the file driver writes to.
-std::string s_ownDriver, s_ownAudioFile;
-fluid_synth_t* s_synth = nullptr;
-std::string s_soundFontPath;
-int s_soundFontId = -1;
+// The one sequencer device and what it keeps for the whole run: the library, the settings, the
+// synthesizer and its SoundFont, the capture path, and the device while it is open.
+class Sequencer {
+ public:
+  MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
+  SequencerProgress Progress();
+  void SetCapture(const char* path) { m_capturePath = path ? path : ""; }
+  MCIERROR RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context);
 
-std::string s_capturePath;
+ private:
+  // The device while it is open; id 0 while it is closed.
+  struct Device {
+    MCIDEVICEID id = 0;
+    bool capture = false;
+    std::string element;
+    int division = 0;  // ticks per quarter note from the file's header, 0 for SMPTE time
+    fluid_audio_driver_t* driver = nullptr;
+    fluid_player_t* player = nullptr;
+  };
 
-// The one sequencer; id 0 while it is closed.
-struct Device {
-  MCIDEVICEID id = 0;
-  bool capture = false;
-  std::string element;
-  int division = 0;  // ticks per quarter note from the file's header, 0 for SMPTE time
-  fluid_audio_driver_t* driver = nullptr;
-  fluid_player_t* player = nullptr;
+  MCIERROR LoadFluidSynth();
+  std::string CopySetting(const char* name);
+  bool SetOrOwn(const char* name, const char* value, const std::string& own);
+  MCIERROR StartSynthesizer();
+  MCIERROR StartAudioDriver();
+  void StopDevice();
+  MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open);
+  MCIERROR Play(DWORD_PTR flags, MCI_PLAY_PARMS* play);
+  MCIERROR Close(DWORD_PTR flags);
+
+  FluidApi m_fluid;
+  bool m_fluidLoaded = false;
+  fluid_settings_t* m_settings = nullptr;
+  // FluidSynth's own choices, as its settings hold them when made: the audio driver it found on this
+  // machine (the settings' default value is empty), and the name the file driver writes to.
+  std::string m_ownDriver, m_ownAudioFile;
+  fluid_synth_t* m_synth = nullptr;
+  std::string m_soundFontPath;
+  int m_soundFontId = -1;
+  std::string m_capturePath;
+  Device m_device;
+  MCIDEVICEID m_lastId = 0;
 };
-Device s_device;
-MCIDEVICEID s_lastId = 0;
 
-MCIERROR LoadFluidSynth() {
-  if (s_fluidLoaded) return 0;
+Sequencer& TheSequencer() {
+  static Sequencer sequencer;
+  return sequencer;
+}
+
+MCIERROR Sequencer::LoadFluidSynth() {
+  if (m_fluidLoaded) return 0;
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) return MCIERR_CANNOT_LOAD_DRIVER;
   FluidApi api;
@@ -72,11 +97,11 @@ MCIERROR LoadFluidSynth() {
   }
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
 #undef NUV_FLUID_RESOLVE
-  s_fluid = api;
-  s_fluidLoaded = true;
+  m_fluid = api;
+  m_fluidLoaded = true;
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
-  s_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-  s_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  m_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+  m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   return 0;
 }
 
@@ -85,45 +110,45 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-std::string CopySetting(const char* name) {
+std::string Sequencer::CopySetting(const char* name) {
   char value[256] = "";
-  s_fluid.fluid_settings_copystr(s_settings, name, value, sizeof value);
+  m_fluid.fluid_settings_copystr(m_settings, name, value, sizeof value);
   return value;
 }
 
 // Sets a FluidSynth setting to `value`, or back to FluidSynth's own choice when there is none.
-bool SetOrOwn(const char* name, const char* value, const std::string& own) {
-  return s_fluid.fluid_settings_setstr(s_settings, name, value ? value : own.c_str()) == FLUID_OK;
+bool Sequencer::SetOrOwn(const char* name, const char* value, const std::string& own) {
+  return m_fluid.fluid_settings_setstr(m_settings, name, value ? value : own.c_str()) == FLUID_OK;
 }
 
 // The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
-MCIERROR StartSynthesizer() {
-  if (!s_settings) {
-    if (!(s_settings = s_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
-    s_ownDriver = CopySetting("audio.driver");
-    s_ownAudioFile = CopySetting("audio.file.name");
+MCIERROR Sequencer::StartSynthesizer() {
+  if (!m_settings) {
+    if (!(m_settings = m_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
+    m_ownDriver = CopySetting("audio.driver");
+    m_ownAudioFile = CopySetting("audio.file.name");
   }
-  if (!s_synth && !(s_synth = s_fluid.new_fluid_synth(s_settings))) return MCIERR_NO_SYNTHESIZER;
+  if (!m_synth && !(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
   const char* soundFont = Setting("NUV_SOUNDFONT");
   if (!soundFont) soundFont = kDefaultSoundFont;
-  if (s_soundFontId >= 0 && s_soundFontPath == soundFont) return 0;
+  if (m_soundFontId >= 0 && m_soundFontPath == soundFont) return 0;
   // Another SoundFont: the new one first, so that the channels never find themselves without one.
-  const int id = s_fluid.fluid_synth_sfload(s_synth, soundFont, 1);
+  const int id = m_fluid.fluid_synth_sfload(m_synth, soundFont, 1);
   if (id == FLUID_FAILED) return MCIERR_NO_SOUNDFONT;
-  if (s_soundFontId >= 0) s_fluid.fluid_synth_sfunload(s_synth, s_soundFontId, 1);
-  s_soundFontId = id;
-  s_soundFontPath = soundFont;
+  if (m_soundFontId >= 0) m_fluid.fluid_synth_sfunload(m_synth, m_soundFontId, 1);
+  m_soundFontId = id;
+  m_soundFontPath = soundFont;
   return 0;
 }
 
-MCIERROR StartAudioDriver() {
-  if (!SetOrOwn("audio.driver", Setting("NUV_AUDIO_DRIVER"), s_ownDriver) ||
-      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), s_ownAudioFile))
+MCIERROR Sequencer::StartAudioDriver() {
+  if (!SetOrOwn("audio.driver", Setting("NUV_AUDIO_DRIVER"), m_ownDriver) ||
+      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), m_ownAudioFile))
     return MCIERR_NO_AUDIO_OUTPUT;
   // The file driver writes WAV whatever the file's name ends in.
-  s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
-  s_device.driver = s_fluid.new_fluid_audio_driver(s_settings, s_synth);
-  return s_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
+  m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
+  m_device.driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth);
+  return m_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
 }
 
 // Reads the header chunk of a Standard MIDI File: "MThd", length 6, format, tracks, division.
@@ -158,30 +183,30 @@ MCIERROR CopyFile(const char* from, const char* to) {
   return ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
-void StopDevice() {
-  if (s_device.driver) s_fluid.delete_fluid_audio_driver(s_device.driver);
-  if (s_device.player) s_fluid.delete_fluid_player(s_device.player);
+void Sequencer::StopDevice() {
+  if (m_device.driver) m_fluid.delete_fluid_audio_driver(m_device.driver);
+  if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
-  if (s_device.driver || s_device.player) s_fluid.fluid_synth_system_reset(s_synth);
-  s_device = Device();
+  if (m_device.driver || m_device.player) m_fluid.fluid_synth_system_reset(m_synth);
+  m_device = Device();
 }
 
-MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
+MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
   constexpr DWORD_PTR kNeeded = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
   if (!open || (flags & kNeeded) != kNeeded || !open->lpstrDeviceType || !open->lpstrElementName)
     return MCIERR_MISSING_PARAMETER;
   if (flags & ~kNeeded) return MCIERR_UNSUPPORTED_FUNCTION;
   if (strcasecmp(open->lpstrDeviceType, "sequencer") != 0) return MCIERR_INVALID_DEVICE_NAME;
-  if (s_device.id) return MCIERR_DEVICE_OPEN;
+  if (m_device.id) return MCIERR_DEVICE_OPEN;
 
   int division = 0;
   if (MCIERROR error = ReadDivision(open->lpstrElementName, &division)) return error;
-  s_device.element = open->lpstrElementName;
-  s_device.division = division;
-  if (!s_capturePath.empty()) {
-    s_device.capture = true;
-    if (MCIERROR error = CopyFile(open->lpstrElementName, s_capturePath.c_str())) {
-      s_device = Device();
+  m_device.element = open->lpstrElementName;
+  m_device.division = division;
+  if (!m_capturePath.empty()) {
+    m_device.capture = true;
+    if (MCIERROR error = CopyFile(open->lpstrElementName, m_capturePath.c_str())) {
+      m_device = Device();
       return error;
     }
   } else {
@@ -193,9 +218,9 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
       return error;
     }
   }
-  if (++s_lastId == 0) ++s_lastId;
-  s_device.id = s_lastId;
-  open->wDeviceID = s_device.id;
+  if (++m_lastId == 0) ++m_lastId;
+  m_device.id = m_lastId;
+  open->wDeviceID = m_device.id;
   return 0;
 }
 
@@ -207,64 +232,60 @@ MCIERROR Status(DWORD_PTR flags, MCI_STATUS_PARMS* status) {
   return 0;
 }
 
-MCIERROR Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
+MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   if (flags & ~DWORD_PTR{MCI_NOTIFY}) return MCIERR_UNSUPPORTED_FUNCTION;
   // A notification needs a window to go to. None is sent: no window of the program answers it,
   // and whoever waits for the end asks GetSequencerProgress.
   if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
-  if (s_device.capture) return 0;
-  if (!s_device.player) {
-    s_device.player = s_fluid.new_fluid_player(s_synth);
-    if (!s_device.player) return MCIERR_SEQUENCER_FAILED;
-    if (s_fluid.fluid_player_add(s_device.player, s_device.element.c_str()) != FLUID_OK) {
-      s_fluid.delete_fluid_player(s_device.player);
-      s_device.player = nullptr;
+  if (m_device.capture) return 0;
+  if (!m_device.player) {
+    m_device.player = m_fluid.new_fluid_player(m_synth);
+    if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
+    if (m_fluid.fluid_player_add(m_device.player, m_device.element.c_str()) != FLUID_OK) {
+      m_fluid.delete_fluid_player(m_device.player);
+      m_device.player = nullptr;
       return MCIERR_SEQUENCER_FAILED;
     }
   }
-  return s_fluid.fluid_player_play(s_device.player) == FLUID_OK ? 0 : MCIERR_SEQUENCER_FAILED;
+  return m_fluid.fluid_player_play(m_device.player) == FLUID_OK ? 0 : MCIERR_SEQUENCER_FAILED;
 }
 
-MCIERROR Close(DWORD_PTR flags) {
+MCIERROR Sequencer::Close(DWORD_PTR flags) {
   if (flags) return MCIERR_UNSUPPORTED_FUNCTION;
   StopDevice();
   return 0;
 }
 
-}  // namespace
-
-MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
+MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
   if (message == MCI_OPEN) return Open(flags, reinterpret_cast<MCI_OPEN_PARMS*>(param));
   if (message != MCI_STATUS && message != MCI_PLAY && message != MCI_CLOSE) return MCIERR_UNRECOGNIZED_COMMAND;
-  if (device == 0 || device != s_device.id) return MCIERR_INVALID_DEVICE_ID;
+  if (device == 0 || device != m_device.id) return MCIERR_INVALID_DEVICE_ID;
   if (message == MCI_STATUS) return Status(flags, reinterpret_cast<MCI_STATUS_PARMS*>(param));
   if (message == MCI_PLAY) return Play(flags, reinterpret_cast<MCI_PLAY_PARMS*>(param));
   return Close(flags);
 }
 
-SequencerProgress GetSequencerProgress() {
+SequencerProgress Sequencer::Progress() {
   SequencerProgress progress = {false, 0, 0};
-  if (!s_device.id || !s_device.player) return progress;
+  if (!m_device.id || !m_device.player) return progress;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0.
-  const int total = s_fluid.fluid_player_get_total_ticks(s_device.player);
-  const int tick = std::min(s_fluid.fluid_player_get_current_tick(s_device.player), total);
-  progress.playing = s_fluid.fluid_player_get_status(s_device.player) == FLUID_PLAYER_PLAYING &&
+  const int total = m_fluid.fluid_player_get_total_ticks(m_device.player);
+  const int tick = std::min(m_fluid.fluid_player_get_current_tick(m_device.player), total);
+  progress.playing = m_fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING &&
                      (total == 0 || tick < total);
-  if (s_device.division > 0) {
+  if (m_device.division > 0) {
     // Our files keep one tempo throughout, so ticks turn into time at the current one.
-    long long quarterMicros = s_fluid.fluid_player_get_midi_tempo(s_device.player);
+    long long quarterMicros = m_fluid.fluid_player_get_midi_tempo(m_device.player);
     if (quarterMicros <= 0) quarterMicros = 500000;
-    progress.elapsedMs = static_cast<int>(tick * quarterMicros / s_device.division / 1000);
-    progress.totalMs = static_cast<int>(total * quarterMicros / s_device.division / 1000);
+    progress.elapsedMs = static_cast<int>(tick * quarterMicros / m_device.division / 1000);
+    progress.totalMs = static_cast<int>(total * quarterMicros / m_device.division / 1000);
   }
   return progress;
 }
 
-void SetSequencerCapture(const char* path) { s_capturePath = path ? path : ""; }
-
-MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
-  if (s_device.id) return MCIERR_DEVICE_OPEN;
+MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  if (m_device.id) return MCIERR_DEVICE_OPEN;
   int division = 0;
   if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
   if (MCIERROR error = LoadFluidSynth()) return error;
@@ -272,34 +293,48 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
 
   // The player steps by the samples rendered, not by the clock, so the piece renders as fast as the
   // machine goes. The file renderer writes what the synthesizer plays into the WAV file.
-  s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "sample");
-  s_fluid.fluid_settings_setstr(s_settings, "audio.file.name", wavPath);
-  s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
-  fluid_player_t* player = s_fluid.new_fluid_player(s_synth);
-  fluid_file_renderer_t* renderer = player ? s_fluid.new_fluid_file_renderer(s_synth) : nullptr;
+  m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "sample");
+  m_fluid.fluid_settings_setstr(m_settings, "audio.file.name", wavPath);
+  m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
+  fluid_player_t* player = m_fluid.new_fluid_player(m_synth);
+  fluid_file_renderer_t* renderer = player ? m_fluid.new_fluid_file_renderer(m_synth) : nullptr;
   MCIERROR error = 0;
   if (!player || !renderer) {
     error = renderer ? MCIERR_SEQUENCER_FAILED : MCIERR_NO_AUDIO_OUTPUT;
-  } else if (s_fluid.fluid_player_add(player, midiPath) != FLUID_OK || s_fluid.fluid_player_play(player) != FLUID_OK) {
+  } else if (m_fluid.fluid_player_add(player, midiPath) != FLUID_OK || m_fluid.fluid_player_play(player) != FLUID_OK) {
     error = MCIERR_SEQUENCER_FAILED;
   } else {
     int block = 0;
-    while (s_fluid.fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
-      if (s_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
+    while (m_fluid.fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
+      if (m_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
         error = MCIERR_FILE_NOT_SAVED;
         break;
       }
       if (progress && ++block % 256 == 0 && division > 0) {
-        const long long quarterMicros = s_fluid.fluid_player_get_midi_tempo(player);
+        const long long quarterMicros = m_fluid.fluid_player_get_midi_tempo(player);
         const auto ms = [&](int ticks) { return static_cast<int>(ticks * quarterMicros / division / 1000); };
-        const int total = s_fluid.fluid_player_get_total_ticks(player);
-        progress(ms(std::min(s_fluid.fluid_player_get_current_tick(player), total)), ms(total), context);
+        const int total = m_fluid.fluid_player_get_total_ticks(player);
+        progress(ms(std::min(m_fluid.fluid_player_get_current_tick(player), total)), ms(total), context);
       }
     }
   }
-  if (renderer) s_fluid.delete_fluid_file_renderer(renderer);
-  if (player) s_fluid.delete_fluid_player(player);
-  s_fluid.fluid_synth_system_reset(s_synth);
-  s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "system");
+  if (renderer) m_fluid.delete_fluid_file_renderer(renderer);
+  if (player) m_fluid.delete_fluid_player(player);
+  m_fluid.fluid_synth_system_reset(m_synth);
+  m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "system");
   return error;
+}
+
+}  // namespace
+
+MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
+  return TheSequencer().SendCommand(device, message, flags, param);
+}
+
+SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
+
+void SetSequencerCapture(const char* path) { TheSequencer().SetCapture(path); }
+
+MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  return TheSequencer().RenderWav(midiPath, wavPath, progress, context);
 }
