@@ -27,13 +27,7 @@ struct Seen {
 };
 
 Selector SelectorOf(const HeadlessWindowSystem& user, int controlId) {
-  Selector selector;
-  if (HWND combo = user.Control(controlId)) {
-    selector.entries = combo->entries;
-    selector.current = combo->curSel;
-    selector.text = combo->text;
-  }
-  return selector;
+  return {user.EntriesOf(controlId), user.CurrentEntryOf(controlId), user.TextOf(controlId)};
 }
 
 // The measure value the scanner gave a bar entry, -1 when no measure with notes had been closed by
@@ -156,7 +150,7 @@ int RunInfo(int argc, char** argv) {
   session.QueueRead(path);
   // The controls live only while the dialog is open.
   session.user.Do([&seen](HeadlessWindowSystem& user) {
-    seen.title = user.TopWindow()->text;
+    seen.title = user.TopTitle();
     seen.usul1 = SelectorOf(user, IDC_USUL1);
     seen.usul2 = SelectorOf(user, IDC_USUL2);
   });

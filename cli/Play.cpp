@@ -128,9 +128,9 @@ std::string EntryList(const std::vector<std::string>& entries) {
 
 // Tells which names a usul selector takes when the reading left the choice to the user.
 void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string_view option) {
-  HWND combo = user.Control(controlId);
-  if (!combo || combo->entries.size() < 3 || combo->curSel != static_cast<int>(combo->entries.size()) - 1) return;
-  std::vector<std::string> names(combo->entries.begin(), combo->entries.end() - 1);
+  const std::vector<std::string> entries = user.EntriesOf(controlId);
+  if (entries.size() < 3 || user.CurrentEntryOf(controlId) != static_cast<int>(entries.size()) - 1) return;
+  const std::vector<std::string> names(entries.begin(), entries.end() - 1);
   std::fprintf(stderr, "nuv-cli: no usul chosen, so the kudüm stays silent; %.*s takes one of: %s\n",
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
@@ -139,18 +139,19 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
 // one line shows what the dialog shows under its button, the time and the bar, when stderr is a
 // terminal. With no terminal input (end of file), it waits for the end of the piece instead.
 void PromptToStop(HeadlessWindowSystem& user) {
-  if (!user.TopWindow() || user.TopWindow()->id != IDD_OK_DIALOG) return;  // the piece did not get that far
+  if (user.TopDialogId() != IDD_OK_DIALOG) return;  // the piece did not get that far
   const bool showProgress = isatty(STDERR_FILENO);
-  std::fprintf(stderr, "%s [Enter]\n", user.TopWindow()->text.c_str());
+  std::fprintf(stderr, "%s [Enter]\n", user.TopTitle().c_str());
   bool input = true, over = false;
   std::string shown;
   for (;;) {
     const int nextTimerMs = user.FireDueTimers();
-    const HWND time = user.Control(IDC_PLAY_TIME), bar = user.Control(IDC_PLAY_PROGRESS);
-    if (showProgress && time && bar && bar->rangeUpper > bar->rangeLower) {
+    const HeadlessWindowSystem::ProgressShown bar = user.ProgressOf(IDC_PLAY_PROGRESS);
+    if (showProgress && bar.upper > bar.lower) {
       constexpr int kWidth = 30;
-      const int done = kWidth * (bar->position - bar->rangeLower) / (bar->rangeUpper - bar->rangeLower);
-      const std::string line = "\r  " + time->text + "  [" + std::string(done, '#') + std::string(kWidth - done, '.') + "]";
+      const int done = kWidth * (bar.position - bar.lower) / (bar.upper - bar.lower);
+      const std::string line = "\r  " + user.TextOf(IDC_PLAY_TIME) + "  [" + std::string(done, '#') +
+                               std::string(kWidth - done, '.') + "]";
       if (line != shown) {
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -187,6 +188,49 @@ void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   std::fflush(stderr);
 }
 
+// Sets the dialog's controls from the options, after reading, which refills the usul lists and shows
+// the members in the edits, as a user would. False, with the entries it takes told, when a list
+// option names no entry.
+bool SetControls(HeadlessWindowSystem& user, const PlayRequest& request) {
+  bool optionsOk = true;
+  for (int option = 0; option < kOptionCount; ++option) {
+    const char* value = request.values[option];
+    const ControlOption& control = kControlOptions[option];
+    if (!value) continue;
+    if (!control.list) {
+      user.Type(control.controlId, value);
+      continue;
+    }
+    const std::vector<std::string> entries = user.EntriesOf(control.controlId);
+    const int entry = EntryNamed(entries, value);
+    if (entry < 0) {
+      std::fprintf(stderr, "nuv-cli: %.*s %s names no entry; it takes one of: %s\n",
+                   static_cast<int>(control.name.size()), control.name.data(), value,
+                   entries.empty() ? "(none: the list is empty)" : EntryList(entries).c_str());
+      optionsOk = false;
+      continue;
+    }
+    user.Pick(control.controlId, entry);
+  }
+  return optionsOk;
+}
+
+// The WAV file from the MIDI file the Play command wrote, with a progress line on a terminal.
+int MakeWavFile(const char* midi, const char* wav) {
+  const bool showProgress = isatty(STDERR_FILENO);
+  int totalMs = -1;
+  if (MCIERROR error = RenderWavFile(midi, wav, showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+    if (totalMs >= 0) std::fputs("\n", stderr);
+    std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
+    return kExitMessage;
+  }
+  if (totalMs >= 0) {
+    ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
+    std::fputs("\n", stderr);
+  }
+  return kExitDone;
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
@@ -196,26 +240,7 @@ int RunPlay(int argc, char** argv, bool render) {
   bool optionsOk = true;
   session.QueueRead(request.path);
   session.user.Do([&](HeadlessWindowSystem& user) {
-    // After reading, which refills the usul lists and shows the members in the edits, as a user would.
-    for (int option = 0; option < kOptionCount; ++option) {
-      const char* value = request.values[option];
-      const ControlOption& control = kControlOptions[option];
-      if (!value) continue;
-      if (!control.list) {
-        user.Type(control.controlId, value);
-        continue;
-      }
-      const std::vector<std::string> entries = user.Control(control.controlId)->entries;
-      const int entry = EntryNamed(entries, value);
-      if (entry < 0) {
-        std::fprintf(stderr, "nuv-cli: %.*s %s names no entry; it takes one of: %s\n",
-                     static_cast<int>(control.name.size()), control.name.data(), value,
-                     entries.empty() ? "(none: the list is empty)" : EntryList(entries).c_str());
-        optionsOk = false;
-        continue;
-      }
-      user.Pick(control.controlId, entry);
-    }
+    optionsOk = SetControls(user, request);
     if (!optionsOk) return;
     if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
@@ -243,18 +268,7 @@ int RunPlay(int argc, char** argv, bool render) {
   bool written = false;
   for (int dialog : session.user.DialogsShown()) written = written || dialog == IDD_OK_DIALOG;
   int status = !optionsOk ? kExitUsage : written ? kExitDone : kExitMessage;
-  if (status == kExitDone && request.wav) {
-    const bool showProgress = isatty(STDERR_FILENO);
-    int totalMs = -1;
-    if (MCIERROR error = RenderWavFile(midi, request.wav, showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
-      if (totalMs >= 0) std::fputs("\n", stderr);
-      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
-      status = kExitMessage;
-    } else if (totalMs >= 0) {
-      ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
-      std::fputs("\n", stderr);
-    }
-  }
+  if (status == kExitDone && request.wav) status = MakeWavFile(midi, request.wav);
   if (*midiPath) std::remove(midiPath);
   return status;
 }

@@ -60,7 +60,6 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 
 // File dialog flags.
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
-constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 
 struct CRect {
   int left = 0, top = 0, right = 0, bottom = 0;

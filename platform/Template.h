@@ -17,7 +17,6 @@ enum ControlStyle : unsigned {
   kAutoHScroll = 1u << 2,  // edits: the text scrolls instead of stopping at the right edge
   kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
   kVScroll = 1u << 4,
-  kSort = 1u << 5,         // combo boxes: entries sorted; none of ours is
   kCenter = 1u << 6,       // labels: the text centred
 };
 

@@ -50,11 +50,6 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
 
 BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd && CurrentWindowSystem().KillTimer(m_hWnd, id); }
 
-void CWnd::SetFocus() {
-  HWND dialog = m_hWnd->parent ? m_hWnd->parent : m_hWnd;
-  dialog->focus = m_hWnd;
-  NotifyChanged(m_hWnd, WindowChange::Focus);
-}
 
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
   return CurrentWindowSystem().ShowMessageBox(m_hWnd, text ? text : "", caption ? caption : "Error", type);
@@ -135,7 +130,6 @@ BOOL CMenu::AppendMenu(UINT flags, UINT id, LPCTSTR text) {
   return TRUE;
 }
 
-int CMenu::GetMenuItemCount() const { return m_window ? static_cast<int>(m_window->systemMenu.size()) : -1; }
 
 BOOL CPaintDC::DrawIcon(int x, int y, HICON icon) {
   CurrentWindowSystem().DrawIcon(m_window, x, y, icon);

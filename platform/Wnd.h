@@ -63,7 +63,6 @@ class CMenu {
  public:
   explicit CMenu(HWND window) : m_window(window) {}
   BOOL AppendMenu(UINT flags, UINT id = 0, LPCTSTR text = nullptr);
-  int GetMenuItemCount() const;
 
  private:
   HWND m_window;
@@ -91,7 +90,6 @@ class CWnd {
   BOOL IsIconic() const;
   void GetClientRect(CRect* rect) const;
   CMenu* GetSystemMenu(BOOL revert);
-  void SetFocus();
   // WM_TIMER with `id` comes every `elapseMs` while the window's dialog runs, until KillTimer or the
   // dialog's end; setting an id again restarts it. Returns id, or 0 without a window.
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);

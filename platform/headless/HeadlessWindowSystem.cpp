@@ -220,3 +220,28 @@ CRect HeadlessWindowSystem::ClientRect(HWND window) {
   }
   return rect;
 }
+
+int HeadlessWindowSystem::TopDialogId() const { return TopWindow() ? TopWindow()->id : 0; }
+
+std::string HeadlessWindowSystem::TopTitle() const { return TopWindow() ? TopWindow()->text : std::string(); }
+
+std::string HeadlessWindowSystem::TextOf(int controlId) const {
+  const HWND control = Control(controlId);
+  return control ? control->text : std::string();
+}
+
+std::vector<std::string> HeadlessWindowSystem::EntriesOf(int controlId) const {
+  const HWND control = Control(controlId);
+  return control ? control->entries : std::vector<std::string>();
+}
+
+int HeadlessWindowSystem::CurrentEntryOf(int controlId) const {
+  const HWND control = Control(controlId);
+  return control ? control->curSel : -1;
+}
+
+HeadlessWindowSystem::ProgressShown HeadlessWindowSystem::ProgressOf(int controlId) const {
+  const HWND control = Control(controlId);
+  if (!control) return {};
+  return {control->rangeLower, control->rangeUpper, control->position};
+}

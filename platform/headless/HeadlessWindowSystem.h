@@ -71,6 +71,18 @@ class HeadlessWindowSystem : public WindowSystem {
   HWND TopWindow() const { return m_loops.empty() ? nullptr : m_loops.back().window; }
   HWND Control(int controlId) const;
 
+  // What the innermost dialog shows, as a user reads it off the screen; for a control it does not
+  // have, what an empty one shows.
+  struct ProgressShown {
+    int lower = 0, upper = 0, position = 0;
+  };
+  int TopDialogId() const;  // its template id, 0 when none runs
+  std::string TopTitle() const;
+  std::string TextOf(int controlId) const;  // an edit's, a label's, a combo box's edit field
+  std::vector<std::string> EntriesOf(int controlId) const;  // a combo box's list
+  int CurrentEntryOf(int controlId) const;  // -1 for none
+  ProgressShown ProgressOf(int controlId) const;
+
   // WindowSystem
   int RunModal(CDialog& dialog) override;
   void EndModal(CDialog& dialog, int result) override;
