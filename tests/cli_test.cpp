@@ -343,8 +343,8 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   EXPECT_LT(seconds, 4.0);
   const Wav sound = ReadWav(wav);
   ASSERT_TRUE(sound.ok);
-  EXPECT_GE(sound.Seconds(), 10.0);  // the notes, the closing rest, and the sound dying away
-  EXPECT_LT(sound.Seconds(), 14.0);
+  EXPECT_GE(sound.Seconds(), 8.0);  // the notes and their sound dying away, not the closing rest
+  EXPECT_LE(sound.Seconds(), 9.5);
   EXPECT_GT(sound.Peak(0.0, 1.0), 1000);
   EXPECT_GT(sound.Peak(7.0, 8.0), 1000);
   EXPECT_FALSE(ReadFileBytes(mid).empty());
@@ -367,16 +367,59 @@ TEST(Render, ExamplesGiveAWavAsLongAsThePiece) {
         RunCli({"render", std::string(NUV_SOURCE_DIR "/examples/") + example, "-o", mid, "--wav", wav, "--usul1", "0"});
     ASSERT_EQ(result.status, 0) << result.err;
     const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(mid));
-    // One tempo for the whole file: the metronome of 90 quarter notes, 240 ticks each.
-    const long ticks = std::max(TotalTicks(piece.melody[0]), TotalTicks(piece.kudum[0]));
+    // One tempo for the whole file: the metronome of 90 quarter notes, 240 ticks each. The music
+    // ends with the melody, before its closing rest of a whole note, and so does the kudüm.
+    const long ticks = TotalTicks(piece.melody[0]) - 960;
+    EXPECT_LE(TotalTicks(piece.kudum[0]), ticks);
     const double seconds = ticks / 240.0 * 60 / 90;
     ASSERT_GT(seconds, 10.0);
     const Wav sound = ReadWav(wav);
     ASSERT_TRUE(sound.ok);
-    EXPECT_GE(sound.Seconds(), seconds - 0.05);
-    EXPECT_LT(sound.Seconds(), seconds + 2.5) << "longer than the piece and its last notes dying away";
+    EXPECT_GE(sound.Seconds(), seconds);
+    EXPECT_LE(sound.Seconds(), seconds + 1.5) << "longer than the piece and its last notes dying away";
     for (double at = 0; at + 2 < seconds - 1.5; at += 2) EXPECT_GT(sound.Peak(at, at + 2), 1000) << "silent at " << at;
   }
+}
+
+// --gain, else NUV_GAIN, sets the synthesizer's gain: half the gain, half the level. A value that is
+// no gain from 0 to 10 is refused before anything is written, naming the option and the range.
+TEST(Render, GainSetsTheLevelAndIsChecked) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += "4d4s|";
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont), gain("NUV_GAIN", nullptr);
+  const auto peak = [&](const std::vector<std::string>& gainArguments) {
+    std::vector<std::string> arguments = {"render", piece, "--wav", dir.Path() + "/piece.wav"};
+    arguments.insert(arguments.end(), gainArguments.begin(), gainArguments.end());
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Wav sound = ReadWav(dir.Path() + "/piece.wav");
+    return sound.ok ? sound.Peak(0, sound.Seconds()) : 0;
+  };
+  const int atDefault = peak({});
+  ASSERT_GT(atDefault, 1000);
+  EXPECT_EQ(peak({"--gain", "1.8"}), atDefault) << "the default gain is 1.8";
+  EXPECT_NEAR(peak({"--gain=0.9"}), atDefault / 2, atDefault / 20);
+  gain.Set("0.9");
+  EXPECT_NEAR(peak({}), atDefault / 2, atDefault / 20);
+  EXPECT_EQ(peak({"--gain", "1.8"}), atDefault) << "the option wins over the environment";
+  gain.Set("");
+  EXPECT_EQ(peak({}), atDefault) << "an empty NUV_GAIN is no setting";
+  gain.Set(nullptr);
+
+  for (const char* bad : {"11", "-1", "10.5", "abc", "", "1,5", "1e1", "nan", " 2"}) {
+    SCOPED_TRACE(bad);
+    const std::string out = dir.Path() + "/refused.mid";
+    const CliResult result = RunCli({"render", piece, "-o", out, "--gain", bad});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string("nuv-cli: --gain takes a number from 0 to 10, not \"") + bad + "\"\n");
+    EXPECT_TRUE(ReadFileBytes(out).empty());
+  }
+  gain.Set("loud");
+  const CliResult result = RunCli({"play", piece});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "nuv-cli: NUV_GAIN takes a number from 0 to 10, not \"loud\"\n");
 }
 
 // On a terminal the rendering shows its progress on one line, in the stop dialog's time format, and
