@@ -71,23 +71,29 @@ void AddDrum(std::vector<Shape>& shapes, double cx, double y, double rx, double 
   if (detail >= 3) shapes.push_back({Kind::Ellipse, cx - rx * 0.3, y - skinRy * 0.25, rx * 0.3, skinRy * 0.3, kSkinLight, kNone, 0});
 }
 
+// The small drawings, placed by hand on their grids: the sticks, and the drums at the back and in front.
+struct SmallDrawing {
+  double unit;
+  double sticks[2][4];  // from x, y to x, y
+  double stickWidth;
+  double drums[2][4];   // centre x, skin height y, half width, depth
+  double outline;
+};
+
+constexpr SmallDrawing kSmallDrawings[] = {
+    {16, {{3.5, 1.5, 7.5, 6.5}, {13, 1.5, 9.5, 7}}, 1.3, {{11, 8.5, 4.2, 5.5}, {5.5, 9, 4.8, 6}}, 1},
+    {24, {{4.5, 2, 11, 9.5}, {20, 2, 14.5, 10}}, 1.6, {{16.5, 12.5, 6.3, 8.5}, {8, 13.5, 7, 9}}, 1.2},
+};
+
 Drawing DrawingFor(int size) {
-  // 16 pixels: a drawing on the pixel grid itself. Up to 32: the same on a grid of 24. Beyond: the
-  // middle detail up to 64, the whole of it from there.
-  if (size <= 16) {
-    Drawing d{16, {}};
-    d.shapes.push_back({Kind::Line, 3.5, 1.5, 7.5, 6.5, kNone, kStick, 1.3});
-    d.shapes.push_back({Kind::Line, 13, 1.5, 9.5, 7, kNone, kStick, 1.3});
-    AddDrum(d.shapes, 11, 8.5, 4.2, 5.5, 1, 1);
-    AddDrum(d.shapes, 5.5, 9, 4.8, 6, 1, 1);
-    return d;
-  }
+  // 16 pixels: a drawing on the pixel grid itself. Up to 32: one on a grid of 24. Beyond: the middle
+  // detail up to 64, the whole of it from there.
   if (size <= 32) {
-    Drawing d{24, {}};
-    d.shapes.push_back({Kind::Line, 4.5, 2, 11, 9.5, kNone, kStick, 1.6});
-    d.shapes.push_back({Kind::Line, 20, 2, 14.5, 10, kNone, kStick, 1.6});
-    AddDrum(d.shapes, 16.5, 12.5, 6.3, 8.5, 1.2, 1);
-    AddDrum(d.shapes, 8, 13.5, 7, 9, 1.2, 1);
+    const SmallDrawing& small = kSmallDrawings[size <= 16 ? 0 : 1];
+    Drawing d{small.unit, {}};
+    for (const auto& stick : small.sticks)
+      d.shapes.push_back({Kind::Line, stick[0], stick[1], stick[2], stick[3], kNone, kStick, small.stickWidth});
+    for (const auto& drum : small.drums) AddDrum(d.shapes, drum[0], drum[1], drum[2], drum[3], small.outline, 1);
     return d;
   }
   const int detail = size <= 64 ? 2 : 3;
