@@ -140,14 +140,19 @@ std::vector<BarKind> BarKinds(const CNuvDlg& dlg, const Selector& usul1, const S
   return kinds;
 }
 
-std::string Beats(const CNuvDlg& dlg, int beats) { return std::to_string(beats) + "/" + std::to_string(dlg.m_meterDen); }
+// Beats of the denominator as a musician writes them: "9/8".
+std::string Beats(const CNuvDlg& dlg, int beats) {
+  return std::to_string(beats) + "/" + std::to_string(dlg.m_meterDen);
+}
 
 // "8 ölçü, 9/8", and for a piece that changes its usul " and 4 ölçü, 3/4".
 std::string BarsText(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
   std::string text;
   for (const BarKind& kind : kinds)
     text += (text.empty() ? "" : " and ") + std::to_string(kind.count) +
-            (kind.beats < 0 ? (kind.count == 1 ? " that fits no usul" : " that fit no usul") : " ölçü, " + Beats(dlg, kind.beats));
+            (kind.beats >= 0        ? " ölçü, " + Beats(dlg, kind.beats)
+             : kind.count == 1 ? std::string(" that fits no usul")
+                               : std::string(" that fit no usul"));
   return text;
 }
 
@@ -173,26 +178,28 @@ std::vector<std::string> Warnings(const CNuvDlg& dlg, const std::vector<BarKind>
   return warnings;
 }
 
-// An usul's strokes as the kudüm plays them, with their beats: the low drum "düm", the high one
-// "tek", both at once "tekâ"; in capitals when loud, a capital first letter for a middle stroke,
-// small letters when soft.
+// The strokes by their letter in the catalogue's patterns, as the kudüm plays them: the low drum
+// "düm", the high one "tek", both at once "tekâ"; in capitals when loud, a capital first letter for
+// a middle stroke, small letters when soft, "TEKÂ!" the loudest.
+struct StrokeName {
+  char letter;
+  const char* name;
+};
+constexpr StrokeName kStrokeNames[] = {
+    {'a', "DÜM"}, {'b', "Düm"}, {'c', "düm"},  {'z', "TEK"},   {'y', "Tek"},
+    {'x', "tek"}, {'k', "TEKÂ"}, {'h', "Tekâ"}, {'g', "TEKÂ!"},
+};
+
+// "DÜM 2 Düm 1 tek 1": each stroke with its beats, ½ and ¼ for the short ones.
 std::string StrokesText(std::string_view pattern) {
   std::string text;
   for (size_t i = 0; i + 1 < pattern.size(); i += 2) {
-    const char letter = pattern[i];
-    const std::string_view low = "abc", high = "zyx";
-    const char* name = low.find(letter) != std::string_view::npos    ? "düm"
-                       : high.find(letter) != std::string_view::npos ? "tek"
-                                                                     : "tekâ";
-    const std::string_view loud = "azkg", middle = "byh";
-    std::string stroke = name;
-    if (loud.find(letter) != std::string_view::npos)
-      stroke = letter == 'g' ? "TEKÂ!" : name == std::string_view("düm") ? "DÜM" : name == std::string_view("tek") ? "TEK" : "TEKÂ";
-    else if (middle.find(letter) != std::string_view::npos)
-      stroke[0] = static_cast<char>(stroke[0] - 'a' + 'A');
+    const char* name = "?";
+    for (const StrokeName& stroke : kStrokeNames)
+      if (stroke.letter == pattern[i]) name = stroke.name;
     const char length = pattern[i + 1];
     const std::string beats = length == '\'' ? "¼" : length == '!' ? "½" : std::string(1, length);
-    text += (text.empty() ? "" : " ") + stroke + " " + beats;
+    text += (text.empty() ? "" : " ") + std::string(name) + " " + beats;
   }
   return text;
 }
