@@ -102,7 +102,8 @@ void SetSequencerGain(double gain);
 
 // Renders a MIDI file through the synthesizer, with the SoundFont of the setting, into a WAV file, as
 // fast as the machine allows; the WAV ends within 1.5 s of the last note, as it dies away, not with
-// the file's closing rest. `progress`, when given, is told now and then how far it has got. 0, or the error code of what failed; the sequencer must not be open meanwhile.
+// the file's closing rest. `progress`, when given, is told now and then how far it has got.
+// 0, or the error code of what failed; the sequencer must not be open meanwhile.
 using WavProgress = void (*)(int doneMs, int totalMs, void* context);
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,
                        void* context = nullptr);

@@ -370,7 +370,8 @@ bool ParseGain(const char* text, double* gain) {
   if (!text) return false;
   const char* end = text + std::strlen(text);
   double value = 0;
-  // from_chars reads the decimal point whatever the locale, and takes no sign, blank or "inf".
+  // from_chars reads the decimal point whatever the locale; the number must be the whole text, and
+  // neither NaN nor a sign takes it out of the range unseen.
   const auto [stop, failure] = std::from_chars(text, end, value, std::chars_format::fixed);
   if (failure != std::errc() || stop != end || !(value >= kMinGain && value <= kMaxGain)) return false;
   *gain = value;

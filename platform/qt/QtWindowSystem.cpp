@@ -554,14 +554,13 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
         pushButton->click();
         m_startAnswerPending = false;  // withdrawn if the button opened no file dialog
         for (const auto& [listId, entry] : m_startChoices) {
-          HWND list = window->Child(listId);
-          const int index = list ? static_cast<int>(std::find(list->entries.begin(), list->entries.end(), entry) -
-                                                    list->entries.begin())
-                                 : -1;
-          if (list && index < static_cast<int>(list->entries.size()))
-            UserPicks(list, index);
-          else
-            NotFoundAtStart(entry);
+          bool picked = false;
+          if (HWND list = window->Child(listId)) {
+            const auto found = std::find(list->entries.begin(), list->entries.end(), entry);
+            picked = found != list->entries.end();
+            if (picked) UserPicks(list, static_cast<int>(found - list->entries.begin()));
+          }
+          if (!picked) NotFoundAtStart(entry);
         }
       });
   }
