@@ -20,6 +20,10 @@ struct BarTable {
 // measure values in usul1 and usul2. A third distinct value ends the scan with usul1 = -1.
 void ScanMeasures(const NoteFile& note, BarTable& bars);
 
+// Whether the segno or to-coda mark at pos ends a measure: only where a bar line follows it, past
+// the "@" of the text's end.
+bool MarkCloses(const NoteFile& note, int pos);
+
 // Where the identification's message points: for 0, the position of the last bar symbol (0 when
 // there is none); for 1 or 2, the first bar entry of that usul (the bar count when there is none).
 int ErrorLocation(const BarTable& bars, int which);

@@ -5,15 +5,6 @@
 
 namespace {
 
-// Whether the mark at pos ends a measure: only where a bar line follows it, past the "@" of the
-// text's end.
-bool MarkCloses(const NoteFile& note, int pos) {
-  int next = pos + 1;
-  while (next < note.length && note.text[next] == '@') ++next;
-  return next < note.length && SymbolIndex(note.text[next], kBarSet) != 0 &&
-         !(note.text[next] == '/' && note.meterNum > 16);
-}
-
 // Whether a "(" at pos opens a triplet: "(" ... "3"; a group that meets ")" first is a slur.
 bool OpensTriplet(const NoteFile& note, int pos) {
   for (int next = pos + 1; next < note.length; ++next) {
@@ -24,6 +15,13 @@ bool OpensTriplet(const NoteFile& note, int pos) {
 }
 
 }  // namespace
+
+bool MarkCloses(const NoteFile& note, int pos) {
+  int next = pos + 1;
+  while (next < note.length && note.text[next] == '@') ++next;
+  return next < note.length && SymbolIndex(note.text[next], kBarSet) != 0 &&
+         !(note.text[next] == '/' && note.meterNum > 16);
+}
 
 int SymbolIndex(char c, const char* symbols) {
   for (int i = 0; symbols[i] != '\0'; ++i)
