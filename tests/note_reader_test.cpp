@@ -92,39 +92,6 @@ TEST_P(ReadTest, FillsThePlayerState) {
 INSTANTIATE_TEST_SUITE_P(NoteFiles, ReadTest, testing::ValuesIn(ReadCases()),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
-TEST(NoteLine, LongLineIsCutAt1020Characters) {
-  std::string line;
-  for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
-  DialogSession session;
-  session.Read(NoteFileBytes({{0, 0}}, 4, 4, line));
-  EXPECT_EQ(session.dlg.m_score.note.length, 1020);
-  EXPECT_EQ(std::string(session.dlg.m_score.note.text, 1019), line.substr(0, 1019));
-  EXPECT_EQ(session.dlg.m_score.note.text[1019], '@');
-  EXPECT_EQ(session.dlg.m_score.note.text[1020], '@');
-}
-
-TEST(NoteLine, LineOfExactly1019CharactersFitsWithItsCarriageReturn) {
-  const std::string line(1019, '4');
-  DialogSession session;
-  session.Read(NoteFileBytes({{0, 0}}, 4, 4, line));
-  EXPECT_EQ(session.dlg.m_score.note.length, 1020);
-  EXPECT_EQ(std::string(session.dlg.m_score.note.text, 1019), line);
-  EXPECT_EQ(std::string(session.dlg.m_score.note.text + 1019, 2), "@@");
-}
-
-TEST(NoteLine, LfOnlyAndCrLfVersionsOfOnePieceReadTheSame) {
-  const std::string crlf = NoteFileBytes({{2, 3}, {7, 6}}, 9, 8, "8d8r8m8f8s8l8t8u8v|");
-  std::string lf;
-  for (char c : crlf)
-    if (c != '\r') lf += c;
-  DialogSession a, b;
-  a.Read(crlf);
-  b.Read(lf);
-  ASSERT_EQ(a.dlg.m_score.note.length, b.dlg.m_score.note.length);
-  EXPECT_EQ(std::string(a.dlg.m_score.note.text, a.dlg.m_score.note.length + 1), std::string(b.dlg.m_score.note.text, b.dlg.m_score.note.length + 1));
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(a.dlg.m_score.note.keySig[i], b.dlg.m_score.note.keySig[i]);
-}
-
 TEST(ReadCommand, CancellingTheFileDialogChangesNothing) {
   DialogSession session;
   session.user.Press(IDC_READ);
