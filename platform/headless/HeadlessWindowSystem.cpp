@@ -130,7 +130,7 @@ void HeadlessWindowSystem::Perform(const Action& action) {
       break;
     case Action::Kind::File:
     case Action::Kind::CancelFile:
-      m_scriptErrors.push_back("a file was answered while no file dialog was open");
+      m_scriptErrors.emplace_back("a file was answered while no file dialog was open");
       break;
     case Action::Kind::Do: action.call(*this); break;
     case Action::Kind::Wait: {
