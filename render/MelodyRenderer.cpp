@@ -153,17 +153,7 @@ int PlayWalk::GraceUnits() const {
 PlayWalk::Step PlayWalk::PlayNote() {
   const int digit = m_note.text[m_pos] == '0' ? 0 : SymbolIndex(m_note.text[m_pos], kDurationSet);
   ++m_pos;
-
-  if (digit >= 1 && At(m_pos) == '?') {
-    ++m_pos;
-    if (m_newBar) {
-      if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return Step::Stop;
-      m_newBar = false;
-    }
-    m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * DurationUnits(digit), 0, 0, 0, m_melodyPos);
-    if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(RenderMessage::TooBig);
-    return Step::Go;
-  }
+  if (digit >= 1 && At(m_pos) == '?') return PlayRest(digit);
 
   const int letter = SymbolIndex(At(m_pos), kNoteLetterSet);
   if (letter == 0) {
@@ -171,27 +161,14 @@ PlayWalk::Step PlayWalk::PlayNote() {
     return Step::Go;
   }
   ++m_pos;
-  if (m_newBar) {
-    if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return Step::Stop;
-    m_newBar = false;
-  }
+  if (!OpenBar()) return Step::Stop;
 
   int ticks;
   if (digit == 0) {
     m_art.graceUnits = GraceUnits();
     ticks = m_art.graceUnits * m_art.unitTicks;
   } else {
-    ticks = m_art.unitTicks * DurationUnits(digit);
-    if (At(m_pos) == '.') {
-      ++m_pos;
-      ticks = ticks * 3 / 2;
-    }
-    if (m_art.triplet) ticks = ticks * 2 / 3;
-    if (m_art.graceUnits > 0) {
-      // The grace note's ticks come off the main note, so both last the written length.
-      ticks -= m_art.graceUnits * m_art.unitTicks;
-      m_art.graceUnits = -m_art.graceUnits;
-    }
+    ticks = NoteTicks(digit);
   }
 
   int accidental = m_art.curAlter[letter % 7];
@@ -205,6 +182,39 @@ PlayWalk::Step PlayWalk::PlayNote() {
   m_melodyPos = m_renderer.WriteNotePair(ticks, key0, key1, bend, m_melodyPos);
   if (m_melodyPos < 0 || m_melodyPos > kNoteLimit) return StopWith(RenderMessage::TooBig);
   return Step::Go;
+}
+
+// A rest: a duration digit and '?', which m_pos is on.
+PlayWalk::Step PlayWalk::PlayRest(int digit) {
+  ++m_pos;
+  if (!OpenBar()) return Step::Stop;
+  m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * DurationUnits(digit), 0, 0, 0, m_melodyPos);
+  if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(RenderMessage::TooBig);
+  return Step::Go;
+}
+
+// The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
+bool PlayWalk::OpenBar() {
+  if (!m_newBar) return true;
+  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return false;
+  m_newBar = false;
+  return true;
+}
+
+// The ticks of a note of the duration digit, with its dot (which m_pos passes) and its triplet; a
+// grace note just before takes its ticks off the note, so that both last the written length.
+int PlayWalk::NoteTicks(int digit) {
+  int ticks = m_art.unitTicks * DurationUnits(digit);
+  if (At(m_pos) == '.') {
+    ++m_pos;
+    ticks = ticks * 3 / 2;
+  }
+  if (m_art.triplet) ticks = ticks * 2 / 3;
+  if (m_art.graceUnits > 0) {
+    ticks -= m_art.graceUnits * m_art.unitTicks;
+    m_art.graceUnits = -m_art.graceUnits;
+  }
+  return ticks;
 }
 
 // An accidental holds for its note step, in every octave, until the next bar symbol. It must stand

@@ -63,6 +63,25 @@ void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength
   opening[kVolumeAt] = static_cast<unsigned char>(volume * 127 / 100);
 }
 
+// The header chunk and the tempo track: the metronome's quarter note and the time signature.
+constexpr int kHeaderSize = 41;
+std::array<unsigned char, kHeaderSize> Header(const MidiSettings& settings) {
+  std::array<unsigned char, kHeaderSize> header = {
+      'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,  // format 1, 5 tracks, 240
+      'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x13,                                      // 19 bytes
+      0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,                                            // Set Tempo
+      0x00, 0xFF, 0x58, 0x04, 0x00, 0x00, 0x18, 0x08,                                      // Time Signature
+      0x00, 0xFF, 0x2F, 0x00,                                                              // End of Track
+  };
+  const unsigned quarterMicros = 60000000u / settings.tempo1;
+  header[kTempoAt] = static_cast<unsigned char>(quarterMicros >> 16 & 0xFF);
+  header[kTempoAt + 1] = static_cast<unsigned char>(quarterMicros >> 8 & 0xFF);
+  header[kTempoAt + 2] = static_cast<unsigned char>(quarterMicros & 0xFF);
+  header[kMeterAt] = static_cast<unsigned char>(settings.meterNum & 0xFF);
+  header[kMeterAt + 1] = static_cast<unsigned char>(DenominatorCode(settings.meterDen));
+  return header;
+}
+
 void PutTrack(std::vector<unsigned char>& out, const std::array<unsigned char, kOpeningSize>& opening,
               const unsigned char* data, int dataLength, bool plays) {
   out.insert(out.end(), opening.begin(), opening.end());
@@ -76,20 +95,6 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
   out.clear();
   // Outside this range the quotient does not fit the tempo bytes, or there is none at all.
   if (settings.tempo1 < kMinTempo || settings.tempo1 > kMaxTempo) return MidiFault::TempoOutOfRange;
-
-  unsigned char header[41] = {
-      'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,  // format 1, 5 tracks, 240
-      'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x13,                                      // 19 bytes
-      0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,                                            // Set Tempo
-      0x00, 0xFF, 0x58, 0x04, 0x00, 0x00, 0x18, 0x08,                                      // Time Signature
-      0x00, 0xFF, 0x2F, 0x00,                                                              // End of Track
-  };
-  const unsigned quarterMicros = 60000000u / settings.tempo1;
-  header[kTempoAt] = static_cast<unsigned char>(quarterMicros >> 16 & 0xFF);
-  header[kTempoAt + 1] = static_cast<unsigned char>(quarterMicros >> 8 & 0xFF);
-  header[kTempoAt + 2] = static_cast<unsigned char>(quarterMicros & 0xFF);
-  header[kMeterAt] = static_cast<unsigned char>(settings.meterNum & 0xFF);
-  header[kMeterAt + 1] = static_cast<unsigned char>(DenominatorCode(settings.meterDen));
 
   std::array<unsigned char, kOpeningSize> instrument1 = EmptyOpening(0), instrument2 = EmptyOpening(1),
                                           kudum2 = EmptyOpening(9), kudum3 = EmptyOpening(9);
@@ -114,7 +119,8 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
     SetPlaying(kudum3, tracks.kudumLen, 0, settings.kudumVolume);
   }
 
-  out.insert(out.end(), std::begin(header), std::end(header));
+  const std::array<unsigned char, kHeaderSize> header = Header(settings);
+  out.insert(out.end(), header.begin(), header.end());
   PutTrack(out, instrument1, tracks.bytes[0], tracks.melodyLen, instrument1On);
   PutTrack(out, instrument2, tracks.bytes[1], tracks.melodyLen, instrument2On);
   PutTrack(out, kudum2, tracks.bytes[2], tracks.kudumLen2, settings.kudumOn);

@@ -13,6 +13,9 @@ class PlayWalk {
 
  private:
   Step PlayNote();
+  Step PlayRest(int digit);
+  bool OpenBar();
+  int NoteTicks(int digit);
   Step PlayAccidental();
   Step PlayBarSymbol();
   Step PlayKudumBar(int textPos, bool testRoom);

@@ -294,24 +294,50 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
   return dialog;
 }
 
+QWidget* QtWindowSystem::NewButton(HWND control, DialogWidget* dialog, QRect box) {
+  auto* button = new QPushButton(dialog);
+  // No button takes Enter for itself: Enter is the dialog's OK unless a button has the focus.
+  button->setAutoDefault(false);
+  button->setDefault(control->controlTemplate->kind == ControlKind::DefPushButton);
+  QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog] {
+    dialog->SyncFocus();
+    Command(control->parent, control->id);
+  });
+  button->setGeometry(box);
+  return button;
+}
+
+QWidget* QtWindowSystem::NewEdit(HWND control, DialogWidget* dialog, QRect box) {
+  auto* edit = new QLineEdit(dialog);
+  edit->setFrame((control->controlTemplate->style & kBorder) != 0);
+  QObject::connect(edit, &QLineEdit::textEdited, dialog,
+                   [control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
+  edit->setGeometry(box);
+  return edit;
+}
+
+QWidget* QtWindowSystem::NewComboBox(HWND control, DialogWidget* dialog, QRect box) {
+  // The template's height is that of the open list; the closed box is as tall as its font needs.
+  auto* combo = new ComboWidget(dialog, box.height());
+  combo->setEditable((control->controlTemplate->style & kDropDown) != 0);
+  if (QLineEdit* edit = combo->lineEdit()) {
+    // What the user types stays in the edit field: no completion, no new entries.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    QObject::connect(edit, &QLineEdit::textEdited, dialog,
+                     [control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
+  }
+  QObject::connect(combo, &QComboBox::activated, dialog, [control](int index) { UserPicks(control, index); });
+  combo->setGeometry(box.x(), box.y(), box.width(), combo->sizeHint().height());
+  return combo;
+}
+
 QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize base) {
   const ControlTemplate& t = *control->controlTemplate;
   const QRect box(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)), DialogUnitsY(t.cy, Units(base)));
   QWidget* widget = nullptr;
   switch (control->kind) {
-    case WindowKind::PushButton: {
-      auto* button = new QPushButton(dialog);
-      // No button takes Enter for itself: Enter is the dialog's OK unless a button has the focus.
-      button->setAutoDefault(false);
-      button->setDefault(t.kind == ControlKind::DefPushButton);
-      QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog] {
-        dialog->SyncFocus();
-        Command(control->parent, control->id);
-      });
-      button->setGeometry(box);
-      widget = button;
-      break;
-    }
+    case WindowKind::PushButton: widget = NewButton(control, dialog, box); break;
     case WindowKind::Label: {
       auto* label = new QLabel(dialog);
       label->setTextFormat(Qt::PlainText);
@@ -320,31 +346,8 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       widget = label;
       break;
     }
-    case WindowKind::Edit: {
-      auto* edit = new QLineEdit(dialog);
-      edit->setFrame((t.style & kBorder) != 0);
-      QObject::connect(edit, &QLineEdit::textEdited, dialog,
-                       [control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
-      edit->setGeometry(box);
-      widget = edit;
-      break;
-    }
-    case WindowKind::ComboBox: {
-      // The template's height is that of the open list; the closed box is as tall as its font needs.
-      auto* combo = new ComboWidget(dialog, box.height());
-      combo->setEditable((t.style & kDropDown) != 0);
-      if (QLineEdit* edit = combo->lineEdit()) {
-        // What the user types stays in the edit field: no completion, no new entries.
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setCompleter(nullptr);
-        QObject::connect(edit, &QLineEdit::textEdited, dialog,
-                         [control](const QString& text) { UserTypes(control, text.toUtf8().toStdString()); });
-      }
-      QObject::connect(combo, &QComboBox::activated, dialog, [control](int index) { UserPicks(control, index); });
-      combo->setGeometry(box.x(), box.y(), box.width(), combo->sizeHint().height());
-      widget = combo;
-      break;
-    }
+    case WindowKind::Edit: widget = NewEdit(control, dialog, box); break;
+    case WindowKind::ComboBox: widget = NewComboBox(control, dialog, box); break;
     case WindowKind::Picture: {
       auto* picture = new QLabel(dialog);
       const QImage& image = Images(control->bigIcon).largest;

@@ -88,6 +88,10 @@ class QtWindowSystem : public WindowSystem {
 
   QWidget* BuildDialog(HWND window);
   QWidget* BuildControl(HWND control, DialogWidget* dialog, QSize base);
+  // The widgets of the controls that the user acts on.
+  QWidget* NewButton(HWND control, DialogWidget* dialog, QRect box);
+  QWidget* NewEdit(HWND control, DialogWidget* dialog, QRect box);
+  QWidget* NewComboBox(HWND control, DialogWidget* dialog, QRect box);
   void ShowText(HWND window);
   void ShowEntries(HWND combo);
   void ShowSelection(HWND combo);
