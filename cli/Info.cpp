@@ -46,9 +46,9 @@ int MeasureValueOf(const Score& score, int bar, Score& scratch) {
     kept = pos + 1;
     while (kept < note.length && note.text[kept] == '@') ++kept;
   }
-  for (int p = pos + 1; p < note.length; ++p) {
-    const char c = note.text[p];
-    if (p != kept && (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c))) scratch.note.text[p] = ' ';
+  for (int later = pos + 1; later < note.length; ++later) {
+    const char c = note.text[later];
+    if (later != kept && (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c))) scratch.note.text[later] = ' ';
   }
   ScanMeasures(scratch.note, scratch.bars);
   return score.bars.usul[bar] == 1 ? scratch.bars.usul1 : scratch.bars.usul2;

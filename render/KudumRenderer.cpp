@@ -71,10 +71,10 @@ class StrokeTimer {
   StrokeTimer(int unitTicks, int meterDen) : m_valid(meterDen > 0) {
     // 32-bit, multiplications first, one truncating division; the product wraps instead of overflowing.
     int longest = 0;
-    for (size_t d = 0; d < std::size(kDurationValues) && m_valid; ++d) {
-      const unsigned wrapped = static_cast<unsigned>(unitTicks) * static_cast<unsigned>(kDurationValues[d]) * 4u;
-      m_ticks[d] = static_cast<int>(wrapped) / meterDen;
-      if (m_ticks[d] > longest) longest = m_ticks[d];
+    for (size_t duration = 0; duration < std::size(kDurationValues) && m_valid; ++duration) {
+      const unsigned wrapped = static_cast<unsigned>(unitTicks) * static_cast<unsigned>(kDurationValues[duration]) * 4u;
+      m_ticks[duration] = static_cast<int>(wrapped) / meterDen;
+      if (m_ticks[duration] > longest) longest = m_ticks[duration];
     }
     // Neither delta of a stroke is longer than the stroke.
     m_largestStroke = m_valid ? 6 + 2 * DeltaSize(longest) : 0;
@@ -82,12 +82,12 @@ class StrokeTimer {
 
   // False for a letter or duration character the tables do not know: such a stroke is passed over.
   bool StrokeOf(char letter, char duration, int buffer, Stroke* stroke) const {
-    const int l = kStrokeTables.letter[static_cast<unsigned char>(letter)];
-    const int d = kStrokeTables.duration[static_cast<unsigned char>(duration)];
-    if (l == 0 || d == 0 || !m_valid) return false;
-    const StrokeLetter& found = kStrokeLetters[l - 1];
+    const int letterIndex = kStrokeTables.letter[static_cast<unsigned char>(letter)];
+    const int durationIndex = kStrokeTables.duration[static_cast<unsigned char>(duration)];
+    if (letterIndex == 0 || durationIndex == 0 || !m_valid) return false;
+    const StrokeLetter& found = kStrokeLetters[letterIndex - 1];
     // The gap never exceeds the stroke, and a length below 0 counts as 0: no delta is ever negative.
-    const int ticks = m_ticks[d - 1];
+    const int ticks = m_ticks[durationIndex - 1];
     const int length = ticks > 0 ? ticks : 0;
     const int gap = buffer == 2 ? found.gap2 : found.gap3;
     stroke->key = buffer == 2 ? found.key2 : found.key3;
