@@ -14,6 +14,8 @@ CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {
   m_kudumVolume = 0;
   m_tempo2 = 0;
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+  // A bar starts at a note, which takes 12 bytes at least; a stroke takes 8 at least.
+  m_timeline.Reserve(kTrackBufSize / 12 + 1, kTrackBufSize / 8);
 }
 
 void CNuvDlg::DoDataExchange(CDataExchange* pDX) {

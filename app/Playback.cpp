@@ -32,7 +32,7 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     }
     // The music goes on by itself until the user closes the dialog, over or not.
     if (!error) {
-      COkDlg stop;
+      COkDlg stop(&m_timeline, m_playPosition);
       stop.DoModal();
     }
     mciSendCommand(device, MCI_CLOSE, 0, 0);

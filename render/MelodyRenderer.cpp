@@ -69,6 +69,7 @@ void CNuvDlg::OnPlay() {
   m_unitTicks = 15;
   m_kudumPos2 = 0;
   s_usulSection = 0;
+  m_timeline.Clear();
 
   WalkStep step = WalkStep::Go;
   while (step == WalkStep::Go && walk.pos < m_noteLen) {
@@ -137,6 +138,7 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
       if (!SwitchUsulSection(walk.pos)) return WalkStep::Stop;
       walk.newBar = 0;
     }
+    NotePlayed(walk, m_unitTicks * kDurationUnits[t]);
     walk.melodyPos = WriteNotePair(m_unitTicks * kDurationUnits[t], 0, 0, 0, walk.melodyPos);
     if (walk.melodyPos < 0 || walk.melodyPos > kRestLimit) return StopWith(kTooBig, kPlayCaption);
     return WalkStep::Go;
@@ -186,9 +188,17 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
   const int key0 = walk.sel1 == 0 || walk.sel1 == 6 ? key - 12 : key;  // the "(pes)" entries
   const int key1 = walk.sel2 == 1 || walk.sel2 == 6 ? key - 12 : key;
 
+  NotePlayed(walk, ticks);
   walk.melodyPos = WriteNotePair(ticks, key0, key1, bend, walk.melodyPos);
   if (walk.melodyPos < 0 || walk.melodyPos > kNoteLimit) return StopWith(kTooBig, kPlayCaption);
   return WalkStep::Go;
+}
+
+// A note or rest of `ticks` goes into the timeline: the first one after a bar's kudüm cycle (or the
+// first of all) opens the next bar as it is played.
+void CNuvDlg::NotePlayed(PlayWalk& walk, int ticks) {
+  if (m_kudumDone) m_timeline.OpenBar(walk.melodyTick);
+  if (ticks > 0) walk.melodyTick += ticks;
 }
 
 // An accidental holds for its note step, in every octave, until the next bar symbol. It must stand

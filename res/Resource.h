@@ -22,6 +22,9 @@ constexpr int IDC_KUDUM_VOLUME = 1015;
 constexpr int IDC_TEMPO2 = 1016;
 constexpr int IDC_PLAY_TIME = 1017;      // the stop dialog's elapsed and total time
 constexpr int IDC_PLAY_PROGRESS = 1018;  // and its progress bar
+constexpr int IDC_PLAY_USUL = 1019;      // the usul of the bar now playing, or that none is heard
+constexpr int IDC_PLAY_CYCLE = 1020;     // its cycle, the stroke now sounding lit
+constexpr int IDC_PLAY_BAR = 1021;       // "Ölçü N / M"
 
 // The About entry of the window menu: a multiple of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

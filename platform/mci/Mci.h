@@ -74,11 +74,14 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 // How far the open sequencer has got, for whoever waits on the stop dialog (a scripted user, a
 // progress line). `playing` is false before the play request, once the piece is over, and when no
-// sequencer is open. The times are 0 until the player has read the file.
+// sequencer is open. The times and ticks are 0 until the player has read the file; the position in
+// ticks is that of the file's own events, at most the last one's.
 struct SequencerProgress {
   bool playing;
   int elapsedMs;
   int totalMs;
+  int tick = 0;
+  int totalTicks = 0;
 };
 SequencerProgress GetSequencerProgress();
 

@@ -243,7 +243,7 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 }
 
 SequencerProgress GetSequencerProgress() {
-  SequencerProgress progress = {false, 0, 0};
+  SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!s_device.id || !s_device.player) return progress;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0.
@@ -251,6 +251,8 @@ SequencerProgress GetSequencerProgress() {
   const int tick = std::min(s_fluid.fluid_player_get_current_tick(s_device.player), total);
   progress.playing = s_fluid.fluid_player_get_status(s_device.player) == FLUID_PLAYER_PLAYING &&
                      (total == 0 || tick < total);
+  progress.tick = std::max(tick, 0);
+  progress.totalTicks = total;
   if (s_device.division > 0) {
     // Our files keep one tempo throughout, so ticks turn into time at the current one.
     long long quarterMicros = s_fluid.fluid_player_get_midi_tempo(s_device.player);
