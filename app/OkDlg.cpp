@@ -70,12 +70,12 @@ void COkDlg::ShowProgress() {
     if (lower != 0 || upper != progress.totalMs) m_progress.SetRange32(0, progress.totalMs);
     m_progress.SetPos(elapsedMs);
   }
-  ShowPlace(over ? progress.totalTicks : progress.tick);
+  ShowPlace(over ? progress.totalTicks : progress.tick, over);
   if (over) KillTimer(kProgressTimer);
 }
 
 // The bar now playing, its usul and its cycle, with the stroke now sounding lit.
-void COkDlg::ShowPlace(int tick) {
+void COkDlg::ShowPlace(int tick, bool over) {
   if (!m_timeline) return;
   const std::vector<TimelineBar>& bars = m_timeline->Bars();
   const TimelinePlace place = m_timeline->PlaceAt(tick);
@@ -105,7 +105,8 @@ void COkDlg::ShowPlace(int tick) {
     }
     m_cycle.SetMarks(marks, span);
   }
-  m_cycle.SetLit(cycle ? place.stroke : -1);
+  // Once the piece is over no stroke sounds any more.
+  m_cycle.SetLit(cycle && !over ? place.stroke : -1);
 }
 
 void FormatPlayTime(char* out, int elapsedMs, int totalMs) {

@@ -34,7 +34,7 @@ class COkDlg : public CDialog {
 
  private:
   void ShowProgress();
-  void ShowPlace(int tick);
+  void ShowPlace(int tick, bool over);
   void ShowText(CWnd& control, const char* text);
 
   const PlayTimeline* m_timeline;

@@ -1,0 +1,196 @@
+// The stop dialog as the player's view: from the player's position it shows the bar as played of all
+// bars played, the usul of that bar and its cycle with the stroke now sounding, or that no kudüm is
+// heard. The position is the test's own, set before each turn of the dialog's timer; the file the
+// Play command wrote is captured, and its kudüm strokes say what the view must show at each moment.
+#include <string>
+#include <vector>
+
+#include "app/OkDlg.h"
+#include "platform/mci/Mci.h"
+#include "support/Midi.h"
+#include "support/NuvTest.h"
+#include "support/Played.h"
+
+namespace {
+
+// What the view shows at one moment; the cycle as its letters, the lit one in brackets.
+struct Seen {
+  std::string usul, bar, cycle;
+  std::vector<int> starts;  // where each mark of the cycle starts
+  int span = 0;
+};
+
+std::string CycleText(HWND strip) {
+  std::string text;
+  for (size_t i = 0; i < strip->marks.size(); ++i) {
+    const bool lit = static_cast<int>(i) == strip->litMark;
+    text += std::string(text.empty() ? "" : " ") + (lit ? "[" : "") + strip->marks[i].letter + (lit ? "]" : "");
+  }
+  return text;
+}
+
+// Where the test says the player is: playing, at `tick`, or over.
+struct FakePlayer {
+  SequencerProgress progress{true, 0, 10000, 0, 0};
+  SequencerProgress operator()() const { return progress; }
+};
+
+// Plays the note file with the user's setting up, and reads the view at each of `ticks`, then once
+// the piece is over. `played` gets the captured file.
+std::vector<Seen> ViewAt(DialogSession& s, const std::string& noteFile,
+                         const std::function<void(HeadlessWindowSystem&)>& setUp, const std::vector<int>& ticks,
+                         PlayedPiece* played) {
+  const std::string captured = s.dir.Path() + "/played.mid";
+  FakePlayer player;
+  s.dlg.m_playPosition = [&player] { return player(); };
+  std::vector<Seen> seen;
+  s.QueueRead(noteFile);
+  if (setUp) setUp(s.user);
+  s.user.Press(IDC_PLAY);
+  s.user.Do([&](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG);
+    const auto look = [&] {
+      user.TopWindow()->wnd->SendMessage(WM_TIMER, COkDlg::kProgressTimer);
+      HWND strip = user.Control(IDC_PLAY_CYCLE);
+      Seen now{Text(user, IDC_PLAY_USUL), Text(user, IDC_PLAY_BAR), CycleText(strip), {}, strip->span};
+      for (const StripMark& mark : strip->marks) now.starts.push_back(mark.start);
+      seen.push_back(now);
+    };
+    player.progress.totalTicks = 1 << 20;
+    for (int tick : ticks) {
+      player.progress.tick = tick;
+      look();
+    }
+    player.progress = {false, 10000, 10000, 0, ticks.empty() ? 0 : ticks.back()};
+    look();
+  });
+  s.user.PressEscape();
+  SetSequencerCapture(captured.c_str());
+  s.Run();
+  SetSequencerCapture(nullptr);
+  *played = ReadPlayedFile(ReadFileBytes(captured));
+  return seen;
+}
+
+// A moment just after each kudüm stroke of the file sounds, on the track that strikes first.
+std::vector<int> StrokeMoments(const std::vector<KudumStroke>& strokes) {
+  std::vector<int> moments;
+  int start = 0;
+  for (const KudumStroke& stroke : strokes) {
+    moments.push_back(start + stroke.gap + 1);
+    start += stroke.ticks;
+  }
+  return moments;
+}
+
+// The letter the view writes a stroke of the file with: D at the low drum, T at the high one; a
+// capital when it is strong.
+char LetterOf(const KudumStroke& stroke) {
+  const char letter = stroke.key == 45 ? 'D' : 'T';
+  return stroke.velocity >= 89 ? letter : static_cast<char>(letter - 'A' + 'a');
+}
+
+// Checks the view at each stroke of a piece whose cycles all have `perCycle` strokes, one per bar:
+// the bar as played, and the stroke lit being the file's.
+void ExpectEachStrokeLit(const std::vector<Seen>& seen, const std::vector<KudumStroke>& strokes, int perCycle,
+                         int bars) {
+  ASSERT_EQ(seen.size(), strokes.size() + 1);
+  for (size_t i = 0; i < strokes.size(); ++i) {
+    const int bar = static_cast<int>(i) / perCycle + 1;
+    EXPECT_EQ(seen[i].bar, "Ölçü " + std::to_string(bar) + " / " + std::to_string(bars)) << "stroke " << i;
+    const std::string lit = std::string("[") + LetterOf(strokes[i]) + "]";
+    const size_t at = seen[i].cycle.find('[');
+    EXPECT_EQ(seen[i].cycle.substr(at == std::string::npos ? 0 : at, 3), lit) << "stroke " << i << ": " << seen[i].cycle;
+    // The lit mark is the stroke's place in its cycle.
+    int before = 0;
+    for (size_t c = 0; c < at && at != std::string::npos; ++c) before += seen[i].cycle[c] == ' ';
+    EXPECT_EQ(before, static_cast<int>(i) % perCycle) << "stroke " << i << ": " << seen[i].cycle;
+  }
+  // Over: the last bar, nothing lit.
+  EXPECT_EQ(seen.back().bar, "Ölçü " + std::to_string(bars) + " / " + std::to_string(bars));
+  EXPECT_EQ(seen.back().cycle.find('['), std::string::npos) << seen.back().cycle;
+}
+
+TEST(PlayView, BarsAreCountedAsPlayedAcrossARepeatAndTheLitStrokeIsTheFilesOwn) {
+  DialogSession s;
+  // Two bars repeated, then a third: five bars played, of the 2/4 cycle "Nîm Sofyan", düm and tek.
+  const std::string piece = NoteFile({{0, 0}}, 2, 4, "{4d4r/4m4f}4s4l/");
+  // The moments come from a first playing of the same piece, the checks from the file of this one.
+  DialogSession probe;
+  const PlayedPiece probed =
+      PlayNoteFile(probe, piece, [](HeadlessWindowSystem& user) { user.Pick(IDC_USUL1, 0); });
+  ASSERT_EQ(probed.kudum[1].size(), 10u) << "five cycles of two strokes";
+  PlayedPiece played;
+  const std::vector<Seen> seen = ViewAt(s, piece, [](HeadlessWindowSystem& user) { user.Pick(IDC_USUL1, 0); },
+                                        StrokeMoments(probed.kudum[1]), &played);
+  ASSERT_EQ(played.kudum[1].size(), probed.kudum[1].size());
+  ExpectEachStrokeLit(seen, played.kudum[1], 2, 5);
+  for (const Seen& now : seen) EXPECT_EQ(now.usul, "Nîm Sofyan");
+  // Spaced by their lengths: two quarter-note beats.
+  EXPECT_EQ(seen[0].starts, (std::vector<int>{0, 240}));
+  EXPECT_EQ(seen[0].span, 480);
+  EXPECT_EQ(seen[0].cycle, "[D] t");
+}
+
+TEST(PlayView, ASecondUsulShowsItsOwnNameAndCycle) {
+  // Two bars of 4/4 in "Sofyan", then two of three beats in "Semâî", at one metronome.
+  const std::string piece = ReadFileBytes(DataPath("two-usuls.nta"));
+  const auto setUp = [](HeadlessWindowSystem& user) {
+    user.Pick(IDC_USUL1, 0);
+    user.Pick(IDC_USUL2, 0);
+    user.Type(IDC_TEMPO2, "90");
+  };
+  DialogSession probe;
+  const PlayedPiece probed = PlayNoteFile(probe, piece, setUp);
+  ASSERT_EQ(probed.kudum[1].size(), 12u) << "four cycles of three strokes";
+  DialogSession s;
+  PlayedPiece played;
+  const std::vector<Seen> seen = ViewAt(s, piece, setUp, StrokeMoments(probed.kudum[1]), &played);
+  ExpectEachStrokeLit(seen, played.kudum[1], 3, 4);
+  EXPECT_EQ(seen[0].usul, "Sofyan");
+  EXPECT_EQ(seen[0].starts, (std::vector<int>{0, 480, 720}));  // a2 b1 x1
+  EXPECT_EQ(seen[0].span, 960);
+  EXPECT_EQ(seen[6].usul, "Semâî");
+  EXPECT_EQ(seen[6].starts, (std::vector<int>{0, 240, 480}));  // a1 y1 x1
+  EXPECT_EQ(seen[6].span, 720);
+  EXPECT_EQ(seen[6].cycle, "[D] t t");
+}
+
+TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
+  const std::string piece = ReadFileBytes(DataPath("two-usuls.nta"));
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessWindowSystem&)> setUp;
+  };
+  const std::vector<Case> cases = {
+      {"\"Kudüm yok\" for both usuls",
+       [](HeadlessWindowSystem& user) {
+         user.Pick(IDC_USUL1, 1);
+         user.Pick(IDC_USUL2, 1);
+         user.Type(IDC_TEMPO2, "90");
+       }},
+      {"\"Kudüm yok\" for the second usul only",
+       [](HeadlessWindowSystem& user) {
+         user.Pick(IDC_USUL2, 1);
+         user.Type(IDC_TEMPO2, "90");
+       }},
+  };
+  for (const Case& c : cases) {
+    DialogSession s;
+    PlayedPiece played;
+    // Each bar's first beat, and one in the middle of the third bar.
+    const std::vector<Seen> seen = ViewAt(s, piece, c.setUp, {0, 960, 1920, 2100, 2640}, &played);
+    ASSERT_TRUE(played.written) << c.what;
+    EXPECT_TRUE(played.kudum[0].empty() && played.kudum[1].empty()) << c.what << ": the kudüm is heard";
+    const std::vector<std::string> bars = {"Ölçü 1 / 4", "Ölçü 2 / 4", "Ölçü 3 / 4", "Ölçü 3 / 4", "Ölçü 4 / 4",
+                                           "Ölçü 4 / 4"};
+    ASSERT_EQ(seen.size(), bars.size()) << c.what;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].bar, bars[i]) << c.what << " at " << i;
+      EXPECT_EQ(seen[i].usul, "Kudüm yok: usul listeden seciniz") << c.what;
+      EXPECT_EQ(seen[i].cycle, "") << c.what;
+    }
+  }
+}
+
+}  // namespace
