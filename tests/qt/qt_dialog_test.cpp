@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "app/Nuv.h"
+#include "app/OkDlg.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -675,11 +676,13 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(187 * base.width() / 4, 95 * base.height() / 8));
+      EXPECT_EQ(dialog->size(), QSize(280 * base.width() / 4, 136 * base.height() / 8));
+      // Room for the whole caption in the title bar, with its buttons beside it.
+      EXPECT_GE(dialog->width(), QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
       auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->text(), "&Tamam");
-      EXPECT_EQ(button->geometry(), QRect(68 * base.width() / 4, 40 * base.height() / 8, 50 * base.width() / 4,
+      EXPECT_EQ(button->geometry(), QRect(115 * base.width() / 4, 40 * base.height() / 8, 50 * base.width() / 4,
                                           14 * base.height() / 8));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
@@ -757,6 +760,135 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
   ASSERT_TRUE(sound.ok);
   EXPECT_GT(sound.Seconds(), 0.9 * kPieceMs / 1000);
   EXPECT_GT(sound.Peak(0.0, 0.7), 1000) << "silent";
+}
+
+// Four-four bars, one "Sofyan" cycle each (the only usul of four beats, chosen by itself): düm,
+// düm, tek, of two beats, one and one.
+const std::string kSofyanPiece = NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4d|4d4t4l4s|");
+
+QWidget* StopControl(QWidget* stop, int id) { return stop->findChild<QWidget*>(QStringLiteral("control%1").arg(id)); }
+QString LabelText(QWidget* stop, int id) {
+  auto* label = qobject_cast<QLabel*>(StopControl(stop, id));
+  return label ? label->text() : QStringLiteral("(no label %1)").arg(id);
+}
+
+// Played for real: while the sound goes on, the stop dialog shows the usul, its cycle and the bar.
+TEST(QtStopDialog, ShowsTheUsulsCycleAndTheBarWhileItPlays) {
+  QtSession s;
+  TempDir tmp;
+  const std::string wav = s.dir.Path() + "/sound.wav";
+  ScopedEnv tmpDir("TMPDIR", tmp.Path().c_str());
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });  // until the stop dialog closes
+  s.script.Then([&] {
+    QWidget* stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    HWND strip = GetActiveModalWindow()->Child(IDC_PLAY_CYCLE);
+    ASSERT_NE(strip, nullptr);
+    // Once the player is under way and the dialog's timer has shown it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return GetSequencerProgress().tick > 0 && strip->litMark >= 0 && !LabelText(stop, IDC_PLAY_BAR).isEmpty(); },
+        5000));
+    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), "Sofyan");
+    EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).startsWith(QString::fromUtf8("Ölçü "))) << LabelText(stop, IDC_PLAY_BAR).toStdString();
+    EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).endsWith(" / 3")) << LabelText(stop, IDC_PLAY_BAR).toStdString();
+    ASSERT_EQ(strip->marks.size(), 3u);
+    EXPECT_EQ(strip->marks[1].start, 480);
+    const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog-playing.png"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+// The lit stroke is the one the written file sounds at that moment, drawn in the highlight colour:
+// the player's position is the test's own, at a few strokes of the captured file.
+TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
+  QtSession s;
+  const std::string captured = s.dir.Path() + "/played.mid";
+  SequencerProgress position{true, 0, 4000, 0, 1 << 20};
+  s.dlg.m_playPosition = [&position] { return position; };
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  SetSequencerCapture(captured.c_str());
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });
+  s.script.Then([&] {
+    QWidget* stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    HWND dialog = GetActiveModalWindow();
+    HWND strip = dialog->Child(IDC_PLAY_CYCLE);
+    QWidget* stripWidget = StopControl(stop, IDC_PLAY_CYCLE);
+    ASSERT_NE(stripWidget, nullptr);
+    // The kudüm track that strikes first: each stroke's note-on, and its drum.
+    const std::vector<Chunk> chunks = Chunks(ReadFileBytes(captured));
+    ASSERT_EQ(chunks.size(), 6u);
+    std::vector<TrackEvent> strokes;
+    for (const TrackEvent& event : DecodeTrack(chunks[5].body))
+      if (event.status == 0x99) strokes.push_back(event);
+    ASSERT_EQ(strokes.size(), 9u) << "three cycles of three strokes";
+    for (size_t i : {0u, 1u, 2u, 4u, 8u}) {
+      position.tick = static_cast<int>(strokes[i].time) + 20;
+      dialog->wnd->SendMessage(WM_TIMER, COkDlg::kProgressTimer);
+      const int inCycle = static_cast<int>(i % 3);
+      EXPECT_EQ(LabelText(stop, IDC_PLAY_BAR), QString::fromUtf8("Ölçü %1 / 3").arg(i / 3 + 1)) << i;
+      ASSERT_EQ(strip->litMark, inCycle) << i;
+      // Düm (key 45) in the lower row, tek (47) in the upper.
+      EXPECT_EQ(strip->marks[inCycle].row, strokes[i].data1 == 45 ? MarkRow::Lower : MarkRow::Upper) << i;
+      // The lit mark is drawn in the highlight colour, on its row, and the others are not.
+      const QImage image = stripWidget->grab().toImage();
+      const QColor highlight = stripWidget->palette().color(QPalette::Highlight);
+      int litPixels = 0, litPixelsElsewhere = 0;
+      // From its start to its end along the strip, give or take a dot's size.
+      const int dot = image.height() / 4 + 2;
+      const int left = image.width() * strip->marks[inCycle].start / strip->span - dot;
+      const int right = image.width() * (strip->marks[inCycle].start + strip->marks[inCycle].length) / strip->span + dot;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixelColor(x, y) == highlight) ++(x >= left && x <= right ? litPixels : litPixelsElsewhere);
+      EXPECT_GT(litPixels, 10) << i;
+      EXPECT_EQ(litPixelsElsewhere, 0) << i;
+      if (i == 4) {
+        const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog-cycle.png"));
+      }
+    }
+    QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  SetSequencerCapture(nullptr);
+}
+
+// Without a kudüm the view says so in a line, and draws no cycle.
+TEST(QtStopDialog, WithoutAKudumSaysSo) {
+  QtSession s;
+  SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] {
+    UserPicks(s.dlg.GetDlgItem(IDC_USUL1), 1);  // "Kudüm yok"
+    QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton);
+  });
+  s.script.Then([&] {
+    QWidget* stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usul listeden seciniz"));
+    EXPECT_TRUE(GetActiveModalWindow()->Child(IDC_PLAY_CYCLE)->marks.empty());
+    const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog-no-kudum.png"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  SetSequencerCapture(nullptr);
 }
 
 TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
