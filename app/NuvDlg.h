@@ -96,6 +96,7 @@ class CNuvDlg : public CDialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnInfo();
+  void OnSoundFont();
 
   // Reading a note file.
   void OnRead();

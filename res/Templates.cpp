@@ -72,11 +72,21 @@ constexpr std::array<ControlTemplate, 6> kOkControls = {{
     {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 118, 260, 10, 0},
 }};
 
-constexpr std::array<DialogTemplate, 3> kDialogs = {{
+// The sound output: FluidSynth's drivers, its own choice first.
+constexpr std::array<ControlTemplate, 5> kAudioControls = {{
+    {IDC_STATIC, ControlKind::Label, "Ses cikisi (FluidSynth sürücüsü) :", 10, 10, 150, 8, 0},
+    {IDC_AUDIO_DRIVER, ControlKind::ComboBox, "", 10, 22, 150, 100, kVScroll | kTabStop},
+    {IDC_AUDIO_NOTE, ControlKind::Label, "", 10, 40, 215, 8, 0},
+    {IDOK, ControlKind::DefPushButton, "&Tamam", 120, 56, 50, 14, kButton},
+    {IDCANCEL, ControlKind::PushButton, "&Vazgec", 175, 56, 50, 14, kButton},
+}};
+
+constexpr std::array<DialogTemplate, 4> kDialogs = {{
     {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, kMainControls},
     {IDD_ABOUTBOX, "About Nuv", "MS Sans Serif", 8, 235, 55, false, kAboutControls},
     {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 280, 136, false,
      kOkControls},
+    {IDD_AUDIO_DIALOG, "Nuv: Ses cikisi", "MS Sans Serif", 8, 235, 78, false, kAudioControls},
 }};
 
 constexpr VersionInfo kVersion = {"1, 0, 0, 1", "1, 0, 0, 1", "Nuv MFC Application",
@@ -91,7 +101,12 @@ const DialogTemplate* FindDialogTemplate(int id) {
 }
 
 std::string_view LoadResourceString(UINT id) {
-  return id == IDS_ABOUTBOX ? "&About Nuv..." : "";
+  switch (id) {
+    case IDS_ABOUTBOX: return "&About Nuv...";
+    case IDS_AUDIO_OUTPUT: return "Ses &cikisi...";
+    case IDS_SOUNDFONT: return "&SoundFont...";
+    default: return "";
+  }
 }
 
 const VersionInfo& ResourceVersionInfo() { return kVersion; }

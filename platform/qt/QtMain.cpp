@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "QtSettings.h"
 #include "QtWindowSystem.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QtWindowSystem windowSystem;
+  QtSettings settings;  // ~/.config/Nuv/
   QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
   // As if the user pressed "&Oku" and chose the file: the read command stays the one way in.
   if (argc == 2) windowSystem.PressAtStart(IDC_READ, argv[1]);
