@@ -14,6 +14,8 @@ class QtSettings : public SettingsStore {
   QtSettings(const QtSettings&) = delete;
   QtSettings& operator=(const QtSettings&) = delete;
 
+  QString FileName() const { return m_settings.fileName(); }
+
   std::string Value(std::string_view key) const override;
   bool SetValue(std::string_view key, std::string_view value) override;
 

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +28,8 @@
 #include "app/OkDlg.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
+#include "platform/Settings.h"
+#include "platform/qt/QtSettings.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -582,11 +585,15 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Nuv...");
     EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
+    EXPECT_EQ(actions[3]->text(), "Ses &cikisi...");
+    EXPECT_EQ(actions[3]->data().toUInt(), IDM_AUDIO_OUTPUT);
+    EXPECT_EQ(actions[4]->text(), "&SoundFont...");
+    EXPECT_EQ(actions[4]->data().toUInt(), IDM_SOUNDFONT);
     menu->setActiveAction(actions[2]);
     QTest::keyClick(menu, Qt::Key_Return);
   });
@@ -616,6 +623,64 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     QTest::keyClick(menu, Qt::Key_Return);
   });
   EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// The window menu's sound entries: the sound output chosen in its dialog, and the SoundFont in the
+// file dialog, go into Qt's settings file and are there for the next run.
+TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
+  TempDir dir;
+  const QString path = QString::fromStdString(dir.Path() + "/Nuv.conf");
+  const std::vector<std::string> drivers = ListAudioDrivers();
+  const auto file = std::find(drivers.begin(), drivers.end(), "file");
+  ASSERT_NE(file, drivers.end());
+  {
+    QtSettings settings(path);
+    QtSession s;
+    s.windows.AnswerNextFileDialog(dir.Path() + "/chosen");  // the default extension comes on
+    const auto openMenu = [&s] {
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), s.Window()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(s.Window(), &event);
+    };
+    const auto chooseEntry = [](int entry) {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      menu->setActiveAction(menu->actions()[entry]);
+      QTest::keyClick(menu, Qt::Key_Return);
+    };
+    s.script.Then(openMenu);
+    s.script.Then([&] { chooseEntry(3); });  // until the dialog closes
+    s.script.Then([&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+      auto* list = dialog->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->count(), static_cast<int>(drivers.size()));
+      EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayilan)"));
+      EXPECT_EQ(list->currentIndex(), 0);
+      const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+      QDir().mkpath(folder);
+      EXPECT_TRUE(dialog->grab().save(folder + "/sound-output.png"));
+      UserPicks(GetActiveModalWindow()->Child(IDC_AUDIO_DRIVER), static_cast<int>(file - drivers.begin()));
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDOK)), Qt::LeftButton);
+    });
+    s.script.Then(openMenu);
+    s.script.Then([&] { chooseEntry(4); });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+  }
+  // The next run reads them back.
+  QtSettings next(path);
+  EXPECT_EQ(CurrentSettings().Value(kAudioDriverSetting), "file");
+  EXPECT_EQ(CurrentSettings().Value(kSoundFontSetting), dir.Path() + "/chosen.sf2");
+  EXPECT_NE(ReadFileBytes(path.toStdString()).find("driver=file"), std::string::npos);
+}
+
+TEST(QtSoundSettings, TheProgramsAreKeptInTheUsersConfigFolder) {
+  QtSettings settings;
+  EXPECT_EQ(settings.FileName(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Nuv/Nuv.conf");
+  EXPECT_EQ(&CurrentSettings(), &settings);
 }
 
 TEST(QtIcon, TheMinimisedDialogPaintsItsIconInTheMiddle) {
