@@ -144,6 +144,12 @@ struct QtSession {
   }
 };
 
+// Saves a picture of the widget to build/screenshots, to look at.
+bool SaveScreenshot(QWidget* widget, const char* name) {
+  const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+  return QDir().mkpath(folder) && widget->grab().save(folder + "/" + name);
+}
+
 QMessageBox* ShownMessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
 const std::string kPiece = NoteFile({{0, 0}}, 9, 8, "/8D8R8M8F8S8L8T8d8r/8d8T8L8S8F8M8R8D8R/");
@@ -658,9 +664,7 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
       ASSERT_EQ(list->count(), static_cast<int>(drivers.size()));
       EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayilan)"));
       EXPECT_EQ(list->currentIndex(), 0);
-      const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
-      QDir().mkpath(folder);
-      EXPECT_TRUE(dialog->grab().save(folder + "/sound-output.png"));
+      EXPECT_TRUE(SaveScreenshot(dialog, "sound-output.png"));
       UserPicks(GetActiveModalWindow()->Child(IDC_AUDIO_DRIVER), static_cast<int>(file - drivers.begin()));
       QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDOK)), Qt::LeftButton);
     });
@@ -863,9 +867,7 @@ TEST(QtStopDialog, ShowsTheUsulsCycleAndTheBarWhileItPlays) {
     EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).endsWith(" / 3")) << LabelText(stop, IDC_PLAY_BAR).toStdString();
     ASSERT_EQ(strip->marks.size(), 3u);
     EXPECT_EQ(strip->marks[1].start, 480);
-    const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog-playing.png"));
+    EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-playing.png"));
     QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
@@ -918,11 +920,7 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
           if (image.pixelColor(x, y) == highlight) ++(x >= left && x <= right ? litPixels : litPixelsElsewhere);
       EXPECT_GT(litPixels, 10) << i;
       EXPECT_EQ(litPixelsElsewhere, 0) << i;
-      if (i == 4) {
-        const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog-cycle.png"));
-      }
+      if (i == 4) EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-cycle.png"));
     }
     QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
   });
@@ -946,9 +944,7 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usul listeden seciniz"));
     EXPECT_TRUE(GetActiveModalWindow()->Child(IDC_PLAY_CYCLE)->marks.empty());
-    const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(stop->grab().save(folder + "/stop-dialog-no-kudum.png"));
+    EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-no-kudum.png"));
     QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
