@@ -111,25 +111,43 @@ void ExpectEachStrokeLit(const std::vector<Seen>& seen, const std::vector<KudumS
   EXPECT_EQ(seen.back().cycle.find('['), std::string::npos) << seen.back().cycle;
 }
 
-TEST(PlayView, BarsAreCountedAsPlayedAcrossARepeatAndTheLitStrokeIsTheFilesOwn) {
-  DialogSession s;
-  // Two bars repeated, then a third: five bars played, of the 2/4 cycle "Nîm Sofyan", düm and tek.
-  const std::string piece = NoteFile({{0, 0}}, 2, 4, "{4d4r/4m4f}4s4l/");
-  // The moments come from a first playing of the same piece, the checks from the file of this one.
-  DialogSession probe;
-  const PlayedPiece probed =
-      PlayNoteFile(probe, piece, [](HeadlessWindowSystem& user) { user.Pick(IDC_USUL1, 0); });
-  ASSERT_EQ(probed.kudum[1].size(), 10u) << "five cycles of two strokes";
-  PlayedPiece played;
-  const std::vector<Seen> seen = ViewAt(s, piece, [](HeadlessWindowSystem& user) { user.Pick(IDC_USUL1, 0); },
-                                        StrokeMoments(probed.kudum[1]), &played);
-  ASSERT_EQ(played.kudum[1].size(), probed.kudum[1].size());
-  ExpectEachStrokeLit(seen, played.kudum[1], 2, 5);
-  for (const Seen& now : seen) EXPECT_EQ(now.usul, "Nîm Sofyan");
-  // Spaced by their lengths: two quarter-note beats.
-  EXPECT_EQ(seen[0].starts, (std::vector<int>{0, 240}));
-  EXPECT_EQ(seen[0].span, 480);
-  EXPECT_EQ(seen[0].cycle, "[D] t");
+// A segno is '«' (0xAB) in the note file's code page.
+#define SEGNO "\xAB"
+
+// Pieces in 2/4 whose bars are played in another order than written, each bar one cycle of
+// "Nîm Sofyan": düm and tek, a quarter note each.
+struct OrderCase {
+  const char* name;
+  const char* noteLine;
+  int barsPlayed;
+};
+
+const OrderCase kOrderCases[] = {
+    {"two bars repeated, then a third", "{4d4r/4m4f}4s4l/", 5},
+    {"a first and a second ending", "{4d4r/[1.\"4m4f]}[2.\"4s4l]/", 4},
+    {"a dal segno back to the start", SEGNO "4d4r/4m4f/" SEGNO, 4},
+};
+
+TEST(PlayView, BarsAreCountedAsPlayedAcrossRepeatsAndJumpsAndTheLitStrokeIsTheFilesOwn) {
+  for (const OrderCase& c : kOrderCases) {
+    SCOPED_TRACE(c.name);
+    const std::string piece = NoteFile({{0, 0}}, 2, 4, c.noteLine);
+    const auto setUp = [](HeadlessWindowSystem& user) { user.Pick(IDC_USUL1, 0); };
+    // The moments come from a first playing of the same piece, the checks from the file of this one.
+    DialogSession probe;
+    const PlayedPiece probed = PlayNoteFile(probe, piece, setUp);
+    ASSERT_EQ(probed.kudum[1].size(), 2u * c.barsPlayed) << "a cycle of two strokes a bar";
+    DialogSession s;
+    PlayedPiece played;
+    const std::vector<Seen> seen = ViewAt(s, piece, setUp, StrokeMoments(probed.kudum[1]), &played);
+    ASSERT_EQ(played.kudum[1].size(), probed.kudum[1].size());
+    ExpectEachStrokeLit(seen, played.kudum[1], 2, c.barsPlayed);
+    for (const Seen& now : seen) EXPECT_EQ(now.usul, "Nîm Sofyan");
+    // Spaced by their lengths: two quarter-note beats.
+    EXPECT_EQ(seen[0].starts, (std::vector<int>{0, 240}));
+    EXPECT_EQ(seen[0].span, 480);
+    EXPECT_EQ(seen[0].cycle, "[D] t");
+  }
 }
 
 TEST(PlayView, ASecondUsulShowsItsOwnNameAndCycle) {

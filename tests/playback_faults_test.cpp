@@ -98,10 +98,11 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
     session.user.Do([&](HeadlessWindowSystem& user) {
       SCOPED_TRACE(c.name);
       ASSERT_EQ(user.Messages().size(), 1u);
-      if (c.message.back() == '(')
+      if (c.message.back() == '(') {
         EXPECT_EQ(user.Messages()[0].text.substr(0, c.message.size()), c.message);
-      else
+      } else {
         EXPECT_EQ(user.Messages()[0].text, c.message);
+      }
       EXPECT_EQ(user.Messages()[0].caption, kPlayCaption);
       EXPECT_EQ(user.Messages()[0].type, MB_ICONERROR);
       EXPECT_EQ(StopDialogs(), stopDialogs) << "a stop dialog for music that does not play";

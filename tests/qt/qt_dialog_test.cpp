@@ -920,7 +920,9 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
           if (image.pixelColor(x, y) == highlight) ++(x >= left && x <= right ? litPixels : litPixelsElsewhere);
       EXPECT_GT(litPixels, 10) << i;
       EXPECT_EQ(litPixelsElsewhere, 0) << i;
-      if (i == 4) EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-cycle.png"));
+      if (i == 4) {
+        EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-cycle.png"));
+      }
     }
     QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
   });
