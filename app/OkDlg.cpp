@@ -1,5 +1,7 @@
 #include "OkDlg.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -92,7 +94,7 @@ void COkDlg::ShowPlace(int tick, bool over) {
   if (place.bar != m_shownBar) {
     m_shownBar = place.bar;
     std::vector<StripMark> marks;
-    int span = 0;
+    long long span = 0;
     if (cycle) {
       const std::vector<TimelineStroke>& strokes = m_timeline->Strokes();
       const int start = strokes[bar->firstStroke].tick;
@@ -100,10 +102,10 @@ void COkDlg::ShowPlace(int tick, bool over) {
         const TimelineStroke& stroke = strokes[bar->firstStroke + i];
         marks.push_back({stroke.tick - start, stroke.ticks, RowOf(stroke.kind), stroke.velocity,
                          LetterOf(stroke.kind, stroke.velocity)});
-        span = stroke.tick - start + stroke.ticks;
+        span = static_cast<long long>(stroke.tick - start) + stroke.ticks;
       }
     }
-    m_cycle.SetMarks(marks, span);
+    m_cycle.SetMarks(marks, static_cast<int>(std::min<long long>(span, INT_MAX)));
   }
   // Once the piece is over no stroke sounds any more.
   m_cycle.SetLit(cycle && !over ? place.stroke : -1);

@@ -149,14 +149,7 @@ std::string ViewLine(const HeadlessWindowSystem& user, int columns) {
     if (!part.empty()) line += " " + part + " ";
   };
   add(Text(user, IDC_PLAY_USUL));
-  if (const HWND strip = user.Control(IDC_PLAY_CYCLE)) {
-    std::string cycle;
-    for (size_t i = 0; i < strip->marks.size(); ++i) {
-      const bool lit = static_cast<int>(i) == strip->litMark;
-      cycle += lit ? std::string("[") + strip->marks[i].letter + "]" : std::string(" ") + strip->marks[i].letter + " ";
-    }
-    add(cycle);
-  }
+  add(HeadlessWindowSystem::StripText(user.Control(IDC_PLAY_CYCLE)));
   add(Text(user, IDC_PLAY_BAR));
   add(Text(user, IDC_PLAY_TIME));
   // Columns are characters, not bytes: the bytes that continue a UTF-8 character take none.

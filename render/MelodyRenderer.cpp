@@ -1,5 +1,6 @@
 // The Play command: one walk over the note text in playing order that renders every note and rest
 // for both instruments, a kudüm cycle at every bar line, and then writes and plays the MIDI file.
+#include <climits>
 #include <cstdint>
 
 #include "app/NuvDlg.h"
@@ -198,7 +199,8 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
 // first of all) opens the next bar as it is played.
 void CNuvDlg::NotePlayed(PlayWalk& walk, int ticks) {
   if (m_kudumDone) m_timeline.OpenBar(walk.melodyTick);
-  if (ticks > 0) walk.melodyTick += ticks;
+  // The second metronome can make units long enough for the sum to leave an int: it stays at the end.
+  if (ticks > 0) walk.melodyTick = ticks > INT_MAX - walk.melodyTick ? INT_MAX : walk.melodyTick + ticks;
 }
 
 // An accidental holds for its note step, in every octave, until the next bar symbol. It must stand

@@ -2,6 +2,7 @@
 #include "PlayTimeline.h"
 
 #include <algorithm>
+#include <climits>
 
 void PlayTimeline::Reserve(size_t bars, size_t strokes) {
   m_bars.reserve(bars);
@@ -22,7 +23,7 @@ void PlayTimeline::OpenBar(int tick) {
 void PlayTimeline::AddStroke(int ticks, StrokeKind kind, int velocity) {
   // The kudüm keeps its own time whether or not a bar can take the stroke.
   const int tick = m_kudumTick;
-  m_kudumTick += ticks;
+  if (ticks > 0) m_kudumTick = ticks > INT_MAX - m_kudumTick ? INT_MAX : m_kudumTick + ticks;
   if (m_bars.empty() || m_strokes.size() >= m_strokes.capacity()) return;
   TimelineBar& bar = m_bars.back();
   if (bar.strokeCount == 0) bar.firstStroke = static_cast<int>(m_strokes.size());
@@ -46,7 +47,7 @@ TimelinePlace PlayTimeline::PlaceAt(int tick) const {
   const auto stroke = std::upper_bound(first, last, tick, [](int t, const TimelineStroke& s) { return t < s.tick; });
   // Before its cycle has begun, or after it has ended, no stroke of this bar sounds: the kudüm runs
   // apart from the melody where a cycle is shorter than its bar.
-  if (stroke != first && tick < (stroke - 1)->tick + (stroke - 1)->ticks)
+  if (stroke != first && tick - (stroke - 1)->tick < (stroke - 1)->ticks)
     place.stroke = static_cast<int>(stroke - first) - 1;
   return place;
 }

@@ -2,6 +2,7 @@
 // bars played, the usul of that bar and its cycle with the stroke now sounding, or that no kudüm is
 // heard. The position is the test's own, set before each turn of the dialog's timer; the file the
 // Play command wrote is captured, and its kudüm strokes say what the view must show at each moment.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -16,18 +17,11 @@ namespace {
 // What the view shows at one moment; the cycle as its letters, the lit one in brackets.
 struct Seen {
   std::string usul, bar, cycle;
+  int lit = -1;
+  std::string letters;
   std::vector<int> starts;  // where each mark of the cycle starts
   int span = 0;
 };
-
-std::string CycleText(HWND strip) {
-  std::string text;
-  for (size_t i = 0; i < strip->marks.size(); ++i) {
-    const bool lit = static_cast<int>(i) == strip->litMark;
-    text += std::string(text.empty() ? "" : " ") + (lit ? "[" : "") + strip->marks[i].letter + (lit ? "]" : "");
-  }
-  return text;
-}
 
 // Where the test says the player is: playing, at `tick`, or over.
 struct FakePlayer {
@@ -52,8 +46,12 @@ std::vector<Seen> ViewAt(DialogSession& s, const std::string& noteFile,
     const auto look = [&] {
       user.TopWindow()->wnd->SendMessage(WM_TIMER, COkDlg::kProgressTimer);
       HWND strip = user.Control(IDC_PLAY_CYCLE);
-      Seen now{Text(user, IDC_PLAY_USUL), Text(user, IDC_PLAY_BAR), CycleText(strip), {}, strip->span};
-      for (const StripMark& mark : strip->marks) now.starts.push_back(mark.start);
+      Seen now{Text(user, IDC_PLAY_USUL), Text(user, IDC_PLAY_BAR), HeadlessWindowSystem::StripText(strip),
+               strip->litMark, "", {}, strip->span};
+      for (const StripMark& mark : strip->marks) {
+        now.letters += mark.letter;
+        now.starts.push_back(mark.start);
+      }
       seen.push_back(now);
     };
     player.progress.totalTicks = 1 << 20;
@@ -98,17 +96,13 @@ void ExpectEachStrokeLit(const std::vector<Seen>& seen, const std::vector<KudumS
   for (size_t i = 0; i < strokes.size(); ++i) {
     const int bar = static_cast<int>(i) / perCycle + 1;
     EXPECT_EQ(seen[i].bar, "Ölçü " + std::to_string(bar) + " / " + std::to_string(bars)) << "stroke " << i;
-    const std::string lit = std::string("[") + LetterOf(strokes[i]) + "]";
-    const size_t at = seen[i].cycle.find('[');
-    EXPECT_EQ(seen[i].cycle.substr(at == std::string::npos ? 0 : at, 3), lit) << "stroke " << i << ": " << seen[i].cycle;
-    // The lit mark is the stroke's place in its cycle.
-    int before = 0;
-    for (size_t c = 0; c < at && at != std::string::npos; ++c) before += seen[i].cycle[c] == ' ';
-    EXPECT_EQ(before, static_cast<int>(i) % perCycle) << "stroke " << i << ": " << seen[i].cycle;
+    // The lit mark is the stroke's place in its cycle, and the file's drum and force.
+    ASSERT_EQ(seen[i].lit, static_cast<int>(i) % perCycle) << "stroke " << i << ": " << seen[i].cycle;
+    EXPECT_EQ(seen[i].letters[seen[i].lit], LetterOf(strokes[i])) << "stroke " << i << ": " << seen[i].cycle;
   }
   // Over: the last bar, nothing lit.
   EXPECT_EQ(seen.back().bar, "Ölçü " + std::to_string(bars) + " / " + std::to_string(bars));
-  EXPECT_EQ(seen.back().cycle.find('['), std::string::npos) << seen.back().cycle;
+  EXPECT_EQ(seen.back().lit, -1) << seen.back().cycle;
 }
 
 // A segno is '«' (0xAB) in the note file's code page.
@@ -146,7 +140,7 @@ TEST(PlayView, BarsAreCountedAsPlayedAcrossRepeatsAndJumpsAndTheLitStrokeIsTheFi
     // Spaced by their lengths: two quarter-note beats.
     EXPECT_EQ(seen[0].starts, (std::vector<int>{0, 240}));
     EXPECT_EQ(seen[0].span, 480);
-    EXPECT_EQ(seen[0].cycle, "[D] t");
+    EXPECT_EQ(seen[0].cycle, "[D] t ");
   }
 }
 
@@ -171,7 +165,7 @@ TEST(PlayView, ASecondUsulShowsItsOwnNameAndCycle) {
   EXPECT_EQ(seen[6].usul, "Semâî");
   EXPECT_EQ(seen[6].starts, (std::vector<int>{0, 240, 480}));  // a1 y1 x1
   EXPECT_EQ(seen[6].span, 720);
-  EXPECT_EQ(seen[6].cycle, "[D] t t");
+  EXPECT_EQ(seen[6].cycle, "[D] t  t ");
 }
 
 TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
@@ -209,6 +203,26 @@ TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
       EXPECT_EQ(seen[i].cycle, "") << c.what;
     }
   }
+}
+
+// A second metronome far slower than the first makes each unit of its bars as long as a file holds:
+// the piece lasts longer than an int of ticks, and its last bars stay at the end, not before the start.
+TEST(PlayView, BarsBeyondTheLongestTimeStayAtTheEnd) {
+  std::string line = "4d4r4m4f|";
+  for (int bar = 0; bar < 140; ++bar) line += "4S4L4T|";
+  const auto setUp = [](HeadlessWindowSystem& user) {
+    user.Type(IDC_TEMPO1, "60000000");
+    user.Type(IDC_TEMPO2, "1");
+  };
+  DialogSession s;
+  PlayedPiece played;
+  const std::vector<Seen> seen = ViewAt(s, NoteFile({{0, 0}}, 4, 4, line), setUp, {0, INT_MAX}, &played);
+  ASSERT_TRUE(played.written);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].bar, "Ölçü 1 / 141");
+  EXPECT_EQ(seen[0].usul, "Sofyan");
+  EXPECT_EQ(seen[1].bar, "Ölçü 141 / 141");
+  EXPECT_EQ(seen[1].usul, "Semâî");
 }
 
 }  // namespace
