@@ -278,18 +278,25 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     const char* name;
     const char* soundFont;
     const char* driver;
+    const char* gain;
     MCIERROR error;
-    std::string says;  // which device, after the message's first line; then why, as FluidSynth said
+    std::string says;  // which device, after the message's first line, and why
   } cases[] = {
-      {"missing SoundFont", "/nonexistent/none.sf2", "file", MCIERR_NO_SOUNDFONT,
+      {"missing SoundFont", "/nonexistent/none.sf2", "file", nullptr, MCIERR_NO_SOUNDFONT,
        "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("},
-      {"no such audio driver", kSoundFont, "no-such-driver", MCIERR_NO_AUDIO_OUTPUT,
+      {"no such audio driver", kSoundFont, "no-such-driver", nullptr, MCIERR_NO_AUDIO_OUTPUT,
        "Ses cikisi acilamadi: \"no-such-driver\" ("},
+      {"gain above its range", kSoundFont, "file", "12", MCIERR_OUTOFRANGE,
+       "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"12\"\n"},
+      {"gain that is no number", kSoundFont, "file", "loud", MCIERR_OUTOFRANGE,
+       "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"loud\"\n"},
   };
+  ScopedEnv gain("NUV_GAIN", nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_soundFont.Set(c.soundFont);
     m_driver.Set(c.driver);
+    gain.Set(c.gain);
     session.user.ClearMessages();
     std::remove(WavPath().c_str());
     const long stopDialogs = StopDialogs();
@@ -306,8 +313,13 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     ASSERT_EQ(session.user.Messages().size(), 2u);
     for (const ShownMessage& message : session.user.Messages()) {
       EXPECT_EQ(message.caption, kCaption);
-      EXPECT_EQ(message.text.substr(0, std::strlen(kNoDevice) + c.says.size()), kNoDevice + c.says);
-      EXPECT_EQ(message.text.substr(message.text.size() - 2), ")\n") << message.text;
+      // FluidSynth's reason, in parentheses, ends the line; a gain has none.
+      if (c.says.back() == '(') {
+        EXPECT_EQ(message.text.substr(0, std::strlen(kNoDevice) + c.says.size()), kNoDevice + c.says);
+        EXPECT_EQ(message.text.substr(message.text.size() - 2), ")\n") << message.text;
+      } else {
+        EXPECT_EQ(message.text, kNoDevice + c.says);
+      }
       EXPECT_EQ(message.type, MB_ICONERROR);
     }
     EXPECT_EQ(result, static_cast<int>(c.error));
