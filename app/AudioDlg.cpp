@@ -1,3 +1,4 @@
+// The sound output dialog: FluidSynth's drivers listed, the chosen one remembered.
 #include "AudioDlg.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The stop dialog: the timer that follows the player, and what it shows of the bar, the usul and the time.
 #include "OkDlg.h"
 
 #include <algorithm>
