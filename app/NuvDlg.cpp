@@ -4,6 +4,9 @@
 #include <string>
 
 #include "AboutDlg.h"
+#include "AudioDlg.h"
+#include "platform/FileDialog.h"
+#include "platform/Settings.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
 #include "res/Instruments.h"
@@ -52,6 +55,9 @@ BOOL CNuvDlg::OnInitDialog() {
       sysMenu->AppendMenu(MF_SEPARATOR);
       sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu.c_str());
     }
+    // Where the sound goes and what it is made of, remembered between runs.
+    sysMenu->AppendMenu(MF_STRING, IDM_AUDIO_OUTPUT, ResourceText(IDS_AUDIO_OUTPUT));
+    sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -73,9 +79,24 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
   if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
+  } else if ((id & 0xFFF0) == IDM_AUDIO_OUTPUT) {
+    CAudioDlg audio;
+    audio.DoModal();
+  } else if ((id & 0xFFF0) == IDM_SOUNDFONT) {
+    OnSoundFont();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }
+}
+
+// The SoundFont the synthesizer plays with, remembered; NUV_SOUNDFONT, when set, still goes first.
+void CNuvDlg::OnSoundFont() {
+  const std::string current = CurrentSettings().Value(kSoundFontSetting);
+  CFileDialog fileDialog(TRUE, "sf2", current.empty() ? nullptr : current.c_str(), OFN_HIDEREADONLY,
+                         ResourceText(IDS_SOUNDFONT_FILTER));
+  if (fileDialog.DoModal() != IDOK) return;
+  if (!CurrentSettings().SetValue(kSoundFontSetting, fileDialog.GetPathName()))
+    ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
 }
 
 // While minimised, the dialog paints its icon in the middle of its client area.
@@ -96,11 +117,6 @@ void CNuvDlg::OnPaint() {
 }
 
 HCURSOR CNuvDlg::OnQueryDragIcon() { return m_hIcon; }
-
-const char* ResourceText(UINT id) {
-  const std::string_view text = LoadResourceString(id);
-  return text.empty() ? "" : text.data();
-}
 
 void CNuvDlg::ShowError(UINT textId, UINT captionId) { ShowError(ResourceText(textId), captionId); }
 

@@ -8,12 +8,15 @@
 // WriteNotePair, RenderKudumBar, Play; WriteMidiFile).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
+#include "platform/mci/Mci.h"
 #include "render/Renderer.h"
+#include "Text.h"
 #include "res/Resource.h"
 #include "score/Score.h"
 #include "score/UsulIdentifier.h"
@@ -38,6 +41,9 @@ class CNuvDlg : public CDialog, public RenderPort {
   bool m_fileLoaded = false;  // once a note file has been opened
   Score m_score;              // the note file read last, and its bar table
   Renderer m_renderer;        // what rendering keeps from one Play command to the next
+  // Where the player is in the last Play command's timeline (m_renderer.timeline): the sequencer's
+  // position unless another source is set. The stop dialog shows both.
+  std::function<SequencerProgress()> m_playPosition;
 
   // Window and commands.
   BOOL OnInitDialog() override;
@@ -45,6 +51,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnInfo();
+  void OnSoundFont();
 
   // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();
@@ -73,6 +80,3 @@ class CNuvDlg : public CDialog, public RenderPort {
   bool KudumChosen();
 };
 
-// A text of the string table, "" when there is none. The table's texts are literals, so the text
-// ends with a NUL, and nothing is copied: a message box of the walk allocates nothing.
-const char* ResourceText(UINT id);

@@ -52,6 +52,7 @@ void CNuvDlg::WriteMidiFile() {
     ShowError(IDS_TEMPO_RANGE, IDS_PLAY_CAPTION);
     return;
   }
+  m_renderer.timeline.SetKudumHeard(settings.kudumOn);
   if (settings.volumesLowered) {
     m_volume1 = settings.volume1;
     m_volume2 = settings.volume2;

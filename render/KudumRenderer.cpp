@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "PlayTimeline.h"
 #include "TrackEncoder.h"
 #include "Renderer.h"
 #include "score/UsulCatalogue.h"
@@ -95,6 +96,21 @@ class StrokeTimer {
     stroke->gap = gap < length ? gap : length;
     stroke->sounding = length - stroke->gap;
     return true;
+  }
+
+  // The strokes of `pattern` as they sound, onto the bar opened last in `timeline`: each with its
+  // length, its drum or drums and its force.
+  void Record(const char* pattern, int length, PlayTimeline& timeline) const {
+    for (int i = 0; i + 1 < length; i += 2) {
+      const int letterIndex = kStrokeTables.letter[static_cast<unsigned char>(pattern[i])];
+      Stroke stroke;
+      if (!StrokeOf(pattern[i], pattern[i + 1], 3, &stroke)) continue;
+      const StrokeLetter& found = kStrokeLetters[letterIndex - 1];
+      const StrokeKind kind = found.key2 != found.key3 ? StrokeKind::Both
+                              : found.key3 == kLowTom ? StrokeKind::Dum
+                                                      : StrokeKind::Tek;
+      timeline.AddStroke(stroke.gap + stroke.sounding, kind, found.velocity);
+    }
   }
 
   // Bytes the strokes of `pattern` take in `buffer`.
@@ -190,16 +206,20 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int length = static_cast<int>(strokes.size());
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
+  const StrokeTimer timer(unitTicks, meterDen);
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
   if (cycle.Holds(strokes, unitTicks, meterDen)) {
     if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
     std::memcpy(tracks.bytes[2] + kudumPos2, cycle.bytes[0], static_cast<size_t>(cycle.size[0]));
     std::memcpy(tracks.bytes[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
     kudumPos2 += cycle.size[0];
+    timeline.SetBarUsul(static_cast<int>(index));
+    timer.Record(pattern, length, timeline);
     return kudumPos + cycle.size[1];
   }
-  const StrokeTimer timer(unitTicks, meterDen);
   if (!timer.FitFrom(kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
+  timeline.SetBarUsul(static_cast<int>(index));
+  timer.Record(pattern, length, timeline);
   const int start2 = kudumPos2;
   kudumPos2 = timer.Put(tracks.bytes[2], kudumPos2, pattern, length, 2);
   const int end = timer.Put(tracks.bytes[3], kudumPos, pattern, length, 3);

@@ -1,5 +1,6 @@
 // The Play command's walk: one pass over the note text in playing order that renders every note and
 // rest for both instruments and a kudüm cycle at every bar line, for the MIDI file writer.
+#include <climits>
 #include <cstdint>
 
 #include "Walk.h"
@@ -46,6 +47,11 @@ bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
 
 }  // namespace
 
+Renderer::Renderer() {
+  // A bar starts at a note, which takes 12 bytes at least; a stroke takes 8 at least.
+  timeline.Reserve(kTrackBufSize / 12 + 1, kTrackBufSize / 8);
+}
+
 void Renderer::Reset(const NoteFile& note) {
   for (int step = 0; step < kNoteSteps; ++step) articulation.curAlter[step] = note.keySig[step];
   articulation.legato = false;
@@ -78,6 +84,7 @@ PlayWalk::Step PlayWalk::Run() {
   m_art.unitTicks = kFirstUsulUnitTicks;
   m_renderer.tracks.kudumPos2 = 0;
   m_renderer.usulSection = 0;
+  m_renderer.timeline.Clear();
 
   Step step = Step::Go;
   while (step == Step::Go && m_pos < m_note.length) {
@@ -179,6 +186,7 @@ PlayWalk::Step PlayWalk::PlayNote() {
   const int key0 = m_choices.octaveDown1 ? key - 12 : key;
   const int key1 = m_choices.octaveDown2 ? key - 12 : key;
 
+  NotePlayed(ticks);
   m_melodyPos = m_renderer.WriteNotePair(ticks, key0, key1, bend, m_melodyPos);
   if (m_melodyPos < 0 || m_melodyPos > kNoteLimit) return StopWith(RenderMessage::TooBig);
   return Step::Go;
@@ -188,9 +196,18 @@ PlayWalk::Step PlayWalk::PlayNote() {
 PlayWalk::Step PlayWalk::PlayRest(int digit) {
   ++m_pos;
   if (!OpenBar()) return Step::Stop;
+  NotePlayed(m_art.unitTicks * DurationUnits(digit));
   m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * DurationUnits(digit), 0, 0, 0, m_melodyPos);
   if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(RenderMessage::TooBig);
   return Step::Go;
+}
+
+// A note or rest of `ticks` goes into the timeline: the first one after a bar's kudüm cycle (or the
+// first of all) opens the next bar as it is played.
+void PlayWalk::NotePlayed(int ticks) {
+  if (m_art.kudumDone) m_renderer.timeline.OpenBar(m_melodyTick);
+  // The second metronome can make units long enough for the sum to leave an int: it stays at the end.
+  if (ticks > 0) m_melodyTick = ticks > INT_MAX - m_melodyTick ? INT_MAX : m_melodyTick + ticks;
 }
 
 // The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.

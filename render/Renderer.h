@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "PlayTimeline.h"
 #include "score/Score.h"
 
 constexpr int kTrackBufSize = 10000;
@@ -108,11 +109,15 @@ struct PlayChoices {
 
 class Renderer {
  public:
+  Renderer();
+
   TrackBuffers tracks;
   Articulation articulation;
   RepeatState repeats;
   int usulSection = 0;  // 1 or 2: the usul whose unit length is in force; 0 before the first bar
   KudumCycle cycle;
+  // The last rendering's bars and kudüm strokes as they are played, for whoever shows the piece.
+  PlayTimeline timeline;
 
   // After reading: the accidentals in force are the key signature's, and no legato group is open.
   void Reset(const NoteFile& note);

@@ -14,6 +14,7 @@ class PlayWalk {
  private:
   Step PlayNote();
   Step PlayRest(int digit);
+  void NotePlayed(int ticks);  // into the timeline
   bool OpenBar();
   int NoteTicks(int digit);
   Step PlayAccidental();
@@ -44,6 +45,7 @@ class PlayWalk {
 
   int m_pos = 0;        // position in the note text
   int m_melodyPos = 0;  // common end of track buffers 0 and 1
+  int m_melodyTick = 0;  // where the next note or rest starts
   int m_kudumPos = 0;   // end of kudüm buffer 3 (buffer 2's is in the track buffers)
   bool m_newBar = true;  // the next note or rest opens a bar
   int m_ahengShift = 0;

@@ -6,6 +6,9 @@ namespace {
 
 constexpr StringResource kStrings[] = {
     {IDS_ABOUTBOX, "&About Nuv..."},
+    {IDS_AUDIO_OUTPUT, "Ses &cikisi..."},
+    {IDS_SOUNDFONT, "&SoundFont..."},
+    {IDS_APP_CAPTION, "Nuv"},
     {IDS_READ_CAPTION, "Nuv: Nota oku"},
     {IDS_PLAY_CAPTION, "Nuv: Nota nuv"},
     {IDS_KUDUM_CAPTION, "Nota: Nuv"},
@@ -37,6 +40,14 @@ constexpr StringResource kStrings[] = {
     {IDS_NO_DISK, "Diskte ses kaydi icin yer yok.\n"},
     {IDS_TEMPO_RANGE, "Metronom 4 ile 60000000 arasinda olmali.\n"},
     {IDS_NO_DEVICE, "MIDI aygiti acilamadi.\n"},
+    // The window menu's sound settings.
+    {IDS_SETTING_NOT_SAVED, "Ayar kaydedilemedi.\n"},
+    {IDS_SOUNDFONT_FILTER, "SoundFont (*.sf2;*.sf3)|*.sf2;*.sf3||"},
+    {IDS_OWN_DRIVER, " (varsayilan)"},
+    {IDS_NO_FLUIDSYNTH, "FluidSynth yüklenemedi."},
+    {IDS_ENVIRONMENT_FIRST, " bunun yerine gecer."},
+    // The stop dialog.
+    {IDS_PLAY_NO_KUDUM, "Kudüm yok: usul listeden seciniz"},
 };
 
 }  // namespace

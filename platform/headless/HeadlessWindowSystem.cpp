@@ -221,6 +221,18 @@ CRect HeadlessWindowSystem::ClientRect(HWND window) {
   return rect;
 }
 
+std::string HeadlessWindowSystem::StripText(HWND strip) {
+  std::string text;
+  if (!strip) return text;
+  for (size_t i = 0; i < strip->marks.size(); ++i) {
+    const bool lit = static_cast<int>(i) == strip->litMark;
+    text += lit ? '[' : ' ';
+    text += strip->marks[i].letter;
+    text += lit ? ']' : ' ';
+  }
+  return text;
+}
+
 int HeadlessWindowSystem::TopDialogId() const { return TopWindow() ? TopWindow()->id : 0; }
 
 std::string HeadlessWindowSystem::TopTitle() const { return TopWindow() ? TopWindow()->text : std::string(); }
@@ -240,8 +252,5 @@ int HeadlessWindowSystem::CurrentEntryOf(int controlId) const {
   return control ? control->curSel : -1;
 }
 
-HeadlessWindowSystem::ProgressShown HeadlessWindowSystem::ProgressOf(int controlId) const {
-  const HWND control = Control(controlId);
-  if (!control) return {};
-  return {control->rangeLower, control->rangeUpper, control->position};
-}
+std::string HeadlessWindowSystem::StripTextOf(int controlId) const { return StripText(Control(controlId)); }
+

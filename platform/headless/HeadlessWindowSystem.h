@@ -67,21 +67,22 @@ class HeadlessWindowSystem : public WindowSystem {
   // Called for every message box as it is shown, e.g. to print it.
   std::function<void(const ShownMessage&)> onMessage;
 
+  // A strip of marks as text: each mark's letter in three columns, the lit one in brackets
+  // (" D [d] t ").
+  static std::string StripText(HWND strip);
+
   // The innermost dialog running now, and one of its controls.
   HWND TopWindow() const { return m_loops.empty() ? nullptr : m_loops.back().window; }
   HWND Control(int controlId) const;
 
   // What the innermost dialog shows, as a user reads it off the screen; for a control it does not
   // have, what an empty one shows.
-  struct ProgressShown {
-    int lower = 0, upper = 0, position = 0;
-  };
   int TopDialogId() const;  // its template id, 0 when none runs
   std::string TopTitle() const;
   std::string TextOf(int controlId) const;  // an edit's, a label's, a combo box's edit field
   std::vector<std::string> EntriesOf(int controlId) const;  // a combo box's list
   int CurrentEntryOf(int controlId) const;  // -1 for none
-  ProgressShown ProgressOf(int controlId) const;
+  std::string StripTextOf(int controlId) const;  // a mark strip's marks as text (StripText)
 
   // WindowSystem
   int RunModal(CDialog& dialog) override;

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Mci.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
   X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_player_get_total_ticks)       \
   X(fluid_player_get_midi_tempo) X(new_fluid_file_renderer) X(delete_fluid_file_renderer)           \
   X(fluid_file_renderer_process_block) X(fluid_synth_set_gain) X(fluid_synth_get_active_voice_count)  \
-  X(fluid_settings_getint) X(fluid_settings_getnum)
+  X(fluid_settings_getint) X(fluid_settings_getnum) X(fluid_settings_foreach_option) X(fluid_default_log_function)
 
 struct FluidApi {
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
@@ -49,6 +51,8 @@ class Sequencer {
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
   void SetCapture(const char* path);
+  std::vector<std::string> AudioDrivers();
+  BOOL ErrorString(MCIERROR error, char* text, UINT size);
   void SetGain(double gain);
   MCIERROR RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context);
 
@@ -63,9 +67,11 @@ class Sequencer {
     fluid_player_t* player = nullptr;
   };
 
+  static void KeepFluidError(int level, const char* message, void* data);
   MCIERROR LoadFluidSynth();
   std::string CopySetting(const char* name);
   bool SetOrOwn(const char* name, const char* value, const std::string& own);
+  bool MakeSettings();
   MCIERROR CurrentGain(double* gain);
   MCIERROR StartSynthesizer();
   MCIERROR StartAudioDriver();
@@ -87,8 +93,14 @@ class Sequencer {
   std::string m_capturePath;
   double m_gain = -1;  // the program's own gain; below 0 when it has none
 
+  // What the last failed request was about, for its error text: the device (a driver's name, a
+  // SoundFont's path, a file) and FluidSynth's own last word on it.
+  std::string m_failedDevice, m_fluidError;
+
   Device m_device;
   MCIDEVICEID m_lastId = 0;
+
+  // FluidSynth's errors still go to stderr, and the last one is kept to say why a request failed.
 };
 
 Sequencer& TheSequencer() {
@@ -96,10 +108,20 @@ Sequencer& TheSequencer() {
   return sequencer;
 }
 
+void Sequencer::KeepFluidError(int level, const char* message, void* data) {
+  TheSequencer().m_fluidError = message ? message : "";
+  TheSequencer().m_fluid.fluid_default_log_function(level, message, data);
+}
+
 MCIERROR Sequencer::LoadFluidSynth() {
   if (m_fluidLoaded) return 0;
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!library) return MCIERR_CANNOT_LOAD_DRIVER;
+  if (!library) {
+    const char* why = dlerror();
+    m_failedDevice = kLibrary;
+    m_fluidError = why ? why : "";
+    return MCIERR_CANNOT_LOAD_DRIVER;
+  }
   FluidApi api;
 #define NUV_FLUID_RESOLVE(name)                                           \
   api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
@@ -114,12 +136,20 @@ MCIERROR Sequencer::LoadFluidSynth() {
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   m_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
+  m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
   return 0;
 }
 
 const char* Setting(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
+}
+
+// The environment's setting when it has one, else the user's remembered one; "" for neither.
+std::string SettingOrRemembered(const char* name, const char* key) {
+  if (const char* value = Setting(name)) return value;
+  return CurrentSettings().Value(key);
 }
 
 std::string Sequencer::CopySetting(const char* name) {
@@ -133,13 +163,26 @@ bool Sequencer::SetOrOwn(const char* name, const char* value, const std::string&
   return m_fluid.fluid_settings_setstr(m_settings, name, value ? value : own.c_str()) == FLUID_OK;
 }
 
+// FluidSynth's settings, made once; its own choices are noted as it makes them.
+bool Sequencer::MakeSettings() {
+  if (m_settings) return true;
+  if (!(m_settings = m_fluid.new_fluid_settings())) return false;
+  m_ownDriver = CopySetting("audio.driver");
+  m_ownAudioFile = CopySetting("audio.file.name");
+  return true;
+}
+
 // The gain of the program's own, else that of NUV_GAIN, else the default. A NUV_GAIN that is no gain
 // fails the open: a typing error must not play at a level nobody asked for.
 MCIERROR Sequencer::CurrentGain(double* gain) {
   if (m_gain >= 0) {
     *gain = m_gain;
   } else if (const char* setting = Setting("NUV_GAIN")) {
-    if (!ParseGain(setting, gain)) return MCIERR_OUTOFRANGE;
+    if (!ParseGain(setting, gain)) {
+      m_failedDevice = setting;
+      m_fluidError.clear();
+      return MCIERR_OUTOFRANGE;
+    }
   } else {
     *gain = kDefaultGain;
   }
@@ -148,21 +191,21 @@ MCIERROR Sequencer::CurrentGain(double* gain) {
 
 // The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
 MCIERROR Sequencer::StartSynthesizer() {
-  if (!m_settings) {
-    if (!(m_settings = m_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
-    m_ownDriver = CopySetting("audio.driver");
-    m_ownAudioFile = CopySetting("audio.file.name");
-  }
+  if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
   if (!m_synth && !(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  const char* soundFont = Setting("NUV_SOUNDFONT");
-  if (!soundFont) soundFont = kDefaultSoundFont;
+  std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
+  if (soundFont.empty()) soundFont = kDefaultSoundFont;
   if (m_soundFontId >= 0 && m_soundFontPath == soundFont) return 0;
   // Another SoundFont: the new one first, so that the channels never find themselves without one.
-  const int id = m_fluid.fluid_synth_sfload(m_synth, soundFont, 1);
-  if (id == FLUID_FAILED) return MCIERR_NO_SOUNDFONT;
+  m_fluidError.clear();
+  const int id = m_fluid.fluid_synth_sfload(m_synth, soundFont.c_str(), 1);
+  if (id == FLUID_FAILED) {
+    m_failedDevice = soundFont;
+    return MCIERR_NO_SOUNDFONT;
+  }
   if (m_soundFontId >= 0) m_fluid.fluid_synth_sfunload(m_synth, m_soundFontId, 1);
   m_soundFontId = id;
   m_soundFontPath = soundFont;
@@ -170,13 +213,24 @@ MCIERROR Sequencer::StartSynthesizer() {
 }
 
 MCIERROR Sequencer::StartAudioDriver() {
-  if (!SetOrOwn("audio.driver", Setting("NUV_AUDIO_DRIVER"), m_ownDriver) ||
-      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), m_ownAudioFile))
+  const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
+  m_failedDevice = driver.empty() ? m_ownDriver : driver;
+  m_fluidError.clear();
+  if (!SetOrOwn("audio.driver", driver.empty() ? nullptr : driver.c_str(), m_ownDriver) ||
+      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), m_ownAudioFile)) {
+    if (m_fluidError.empty()) m_fluidError = "FluidSynth has no such audio driver";
     return MCIERR_NO_AUDIO_OUTPUT;
+  }
   // The file driver writes WAV whatever the file's name ends in.
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
   m_device.driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth);
   return m_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
+}
+
+void AddDriver(void* data, const char*, const char* option) {
+  auto* drivers = static_cast<std::vector<std::string>*>(data);
+  if (option && *option && std::find(drivers->begin(), drivers->end(), option) == drivers->end())
+    drivers->push_back(option);
 }
 
 // Reads the header chunk of a Standard MIDI File: "MThd", length 6, format, tracks, division.
@@ -373,7 +427,7 @@ MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flag
 }
 
 SequencerProgress Sequencer::Progress() {
-  SequencerProgress progress = {false, 0, 0};
+  SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!m_device.id || !m_device.player) return progress;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0.
@@ -381,6 +435,8 @@ SequencerProgress Sequencer::Progress() {
   const int tick = std::min(m_fluid.fluid_player_get_current_tick(m_device.player), total);
   progress.playing = m_fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING &&
                      (total == 0 || tick < total);
+  progress.tick = std::max(tick, 0);
+  progress.totalTicks = total;
   if (m_device.division > 0) {
     // Our files keep one tempo throughout, so ticks turn into time at the current one.
     long long quarterMicros = m_fluid.fluid_player_get_midi_tempo(m_device.player);
@@ -392,6 +448,40 @@ SequencerProgress Sequencer::Progress() {
 }
 
 void Sequencer::SetCapture(const char* path) { m_capturePath = path ? path : ""; }
+
+std::vector<std::string> Sequencer::AudioDrivers() {
+  std::vector<std::string> drivers;
+  if (LoadFluidSynth() != 0) return drivers;
+  if (!MakeSettings()) return drivers;
+  if (!m_ownDriver.empty()) drivers.push_back(m_ownDriver);
+  m_fluid.fluid_settings_foreach_option(m_settings, "audio.driver", &drivers, AddDriver);
+  return drivers;
+}
+
+BOOL Sequencer::ErrorString(MCIERROR error, char* text, UINT size) {
+  if (!text || size == 0) return FALSE;
+  const char* what = nullptr;
+  switch (error) {
+    case MCIERR_CANNOT_LOAD_DRIVER: what = "FluidSynth kitapligi yüklenemedi"; break;
+    case MCIERR_NO_SYNTHESIZER: what = "FluidSynth sentezleyici kuramadi"; break;
+    case MCIERR_NO_SOUNDFONT: what = "SoundFont yüklenemedi"; break;
+    case MCIERR_NO_AUDIO_OUTPUT: what = "Ses cikisi acilamadi"; break;
+    case MCIERR_SEQUENCER_FAILED: what = "MIDI dosyasi calinamadi"; break;
+    case MCIERR_FILE_NOT_FOUND: what = "MIDI dosyasi okunamadi"; break;
+    case MCIERR_INVALID_FILE: what = "MIDI dosyasi bozuk"; break;
+    case MCIERR_FILE_NOT_SAVED: what = "Dosya yazilamadi"; break;
+    case MCIERR_DEVICE_OPEN: what = "MIDI aygiti zaten acik"; break;
+    case MCIERR_OUTOFRANGE: what = "NUV_GAIN 0 ile 10 arasinda bir sayi degil"; break;
+    default: what = "MCI hatasi"; break;
+  }
+  std::string message = what;
+  const bool aboutDevice = error == MCIERR_CANNOT_LOAD_DRIVER || error == MCIERR_NO_SOUNDFONT ||
+                           error == MCIERR_NO_AUDIO_OUTPUT || error == MCIERR_OUTOFRANGE;
+  if (aboutDevice && !m_failedDevice.empty()) message += ": \"" + m_failedDevice + "\"";
+  if (aboutDevice && !m_fluidError.empty()) message += " (" + m_fluidError + ")";
+  std::snprintf(text, size, "%s", message.c_str());
+  return TRUE;
+}
 
 void Sequencer::SetGain(double gain) { m_gain = gain; }
 
@@ -481,6 +571,10 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
 
 void SetSequencerCapture(const char* path) { TheSequencer().SetCapture(path); }
+
+std::vector<std::string> ListAudioDrivers() { return TheSequencer().AudioDrivers(); }
+
+BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) { return TheSequencer().ErrorString(error, text, size); }
 
 void SetSequencerGain(double gain) { TheSequencer().SetGain(gain); }
 
