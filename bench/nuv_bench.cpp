@@ -74,9 +74,10 @@ void ReadNoteLine(benchmark::State& state, const Piece& piece) {
     std::string line(session.dlg.m_score.note.text, static_cast<size_t>(session.dlg.m_score.note.length - 1));
     line += "\r\n";
     FILE* memory = fmemopen(line.data(), line.size(), "rb");
+    NoteFile note;
     for (auto _ : state) {
       std::rewind(memory);
-      benchmark::DoNotOptimize(session.dlg.ReadNoteLine(memory));
+      benchmark::DoNotOptimize(ReadNoteLine(memory, note));
     }
     std::fclose(memory);
   });
@@ -88,7 +89,8 @@ void ScanMeasures(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   BenchSession session;
   session.Run(piece.path, [&] {
-    for (auto _ : state) session.ScanMeasures(dlg.m_score.note, dlg.m_score.bars);
+    Score& score = session.dlg.m_score;
+    for (auto _ : state) ::ScanMeasures(score.note, score.bars);
   });
   CheckQuiet(state, session);
   state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);
@@ -100,7 +102,8 @@ void IdentifyUsuls(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   BenchSession session;
   session.Run(piece.path, [&] {
-    session.ScanMeasures(dlg.m_score.note, dlg.m_score.bars);
+    Score& score = session.dlg.m_score;
+    ::ScanMeasures(score.note, score.bars);
     const int usul1 = session.dlg.m_score.bars.usul1, usul2 = session.dlg.m_score.bars.usul2;
     for (auto _ : state) {
       session.dlg.m_score.bars.usul1 = usul1;
