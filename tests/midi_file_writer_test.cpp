@@ -60,7 +60,7 @@ struct Piece {
   int usul1 = 0;
   std::vector<std::string> usul2List = {};
   int usul2 = -1;
-  int usul2Index = -1;  // m_usul2: -1 without a second usul
+  int usul2Index = -1;  // the bar table's usul2: -1 without a second usul
   std::string melody0 = kMelody0, melody1 = kMelody1, kudum2 = kKudum2, kudum3 = kKudum3;
 };
 

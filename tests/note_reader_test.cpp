@@ -65,7 +65,7 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadTest, FillsThePlayerState) {
+TEST_P(ReadTest, FillsTheScoreAndTheRenderersAccidentals) {
   const ReadCase& c = GetParam();
   DialogSession session;
   session.Read(c.file);

@@ -23,7 +23,7 @@ struct IdentifyCase {
   int meterNum, meterDen;
   std::string text;
   Selector usul1, usul2;
-  int usulIndex1, usulIndex2;  // m_usul1 and m_usul2 afterwards
+  int usulIndex1, usulIndex2;  // the bar table's usul1 and usul2 afterwards
   UINT tempo2;
   std::vector<std::string> messages;
 };

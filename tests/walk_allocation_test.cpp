@@ -1,5 +1,5 @@
 // The Play command's walk allocates nothing: every note, bar, kudüm cycle and jump goes into the
-// fixed buffers of the player state. This program counts every heap allocation (malloc and its kin,
+// fixed buffers of the renderer. This program counts every heap allocation (malloc and its kin,
 // which operator new uses too) from the moment "&Nuv" runs to the file writer's first message box.
 // The writer is sent to a temporary folder that does not exist, so its first act, making the file,
 // fails and says so before anything of the writer allocates: the count is the walk's alone.
