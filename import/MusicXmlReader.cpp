@@ -1,0 +1,405 @@
+// The MusicXML reader, over pugixml (and libzip for .mxl). Pitches are taken as written: step,
+// octave and <alter> (fractions too), or, where no <alter> is given, the value of the <accidental>
+// named; durations from <duration> and <divisions>. The first voice of the part is read, the top
+// note of each chord; what is left out is counted.
+#include "import/MusicXmlReader.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <pugixml.hpp>
+
+namespace {
+
+constexpr double kCommaCents = 1200.0 / 53;
+// A score larger than this inside a container is refused rather than unpacked.
+constexpr zip_uint64_t kMaxScoreBytes = 64u << 20;
+
+struct AccidentalValue {
+  std::string_view name;
+  double cents;
+};
+// The standard's values; the Turkish ones in commas of the 53-tone division (slash-flat the bakiye
+// flat of 4 commas, double-slash-flat the büyük mücenneb of 8, slash-quarter-sharp the küçük
+// mücenneb sharp of 5, slash-sharp the büyük mücenneb sharp of 8), sharp-N and flat-N N commas.
+constexpr AccidentalValue kAccidentalValues[] = {
+    {"sharp", 100},
+    {"natural", 0},
+    {"flat", -100},
+    {"double-sharp", 200},
+    {"sharp-sharp", 200},
+    {"flat-flat", -200},
+    {"natural-sharp", 100},
+    {"natural-flat", -100},
+    {"quarter-flat", -50},
+    {"quarter-sharp", 50},
+    {"three-quarters-flat", -150},
+    {"three-quarters-sharp", 150},
+    {"triple-sharp", 300},
+    {"triple-flat", -300},
+    {"slash-quarter-sharp", 5 * kCommaCents},
+    {"slash-sharp", 8 * kCommaCents},
+    {"double-slash-sharp", 8 * kCommaCents},
+    {"slash-flat", -4 * kCommaCents},
+    {"double-slash-flat", -8 * kCommaCents},
+    {"sharp-1", 1 * kCommaCents},
+    {"sharp-2", 2 * kCommaCents},
+    {"sharp-3", 3 * kCommaCents},
+    {"sharp-5", 5 * kCommaCents},
+    {"flat-1", -1 * kCommaCents},
+    {"flat-2", -2 * kCommaCents},
+    {"flat-3", -3 * kCommaCents},
+    {"flat-4", -4 * kCommaCents},
+};
+
+constexpr int kStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+
+int StepOf(std::string_view step) {
+  static constexpr std::string_view kLetters = "CDEFGAB";
+  if (step.size() != 1) return -1;
+  const size_t at = kLetters.find(step.front());
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+std::string_view Trimmed(const char* text) {
+  std::string_view s = text;
+  while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
+  while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whole notes per <type>.
+double TypeValue(std::string_view type) {
+  static constexpr std::pair<std::string_view, double> kTypes[] = {
+      {"maxima", 8},     {"long", 4},      {"breve", 2},       {"whole", 1},      {"half", 0.5},
+      {"quarter", 0.25}, {"eighth", 0.125}, {"16th", 1.0 / 16}, {"32nd", 1.0 / 32}, {"64th", 1.0 / 64},
+      {"128th", 1.0 / 128}, {"256th", 1.0 / 256}};
+  for (const auto& [name, value] : kTypes)
+    if (name == type) return value;
+  return 0;
+}
+
+// A note's length: <duration> in divisions of a quarter note, or its <type>, dots and tuplet.
+Duration DurationOf(const pugi::xml_node& note, long long divisions) {
+  const pugi::xml_node durationNode = note.child("duration");
+  double whole = 0;
+  if (durationNode) {
+    const double d = durationNode.text().as_double(-1);
+    if (!(d >= 0) || divisions <= 0) return -1;
+    whole = d / 4 / static_cast<double>(divisions);
+  } else {
+    whole = TypeValue(Trimmed(note.child_value("type")));
+    double add = whole / 2;
+    for (pugi::xml_node dot = note.child("dot"); dot; dot = dot.next_sibling("dot"), add /= 2) whole += add;
+    if (const pugi::xml_node tm = note.child("time-modification")) {
+      const double actual = tm.child("actual-notes").text().as_double(0), normal = tm.child("normal-notes").text().as_double(0);
+      if (actual > 0 && normal > 0) whole = whole * normal / actual;
+    }
+  }
+  if (!(whole >= 0) || whole > kMaxWholeNotes) return -1;
+  return static_cast<Duration>(std::llround(whole * static_cast<double>(kWhole)));
+}
+
+// Quarter notes per minute of a <metronome>, 0 when it gives none.
+int MetronomeTempo(const pugi::xml_node& metronome) {
+  const double perMinute = metronome.child("per-minute").text().as_double(0);
+  double unit = TypeValue(Trimmed(metronome.child_value("beat-unit")));
+  if (metronome.child("beat-unit-dot")) unit *= 1.5;
+  const double tempo = perMinute * unit * 4;
+  return tempo >= 1 && tempo <= 10000 ? static_cast<int>(std::lround(tempo)) : 0;
+}
+
+// The marks of a <sound>: tempo, segno, coda, to coda, dal segno, fine.
+void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
+  const double tempo = sound.attribute("tempo").as_double(0);
+  if (tempo >= 1 && tempo <= 10000) measure.tempo = static_cast<int>(std::lround(tempo));
+  if (sound.attribute("segno")) measure.segno = true;
+  if (sound.attribute("coda")) measure.coda = true;
+  if (sound.attribute("tocoda")) measure.toCoda = true;
+  if (sound.attribute("dalsegno")) measure.dalSegno = true;
+  if (sound.attribute("fine")) measure.fine = true;
+}
+
+// "Usul: Semâî" in a words direction, as SymbTr and musicians write it: the name up to a comma.
+std::string UsulOfWords(std::string_view words) {
+  const size_t at = words.find("Usul:");
+  if (at == std::string_view::npos) return {};
+  std::string_view name = words.substr(at + 5);
+  name = name.substr(0, name.find(','));
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
+  return std::string(name);
+}
+
+void ReadKey(const pugi::xml_node& key, Piece& piece) {
+  if (const pugi::xml_node fifths = key.child("fifths")) {
+    // Traditional keys: sharps F C G D A E B, flats the other way round.
+    static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
+    const int count = fifths.text().as_int(0);
+    for (int i = 0; i < std::min(std::abs(count), 7); ++i)
+      piece.key.emplace_back(count > 0 ? kOrder[i] : kOrder[6 - i], count > 0 ? 100.0 : -100.0);
+    return;
+  }
+  // Non-traditional keys: key-step, key-alter and key-accidental in turn. The accidental, when
+  // the program knows it, says what a key-alter in the file's own units meant.
+  for (pugi::xml_node step = key.child("key-step"); step; step = step.next_sibling("key-step")) {
+    const int s = StepOf(Trimmed(step.child_value()));
+    const pugi::xml_node alter = step.next_sibling("key-alter");
+    const pugi::xml_node accidental = alter ? alter.next_sibling() : pugi::xml_node();
+    double cents = alter.text().as_double(0) * 100;
+    double named = 0;
+    if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
+        AccidentalCents(Trimmed(accidental.child_value()), named))
+      cents = named;
+    if (s >= 0 && std::isfinite(cents)) piece.key.emplace_back(s, cents);
+  }
+}
+
+bool HoldsNotes(const pugi::xml_node& part) {
+  for (pugi::xml_node measure : part.children("measure"))
+    for (pugi::xml_node note : measure.children("note"))
+      if (note.child("pitch")) return true;
+  return false;
+}
+
+int PitchedNotes(const pugi::xml_node& part) {
+  int count = 0;
+  for (pugi::xml_node measure : part.children("measure"))
+    for (pugi::xml_node note : measure.children("note")) count += note.child("pitch") ? 1 : 0;
+  return count;
+}
+
+void ReadPart(const pugi::xml_node& part, Piece& piece) {
+  long long divisions = 1;
+  std::string firstVoice;
+  bool keyRead = false;
+  int ending = 0;
+  for (pugi::xml_node xmlMeasure : part.children("measure")) {
+    PieceMeasure measure;
+    bool endingStops = false;
+    for (pugi::xml_node child : xmlMeasure.children()) {
+      const std::string_view name = child.name();
+      if (name == "attributes") {
+        const long long d = child.child("divisions").text().as_llong(0);
+        if (d > 0 && d <= (1LL << 30)) divisions = d;
+        if (const pugi::xml_node key = child.child("key"); key && !keyRead) {
+          ReadKey(key, piece);
+          keyRead = true;
+        }
+        if (const pugi::xml_node time = child.child("time")) {
+          // Beats such as "3+2" add up.
+          int beats = 0;
+          for (const char* p = time.child_value("beats"); *p;) {
+            char* end = nullptr;
+            const long value = std::strtol(p, &end, 10);
+            if (end == p) {
+              ++p;
+              continue;
+            }
+            if (value > 0 && value <= 256) beats += static_cast<int>(value);
+            p = end;
+          }
+          const int beatType = time.child("beat-type").text().as_int(0);
+          if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
+            measure.beats = beats;
+            measure.beatType = beatType;
+          }
+        }
+      } else if (name == "direction") {
+        for (pugi::xml_node type : child.children("direction-type")) {
+          for (pugi::xml_node words : type.children("words")) {
+            std::string usul = UsulOfWords(words.child_value());
+            if (!usul.empty()) measure.usul = std::move(usul);
+          }
+          if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
+            measure.tempo = MetronomeTempo(metronome);
+        }
+        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
+      } else if (name == "sound") {
+        ReadSound(child, measure);
+      } else if (name == "barline") {
+        if (const pugi::xml_node repeat = child.child("repeat")) {
+          const std::string_view direction = repeat.attribute("direction").value();
+          if (direction == "forward") measure.repeatStart = true;
+          if (direction == "backward") measure.repeatEnd = true;
+        }
+        if (const pugi::xml_node end = child.child("ending")) {
+          const std::string_view type = end.attribute("type").value();
+          if (type == "start") ending = std::max(1, std::atoi(end.attribute("number").value()));
+          if (type == "stop" || type == "discontinue") endingStops = true;
+        }
+        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
+      } else if (name == "forward") {
+        const std::string_view voice = Trimmed(child.child_value("voice"));
+        if (voice.empty() || voice == firstVoice) {
+          PieceNote rest;
+          rest.rest = true;
+          rest.duration = DurationOf(child, divisions);
+          if (rest.duration > 0) measure.notes.push_back(rest);
+        }
+      } else if (name == "note") {
+        if (child.child("cue")) continue;
+        const pugi::xml_node pitch = child.child("pitch");
+        std::string_view voice = Trimmed(child.child_value("voice"));
+        if (voice.empty()) voice = "1";
+        if (firstVoice.empty()) firstVoice = voice;
+        if (voice != firstVoice) {
+          if (pitch) ++piece.drops.voiceNotes;
+          continue;
+        }
+        PieceNote note;
+        note.grace = static_cast<bool>(child.child("grace"));
+        note.rest = !pitch;
+        if (pitch) {
+          note.step = StepOf(Trimmed(pitch.child_value("step")));
+          const int octave = pitch.child("octave").text().as_int(4);
+          if (note.step < 0 || octave < -1 || octave > 10) continue;
+          double alter = 0;
+          if (const pugi::xml_node alterNode = pitch.child("alter")) {
+            alter = alterNode.text().as_double(0) * 100;
+          } else if (const pugi::xml_node accidental = child.child("accidental")) {
+            AccidentalCents(Trimmed(accidental.child_value()), alter);
+          }
+          if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
+          note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
+        }
+        for (pugi::xml_node tie : child.children("tie"))
+          if (std::string_view(tie.attribute("type").value()) == "start") note.tiedToNext = true;
+        for (pugi::xml_node notations : child.children("notations"))
+          for (pugi::xml_node tied : notations.children("tied"))
+            if (std::string_view(tied.attribute("type").value()) == "start") note.tiedToNext = true;
+
+        if (child.child("chord")) {
+          // The top note of the chord sounds; the others are counted.
+          PieceNote* previous = nullptr;
+          for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
+            if (it->grace == note.grace) {
+              previous = &*it;
+              break;
+            }
+          if (previous && !note.rest) {
+            ++piece.drops.chordNotes;
+            if (!previous->rest && note.cents > previous->cents) {
+              previous->cents = note.cents;
+              previous->step = note.step;
+            }
+          }
+          continue;
+        }
+        if (!note.grace) {
+          note.duration = DurationOf(child, divisions);
+          if (note.duration <= 0) continue;
+        }
+        measure.notes.push_back(note);
+      }
+    }
+    measure.ending = ending;
+    measure.endingStops = endingStops && ending > 0;
+    if (endingStops) ending = 0;
+    piece.measures.push_back(std::move(measure));
+  }
+}
+
+}  // namespace
+
+bool AccidentalCents(std::string_view name, double& cents) {
+  for (const AccidentalValue& value : kAccidentalValues)
+    if (value.name == name) {
+      cents = value.cents;
+      return true;
+    }
+  return false;
+}
+
+std::string ReadMusicXml(std::string_view bytes, Piece& piece, int part) {
+  piece = Piece{};
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
+  if (!parsed)
+    return std::string("MusicXML dosyasi bozuk: ") + parsed.description() + " (" + std::to_string(parsed.offset) +
+           ". bayt).\n";
+  const pugi::xml_node root = document.document_element();
+  const std::string_view rootName = root.name();
+  if (rootName == "score-timewise") return "Zaman sirali (timewise) MusicXML okunmuyor: yalniz partwise.\n";
+  if (rootName != "score-partwise") return "Dosya bir MusicXML notasi degil: score-partwise yok.\n";
+
+  std::string_view title = Trimmed(root.child("work").child_value("work-title"));
+  if (title.empty()) title = Trimmed(root.child_value("movement-title"));
+  piece.title = std::string(title);
+
+  pugi::xml_node chosen;
+  int index = 0;
+  for (pugi::xml_node p : root.children("part")) {
+    ++index;
+    if (part > 0 ? index == part : HoldsNotes(p)) {
+      chosen = p;
+      break;
+    }
+  }
+  if (!chosen && part > 0) return "MusicXML notasinda " + std::to_string(part) + ". parti yok.\n";
+  if (!chosen || !HoldsNotes(chosen)) return "MusicXML notasinin partisinde hic nota yok.\n";
+  ReadPart(chosen, piece);
+  for (pugi::xml_node p : root.children("part"))
+    if (p != chosen) piece.drops.voiceNotes += PitchedNotes(p);
+  return "";
+}
+
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+// An entry's bytes, false when it is missing, too large or unreadable.
+bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
+    return false;
+  zip_file_t* file = zip_fopen(archive, name, 0);
+  if (!file) return false;
+  out.resize(static_cast<size_t>(stat.size));
+  const zip_int64_t got = out.empty() ? 0 : zip_fread(file, out.data(), out.size());
+  zip_fclose(file);
+  return got == static_cast<zip_int64_t>(out.size());
+}
+
+}  // namespace
+
+std::string ReadMxl(std::string_view bytes, Piece& piece, int part) {
+  piece = Piece{};
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return "MXL dosyasi acilamadi.\n";
+  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(source);
+    return "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n";
+  }
+  // The container names its root file; without one, the first MusicXML file of the archive.
+  std::string rootFile;
+  std::string container;
+  if (ReadEntry(archive.get(), "META-INF/container.xml", container)) {
+    pugi::xml_document document;
+    if (document.load_buffer(container.data(), container.size()))
+      rootFile = document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
+  }
+  if (rootFile.empty()) {
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < entries && rootFile.empty(); ++i) {
+      const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+      const std::string_view n = name ? name : "";
+      if (n.starts_with("META-INF/")) continue;
+      if (n.ends_with(".musicxml") || n.ends_with(".xml")) rootFile = n;
+    }
+  }
+  std::string score;
+  if (rootFile.empty() || !ReadEntry(archive.get(), rootFile.c_str(), score))
+    return "MXL arsivinde nota dosyasi yok.\n";
+  return ReadMusicXml(score, piece, part);
+}
