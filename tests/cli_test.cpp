@@ -217,7 +217,7 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
 
 TEST(Info, UsageErrors) {
   const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
-  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play)\n";
+  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play import)\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, cliUsage},
       {{"inform"}, cliUsage},
