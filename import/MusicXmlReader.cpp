@@ -55,6 +55,11 @@ constexpr AccidentalValue kAccidentalValues[] = {
     {"flat-4", -4 * kCommaCents},
 };
 
+// An alteration as the steps of the 53-tone division that the music's theory, and Nuv's
+// accidentals, are made of: a quarter tone is read as the two commas it stands for in this music,
+// a sharp as the four of a bakiye, before the nearest of Nuv's accidentals is chosen.
+double OnCommaGrid(double cents) { return std::round(cents / kCommaCents) * kCommaCents; }
+
 constexpr int kStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
 int StepOf(std::string_view step) {
@@ -140,7 +145,7 @@ void ReadKey(const pugi::xml_node& key, Piece& piece) {
     static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
     const int count = fifths.text().as_int(0);
     for (int i = 0; i < std::min(std::abs(count), 7); ++i)
-      piece.key.emplace_back(count > 0 ? kOrder[i] : kOrder[6 - i], count > 0 ? 100.0 : -100.0);
+      piece.key.emplace_back(count > 0 ? kOrder[i] : kOrder[6 - i], OnCommaGrid(count > 0 ? 100.0 : -100.0));
     return;
   }
   // Non-traditional keys: key-step, key-alter and key-accidental in turn. The accidental, when
@@ -154,7 +159,7 @@ void ReadKey(const pugi::xml_node& key, Piece& piece) {
     if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
         AccidentalCents(Trimmed(accidental.child_value()), named))
       cents = named;
-    if (s >= 0 && std::isfinite(cents)) piece.key.emplace_back(s, cents);
+    if (s >= 0 && std::isfinite(cents) && std::fabs(cents) <= 1200) piece.key.emplace_back(s, OnCommaGrid(cents));
   }
 }
 
@@ -264,6 +269,7 @@ void ReadPart(const pugi::xml_node& part, Piece& piece) {
             AccidentalCents(Trimmed(accidental.child_value()), alter);
           }
           if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
+          alter = OnCommaGrid(alter);
           note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
         }
         for (pugi::xml_node tie : child.children("tie"))

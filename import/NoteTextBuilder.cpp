@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "score/Pitch.h"
 #include "score/Symbols.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr double kCommaCents = 1200.0 / 53;
 constexpr Duration kStep = kWhole / 192;  // one 192th
 constexpr int kNoteLetterCount = 22;
+// A spelling on the source's own letter is kept when it sounds at most this much farther than the
+// nearest: E with '$' for a written F a quarter tone sharp would be nearer by a few cents, but
+// reads as another note.
+constexpr double kSpellingTolerance = 10;
 // Nuv's letters sound an octave below the written pitch of the scores it is given: a written A4
 // is its "L".
 constexpr double kWrittenOffset = 1200;
@@ -190,14 +195,6 @@ class TextWriter {
   std::string m_text;
 };
 
-// Nuv's accidentals are steps of the 53-tone division, as the music's own theory has it: a pitch
-// is taken to the nearest comma above or below A before its spelling is chosen, so that a quarter
-// tone reads as the two commas it stands for and not as a step of another size that happens nearer.
-double OnCommaGrid(double cents) {
-  constexpr double kA = 5700;  // A3, Nuv's "L"
-  return kA + std::round((cents - kA) / kCommaCents) * kCommaCents;
-}
-
 Duration MeasureLength(int beats, int beatType) {
   return beatType > 0 ? kWhole * beats / beatType : kWhole;
 }
@@ -254,21 +251,25 @@ SpelledPitch NearestSpelling(double cents, int step) {
   const size_t middle = static_cast<size_t>(at - all.begin());
   const size_t first = middle >= 6 ? middle - 6 : 0;
   const size_t last = std::min(all.size(), middle + 6);
+  double nearest = 1e9;
+  for (size_t i = first; i < last; ++i) nearest = std::min(nearest, std::fabs(all[i].cents - cents));
+  // Of those that sound about as near, the source's own letter, then the nearest, then the plainer.
   const Candidate* best = nullptr;
+  double bestDistance = 0;
   for (size_t i = first; i < last; ++i) {
     const Candidate& c = all[i];
-    if (!best) {
-      best = &c;
-      continue;
-    }
-    const double d = std::fabs(c.cents - cents), bestD = std::fabs(best->cents - cents);
-    if (d < bestD - 0.01) {
-      best = &c;
-    } else if (d <= bestD + 0.01) {
-      // Alike in sound: the source's own letter, then the plainer spelling.
+    const double d = std::fabs(c.cents - cents);
+    if (d > nearest + kSpellingTolerance) continue;
+    if (best) {
       const bool stepMatch = LetterStep(c.letter) == step, bestStepMatch = LetterStep(best->letter) == step;
-      if (stepMatch != bestStepMatch ? stepMatch : (c.accidental == 0) > (best->accidental == 0)) best = &c;
+      if (stepMatch != bestStepMatch) {
+        if (!stepMatch) continue;
+      } else if (d > bestDistance + 0.01 || (d > bestDistance - 0.01 && (c.accidental != 0 || best->accidental == 0))) {
+        continue;
+      }
     }
+    best = &c;
+    bestDistance = d;
   }
   return {best->letter, best->accidental, best->cents};
 }
@@ -277,6 +278,10 @@ BuiltScore BuildNoteText(const Piece& piece) {
   BuiltScore built;
   built.title = piece.title;
   Approximations& approximations = built.approximations;
+  // Empty measures at the end, as editors leave them, are no part of the piece.
+  size_t count = piece.measures.size();
+  while (count > 0 && piece.measures[count - 1].notes.empty()) --count;
+  const std::span<const PieceMeasure> measuresIn(piece.measures.data(), count);
   approximations.graceNotesDropped = piece.drops.graceNotes;
   approximations.voiceNotesDropped = piece.drops.chordNotes + piece.drops.voiceNotes;
 
@@ -298,7 +303,7 @@ BuiltScore BuildNoteText(const Piece& piece) {
 
   // Time signatures and usuls: the piece's first, and the first change to another measure length.
   int beats = 4, beatType = 4;
-  for (const PieceMeasure& m : piece.measures)
+  for (const PieceMeasure& m : measuresIn)
     if (m.beats > 0 && m.beatType > 0) {
       beats = m.beats, beatType = m.beatType;
       break;
@@ -308,12 +313,12 @@ BuiltScore BuildNoteText(const Piece& piece) {
   const Duration firstLength = MeasureLength(beats, beatType);
 
   // The events of every measure, spelled, with the grace note each main note keeps.
-  std::vector<std::vector<Event>> measures(piece.measures.size());
+  std::vector<std::vector<Event>> measures(measuresIn.size());
   int curBeats = beats, curType = beatType, curTempo = 0;
   std::string curUsul;
   bool changed = false;
-  for (size_t mi = 0; mi < piece.measures.size(); ++mi) {
-    const PieceMeasure& m = piece.measures[mi];
+  for (size_t mi = 0; mi < measuresIn.size(); ++mi) {
+    const PieceMeasure& m = measuresIn[mi];
     if (m.beats > 0 && m.beatType > 0) curBeats = m.beats, curType = m.beatType;
     if (!m.usul.empty()) curUsul = m.usul;
     if (m.tempo > 0) curTempo = m.tempo;
@@ -345,7 +350,7 @@ BuiltScore BuildNoteText(const Piece& piece) {
         while (cents < kLetterPitch[1] * 100 - kCommaCents) cents += 1200, moved = true;
         while (cents > kLetterPitch[kNoteLetterCount] * 100 + kCommaCents) cents -= 1200, moved = true;
         if (moved) ++approximations.octavesMoved;
-        event.pitch = NearestSpelling(OnCommaGrid(cents), note.step);
+        event.pitch = NearestSpelling(cents, note.step);
         if (std::fabs(event.pitch.cents - cents) > kCommaCents) ++approximations.accidentalsRounded;
         event.tiedToNext = note.tiedToNext;
         if (grace) {
@@ -353,7 +358,7 @@ BuiltScore BuildNoteText(const Piece& piece) {
           while (graceCents < kLetterPitch[1] * 100 - kCommaCents) graceCents += 1200;
           while (graceCents > kLetterPitch[kNoteLetterCount] * 100 + kCommaCents) graceCents -= 1200;
           event.hasGrace = true;
-          event.grace = NearestSpelling(OnCommaGrid(graceCents), grace->step);
+          event.grace = NearestSpelling(graceCents, grace->step);
         }
       } else if (grace) {
         ++approximations.graceNotesDropped;
@@ -366,7 +371,7 @@ BuiltScore BuildNoteText(const Piece& piece) {
     if (grace) ++approximations.graceNotesDropped;
 
     // A pickup gets its rests before it, a short last measure after it; an empty one is all rest.
-    const bool last = mi + 1 == piece.measures.size();
+    const bool last = mi + 1 == measuresIn.size();
     if (sum < nominal && (mi == 0 || last || events.empty())) {
       Event rest;
       rest.rest = true;
@@ -396,29 +401,29 @@ BuiltScore BuildNoteText(const Piece& piece) {
   // The text: measures and what steers the playing order around their bar lines.
   TextWriter writer(file.keySig);
   const auto opening = [&](size_t mi, bool afterDalSegno) {
-    const PieceMeasure& m = piece.measures[mi];
+    const PieceMeasure& m = measuresIn[mi];
     if (m.coda && afterDalSegno) writer.Put(static_cast<char>(kToCodaMark));
     if (m.segno) writer.Put(static_cast<char>(kSegnoMark));
-    const bool opens = mi == 0 || piece.measures[mi - 1].ending != m.ending || piece.measures[mi - 1].endingStops;
+    const bool opens = mi == 0 || measuresIn[mi - 1].ending != m.ending || measuresIn[mi - 1].endingStops;
     if (m.ending > 0 && opens) writer.Put(std::string("[") + (m.ending == 1 ? "1" : "2") + ".\"");
   };
-  if (!piece.measures.empty()) {
-    if (piece.measures[0].repeatStart) writer.Put('{');
+  if (!measuresIn.empty()) {
+    if (measuresIn[0].repeatStart) writer.Put('{');
     opening(0, false);
   }
   bool inEnding = false;
-  for (size_t mi = 0; mi < piece.measures.size(); ++mi) {
-    const PieceMeasure& m = piece.measures[mi];
+  for (size_t mi = 0; mi < measuresIn.size(); ++mi) {
+    const PieceMeasure& m = measuresIn[mi];
     if (m.ending > 0) inEnding = true;
     for (const Event& event : measures[mi]) writer.Write(event, approximations);
     writer.EndMeasure();
-    const bool last = mi + 1 == piece.measures.size();
+    const bool last = mi + 1 == measuresIn.size();
     if (last) writer.EndPiece();
-    if (inEnding && (m.endingStops || last || piece.measures[mi + 1].ending != m.ending)) {
+    if (inEnding && (m.endingStops || last || measuresIn[mi + 1].ending != m.ending)) {
       writer.Put(']');
       inEnding = false;
     }
-    const PieceMeasure* next = last ? nullptr : &piece.measures[mi + 1];
+    const PieceMeasure* next = last ? nullptr : &measuresIn[mi + 1];
     if (m.repeatEnd) {
       writer.Put('}');
       if (next && next->repeatStart) writer.Put('{');
