@@ -147,8 +147,9 @@ std::string ReadSymbTr(std::string_view bytes, Piece& piece) {
     PieceNote note;
     const std::string_view name = Trim(field(kNota53));
     note.rest = name == "Es" || name.empty();
+    // A grace note takes its time from the note after it: its own Pay and Payda are 0.
     Duration duration = 0;
-    if (!DurationOf(field(kPay), field(kPayda), duration)) continue;
+    if (!DurationOf(field(kPay), field(kPayda), duration) && kod != 8) continue;
     if (!note.rest) {
       const long long commas = IntOf(field(kKoma53), -1);
       if (commas < 0 || commas > 1000) continue;
