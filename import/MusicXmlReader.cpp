@@ -139,7 +139,7 @@ std::string UsulOfWords(std::string_view words) {
   return std::string(name);
 }
 
-void ReadKey(const pugi::xml_node& key, Piece& piece) {
+void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
   if (const pugi::xml_node fifths = key.child("fifths")) {
     // Traditional keys: sharps F C G D A E B, flats the other way round.
     static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
@@ -177,7 +177,7 @@ int PitchedNotes(const pugi::xml_node& part) {
   return count;
 }
 
-void ReadPart(const pugi::xml_node& part, Piece& piece) {
+void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
   long long divisions = 1;
   std::string firstVoice;
   bool keyRead = false;
@@ -320,8 +320,8 @@ bool AccidentalCents(std::string_view name, double& cents) {
   return false;
 }
 
-std::string ReadMusicXml(std::string_view bytes, Piece& piece, int part) {
-  piece = Piece{};
+std::string ReadMusicXml(std::string_view bytes, ScorePiece& piece, int part) {
+  piece = ScorePiece{};
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
   if (!parsed)
@@ -375,8 +375,8 @@ bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
 
 }  // namespace
 
-std::string ReadMxl(std::string_view bytes, Piece& piece, int part) {
-  piece = Piece{};
+std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
+  piece = ScorePiece{};
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "import/Piece.h"
+#include "import/ScorePiece.h"
 
 // Fills piece and returns "" on success; else a message (UTF-8, ending in a line feed) that names
 // what is wrong, and piece is not to be used. part: 1 for the first part, …; 0 for the first with notes.
-std::string ReadMusicXml(std::string_view bytes, Piece& piece, int part = 0);
+std::string ReadMusicXml(std::string_view bytes, ScorePiece& piece, int part = 0);
 // The same for a .mxl container: the score its META-INF/container.xml names as the root file.
-std::string ReadMxl(std::string_view bytes, Piece& piece, int part = 0);
+std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part = 0);
 
 // The alteration in cents of a MusicXML accidental name, with a found flag; for the tests.
 bool AccidentalCents(std::string_view name, double& cents);

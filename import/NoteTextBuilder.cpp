@@ -274,7 +274,7 @@ SpelledPitch NearestSpelling(double cents, int step) {
   return {best->letter, best->accidental, best->cents};
 }
 
-BuiltScore BuildNoteText(const Piece& piece) {
+BuiltScore BuildNoteText(const ScorePiece& piece) {
   BuiltScore built;
   built.title = piece.title;
   Approximations& approximations = built.approximations;

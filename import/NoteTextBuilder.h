@@ -1,11 +1,11 @@
-// The note-text builder: a piece read from another format (Piece.h) written as Nuv's note text and
+// The note-text builder: a piece read from another format (ScorePiece.h) written as Nuv's note text and
 // note file header, with the letters and accidentals that sound nearest its pitches and the duration
 // symbols that keep every measure's exact length. What could not be written as it stands is counted.
 #pragma once
 
 #include <string>
 
-#include "import/Piece.h"
+#include "import/ScorePiece.h"
 
 // What a note file holds: key signature codes per note step index (that of kNoteLetters modulo 7),
 // the time signature and the note text, in code page 1254 and without a line end.
@@ -40,7 +40,7 @@ struct BuiltScore {
   Approximations approximations;
 };
 
-BuiltScore BuildNoteText(const Piece& piece);
+BuiltScore BuildNoteText(const ScorePiece& piece);
 
 // The note file's bytes: header lines and the note text, each ended by CR LF.
 std::string NoteFileBytes(const NoteFileContent& file);

@@ -69,7 +69,7 @@ ImportResult ImportScoreBytes(std::string_view bytes, ScoreFormat format, int pa
                    " notasina benziyor.\n";
     return result;
   }
-  Piece piece;
+  ScorePiece piece;
   switch (format) {
     case ScoreFormat::MusicXml:
       result.error = ReadMusicXml(bytes, piece, part);

@@ -74,8 +74,8 @@ bool DurationOf(std::string_view pay, std::string_view payda, Duration& duration
 
 }  // namespace
 
-std::string ReadSymbTr(std::string_view bytes, Piece& piece) {
-  piece = Piece{};
+std::string ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
+  piece = ScorePiece{};
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
 
   size_t lineEnd = bytes.find('\n');

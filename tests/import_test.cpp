@@ -128,8 +128,8 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
 // --- The builder ---
 
 // A piece of one measure of 4/4 from notes.
-Piece OneMeasure(std::vector<PieceNote> notes) {
-  Piece piece;
+ScorePiece OneMeasure(std::vector<PieceNote> notes) {
+  ScorePiece piece;
   PieceMeasure m;
   m.beats = 4;
   m.beatType = 4;
@@ -173,7 +173,7 @@ TEST(NoteTextBuilder, RestsOnlyTakeWholeSixtyFourths) {
 }
 
 TEST(NoteTextBuilder, KeySignatureOnlyWhereAnAccidentalWritesIt) {
-  Piece piece = OneMeasure({Note(7100 - 90.6, kWhole, 6)});
+  ScorePiece piece = OneMeasure({Note(7100 - 90.6, kWhole, 6)});
   piece.key = {{6, -90.6}, {3, 300}};  // B a bakiye flat: "b"; F three semitones sharp: none does
   const BuiltScore built = BuildNoteText(piece);
   EXPECT_EQ(built.file.keySig[4], 7);
@@ -182,7 +182,7 @@ TEST(NoteTextBuilder, KeySignatureOnlyWhereAnAccidentalWritesIt) {
 }
 
 TEST(NoteTextBuilder, AnAccidentalHoldsForItsStepInEveryOctaveUntilTheBar) {
-  Piece piece = OneMeasure({Note(6600, kWhole / 4, 3), Note(7800, kWhole / 4, 3), Note(6500, kWhole / 2, 3)});
+  ScorePiece piece = OneMeasure({Note(6600, kWhole / 4, 3), Note(7800, kWhole / 4, 3), Note(6500, kWhole / 2, 3)});
   PieceMeasure next;
   next.notes = {Note(6600, kWhole, 3)};
   piece.measures.push_back(next);

@@ -48,7 +48,7 @@ struct PieceDrops {
   int voiceNotes = 0;  // notes of voices after the first, and of parts not read
 };
 
-struct Piece {
+struct ScorePiece {
   std::string title;
   // Key signature: the step (0 C .. 6 B) and its alteration in cents; steps not named are natural.
   std::vector<std::pair<int, double>> key;
