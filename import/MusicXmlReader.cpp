@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -87,19 +88,61 @@ double TypeValue(std::string_view type) {
   return 0;
 }
 
-// A note's length: <duration> in divisions of a quarter note, or its <type>, dots and tuplet.
-Duration DurationOf(const pugi::xml_node& note, long long divisions) {
-  const pugi::xml_node durationNode = note.child("duration");
+// The parts of a <note> this reader looks at, found in one pass over its children: a score has
+// thousands of notes, and a search by name for each part would cost more than the parse.
+struct NoteParts {
+  pugi::xml_node pitch, duration, type, timeModification, accidental;
+  std::string_view voice;
+  int dots = 0;
+  bool cue = false, grace = false, chord = false, rest = false, tieStart = false;
+};
+
+// A number element's value, fallback when it holds none: std::from_chars, which the C library's
+// strtod under pugixml's as_double is several times slower than.
+double NumberOf(const pugi::xml_node& node, double fallback) {
+  const std::string_view text = Trimmed(node.child_value());
+  double value = fallback;
+  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+bool IsStart(const pugi::xml_node& tie) { return std::strcmp(tie.attribute("type").value(), "start") == 0; }
+
+NoteParts PartsOf(const pugi::xml_node& note) {
+  NoteParts parts;
+  for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
+    const std::string_view name = c.name();
+    if (name == "pitch") parts.pitch = c;
+    else if (name == "duration") parts.duration = c;
+    else if (name == "type") parts.type = c;
+    else if (name == "dot") ++parts.dots;
+    else if (name == "voice") parts.voice = Trimmed(c.child_value());
+    else if (name == "accidental") parts.accidental = c;
+    else if (name == "time-modification") parts.timeModification = c;
+    else if (name == "chord") parts.chord = true;
+    else if (name == "grace") parts.grace = true;
+    else if (name == "cue") parts.cue = true;
+    else if (name == "rest" || name == "unpitched") parts.rest = true;
+    else if (name == "tie") parts.tieStart = parts.tieStart || IsStart(c);
+    else if (name == "notations")
+      for (pugi::xml_node tied : c.children("tied")) parts.tieStart = parts.tieStart || IsStart(tied);
+  }
+  return parts;
+}
+
+// A length: <duration> in divisions of a quarter note, or the <type>, its dots and the tuplet.
+Duration DurationOf(const NoteParts& parts, long long divisions) {
   double whole = 0;
-  if (durationNode) {
-    const double d = durationNode.text().as_double(-1);
+  if (parts.duration) {
+    const double d = NumberOf(parts.duration, -1);
     if (!(d >= 0) || divisions <= 0) return -1;
     whole = d / 4 / static_cast<double>(divisions);
   } else {
-    whole = TypeValue(Trimmed(note.child_value("type")));
+    whole = TypeValue(Trimmed(parts.type.child_value()));
     double add = whole / 2;
-    for (pugi::xml_node dot = note.child("dot"); dot; dot = dot.next_sibling("dot"), add /= 2) whole += add;
-    if (const pugi::xml_node tm = note.child("time-modification")) {
+    for (int dot = 0; dot < parts.dots; ++dot, add /= 2) whole += add;
+    if (const pugi::xml_node tm = parts.timeModification) {
       const double actual = tm.child("actual-notes").text().as_double(0), normal = tm.child("normal-notes").text().as_double(0);
       if (actual > 0 && normal > 0) whole = whole * normal / actual;
     }
@@ -238,47 +281,48 @@ void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
         }
         if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
       } else if (name == "forward") {
-        const std::string_view voice = Trimmed(child.child_value("voice"));
-        if (voice.empty() || voice == firstVoice) {
+        const NoteParts parts = PartsOf(child);
+        if (parts.voice.empty() || parts.voice == firstVoice) {
           PieceNote rest;
           rest.rest = true;
-          rest.duration = DurationOf(child, divisions);
+          rest.duration = DurationOf(parts, divisions);
           if (rest.duration > 0) measure.notes.push_back(rest);
         }
       } else if (name == "note") {
-        if (child.child("cue")) continue;
-        const pugi::xml_node pitch = child.child("pitch");
-        std::string_view voice = Trimmed(child.child_value("voice"));
-        if (voice.empty()) voice = "1";
+        const NoteParts parts = PartsOf(child);
+        if (parts.cue) continue;
+        const std::string_view voice = parts.voice.empty() ? std::string_view("1") : parts.voice;
         if (firstVoice.empty()) firstVoice = voice;
         if (voice != firstVoice) {
-          if (pitch) ++piece.drops.voiceNotes;
+          if (parts.pitch) ++piece.drops.voiceNotes;
           continue;
         }
         PieceNote note;
-        note.grace = static_cast<bool>(child.child("grace"));
-        note.rest = !pitch;
-        if (pitch) {
-          note.step = StepOf(Trimmed(pitch.child_value("step")));
-          const int octave = pitch.child("octave").text().as_int(4);
+        note.grace = parts.grace;
+        note.rest = !parts.pitch;
+        note.tiedToNext = parts.tieStart;
+        if (parts.pitch) {
+          pugi::xml_node stepNode, alterNode, octaveNode;
+          for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
+            const std::string_view part = c.name();
+            if (part == "step") stepNode = c;
+            else if (part == "alter") alterNode = c;
+            else if (part == "octave") octaveNode = c;
+          }
+          note.step = StepOf(Trimmed(stepNode.child_value()));
+          const int octave = octaveNode.text().as_int(4);
           if (note.step < 0 || octave < -1 || octave > 10) continue;
           double alter = 0;
-          if (const pugi::xml_node alterNode = pitch.child("alter")) {
-            alter = alterNode.text().as_double(0) * 100;
-          } else if (const pugi::xml_node accidental = child.child("accidental")) {
-            AccidentalCents(Trimmed(accidental.child_value()), alter);
-          }
+          if (alterNode)
+            alter = NumberOf(alterNode, 0) * 100;
+          else if (parts.accidental)
+            AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
           if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
           alter = OnCommaGrid(alter);
           note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
         }
-        for (pugi::xml_node tie : child.children("tie"))
-          if (std::string_view(tie.attribute("type").value()) == "start") note.tiedToNext = true;
-        for (pugi::xml_node notations : child.children("notations"))
-          for (pugi::xml_node tied : notations.children("tied"))
-            if (std::string_view(tied.attribute("type").value()) == "start") note.tiedToNext = true;
 
-        if (child.child("chord")) {
+        if (parts.chord) {
           // The top note of the chord sounds; the others are counted.
           PieceNote* previous = nullptr;
           for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
@@ -296,7 +340,7 @@ void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
           continue;
         }
         if (!note.grace) {
-          note.duration = DurationOf(child, divisions);
+          note.duration = DurationOf(parts, divisions);
           if (note.duration <= 0) continue;
         }
         measure.notes.push_back(note);
