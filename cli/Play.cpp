@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -22,10 +23,10 @@ namespace {
 
 constexpr std::string_view kRenderUsage =
     "nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav] [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -47,6 +48,7 @@ struct PlayRequest {
   const char* path = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
+  const char* gain = nullptr;  // the synthesizer's, not a control's
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
 
   bool Given(std::string_view name) const {
@@ -72,6 +74,10 @@ bool ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
     };
     if (render && (argument == "-o" || argument == "--wav")) {
       if (!((argument == "-o" ? request.out : request.wav) = takeValue())) return false;
+      continue;
+    }
+    if (argument == "--gain") {
+      if (!(request.gain = takeValue())) return false;
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
@@ -178,6 +184,21 @@ void PromptToStop(HeadlessWindowSystem& user) {
   user.Press(IDCANCEL);
 }
 
+// The gain of --gain, or else of NUV_GAIN, checked before anything is read: one that is no gain is
+// refused with the range it takes. Sets the sequencer's gain from --gain.
+bool CheckGain(const char* option) {
+  const char* name = option ? "--gain" : "NUV_GAIN";
+  const char* value = option ? option : std::getenv("NUV_GAIN");
+  if (!value || (!option && !*value)) return true;  // an empty NUV_GAIN is no setting, as the sequencer reads it
+  double gain = 0;
+  if (!ParseGain(value, &gain)) {
+    std::fprintf(stderr, "nuv-cli: %s takes a number from %g to %g, not \"%s\"\n", name, kMinGain, kMaxGain, value);
+    return false;
+  }
+  if (option) SetSequencerGain(gain);
+  return true;
+}
+
 // The rendering's progress line; `context` keeps the piece's length, for the line at the end.
 void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   *static_cast<int*>(context) = totalMs;
@@ -191,6 +212,7 @@ int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
   if (!ParseArguments(argc, argv, render, request)) return UsageError(usage);
+  if (!CheckGain(request.gain)) return kExitUsage;
 
   CliSession session;
   bool optionsOk = true;
