@@ -112,20 +112,21 @@ bool IsStart(const pugi::xml_node& tie) { return std::strcmp(tie.attribute("type
 NoteParts PartsOf(const pugi::xml_node& note) {
   NoteParts parts;
   for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
-    const std::string_view name = c.name();
-    if (name == "pitch") parts.pitch = c;
-    else if (name == "duration") parts.duration = c;
-    else if (name == "type") parts.type = c;
-    else if (name == "dot") ++parts.dots;
-    else if (name == "voice") parts.voice = Trimmed(c.child_value());
-    else if (name == "accidental") parts.accidental = c;
-    else if (name == "time-modification") parts.timeModification = c;
-    else if (name == "chord") parts.chord = true;
-    else if (name == "grace") parts.grace = true;
-    else if (name == "cue") parts.cue = true;
-    else if (name == "rest" || name == "unpitched") parts.rest = true;
-    else if (name == "tie") parts.tieStart = parts.tieStart || IsStart(c);
-    else if (name == "notations")
+    const char* name = c.name();
+    const auto is = [name](const char* what) { return std::strcmp(name, what) == 0; };
+    if (is("pitch")) parts.pitch = c;
+    else if (is("duration")) parts.duration = c;
+    else if (is("type")) parts.type = c;
+    else if (is("dot")) ++parts.dots;
+    else if (is("voice")) parts.voice = Trimmed(c.child_value());
+    else if (is("accidental")) parts.accidental = c;
+    else if (is("time-modification")) parts.timeModification = c;
+    else if (is("chord")) parts.chord = true;
+    else if (is("grace")) parts.grace = true;
+    else if (is("cue")) parts.cue = true;
+    else if (is("rest") || is("unpitched")) parts.rest = true;
+    else if (is("tie")) parts.tieStart = parts.tieStart || IsStart(c);
+    else if (is("notations"))
       for (pugi::xml_node tied : c.children("tied")) parts.tieStart = parts.tieStart || IsStart(tied);
   }
   return parts;
@@ -304,10 +305,10 @@ void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
         if (parts.pitch) {
           pugi::xml_node stepNode, alterNode, octaveNode;
           for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
-            const std::string_view part = c.name();
-            if (part == "step") stepNode = c;
-            else if (part == "alter") alterNode = c;
-            else if (part == "octave") octaveNode = c;
+            const char* part = c.name();
+            if (std::strcmp(part, "step") == 0) stepNode = c;
+            else if (std::strcmp(part, "alter") == 0) alterNode = c;
+            else if (std::strcmp(part, "octave") == 0) octaveNode = c;
           }
           note.step = StepOf(Trimmed(stepNode.child_value()));
           const int octave = octaveNode.text().as_int(4);
@@ -364,10 +365,13 @@ bool AccidentalCents(std::string_view name, double& cents) {
   return false;
 }
 
-std::string ReadMusicXml(std::string_view bytes, ScorePiece& piece, int part) {
+std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
+  // In place, and without the line-end and attribute white-space conversions that nothing here
+  // looks at: the parse is most of an import's time.
+  const pugi::xml_parse_result parsed =
+      document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_cdata);
   if (!parsed)
     return std::string("MusicXML dosyasi bozuk: ") + parsed.description() + " (" + std::to_string(parsed.offset) +
            ". bayt).\n";
@@ -451,5 +455,5 @@ std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
   std::string score;
   if (rootFile.empty() || !ReadEntry(archive.get(), rootFile.c_str(), score))
     return "MXL arsivinde nota dosyasi yok.\n";
-  return ReadMusicXml(score, piece, part);
+  return ReadMusicXml(std::move(score), piece, part);
 }

@@ -60,7 +60,7 @@ ScoreFormat FormatOfPath(std::string_view path) {
   return ScoreFormat::NoteFile;
 }
 
-ImportResult ImportScoreBytes(std::string_view bytes, ScoreFormat format, int part) {
+ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
   ImportResult result;
   bool known = false;
   const ScoreFormat looks = Looks(bytes, known);
@@ -72,7 +72,7 @@ ImportResult ImportScoreBytes(std::string_view bytes, ScoreFormat format, int pa
   ScorePiece piece;
   switch (format) {
     case ScoreFormat::MusicXml:
-      result.error = ReadMusicXml(bytes, piece, part);
+      result.error = ReadMusicXml(std::move(bytes), piece, part);
       break;
     case ScoreFormat::Mxl:
       result.error = ReadMxl(bytes, piece, part);
@@ -95,25 +95,19 @@ ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int pa
     result.error = "Nota dosyasi acilamadi.\n";
     return result;
   }
+  // The whole file at once, into a buffer of its size.
   std::string bytes;
-  char buffer[65536];
-  bool failed = false;
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    bytes.append(buffer, got);
-    if (static_cast<long>(bytes.size()) > kMaxFileBytes) {
-      failed = true;
-      break;
-    }
-    if (got < sizeof buffer) {
-      failed = std::ferror(file) != 0;
-      break;
-    }
+  bool failed = std::fseek(file, 0, SEEK_END) != 0;
+  const long size = failed ? -1 : std::ftell(file);
+  failed = failed || size < 0 || size > kMaxFileBytes || std::fseek(file, 0, SEEK_SET) != 0;
+  if (!failed) {
+    bytes.resize(static_cast<size_t>(size));
+    failed = std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::ferror(file);
   }
   std::fclose(file);
   if (failed) {
     result.error = "Nota dosyasi cok büyük ya da okunamadi.\n";
     return result;
   }
-  return ImportScoreBytes(bytes, format, part);
+  return ImportScoreBytes(std::move(bytes), format, part);
 }

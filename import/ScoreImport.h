@@ -18,5 +18,5 @@ struct ImportResult {
 };
 
 // part: 1 for a MusicXML score's first part, …; 0 for the first that holds notes.
-ImportResult ImportScoreBytes(std::string_view bytes, ScoreFormat format, int part = 0);
+ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part = 0);
 ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int part = 0);
