@@ -62,14 +62,21 @@ std::string FoldName(std::string_view name) {
 }
 
 bool UsulNameMatches(std::string_view given, std::string_view entry) {
-  // The score's variant marks: a parenthesised time signature, a Roman numeral.
+  // The score's variant marks: a parenthesised time signature, a Roman numeral in any case.
   given = Trim(given);
   if (given.ends_with(")")) given = Trim(given.substr(0, given.rfind('(')));
-  for (std::string_view numeral : {" III", " II", " I"})
-    if (given.ends_with(numeral)) {
+  for (std::string_view numeral : {" iii", " ii", " i"}) {
+    if (given.size() < numeral.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < numeral.size(); ++i) {
+      const char c = given[given.size() - numeral.size() + i];
+      same = same && (c == numeral[i] || c == numeral[i] - 'a' + 'A');
+    }
+    if (same) {
       given = Trim(given.substr(0, given.size() - numeral.size()));
       break;
     }
+  }
   const std::string wanted = FoldName(given);
   if (wanted.empty()) return false;
   if (wanted == FoldName(entry)) return true;

@@ -278,6 +278,8 @@ TEST(UsulNameMatches, FoldsTurkishLettersBlanksAndTheCataloguesAlternatives) {
       {"Curcuna", "Aksak Semâî/Curcuna", true},
       {"Senginsemâî", "Yürük/Sengin Semâî", true},
       {"Yürüksemâî II", "Yürük/Sengin Semâî", true},
+      {"Yürüksemâî Ii", "Yürük/Sengin Semâî", true},
+      {"Sofyan I", "Sofyan", true},
       {"Yürüksemâî (6/4)", "Yürük/Sengin Semâî", true},
       {"Müsemmen", "Müsemmen (Katikofti)", true},
       {"Aksak", "Aksak (Cifte Sofyan)", true},
