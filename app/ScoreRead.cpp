@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kReadCaption = "Nuv: Nota oku";
-// The metronome fields take what a MIDI file's tempo can hold.
+// A score's tempo outside these is taken for a fault of the score: the fields keep their values.
 constexpr int kMinTempo = 4;
 constexpr int kMaxTempo = 1000;
 

@@ -54,7 +54,9 @@ void CheckPlayed(benchmark::State& state, const BenchSession& session) {
     }
 }
 
-void ImportAndRender(benchmark::State& state) {
+// "&Oku" and "&Nuv" in each iteration, with the score or the note file it gives, after pugixml's
+// parse of the score alone when parseFirst.
+void ReadAndPlay(benchmark::State& state, bool readScore, bool parseFirst) {
   const std::string score = ScorePath();
   const std::string notePath = NoteFileOf(state, score);
   if (notePath.empty()) return;
@@ -63,7 +65,12 @@ void ImportAndRender(benchmark::State& state) {
   SetSequencerCapture(out.c_str());
   session.Run(notePath, [&] {
     for (auto _ : state) {
-      session.user.AnswerFile(score);
+      if (parseFirst) {
+        const std::string bytes = FileBytes(score);
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer(bytes.data(), bytes.size()));
+      }
+      session.user.AnswerFile(readScore ? score : notePath);
       session.dlg.OnRead();
       session.dlg.OnPlay();
     }
@@ -73,27 +80,8 @@ void ImportAndRender(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSize(score));
 }
 
-void ParseAloneAndRenderNoteFile(benchmark::State& state) {
-  const std::string score = ScorePath();
-  const std::string notePath = NoteFileOf(state, score);
-  if (notePath.empty()) return;
-  const std::string out = BenchFolder() + "/captured.mid";
-  BenchSession session;
-  SetSequencerCapture(out.c_str());
-  session.Run(notePath, [&] {
-    for (auto _ : state) {
-      const std::string bytes = FileBytes(score);
-      pugi::xml_document document;
-      benchmark::DoNotOptimize(document.load_buffer(bytes.data(), bytes.size()));
-      session.user.AnswerFile(notePath);
-      session.dlg.OnRead();
-      session.dlg.OnPlay();
-    }
-  });
-  SetSequencerCapture(nullptr);
-  CheckPlayed(state, session);
-  state.SetBytesProcessed(state.iterations() * FileSize(score));
-}
+void ImportAndRender(benchmark::State& state) { ReadAndPlay(state, true, false); }
+void ParseAloneAndRenderNoteFile(benchmark::State& state) { ReadAndPlay(state, false, true); }
 
 }  // namespace
 

@@ -24,11 +24,6 @@ struct Approximations {
   int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
   int accidentalsRounded = 0;  // pitches more than a comma from the nearest letter and accidental
   int measuresCompleted = 0;   // a pickup or a short last measure filled with rests
-
-  bool Any() const {
-    return notesSplit || valuesRounded || graceNotesDropped || voiceNotesDropped || octavesMoved ||
-           accidentalsRounded || measuresCompleted;
-  }
 };
 
 struct BuiltScore {
