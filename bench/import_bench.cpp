@@ -64,6 +64,11 @@ void ReadAndPlay(benchmark::State& state, bool readScore, bool parseFirst) {
   BenchSession session;
   SetSequencerCapture(out.c_str());
   session.Run(notePath, [&] {
+    // The usuls the score names, chosen after each reading of the note file as well, so that both
+    // sides render the same kudüm.
+    session.user.AnswerFile(score);
+    session.dlg.OnRead();
+    const int usul1 = session.dlg.m_cmbUsul1.GetCurSel(), usul2 = session.dlg.m_cmbUsul2.GetCurSel();
     for (auto _ : state) {
       if (parseFirst) {
         const std::string bytes = FileBytes(score);
@@ -72,6 +77,10 @@ void ReadAndPlay(benchmark::State& state, bool readScore, bool parseFirst) {
       }
       session.user.AnswerFile(readScore ? score : notePath);
       session.dlg.OnRead();
+      if (!readScore) {
+        session.dlg.m_cmbUsul1.SetCurSel(usul1);
+        session.dlg.m_cmbUsul2.SetCurSel(usul2);
+      }
       session.dlg.OnPlay();
     }
   });
