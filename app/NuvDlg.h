@@ -2,6 +2,7 @@
 // renderer for its life, and its commands hand them to the core's steps:
 //   app/NuvDlg.cpp       construction, data exchange, start-up values, window menu, icon
 //   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
+//   app/ScoreRead.cpp    ReadScoreFile (MusicXML and SymbTr scores through import/)
 //   app/PlayCommand.cpp  OnPlay, WriteMidiFile, and what the walk asks of the window (RenderPort)
 //   app/Playback.cpp     PlayMidiFile
 // The steps themselves: score/ (ReadNoteFile, ScanMeasures, IdentifyUsuls) and render/ (Renderer:
@@ -55,6 +56,9 @@ class CNuvDlg : public CDialog, public RenderPort {
 
   // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();
+  // A MusicXML or SymbTr score, by its name's extension, into the note text; false, and nothing
+  // done, for any other name.
+  bool ReadScoreFile(const std::string& path, const std::string& fileName);
   void IdentifyUsuls();
 
   // Playing: the walk, the file, the sequencer.

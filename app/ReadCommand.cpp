@@ -35,6 +35,7 @@ void FillSelector(CComboBox& combo, UsulFamily family) {
 void CNuvDlg::OnRead() {
   CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, ResourceText(IDS_NOTE_FILTER));
   if (fileDialog.DoModal() != IDOK) return;
+  if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
 
   // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
   FILE* file = std::fopen(fileDialog.GetPathName().c_str(), "rb");

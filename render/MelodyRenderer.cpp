@@ -4,23 +4,13 @@
 #include <cstdint>
 
 #include "Walk.h"
+#include "score/Pitch.h"
 #include "score/Symbols.h"
 
 namespace {
 
 // Duration units (1/64 of a whole note) of a duration digit, by its position in kDurationSymbols.
 constexpr int DurationUnits(int digit) { return kDurationLengths[digit] / 2; }
-
-// MIDI key per note letter, by its position in kNoteLetters.
-constexpr int kLetterPitch[23] = {0,  41, 43, 45, 47, 48, 50, 52, 53, 55, 57, 59,
-                                  60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77};
-
-// Per accidental code (its position in kAccidentals, 0 for none): semitones, and bend units.
-constexpr int kAccidentalSemitones[9] = {0, 2, 1, 1, 0, 0, 0, -1, -1};
-constexpr int kAccidentalBend[9] = {0, -10, 10, 0, 10, 0, -10, 10, 0};
-
-// Bend units per pitch class of the written key.
-constexpr int kPitchClassBend[12] = {-2, -5, -2, -4, 2, -4, -6, -2, -4, 0, -3, 3};
 
 // The melody stops short of the buffers' end: after a rest above 9900, after a note above 9990.
 constexpr int kRestLimit = 9900;

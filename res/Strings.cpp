@@ -14,13 +14,16 @@ constexpr StringResource kStrings[] = {
     {IDS_KUDUM_CAPTION, "Nota: Nuv"},
     {IDS_TITLE, "Nuv - "},
     {IDS_EMPTY_TITLE, "Nuv - [bos]"},
-    {IDS_NOTE_FILTER, "Nota (*.nta)|*.nta||"},
+    {IDS_NOTE_FILTER,
+     "Nota (*.nta)|*.nta|MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||"},
     {IDS_NO_KUDUM, "Kudüm yok"},
     {IDS_CHOOSE_USUL, "Listeden seciniz"},
     // Reading.
     {IDS_CANNOT_OPEN, "Nota dosyasi acilamadi.\n"},
     {IDS_KEY_FAULT, "Donanimda hata var.\n"},
     {IDS_NOTE_LINE_FAULT, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+    {IDS_TEXT_TOO_LONG, "Nota cok uzun: notasi %d karakter, en fazla %d karakter okunur.\n"},
+    {IDS_TOO_MANY_BARS, "Nota cok uzun: %d ölcü cizgisi, en fazla %d.\n"},
     // The identification: no measure value, or a third distinct one; a measure that is no whole
     // number of beats; a number of beats that no usul has.
     {IDS_NO_MEASURE,
