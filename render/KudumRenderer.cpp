@@ -107,7 +107,7 @@ class StrokeTimer {
     return size;
   }
 
-  // Whether the strokes of `pattern` fit below the 10000th byte from pos. Far from the end the
+  // Whether the strokes of `pattern` fit in the buffer from pos. Far from the end the
   // largest stroke tells at once; only near it are the strokes counted.
   bool FitFrom(int pos, const char* pattern, int length, int buffer) const {
     if (pos < 0 || pos > kTrackBufSize) return false;
@@ -175,7 +175,7 @@ bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - siz
 
 // Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes back, and
 // buffer 2 from m_kudumPos2, which moves on by its own bytes. -1, and nothing written, when the bar does
-// not fit whole below the 10000th byte of either buffer.
+// not fit whole in either buffer.
 int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
   const int barCount = m_barCount < kMaxBars ? m_barCount : kMaxBars;
   int bar = 0;
@@ -213,7 +213,7 @@ int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
 }
 
 // Appends the strokes of `pattern` (`length` characters) to kudüm buffer 2 or 3 from kudumPos and returns
-// the position after them; -1, and nothing written, when they do not fit below the 10000th byte.
+// the position after them; -1, and nothing written, when they do not fit in the buffer.
 int CNuvDlg::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer) {
   if (buffer != 2 && buffer != 3) return -1;
   if (!pattern) return kudumPos;

@@ -29,18 +29,15 @@ constexpr int kAccidentalBend[9] = {0, -10, 10, 0, 10, 0, -10, 10, 0};
 // Bend units per pitch class of the written key.
 constexpr int kPitchClassBend[12] = {-2, -5, -2, -4, 2, -4, -6, -2, -4, 0, -3, 3};
 
-// The melody stops short of the buffers' end: after a rest above 9900, after a note above 9990.
-constexpr int kRestLimit = 9900;
-constexpr int kNoteLimit = 9990;
-constexpr int kKudumLimit = 9990;
+// The melody stops short of the buffers' end: 100 bytes before it after a rest, 10 after a note;
+// a kudüm bar is begun only up to 10 bytes before it.
+constexpr int kRestLimit = kTrackBufSize - 100;
+constexpr int kNoteLimit = kTrackBufSize - 10;
+constexpr int kKudumLimit = kTrackBufSize - 10;
 
 // A duration unit never goes below one tick, and never so high that the longest stroke of a bar
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
-
-// Faults of the note text told at one Play command, at most: a broken file would otherwise ask for
-// hundreds of clicks before it plays.
-constexpr int kMaxFaultMessages = 10;
 
 // Far more steps than any real walk takes, with every repeat and jump: a text that would still be
 // walking after this goes round for ever.
@@ -120,9 +117,10 @@ CNuvDlg::WalkStep CNuvDlg::StopWith(const char* text, const char* caption) {
 // A fault of the note text is told once where it stands, however often repeats and jumps come back
 // to it, and only the first ten of them; the walk goes on past each fault, told or not.
 bool CNuvDlg::TellsFault(PlayWalk& walk, int pos) {
-  if (pos < 0 || pos >= kNoteTextSize || walk.faultTold[pos] || walk.faultsTold >= kMaxFaultMessages) return false;
-  walk.faultTold[pos] = 1;
-  ++walk.faultsTold;
+  if (walk.faultsTold >= PlayWalk::kMaxFaultsTold) return false;
+  for (int i = 0; i < walk.faultsTold; ++i)
+    if (walk.faultAt[i] == pos) return false;
+  walk.faultAt[walk.faultsTold++] = pos;
   return true;
 }
 

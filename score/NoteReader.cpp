@@ -68,20 +68,25 @@ int CNuvDlg::ReadIntLine(FILE* file) {
   return static_cast<int>(negative ? 0u - value : value);
 }
 
-// Stores at most 1020 characters of the line and ends the text with two "@": over the carriage
-// return and after it, or, for a line without one, after its last character. Returns the stored
-// length, or -1 for an empty line or a read error.
+// Stores the line whole and ends the text with two "@": over the carriage return and after it, or,
+// for a line without one, after its last character. Returns the stored length, or -1 for an empty
+// line, a read error, or a line of more than kMaxNoteLen characters before its line feed: such a
+// line is not cut, and reading stops at the first character past the limit.
 int CNuvDlg::ReadNoteLine(FILE* file) {
   int i = 0;
+  bool tooBig = false;
   for (;;) {
     const int c = std::getc(file);
     if (c == '\n' || c == EOF) break;
-    if (i == kMaxNoteLen) break;
+    if (i == kMaxNoteLen) {
+      tooBig = true;
+      break;
+    }
     m_noteText[i++] = static_cast<char>(c);
   }
   m_noteText[i] = '\0';
-  if (std::ferror(file) || i == 0) return -1;
-  if (m_noteText[i - 1] == '\r' || i == kMaxNoteLen) {
+  if (std::ferror(file) || i == 0 || tooBig) return -1;
+  if (m_noteText[i - 1] == '\r') {
     m_noteText[i - 1] = '@';
     m_noteText[i] = '@';
     return i;

@@ -297,9 +297,10 @@ TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
 TEST(Render, ExitStatuses) {
   TempDir dir;
   const std::string out = dir.Path() + "/out.mid";
-  std::string tooLong = "{";
-  for (int i = 0; i < 100; ++i) tooLong += "4d4r4m4f|";
-  const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}"));
+  // 7000 bars played four times, through a repeat and a dal segno: 112000 notes, more than a track holds.
+  std::string tooLong = "\xAB{";
+  for (int i = 0; i < 7000; ++i) tooLong += "4d4r4m4f|";
+  const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}\xAB"));
   struct Case {
     std::vector<std::string> arguments;
     int status;

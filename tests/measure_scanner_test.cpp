@@ -115,11 +115,23 @@ TEST(ScanMeasures, ANewScanStartsFromScratch) {
   EXPECT_EQ(session.dlg.m_usul2, -1);
 }
 
-// The table holds 200 entries. Bar symbols past them still measure, so a third value there still
-// stops the scan, but they get no entry.
+// A piece of more bars than the table once held: every bar symbol has its entry.
+TEST(ScanMeasures, EveryBarOfAPieceOf300BarsGetsItsEntry) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 2 ? "4D|" : "8D8R|";
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, text));
+  const CNuvDlg& dlg = session.dlg;
+  ASSERT_EQ(dlg.m_barCount, 300);
+  EXPECT_EQ(dlg.m_barPos[299], static_cast<int>(text.size()) - 1);
+  EXPECT_EQ(dlg.m_barUsul[299], 1);
+}
+
+// The table holds kMaxBars entries. Bar symbols past them still measure, so a third value there
+// still stops the scan, but they get no entry.
 TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
   std::string text;
-  for (int i = 0; i < 210; ++i) text += "4D|";
+  for (int i = 0; i < kMaxBars + 16; ++i) text += "4D|";
   DialogSession session;
   session.Read(NoteFile({{0, 0}}, 4, 4, text + "2D|"));
   CNuvDlg& dlg = session.dlg;
