@@ -12,6 +12,7 @@
 //   app/Playback.cpp          PlayMidiFile
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,9 @@ constexpr int kMaxNoteLen = 65532;
 constexpr int kTrackBufSize = 1048576;
 constexpr int kMaxBars = 16384;
 
+// The tables indexed by text position hold text positions and bar entries in 16 bits.
+static_assert(kNoteTextSize <= 65536 && kMaxBars < 65536);
+
 // The player state's large tables, in one block from calloc: its pages cost memory only once they are
 // written, so a short piece takes a few pages of the megabytes a long one may fill.
 struct NoteTables {
@@ -35,6 +39,11 @@ struct NoteTables {
   unsigned char trackBuf[4][kTrackBufSize];
   int barUsul[kMaxBars];
   int barPos[kMaxBars];
+  // Per text position, made by the scanner for the walk: the first bar entry at or after it, and
+  // where the searches of a triplet's close and of a grace note's main note end from there.
+  std::uint16_t barAt[kNoteTextSize];
+  std::uint16_t groupEnd[kNoteTextSize];
+  std::uint16_t noteAhead[kNoteTextSize];
 };
 
 struct FreeNoteTables {
@@ -117,6 +126,11 @@ class CNuvDlg : public CDialog {
   // Measures and usuls.
   void ScanMeasures();
   int ErrorLocation(int which);
+  // The entry of the bar that holds text position pos: the first entry at or after it, m_barCount
+  // past the last one. From the index that IndexBars makes, which ScanMeasures calls; whoever sets
+  // the bar table otherwise calls it too.
+  int BarEntryAt(int pos) const;
+  void IndexBars();
   void IdentifyUsuls();
 
   // Events into the track buffers.
@@ -172,6 +186,7 @@ class CNuvDlg : public CDialog {
   char At(int pos) const { return pos >= 0 && pos < m_noteLen ? m_noteText[pos] : '\0'; }
   int SearchFor(int pos, char symbol) const;  // the symbol's position from pos on, or where the text ends
   int SkipFiller(int pos) const;              // past "@" and bar symbols
+  void IndexLookAheads();                     // the note text's look-ahead tables, for the scanner and the walk
 };
 
 // The 1-based position of c in symbols, 0 when c is not among them.

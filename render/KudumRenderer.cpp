@@ -177,10 +177,8 @@ bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - siz
 // buffer 2 from m_kudumPos2, which moves on by its own bytes. -1, and nothing written, when the bar does
 // not fit whole in either buffer.
 int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
-  const int barCount = m_barCount < kMaxBars ? m_barCount : kMaxBars;
-  int bar = 0;
-  while (bar < barCount && m_barPos[bar] != textPos) ++bar;
-  if (bar >= barCount) return kudumPos;
+  const int bar = BarEntryAt(textPos);
+  if (bar >= m_barCount || m_barPos[bar] != textPos) return kudumPos;  // no bar symbol there
 
   const bool firstUsul = m_barUsul[bar] == 1;
   const int entry = (firstUsul ? m_cmbUsul1 : m_cmbUsul2).GetCurSel();

@@ -91,12 +91,7 @@ void CNuvDlg::OnPlay() {
       step = PlayToCoda(walk);
     } else if (c == '(') {
       ++walk.pos;
-      const int end = [&] {
-        int i = walk.pos;
-        while (i < m_noteLen && m_noteText[i] != ')' && m_noteText[i] != '3') ++i;
-        return i;
-      }();
-      if (At(end) == '3') m_triplet = 1;
+      if (At(m_tables->groupEnd[walk.pos]) == '3') m_triplet = 1;  // the first ")" or "3" from here
       m_legato = 1;
     } else if (c == ')' || c == '3') {
       if (c == '3') m_triplet = 0;
@@ -155,10 +150,11 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
   if (t == 0) {
     // A grace note takes one unit before a short note (digits 5 to 8), two before a longer one. The
     // search for that note starts at the second character after the grace note's letter.
+    // Where the search ends is in the look-ahead table; with no such note, at the text's last character.
     int e = 0;
-    for (int i = walk.pos + 1; i < m_noteLen; ++i) {
-      e = SymbolIndex(m_noteText[i], kDurationSet);
-      if (e != 0 && IsNoteLetter(m_noteText[i + 1])) break;
+    if (walk.pos + 1 < m_noteLen) {
+      const int found = m_tables->noteAhead[walk.pos + 1];
+      e = SymbolIndex(m_noteText[found < m_noteLen ? found : m_noteLen - 1], kDurationSet);
     }
     m_graceUnits = e >= 5 ? 1 : 2;
     ticks = m_graceUnits * m_unitTicks;
@@ -245,12 +241,8 @@ CNuvDlg::WalkStep CNuvDlg::PlayKudumBar(PlayWalk& walk, int textPos, bool testRo
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
 bool CNuvDlg::SwitchUsulSection(int pos) {
-  int u = 0;
-  for (int i = 0; i < m_barCount; ++i)
-    if (m_barPos[i] >= pos) {
-      u = m_barUsul[i];
-      break;
-    }
+  const int bar = BarEntryAt(pos);  // the bar line that closes the bar holding pos
+  const int u = bar < m_barCount ? m_barUsul[bar] : 0;
   if (u == 1 && s_usulSection != 1) m_unitTicks = 15;
   if (u == 2 && s_usulSection != 2) {
     UpdateData(TRUE);

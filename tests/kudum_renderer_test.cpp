@@ -148,6 +148,7 @@ class KudumBarTest : public testing::Test {
       dlg.m_barPos[dlg.m_barCount] = pos;
       dlg.m_barUsul[dlg.m_barCount++] = usul;
     }
+    dlg.IndexBars();
   }
 
   // The family from `first` (`size` names, then "Kudüm yok") into a selector, `current` its entry.

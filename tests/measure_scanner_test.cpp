@@ -127,6 +127,18 @@ TEST(ScanMeasures, EveryBarOfAPieceOf300BarsGetsItsEntry) {
   EXPECT_EQ(dlg.m_barUsul[299], 1);
 }
 
+// The bar that holds a text position: the first entry at or after it, the count past the last one.
+TEST(ScanMeasures, IndexFindsTheBarOfEveryPosition) {
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, "4D|4R||4M|8F"));
+  const CNuvDlg& dlg = session.dlg;
+  ASSERT_EQ(dlg.m_barCount, 4);
+  const int expected[] = {0, 0, 0, 1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4};  // positions 0 to 13, the "@" ends included
+  for (int pos = 0; pos < 14; ++pos) EXPECT_EQ(dlg.BarEntryAt(pos), expected[pos]) << "position " << pos;
+  EXPECT_EQ(dlg.BarEntryAt(-1), 0);
+  EXPECT_EQ(dlg.BarEntryAt(kNoteTextSize + 5), 4);
+}
+
 // The table holds kMaxBars entries. Bar symbols past them still measure, so a third value there
 // still stops the scan, but they get no entry.
 TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
