@@ -27,7 +27,8 @@ CNuvDlg::CNuvDlg(CWnd* parent)
       m_noteText(m_tables->noteText),
       m_trackBuf(m_tables->trackBuf),
       m_barUsul(m_tables->barUsul),
-      m_barPos(m_tables->barPos) {
+      m_barPos(m_tables->barPos),
+      m_barValue(m_tables->barValue) {
   m_volume2 = 0;
   m_volume1 = 0;
   m_tempo1 = 0;

@@ -39,6 +39,7 @@ struct NoteTables {
   unsigned char trackBuf[4][kTrackBufSize];
   int barUsul[kMaxBars];
   int barPos[kMaxBars];
+  int barValue[kMaxBars];
   // Per text position, made by the scanner for the walk: the first bar entry at or after it, and
   // where the searches of a triplet's close and of a grace note's main note end from there.
   std::uint16_t barAt[kNoteTextSize];
@@ -95,6 +96,7 @@ class CNuvDlg : public CDialog {
   unsigned char (&m_trackBuf)[4][kTrackBufSize];  // 0, 1: the instruments; 2, 3: the kudüm
   int (&m_barUsul)[kMaxBars];   // per bar symbol: 1 or 2, the usul of the bar
   int (&m_barPos)[kMaxBars];    // per bar symbol: its position in m_noteText
+  int (&m_barValue)[kMaxBars];  // per bar symbol: the measure value in force there, -1 before the first
   int m_usul1 = 0;  // measure value, then the first catalogue index of its family
   int m_usul2 = 0;  // the same for the second usul; -1 when the piece has none
   int m_voltaLevel = 0;  // -1, or 0 or 1: the innermost open volta group

@@ -115,6 +115,7 @@ void CNuvDlg::ScanMeasures() {
       if (k < kMaxBars) {
         m_barPos[k] = p;
         m_barUsul[k] = value == m_usul1 ? 1 : 2;
+        m_barValue[k] = value;
         ++k;
       }
       sum = 0;

@@ -125,6 +125,7 @@ TEST(ScanMeasures, EveryBarOfAPieceOf300BarsGetsItsEntry) {
   ASSERT_EQ(dlg.m_barCount, 300);
   EXPECT_EQ(dlg.m_barPos[299], static_cast<int>(text.size()) - 1);
   EXPECT_EQ(dlg.m_barUsul[299], 1);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(dlg.m_barValue[i], 32) << i;
 }
 
 // The bar that holds a text position: the first entry at or after it, the count past the last one.
