@@ -39,9 +39,10 @@ constexpr int kKudumLimit = kTrackBufSize - 10;
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 
-// Far more steps than any real walk takes, with every repeat and jump: a text that would still be
-// walking after this goes round for ever.
-constexpr int kMaxWalkSteps = kNoteTextSize * 64;
+// Steps of the walk per character of the text, at most: far more than any real walk takes, with
+// every repeat and jump played out. A text that would still be walking after this goes round for ever.
+constexpr long long kWalkStepsPerCharacter = 64;
+constexpr const char* kEndless = "Notada tekrarlar bitmiyor.\n";
 
 bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
 bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
@@ -67,10 +68,11 @@ void CNuvDlg::OnPlay() {
   m_kudumPos2 = 0;
   s_usulSection = 0;
 
+  const long long maxSteps = kWalkStepsPerCharacter * (m_noteLen + 1);
   WalkStep step = WalkStep::Go;
   while (step == WalkStep::Go && walk.pos < m_noteLen) {
-    if (++walk.steps > kMaxWalkSteps) {
-      step = WalkStep::Finish;
+    if (++walk.steps > maxSteps) {
+      step = StopWith(kEndless, kPlayCaption);
       break;
     }
     const char c = m_noteText[walk.pos];

@@ -409,6 +409,18 @@ TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
   EXPECT_EQ(piece.messages[0].caption, "Nota: Nuv");
 }
 
+// A text whose jumps go round for ever, with no note on the way after the first: the walk ends with
+// its message, and nothing is played.
+TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB" "4d|\xAB[1.\"]}"));
+  EXPECT_FALSE(piece.written);
+  ASSERT_EQ(piece.messages.size(), 1u);
+  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
+  EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
+  EXPECT_EQ(piece.messages[0].type, MB_ICONERROR);
+}
+
 TEST(ProcessWide, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
   s_gapTicks = 6;
   DialogSession session;

@@ -117,6 +117,7 @@ const KnownMessage kKnownMessages[] = {
      {1},
      {kMaxNoteLen + 1}},
     {Phase::Play, "Nuv: Nota nuv", "Nota cok büyük.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Notada tekrarlar bitmiyor.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv: Nota nuv", "2. usûl icin 2. metronomu giriniz.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv: Nota nuv", "Metronom 4 ile 60000000 arasinda olmali.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nota: Nuv", "Kudüm bellege sigmiyor.\n", MB_ICONERROR, {}, {}},
