@@ -41,10 +41,14 @@ struct NoteTables {
   int barPos[kMaxBars];
   int barValue[kMaxBars];
   // Per text position, made by the scanner for the walk: the first bar entry at or after it, and
-  // where the searches of a triplet's close and of a grace note's main note end from there.
+  // where each search ahead of the walks ends from there (see IndexLookAheads).
   std::uint16_t barAt[kNoteTextSize];
-  std::uint16_t groupEnd[kNoteTextSize];
-  std::uint16_t noteAhead[kNoteTextSize];
+  std::uint16_t groupEnd[kNoteTextSize];   // the first ")" or "3"
+  std::uint16_t noteAhead[kNoteTextSize];  // the first duration digit followed by a note letter
+  std::uint16_t fillerEnd[kNoteTextSize];  // the first character that is neither "@" nor a bar symbol
+  std::uint16_t quoteAhead[kNoteTextSize];
+  std::uint16_t closeAhead[kNoteTextSize];  // "]"
+  std::uint16_t endAhead[kNoteTextSize];    // "!"
 };
 
 struct FreeNoteTables {

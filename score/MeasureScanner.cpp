@@ -25,22 +25,27 @@ int SymbolIndex(char c, const char* symbols) {
   return 0;
 }
 
-// Where the two searches ahead of the walks end, for every position of the text from its end back:
-// a triplet's "(" looks for the first ")" or "3", a grace note for the first duration digit followed
-// by a note letter. Each then takes its answer in one step, however often texts that never close a
-// group or never bring the main note would make it search to the end.
+// Where the searches ahead of the walks end, for every position of the text from its end back (the
+// text's end when there is nothing to find): a triplet's "(" looks for the first ")" or "3", a grace
+// note for the first duration digit followed by a note letter, the repeats and voltas for the first
+// quote, "]" or "!" and past "@" and bar symbols. Each then takes its answer in one step, however
+// often a text that never brings what is looked for would make it search to the end.
 void CNuvDlg::IndexLookAheads() {
   if (m_noteLen < 0) return;
-  std::uint16_t* groupEnd = m_tables->groupEnd;
-  std::uint16_t* noteAhead = m_tables->noteAhead;
+  NoteTables& t = *m_tables;
   const auto end = static_cast<std::uint16_t>(m_noteLen);
-  groupEnd[m_noteLen] = noteAhead[m_noteLen] = end;
+  t.groupEnd[m_noteLen] = t.noteAhead[m_noteLen] = t.fillerEnd[m_noteLen] = end;
+  t.quoteAhead[m_noteLen] = t.closeAhead[m_noteLen] = t.endAhead[m_noteLen] = end;
   for (int p = m_noteLen - 1; p >= 0; --p) {
     const char c = m_noteText[p];
-    groupEnd[p] = c == ')' || c == '3' ? static_cast<std::uint16_t>(p) : groupEnd[p + 1];
-    noteAhead[p] = SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(m_noteText[p + 1], kNoteLetterSet) != 0
-                       ? static_cast<std::uint16_t>(p)
-                       : noteAhead[p + 1];
+    const auto here = static_cast<std::uint16_t>(p);
+    t.groupEnd[p] = c == ')' || c == '3' ? here : t.groupEnd[p + 1];
+    const bool noteStarts = SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(m_noteText[p + 1], kNoteLetterSet) != 0;
+    t.noteAhead[p] = noteStarts ? here : t.noteAhead[p + 1];
+    t.fillerEnd[p] = c == '@' || SymbolIndex(c, kBarSet) != 0 ? t.fillerEnd[p + 1] : here;
+    t.quoteAhead[p] = c == '"' ? here : t.quoteAhead[p + 1];
+    t.closeAhead[p] = c == ']' ? here : t.closeAhead[p + 1];
+    t.endAhead[p] = c == '!' ? here : t.endAhead[p + 1];
   }
 }
 
