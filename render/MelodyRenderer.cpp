@@ -1,5 +1,6 @@
 // The Play command: one walk over the note text in playing order that renders every note and rest
 // for both instruments, a kudüm cycle at every bar line, and then writes and plays the MIDI file.
+#include <array>
 #include <cstdint>
 
 #include "app/NuvDlg.h"
@@ -68,6 +69,21 @@ void CNuvDlg::OnPlay() {
   m_kudumPos2 = 0;
   s_usulSection = 0;
 
+  // Where the walk goes depends on the text and on these values alone; the notes it writes change
+  // none of them. So a walk that jumps back to where it was, with all of them as they were then,
+  // goes round for ever. Each jump back is compared with one state kept, renewed after 1, 2, 4, ...
+  // jumps back (Brent's way), which finds such a round within a few turns of it.
+  using JumpState = std::array<int, 16>;
+  const auto jumpState = [&] {
+    return JumpState{walk.pos,          m_repeatStart,      m_voltaLevel,     m_voltaStart[0],
+                     m_voltaStart[1],   m_voltaResume[0],   m_voltaResume[1], m_voltaKind[0],
+                     m_voltaKind[1],    m_segnoPos,         m_segnoRepeatStart, m_dsReturnPos,
+                     m_toCodaPos,       m_codaPos,          walk.savedRepeatStart, s_usulSection};
+  };
+  JumpState kept{};
+  bool haveKept = false;
+  long long keptFor = 0, renewAfter = 1;
+
   const long long maxSteps = kWalkStepsPerCharacter * (m_noteLen + 1);
   WalkStep step = WalkStep::Go;
   while (step == WalkStep::Go && walk.pos < m_noteLen) {
@@ -75,6 +91,7 @@ void CNuvDlg::OnPlay() {
       step = StopWith(kEndless, kPlayCaption);
       break;
     }
+    const int before = walk.pos;
     const char c = m_noteText[walk.pos];
     const unsigned char byte = static_cast<unsigned char>(c);
     if (IsDuration(c) || c == '0') {
@@ -101,6 +118,20 @@ void CNuvDlg::OnPlay() {
       m_legato = 0;
     } else {
       ++walk.pos;
+    }
+    if (step == WalkStep::Go && walk.pos < before) {
+      const JumpState state = jumpState();
+      if (haveKept && state == kept) {
+        step = StopWith(kEndless, kPlayCaption);
+        break;
+      }
+      if (!haveKept || keptFor == renewAfter) {
+        kept = state;
+        haveKept = true;
+        keptFor = 0;
+        renewAfter *= 2;
+      }
+      ++keptFor;
     }
   }
   if (step != WalkStep::Stop) FinishRendering(walk);

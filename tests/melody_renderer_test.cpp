@@ -421,6 +421,17 @@ TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
   EXPECT_EQ(piece.messages[0].type, MB_ICONERROR);
 }
 
+// The same round with notes on it, in a long text: it is found to go round within a few turns, long
+// before its notes would fill a track or the walk would take its last step.
+TEST(Limits, RoundWithNotesIsFoundBeforeItFillsATrack) {
+  DialogSession session;
+  const PlayedPiece piece =
+      PlayNoteFile(session, FourFour("\xAB\xBB" "4d|\xAB[1.\"4r]}" + std::string(60000, ' ')));
+  EXPECT_FALSE(piece.written);
+  ASSERT_EQ(piece.messages.size(), 1u);
+  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
+}
+
 TEST(ProcessWide, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
   s_gapTicks = 6;
   DialogSession session;
