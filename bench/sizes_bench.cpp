@@ -188,6 +188,21 @@ bool Search(int count, size_t length, unsigned seed) {
       c.text = Soup(random, {t}, length / 2) + Soup(random, c.tokens, length - length / 2);
       evaluate(c);
     }
+  // Bars that change usul one after another, and bars each played twice by a repeat sign: the most
+  // music per character found so far.
+  const auto tokenOf = [](const char* token) {
+    return static_cast<int>(std::find_if(std::begin(kTokens), std::end(kTokens),
+                                         [token](const char* t) { return std::strcmp(t, token) == 0; }) -
+                            std::begin(kTokens));
+  };
+  for (const auto& [tokens, meter] : {std::pair<std::vector<int>, int>{{tokenOf("1d|"), tokenOf("2d|")}, 1},
+                                      std::pair<std::vector<int>, int>{{tokenOf("2d|"), tokenOf("}")}, 3}}) {
+    Candidate c;
+    c.tokens = tokens;
+    c.meter = meter;
+    c.text = Soup(random, c.tokens, length);
+    evaluate(c);
+  }
   while (static_cast<int>(found.size()) < count) {
     Candidate c;
     if (random() % 2 && !found.empty()) {
