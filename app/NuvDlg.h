@@ -35,6 +35,19 @@ constexpr int kMaxBars = 16384;
 // The tables indexed by text position hold text positions and bar entries in 16 bits.
 static_assert(kNoteTextSize <= 65536 && kMaxBars < 65536);
 
+// Per text position, made by the scanner for the walk: the first bar entry at or after it, and where
+// each search ahead of the walks ends from there (see IndexLookAheads). Side by side, so that a short
+// text takes one page of them.
+struct TextIndex {
+  std::uint16_t barAt;
+  std::uint16_t groupEnd;    // the first ")" or "3"
+  std::uint16_t noteAhead;   // the first duration digit followed by a note letter
+  std::uint16_t fillerEnd;   // the first character that is neither "@" nor a bar symbol
+  std::uint16_t quoteAhead;
+  std::uint16_t closeAhead;  // "]"
+  std::uint16_t endAhead;    // "!"
+};
+
 // The player state's large tables, in one block from calloc: its pages cost memory only once they are
 // written, so a short piece takes a few pages of the megabytes a long one may fill.
 struct NoteTables {
@@ -43,15 +56,7 @@ struct NoteTables {
   int barUsul[kMaxBars];
   int barPos[kMaxBars];
   int barValue[kMaxBars];
-  // Per text position, made by the scanner for the walk: the first bar entry at or after it, and
-  // where each search ahead of the walks ends from there (see IndexLookAheads).
-  std::uint16_t barAt[kNoteTextSize];
-  std::uint16_t groupEnd[kNoteTextSize];   // the first ")" or "3"
-  std::uint16_t noteAhead[kNoteTextSize];  // the first duration digit followed by a note letter
-  std::uint16_t fillerEnd[kNoteTextSize];  // the first character that is neither "@" nor a bar symbol
-  std::uint16_t quoteAhead[kNoteTextSize];
-  std::uint16_t closeAhead[kNoteTextSize];  // "]"
-  std::uint16_t endAhead[kNoteTextSize];    // "!"
+  TextIndex at[kNoteTextSize];
 };
 
 struct FreeNoteTables {

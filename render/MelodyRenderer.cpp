@@ -112,7 +112,7 @@ void CNuvDlg::OnPlay() {
       step = PlayToCoda(walk);
     } else if (c == '(') {
       ++walk.pos;
-      if (At(m_tables->groupEnd[walk.pos]) == '3') m_triplet = 1;  // the first ")" or "3" from here
+      if (At(m_tables->at[walk.pos].groupEnd) == '3') m_triplet = 1;  // the first ")" or "3" from here
       m_legato = 1;
     } else if (c == ')' || c == '3') {
       if (c == '3') m_triplet = 0;
@@ -189,7 +189,7 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
     // Where the search ends is in the look-ahead table; with no such note, at the text's last character.
     int e = 0;
     if (walk.pos + 1 < m_noteLen) {
-      const int found = m_tables->noteAhead[walk.pos + 1];
+      const int found = m_tables->at[walk.pos + 1].noteAhead;
       e = SymbolIndex(m_noteText[found < m_noteLen ? found : m_noteLen - 1], kDurationSet);
     }
     m_graceUnits = e >= 5 ? 1 : 2;

@@ -32,37 +32,39 @@ int SymbolIndex(char c, const char* symbols) {
 // often a text that never brings what is looked for would make it search to the end.
 void CNuvDlg::IndexLookAheads() {
   if (m_noteLen < 0) return;
-  NoteTables& t = *m_tables;
+  TextIndex* at = m_tables->at;
   const auto end = static_cast<std::uint16_t>(m_noteLen);
-  t.groupEnd[m_noteLen] = t.noteAhead[m_noteLen] = t.fillerEnd[m_noteLen] = end;
-  t.quoteAhead[m_noteLen] = t.closeAhead[m_noteLen] = t.endAhead[m_noteLen] = end;
+  TextIndex& last = at[m_noteLen];
+  last.groupEnd = last.noteAhead = last.fillerEnd = last.quoteAhead = last.closeAhead = last.endAhead = end;
   for (int p = m_noteLen - 1; p >= 0; --p) {
     const char c = m_noteText[p];
     const auto here = static_cast<std::uint16_t>(p);
-    t.groupEnd[p] = c == ')' || c == '3' ? here : t.groupEnd[p + 1];
+    const TextIndex& next = at[p + 1];
+    TextIndex& t = at[p];
+    t.groupEnd = c == ')' || c == '3' ? here : next.groupEnd;
     const bool noteStarts = SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(m_noteText[p + 1], kNoteLetterSet) != 0;
-    t.noteAhead[p] = noteStarts ? here : t.noteAhead[p + 1];
-    t.fillerEnd[p] = c == '@' || SymbolIndex(c, kBarSet) != 0 ? t.fillerEnd[p + 1] : here;
-    t.quoteAhead[p] = c == '"' ? here : t.quoteAhead[p + 1];
-    t.closeAhead[p] = c == ']' ? here : t.closeAhead[p + 1];
-    t.endAhead[p] = c == '!' ? here : t.endAhead[p + 1];
+    t.noteAhead = noteStarts ? here : next.noteAhead;
+    t.fillerEnd = c == '@' || SymbolIndex(c, kBarSet) != 0 ? next.fillerEnd : here;
+    t.quoteAhead = c == '"' ? here : next.quoteAhead;
+    t.closeAhead = c == ']' ? here : next.closeAhead;
+    t.endAhead = c == '!' ? here : next.endAhead;
   }
 }
 
 // For every text position up to the last bar symbol, the first bar entry at or after it: the walk
 // looks up the bar of a position at every bar and every usul section.
 void CNuvDlg::IndexBars() {
-  std::uint16_t* barAt = m_tables->barAt;
+  TextIndex* at = m_tables->at;
   int p = 0;
   for (int bar = 0; bar < m_barCount && bar < kMaxBars; ++bar)
-    for (; p <= m_barPos[bar] && p < kNoteTextSize; ++p) barAt[p] = static_cast<std::uint16_t>(bar);
+    for (; p <= m_barPos[bar] && p < kNoteTextSize; ++p) at[p].barAt = static_cast<std::uint16_t>(bar);
 }
 
 int CNuvDlg::BarEntryAt(int pos) const {
   const int count = m_barCount < kMaxBars ? m_barCount : kMaxBars;
   if (count <= 0 || pos > m_barPos[count - 1]) return count;
   if (pos < 0) pos = 0;
-  return pos < kNoteTextSize ? m_tables->barAt[pos] : count;
+  return pos < kNoteTextSize ? m_tables->at[pos].barAt : count;
 }
 
 void CNuvDlg::ScanMeasures() {
@@ -84,7 +86,7 @@ void CNuvDlg::ScanMeasures() {
       sum += length;
     } else if (c == '(') {
       // "(" ... "3" is a triplet; a group that meets ")" first is a slur.
-      const int q = m_tables->groupEnd[p + 1];
+      const int q = m_tables->at[p + 1].groupEnd;
       if (q < m_noteLen && m_noteText[q] == '3') m_triplet = 1;
     } else if (c == '3') {
       m_triplet = 0;
