@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
@@ -142,6 +143,9 @@ class CNuvDlg : public CDialog {
   void OnRead();
   int ReadIntLine(FILE* file);
   int ReadNoteLine(FILE* file);
+  // A MusicXML or SymbTr score, by its name's extension, into the note text; false, and nothing
+  // done, for any other name.
+  bool ReadScoreFile(const std::string& path, const std::string& fileName);
 
   // Measures and usuls.
   void ScanMeasures();
