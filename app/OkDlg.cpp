@@ -26,6 +26,12 @@ void COkDlg::OnTimer(UINT_PTR id) {
 
 void COkDlg::ShowProgress() {
   const SequencerProgress progress = GetSequencerProgress();
+  // Sound that can no longer be heard is not waited for: the Play command says why.
+  if (progress.failure != OutputFailure::None) {
+    KillTimer(kProgressTimer);
+    EndDialog(IDCANCEL);
+    return;
+  }
   // Over once the player has read the file and stopped: the whole piece has been played, and the
   // dialog waits, unchanging, for the user.
   const bool over = !progress.playing && progress.totalMs > 0;
