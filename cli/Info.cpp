@@ -112,13 +112,13 @@ void PrintSelector(const char* label, const Selector& selector) {
   }
   std::printf("%s:\n", label);
   for (size_t i = 0; i < selector.entries.size(); ++i)
-    std::printf("  %s %s\n", static_cast<int>(i) == selector.current ? "*" : " ", selector.entries[i].c_str());
-  std::printf("  shown: %s\n", selector.text.c_str());
+    std::printf("  %s %s\n", static_cast<int>(i) == selector.current ? "*" : " ", TerminalText(selector.entries[i]).c_str());
+  std::printf("  shown: %s\n", TerminalText(selector.text).c_str());
 }
 
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
-  std::printf("Title: %s\n", seen.title.c_str());
+  std::printf("Title: %s\n", TerminalText(seen.title).c_str());
   std::printf("Time signature: %d/%d\n", dlg.m_meterNum, dlg.m_meterDen);
   std::printf("Key signature: %d, alterations by step:", dlg.m_keyCount);
   for (int i = 0; i < 7; ++i) std::printf(" %d", dlg.m_keySig[i]);
@@ -142,16 +142,18 @@ int RunInfo(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--json")
+    if (argument == "--help" || argument == "-h")
+      return PrintUsage(kUsage);
+    else if (argument == "--json")
       json = true;
     else if (argument.size() > 1 && argument[0] == '-')
-      return UsageError(kUsage);
+      return UsageError(kUsage, "unknown option " + TerminalText(argument));
     else if (path)
-      return UsageError(kUsage);
+      return UsageError(kUsage, "one note file only; " + TerminalText(argument) + " is a second one");
     else
       path = argv[i];
   }
-  if (!path) return UsageError(kUsage);
+  if (!path) return UsageError(kUsage, "no note file given");
 
   CliSession session;
   Seen seen;

@@ -2,11 +2,14 @@
 // the options as a user would, and press "&Nuv". render captures the MIDI file the Play command
 // writes into OUT and plays nothing; play plays it, with the stop dialog as a prompt in the terminal.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -14,7 +17,9 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Names.h"
 #include "app/OkDlg.h"
+#include "platform/SafeOutput.h"
 #include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
 
@@ -43,11 +48,23 @@ constexpr ControlOption kControlOptions[] = {
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kControlOptions));
 
+// The numbers a number option takes: the field's own range, or, for the metronomes, the range the
+// Play command accepts, so that a value is refused here, by its option, and not after the read.
+struct NumberRange {
+  std::string_view name;
+  unsigned long lowest, highest;
+};
+constexpr NumberRange kNumberRanges[] = {
+    {"--tempo1", 4, 60000000}, {"--tempo2", 4, 60000000}, {"--volume1", 0, 100},
+    {"--volume2", 0, 100},     {"--kudum-volume", 0, 100},
+};
+
 struct PlayRequest {
   const char* path = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
+  bool help = false;
 
   bool Given(std::string_view name) const {
     for (int option = 0; option < kOptionCount; ++option)
@@ -56,81 +73,133 @@ struct PlayRequest {
   }
 };
 
-// Parses "--name VALUE" and "--name=VALUE"; false on anything it does not know.
-bool ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
+// Parses "--name VALUE" and "--name=VALUE". An empty result, or what is wrong with the command line.
+std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      request.help = true;
+      return "";
+    }
     const char* value = nullptr;
     const size_t equals = argument.find('=');
     if (argument.size() > 1 && argument[0] == '-' && equals != std::string_view::npos) {
       value = argv[i] + equals + 1;
       argument = argument.substr(0, equals);
     }
+    const std::string named(argument);
     const auto takeValue = [&]() -> const char* {
       if (value) return value;
       return i + 1 < argc ? argv[++i] : nullptr;
     };
     if (render && (argument == "-o" || argument == "--wav")) {
-      if (!((argument == "-o" ? request.out : request.wav) = takeValue())) return false;
+      const char* path = takeValue();
+      if (!path) return named + " needs a file name";
+      if (!*path) return named + " needs a file name, not an empty one";
+      (argument == "-o" ? request.out : request.wav) = path;
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
       int option = 0;
       while (option < kOptionCount && kControlOptions[option].name != argument) ++option;
-      if (option == kOptionCount || !(request.values[option] = takeValue())) return false;
+      if (option == kOptionCount) return "unknown option " + TerminalText(named);
+      if (!(request.values[option] = takeValue())) return named + " needs a value";
       continue;
     }
-    if (request.path) return false;
+    if (request.path) return "one note file only; " + TerminalText(argv[i]) + " is a second one";
     request.path = argv[i];
   }
-  return request.path && (!render || request.out || request.wav);
-}
-
-bool IsNumber(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
-// The entry a list option names: its number, its text, or the one entry its text begins, whatever
-// the case of the letters. -1 when it names none, or more than one.
-int EntryNamed(const std::vector<std::string>& entries, std::string_view value) {
-  if (IsNumber(value)) {
-    const long number = std::strtol(std::string(value).c_str(), nullptr, 10);
-    return number < static_cast<long>(entries.size()) ? static_cast<int>(number) : -1;
+  if (!request.path) return "no note file given";
+  if (render && !request.out && !request.wav) return "nothing to write: give -o OUT.mid, --wav OUT.wav or both";
+  for (const NumberRange& range : kNumberRanges) {
+    const char* value = nullptr;
+    for (int option = 0; option < kOptionCount; ++option)
+      if (kControlOptions[option].name == range.name) value = request.values[option];
+    if (!value) continue;
+    const std::string_view text = value;
+    const bool digits = !text.empty() && text.size() <= 9 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const unsigned long number = digits ? std::strtoul(value, nullptr, 10) : 0;
+    if (!digits || number < range.lowest || number > range.highest)
+      return std::string(range.name) + " takes a whole number from " + std::to_string(range.lowest) + " to " +
+             std::to_string(range.highest) + ", not " + TerminalText(text);
   }
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i] == value) return static_cast<int>(i);
-  int found = -1;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].empty() && StartsWithIgnoringCase(entries[i], value)) {
-      if (found >= 0) return -1;
-      found = static_cast<int>(i);
-    }
-  return found;
+  return "";
 }
 
-std::string EntryList(const std::vector<std::string>& entries) {
+// Which file a path names: its device and inode when it exists, else those of its folder and its
+// name there. Two paths name the same file when these are equal, through links as well.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty when the file exists
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  struct stat info = {};
+  if (stat(path.c_str(), &info) == 0) {
+    identity = {info.st_dev, info.st_ino, "", true};
+    return identity;
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(folder.c_str(), &info) == 0)
+    identity = {info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1), true};
+  return identity;
+}
+
+// As cp refuses "cp a a": an output that is the note file, or both outputs one file. Empty when none is.
+std::string SameFileError(const PlayRequest& request) {
+  const auto same = [](const char* a, const char* b) {
+    const FileIdentity one = IdentityOf(a), other = IdentityOf(b);
+    return one.known && other.known && one == other;
+  };
+  const auto both = [](const char* a, const char* b) {
+    return "'" + TerminalText(a) + "' and '" + TerminalText(b) + "' are the same file";
+  };
+  const bool fromFile = std::string_view(request.path) != "-";
+  for (const char* output : {request.out, request.wav})
+    if (output && fromFile && same(output, request.path)) return both(output, request.path);
+  if (request.out && request.wav && same(request.out, request.wav)) return both(request.out, request.wav);
+  return "";
+}
+
+std::string EntryList(const std::vector<std::string>& entries, const std::vector<int>& which = {}) {
   std::string list;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].empty()) list += (list.empty() ? "" : ", ") + std::to_string(i) + " " + entries[i];
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const bool listed = which.empty() || std::find(which.begin(), which.end(), static_cast<int>(i)) != which.end();
+    if (listed && !entries[i].empty()) list += (list.empty() ? "" : ", ") + std::to_string(i) + " " + entries[i];
+  }
   return list;
+}
+
+// Picks the entry a list option names; false, and why on stderr, when it names none or several.
+bool PickNamed(HeadlessWindowSystem& user, const ControlOption& control, const char* value) {
+  const std::vector<std::string> entries = user.Control(control.controlId)->entries;
+  const EntryMatch match = MatchEntry(entries, value);
+  if (match.entry >= 0) {
+    user.Pick(control.controlId, match.entry);
+    return true;
+  }
+  const std::string option = std::string(control.name) + " " + TerminalText(value);
+  if (!match.candidates.empty())
+    std::fprintf(stderr, "nuv-cli: %s could be: %s\n", option.c_str(), EntryList(entries, match.candidates).c_str());
+  else if (match.closest < 0)
+    std::fprintf(stderr, "nuv-cli: %s names no entry; it takes one of: (none: the list is empty)\n", option.c_str());
+  else
+    std::fprintf(stderr, "nuv-cli: %s names no entry; did you mean %s? It takes one of: %s\n", option.c_str(),
+                 entries[match.closest].c_str(), EntryList(entries).c_str());
+  return false;
 }
 
 // Tells which names a usul selector takes when the reading left the choice to the user.
 void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string_view option) {
   HWND combo = user.Control(controlId);
   if (!combo || combo->entries.size() < 3 || combo->curSel != static_cast<int>(combo->entries.size()) - 1) return;
-  std::vector<std::string> names(combo->entries.begin(), combo->entries.end() - 1);
+  const std::vector<std::string> names(combo->entries.begin(), combo->entries.end() - 1);
   std::fprintf(stderr, "nuv-cli: no usul chosen, so the kudüm stays silent; %.*s takes one of: %s\n",
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
@@ -157,6 +226,8 @@ void PromptToStop(HeadlessWindowSystem& user) {
         shown = line;
       }
     }
+    // The dialog ends itself when the sound stops in the middle; the Play command says why.
+    if (GetSequencerProgress().failure != OutputFailure::None) break;
     // Once the piece is over, the dialog's timer comes round once more to show the end.
     if (!input && !GetSequencerProgress().playing) {
       if (over) break;
@@ -187,76 +258,88 @@ void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   std::fflush(stderr);
 }
 
+// An output that could not be made or written, by its path and the system's reason.
+int OutputError(const std::string& path, int error) {
+  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
+  return kExitMessage;
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
-  if (!ParseArguments(argc, argv, render, request)) return UsageError(usage);
+  if (const std::string wrong = ParseArguments(argc, argv, render, request); !wrong.empty())
+    return UsageError(usage, wrong);
+  if (request.help) return PrintUsage(usage);
+  if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 
   CliSession session;
-  bool optionsOk = true;
+  bool optionsOk = true, pressed = false;
   session.QueueRead(request.path);
   session.user.Do([&](HeadlessWindowSystem& user) {
+    // A file that was not read, or whose note line failed, has nothing to play: nothing is written.
+    if (!session.dlg.m_fileLoaded || session.dlg.m_noteLen < 0) return;
     // After reading, which refills the usul lists and shows the members in the edits, as a user would.
     for (int option = 0; option < kOptionCount; ++option) {
       const char* value = request.values[option];
       const ControlOption& control = kControlOptions[option];
       if (!value) continue;
-      if (!control.list) {
+      if (!control.list)
         user.Type(control.controlId, value);
-        continue;
-      }
-      const std::vector<std::string> entries = user.Control(control.controlId)->entries;
-      const int entry = EntryNamed(entries, value);
-      if (entry < 0) {
-        std::fprintf(stderr, "nuv-cli: %.*s %s names no entry; it takes one of: %s\n",
-                     static_cast<int>(control.name.size()), control.name.data(), value,
-                     entries.empty() ? "(none: the list is empty)" : EntryList(entries).c_str());
+      else if (!PickNamed(user, control, value))
         optionsOk = false;
-        continue;
-      }
-      user.Pick(control.controlId, entry);
     }
     if (!optionsOk) return;
     if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
     user.Press(IDC_PLAY);
+    pressed = true;
     if (!render) user.Do(PromptToStop);
     // A rendering closes the stop dialog at once; the queue is empty then.
   });
 
+  // Each output a user named is written beside itself first and takes its name only once whole.
+  SafeOutput midiOut, wavOut;
+  if (request.out && !midiOut.Begin(request.out)) return OutputError(request.out, midiOut.Error());
+  if (request.wav && !wavOut.Begin(request.wav)) return OutputError(request.wav, wavOut.Error());
   // A WAV file without a MIDI file of its own renders from a temporary one.
   char midiPath[kTempPathSize] = "";
   if (render && !request.out) {
     FILE* temp = CreateTempFile(midiPath, ".mid");
-    if (!temp) {
-      std::fputs("nuv-cli: no temporary file can be made for the MIDI file\n", stderr);
-      return kExitMessage;
-    }
+    if (!temp) return OutputError("the temporary MIDI file", errno);
     std::fclose(temp);
   }
-  const char* midi = request.out ? request.out : midiPath;
-  if (render) SetSequencerCapture(midi);
+  const std::string midi = request.out ? midiOut.TempPath() : midiPath;
+  if (render) SetSequencerCapture(midi.c_str());
   session.Run();
   if (render) SetSequencerCapture(nullptr);
 
-  // The stop dialog opens only once the file has been written and the sequencer has taken it.
-  bool written = false;
-  for (int dialog : session.user.DialogsShown()) written = written || dialog == IDD_OK_DIALOG;
-  int status = !optionsOk ? kExitUsage : written ? kExitDone : kExitMessage;
+  // The stop dialog opens only once the file has been written and the sequencer has taken it; a
+  // message after it opened ended the playing.
+  int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
+  if (pressed && status == kExitMessage && render && SequencerFileError())
+    OutputError(request.out ? request.out : "the temporary MIDI file", SequencerFileError());
   if (status == kExitDone && request.wav) {
     const bool showProgress = isatty(STDERR_FILENO);
     int totalMs = -1;
-    if (MCIERROR error = RenderWavFile(midi, request.wav, showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+    if (MCIERROR error =
+            RenderWavFile(midi.c_str(), wavOut.TempPath().c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
       if (totalMs >= 0) std::fputs("\n", stderr);
-      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
+      if (SequencerFileError())
+        OutputError(request.wav, SequencerFileError());
+      else
+        std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
       status = kExitMessage;
     } else if (totalMs >= 0) {
       ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
       std::fputs("\n", stderr);
     }
   }
-  if (*midiPath) std::remove(midiPath);
-  return status;
+  if (*midiPath) RemoveTempFile(midiPath);
+  if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held
+  if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());
+  if (request.out && !midiOut.Commit()) return OutputError(request.out, midiOut.Error());
+  // Written or played, but a message said what was passed over or left out.
+  return session.MessageShown() ? kExitPartly : kExitDone;
 }
 
 int RunRender(int argc, char** argv) { return RunPlay(argc, argv, true); }

@@ -4,13 +4,44 @@
 
 #include "app/Nuv.h"
 
-int UsageError(std::string_view usage) {
+int UsageError(std::string_view usage, std::string_view wrong) {
+  if (!wrong.empty()) std::fprintf(stderr, "nuv-cli: %.*s\n", static_cast<int>(wrong.size()), wrong.data());
   std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
   return kExitUsage;
 }
 
+int PrintUsage(std::string_view usage) {
+  std::printf("usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
+  return kExitDone;
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+      continue;
+    }
+    char escape[8];
+    if (c == '\t' || c == '\n' || c == '\r')
+      std::snprintf(escape, sizeof escape, "\\%c", c == '\t' ? 't' : c == '\n' ? 'n' : 'r');
+    else
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    out += escape;
+  }
+  return out;
+}
+
+bool CliSession::StopShown() const {
+  for (int dialog : user.DialogsShown())
+    if (dialog == IDD_OK_DIALOG) return true;
+  return false;
+}
+
 CliSession::CliSession() {
-  user.onMessage = [](const ShownMessage& message) {
+  user.onMessage = [this](const ShownMessage& message) {
+    if (StopShown()) m_messageAfterStop = true;
     const bool endsLine = !message.text.empty() && message.text.back() == '\n';
     std::fprintf(stderr, "%s: %s%s", message.caption.c_str(), message.text.c_str(), endsLine ? "" : "\n");
     std::fflush(stderr);
