@@ -50,7 +50,7 @@ CliSession::CliSession() {
 
 void CliSession::QueueRead(const std::string& path) {
   user.Press(IDC_READ);
-  user.AnswerFile(path);
+  user.ChooseFile(path);  // read as named: no extension is added
 }
 
 // As the application runs it: the dialog is its main window while it is open.

@@ -41,7 +41,7 @@ struct CliSession {
   CNuvDlg dlg;
 
   CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
-  void QueueRead(const std::string& path);  // presses "&Oku" and answers the file dialog with path
+  void QueueRead(const std::string& path);  // presses "&Oku" and chooses exactly this file
   int Run();
   bool MessageShown() const { return !user.Messages().empty(); }
   bool StopShown() const;                                   // the stop dialog opened

@@ -27,12 +27,8 @@ int CommandLineError(const std::string& wrong) {
   return kExitUsage;
 }
 
-// The version of the version information, "1, 0, 0, 1", as a version is written: 1.0.0.1.
 int PrintVersion() {
-  std::string version;
-  for (const char c : ResourceVersionInfo().productVersion)
-    if (c != ' ') version += c == ',' ? '.' : c;
-  std::printf("nuv-cli %s\n", version.c_str());
+  std::printf("nuv-cli %s\n", DottedVersion(ResourceVersionInfo().productVersion).c_str());
   return kExitDone;
 }
 

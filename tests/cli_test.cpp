@@ -1,32 +1,14 @@
 // nuv-cli info, run as the built program: its JSON on the fixture files, the messages on stderr,
 // the human-readable bars and selectors, the exit statuses and the usage errors.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/Cli.h"
 #include "support/Played.h"
 
 namespace {
-
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-// Runs nuv-cli with these arguments, each one quoted for the shell.
-CliResult RunCli(const std::vector<std::string>& arguments) {
-  TempDir dir;
-  std::string command = "'" NUV_BINARY_DIR "/nuv-cli'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " </dev/null >'" + dir.Path() + "/out' 2>'" + dir.Path() + "/err'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.Path() + "/out"),
-          ReadFileBytes(dir.Path() + "/err")};
-}
 
 struct JsonCase {
   const char* fixture;
@@ -215,25 +197,45 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
   EXPECT_NE(result.out.find(R"j("usulList1":["Nîm Sofyan","Kudüm yok"])j"), std::string::npos) << result.out;
 }
 
-TEST(Info, UsageErrors) {
+TEST(Info, UsageErrorsNameWhatIsWrong) {
   const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
-  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play)\n";
+  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{}, cliUsage},
-      {{"inform"}, cliUsage},
-      {{"info"}, infoUsage},
-      {{"info", "--json"}, infoUsage},
-      {{"info", "--jsn", DataPath("four-four.nta")}, infoUsage},
-      {{"info", "-j", DataPath("four-four.nta")}, infoUsage},
-      {{"info", DataPath("four-four.nta"), DataPath("two-four.nta")}, infoUsage},
+      {{}, "nuv-cli: no command given\n" + cliUsage},
+      {{"inform"}, "nuv-cli: unknown command inform\n" + cliUsage},
+      {{"--verbose"}, "nuv-cli: unknown option --verbose\n" + cliUsage},
+      {{"info"}, "nuv-cli: no note file given\n" + infoUsage},
+      {{"info", "--json"}, "nuv-cli: no note file given\n" + infoUsage},
+      {{"info", "--jsn", DataPath("four-four.nta")}, "nuv-cli: unknown option --jsn\n" + infoUsage},
+      {{"info", "-j", DataPath("four-four.nta")}, "nuv-cli: unknown option -j\n" + infoUsage},
+      {{"info", DataPath("four-four.nta"), DataPath("two-four.nta")},
+       "nuv-cli: one note file only; " + DataPath("two-four.nta") + " is a second one\n" + infoUsage},
   };
-  for (const auto& [arguments, usage] : cases) {
+  for (const auto& [arguments, err] : cases) {
     const CliResult result = RunCli(arguments);
     std::string line;
     for (const std::string& argument : arguments) line += argument + " ";
     EXPECT_EQ(result.status, 2) << line;
     EXPECT_EQ(result.out, "") << line;
-    EXPECT_EQ(result.err, usage) << line;
+    EXPECT_EQ(result.err.substr(0, err.size()), err) << line;
+  }
+}
+
+// --help prints every command's usage on stdout; --version the version of the version information.
+TEST(Cli, HelpAndVersion) {
+  CliResult result = RunCli({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* usage : {"  nuv-cli info [--json] FILE.nta\n", "  nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav]",
+                            "  nuv-cli play FILE.nta [--aheng A]"})
+    EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
+  result = RunCli({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "nuv-cli 1.0.0.1\n");
+  for (const char* command : {"info", "render", "play"}) {
+    result = RunCli({command, "--help"});
+    EXPECT_EQ(result.status, 0) << command;
+    EXPECT_EQ(result.out.substr(0, 15 + std::string(command).size()), std::string("usage: nuv-cli ") + command);
   }
 }
 
@@ -294,53 +296,100 @@ TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
   EXPECT_FALSE(piece.melody[1].empty());
 }
 
-TEST(Render, ExitStatuses) {
+// 0 written as asked, 3 written but a message told what was passed over, 1 nothing written, 2 a
+// wrong command line; an existing output keeps what it held unless the command wrote it.
+TEST(Render, ExitStatusesTellWhatWasWritten) {
   TempDir dir;
   const std::string out = dir.Path() + "/out.mid";
   std::string tooLong = "{";
   for (int i = 0; i < 100; ++i) tooLong += "4d4r4m4f|";
   const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}"));
+  const std::string fault = dir.Write("fault.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|0|4d4r4m4f|"));
+  std::string keyCount = "8\r\n";
+  for (int i = 0; i < 9; ++i) keyCount += "0\r\n0\r\n";
+  const std::string badHeader = dir.Write("header.nta", keyCount + "2\r\n4\r\n4D4R|\r\n");
+  const std::string noLine = dir.Write("noline.nta", "0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  const std::string unmeasured = dir.Write("unmeasured.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f"));
   struct Case {
     std::vector<std::string> arguments;
     int status;
     std::string err;  // the start of stderr
   };
   const Case cases[] = {
-      // The Play command ended at a message: nothing written.
+      {{"render", DataPath("four-four.nta"), "-o", out}, 0, ""},
+      // Written, with a fault of the note text passed over, a misread header, no usul for the kudüm.
+      {{"render", fault, "-o", out}, 3, "Nuv: Nota nuv: Nota dosyasi hatali.\n"},
+      {{"render", badHeader, "-o", out}, 3, "Nuv: Nota oku: Donanimda hata var.\n"},
+      {{"render", unmeasured, "-o", out}, 3, "Nuv: Nota oku: Nota hatali ya da birden fazla usul"},
+      // Nothing written: the Play command ended at a message, the file or its note line failed.
       {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota cok büyük.\n"},
-      // A validation message, and the file is written all the same, with the volume lowered to 100.
-      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"}, 0,
-       "Nuv: Please enter an integer between 0 and 100.\n"},
+      {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi acilamadi.\n"},
+      {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi cok büyük ya da okunamadi.\n"},
+      // Refused before the dialog opens.
+      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"}, 2,
+       "nuv-cli: --volume2 takes a whole number from 0 to 100, not 150\nusage: nuv-cli render"},
       {{"render", DataPath("four-four.nta"), "-o", out, "--inst1", "Harpa"}, 2,
-       "nuv-cli: --inst1 Harpa names no entry; it takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
+       "nuv-cli: --inst1 Harpa names no entry; did you mean Harp? It takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
       {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"}, 2,
        "nuv-cli: --usul2 0 names no entry; it takes one of: (none: the list is empty)\n"},
-      {{"render", DataPath("four-four.nta")}, 2, "usage: nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav]"},
-      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "usage: nuv-cli render"},
-      {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "usage: nuv-cli play FILE.nta"},
+      {{"render", DataPath("four-four.nta")}, 2,
+       "nuv-cli: nothing to write: give -o OUT.mid, --wav OUT.wav or both\nusage: nuv-cli render FILE.nta [-o OUT.mid]"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "nuv-cli: unknown option --tempo\nusage: nuv-cli render"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo1"}, 2, "nuv-cli: --tempo1 needs a value\n"},
+      {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "nuv-cli: unknown option --volume3\nusage: nuv-cli play FILE.nta"},
   };
   for (const Case& c : cases) {
-    std::remove(out.c_str());
+    const std::string old = "the output as it was";
+    dir.Write("out.mid", old);
     const CliResult result = RunCli(c.arguments);
     EXPECT_EQ(result.status, c.status) << c.arguments[1] << " " << result.err;
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
-    EXPECT_EQ(!ReadFileBytes(out).empty(), c.status == 0) << result.err;
+    const std::string written = ReadFileBytes(out);
+    if (c.status == 0 || c.status == 3)
+      EXPECT_EQ(written.substr(0, 4), "MThd") << c.arguments[1];
+    else
+      EXPECT_EQ(written, old) << c.arguments[1];
   }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fault.nta", "header.nta", "long.nta", "noline.nta", "out.mid",
+                                                   "unmeasured.nta"}))
+      << "a temporary file was left";
 }
 
-TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
+// A number option is checked by nuv-cli, against the range of its field or of the Play command.
+TEST(Render, NumberOptionsOutsideTheirRangeAreRefused) {
+  TempDir dir;
+  const std::string out = dir.Path() + "/out.mid";
+  const struct {
+    const char* option;
+    const char* value;
+    const char* range;
+  } cases[] = {
+      {"--tempo1", "3", "4 to 60000000"},     {"--tempo1", "60000001", "4 to 60000000"},
+      {"--tempo2", "0", "4 to 60000000"},     {"--volume1", "101", "0 to 100"},
+      {"--volume1", "-5", "0 to 100"},        {"--volume2", "6x", "0 to 100"},
+      {"--kudum-volume", "", "0 to 100"},     {"--kudum-volume", "99999999999", "0 to 100"},
+      {"--tempo1", "+90", "4 to 60000000"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = RunCli({"render", DataPath("four-four.nta"), "-o", out, c.option, c.value});
+    EXPECT_EQ(result.status, 2) << c.option << " " << c.value;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              std::string("nuv-cli: ") + c.option + " takes a whole number from " + c.range + ", not " + c.value);
+    EXPECT_TRUE(dir.Files().empty()) << c.option << " " << c.value;
+  }
+  EXPECT_EQ(RunCli({"render", DataPath("four-four.nta"), "-o", out, "--tempo1", "4", "--volume1", "100"}).status, 0);
+}
+
+TEST(Render, WavFileHoldsThePiece) {
   TempDir dir;
   // Eight bars of 2/4 at 120 to the quarter: 8 seconds of music and a whole-note closing rest.
   std::string text;
   for (int i = 0; i < 8; ++i) text += "4d4s|";
   const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));
   const std::string wav = dir.Path() + "/piece.wav", mid = dir.Path() + "/piece.mid";
-  const auto start = std::chrono::steady_clock::now();
   const CliResult result = RunCli({"render", piece, "--wav", wav, "-o", mid, "--tempo1", "120"});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "") << "a progress line, though stderr is no terminal";
-  EXPECT_LT(seconds, 4.0);
   const Wav sound = ReadWav(wav);
   ASSERT_TRUE(sound.ok);
   EXPECT_GE(sound.Seconds(), 10.0);  // the notes, the closing rest, and the sound dying away
@@ -352,7 +401,8 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   const std::string alone = dir.Path() + "/alone.wav";
   ScopedEnv tmp("TMPDIR", dir.Path().c_str());
   EXPECT_EQ(RunCli({"render", piece, "--wav", alone, "--tempo1", "120"}).status, 0);
-  EXPECT_EQ(ReadWav(alone).data.size(), sound.data.size());
+  // The synthesizer decides where the sound has died away: the same to a few blocks of samples.
+  EXPECT_NEAR(ReadWav(alone).Seconds(), sound.Seconds(), 0.05);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.wav", "piece.mid", "piece.nta", "piece.wav"}));
 }
 

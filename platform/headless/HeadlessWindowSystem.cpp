@@ -28,6 +28,7 @@ void HeadlessWindowSystem::ChooseSystemMenu(UINT command) {
 }
 void HeadlessWindowSystem::Minimize(bool iconic) { Queue({Action::Kind::Minimize, iconic ? 1 : 0, {}, {}}); }
 void HeadlessWindowSystem::AnswerFile(std::string path) { Queue({Action::Kind::File, 0, std::move(path), {}}); }
+void HeadlessWindowSystem::ChooseFile(std::string path) { Queue({Action::Kind::File, 1, std::move(path), {}}); }
 void HeadlessWindowSystem::CancelFile() { Queue({Action::Kind::CancelFile, 0, {}, {}}); }
 void HeadlessWindowSystem::Do(std::function<void(HeadlessWindowSystem&)> action) {
   Queue({Action::Kind::Do, 0, {}, std::move(action)});
@@ -228,12 +229,12 @@ bool HeadlessWindowSystem::RunFileDialog(FileDialogRequest& request) {
   if (chosen) {
     request.chosenPath = next.text;
     // As a file dialog does, a name typed without an extension gets the default one, but only when
-    // no file has the name as typed; "-" is standard input and stays as it is.
+    // no file has the name as typed. A file chosen is taken as it is.
+    const bool typed = next.id == 0;
     const size_t slash = request.chosenPath.find_last_of('/');
     const size_t dot = request.chosenPath.find_last_of('.');
     const bool noExtension = dot == std::string::npos || (slash != std::string::npos && dot < slash);
-    if (!request.defaultExtension.empty() && noExtension && request.chosenPath != "-" &&
-        access(request.chosenPath.c_str(), F_OK) != 0)
+    if (typed && !request.defaultExtension.empty() && noExtension && access(request.chosenPath.c_str(), F_OK) != 0)
       request.chosenPath += "." + request.defaultExtension;
   }
   m_script.pop_front();

@@ -48,7 +48,8 @@ class HeadlessWindowSystem : public WindowSystem {
   void CloseBox();                             // the close box of the caption
   void ChooseSystemMenu(UINT command);         // an entry of the window menu
   void Minimize(bool iconic);                  // minimise or restore; the window is then painted
-  void AnswerFile(std::string path);           // the next file dialog chooses this file
+  void AnswerFile(std::string path);           // the next file dialog gets this name typed in
+  void ChooseFile(std::string path);           // the next file dialog chooses exactly this file
   void CancelFile();                           // the next file dialog is cancelled
   void Do(std::function<void(HeadlessWindowSystem&)> action);  // anything else, on the innermost dialog
   void Wait(int ms);  // lets this much time pass, with the timers firing as they fall due

@@ -347,10 +347,14 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.name", wavPath);
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
   fluid_player_t* player = s_fluid.new_fluid_player(s_synth);
+  errno = 0;
   fluid_file_renderer_t* renderer = player ? s_fluid.new_fluid_file_renderer(s_synth) : nullptr;
   MCIERROR error = 0;
-  if (!player || !renderer) {
-    error = renderer ? MCIERR_SEQUENCER_FAILED : MCIERR_NO_AUDIO_OUTPUT;
+  if (player && !renderer) {
+    s_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
+    error = MCIERR_FILE_NOT_SAVED;
+  } else if (!player) {
+    error = MCIERR_SEQUENCER_FAILED;
   } else if (s_fluid.fluid_player_add(player, midiPath) != FLUID_OK || s_fluid.fluid_player_play(player) != FLUID_OK) {
     error = MCIERR_SEQUENCER_FAILED;
   } else {
