@@ -26,9 +26,9 @@ void COkDlg::OnTimer(UINT_PTR id) {
 
 void COkDlg::ShowProgress() {
   const SequencerProgress progress = GetSequencerProgress();
-  // Sound that can no longer be heard is not waited for: the Play command says why.
+  // Sound that can no longer be heard is not waited for: the Play command says why. The timer runs
+  // on, so that a failure found before the dialog's loop began ends it at the next tick.
   if (progress.failure != OutputFailure::None) {
-    KillTimer(kProgressTimer);
     EndDialog(IDCANCEL);
     return;
   }
