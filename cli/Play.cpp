@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Names.h"
 #include "app/OkDlg.h"
@@ -26,8 +27,8 @@
 namespace {
 
 constexpr std::string_view kRenderUsage =
-    "nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav] [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/] [-j N] [--aheng A] [--inst1 I] [--inst2 I] "
+    "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
     "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
@@ -60,7 +61,9 @@ constexpr NumberRange kNumberRanges[] = {
 };
 
 struct PlayRequest {
-  const char* path = nullptr;
+  const char* path = nullptr;       // the note file, the first one of a collection
+  std::vector<std::string> paths;  // every note file given, for a collection
+  const char* jobs = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
@@ -92,6 +95,10 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (value) return value;
       return i + 1 < argc ? argv[++i] : nullptr;
     };
+    if (render && (argument == "-j" || argument == "--jobs")) {
+      if (!(request.jobs = takeValue())) return named + " needs a value";
+      continue;
+    }
     if (render && (argument == "-o" || argument == "--wav")) {
       const char* path = takeValue();
       if (!path) return named + " needs a file name";
@@ -106,10 +113,17 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (!(request.values[option] = takeValue())) return named + " needs a value";
       continue;
     }
-    if (request.path) return "one note file only; " + TerminalText(argv[i]) + " is a second one";
-    request.path = argv[i];
+    if (request.path && !render) return "one note file only; " + TerminalText(argv[i]) + " is a second one";
+    if (!request.path) request.path = argv[i];
+    request.paths.emplace_back(argv[i]);
   }
   if (!request.path) return "no note file given";
+  if (request.jobs) {
+    const std::string_view jobs = request.jobs;
+    if (jobs.empty() || jobs.size() > 4 || !std::all_of(jobs.begin(), jobs.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+        std::atoi(request.jobs) < 1)
+      return "-j takes a whole number from 1 to 9999, not " + TerminalText(jobs);
+  }
   if (render && !request.out && !request.wav) return "nothing to write: give -o OUT.mid, --wav OUT.wav or both";
   for (const NumberRange& range : kNumberRanges) {
     const char* value = nullptr;
@@ -166,6 +180,14 @@ std::string SameFileError(const PlayRequest& request) {
   if (request.out && request.wav && same(request.out, request.wav)) return both(request.out, request.wav);
   return "";
 }
+
+// An output named as a folder: "DIR/", or a folder that exists.
+bool IsFolder(const std::string& path) {
+  struct stat info = {};
+  return path.ends_with('/') || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+std::string FolderPath(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
 
 std::string EntryList(const std::vector<std::string>& entries, const std::vector<int>& which = {}) {
   std::string list;
@@ -258,6 +280,8 @@ void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   std::fflush(stderr);
 }
 
+int RunRender(int argc, char** argv);
+
 // An output that could not be made or written, by its path and the system's reason.
 int OutputError(const std::string& path, int error) {
   std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
@@ -270,6 +294,19 @@ int RunPlay(int argc, char** argv, bool render) {
   if (const std::string wrong = ParseArguments(argc, argv, render, request); !wrong.empty())
     return UsageError(usage, wrong);
   if (request.help) return PrintUsage(usage);
+  const bool outFolder = request.out && IsFolder(request.out), wavFolder = request.wav && IsFolder(request.wav);
+  if (request.paths.size() > 1 || outFolder || wavFolder) {
+    if ((request.out && !outFolder) || (request.wav && !wavFolder))
+      return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
+    BatchRequest batch;
+    batch.inputs = request.paths;
+    batch.midiFolder = request.out ? FolderPath(request.out) : "";
+    batch.wavFolder = request.wav ? FolderPath(request.wav) : "";
+    for (int option = 0; option < kOptionCount; ++option)
+      if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
+    batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
+    return RenderBatch(batch, RunRender);
+  }
   if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 
   CliSession session;

@@ -380,6 +380,39 @@ TEST(Render, NumberOptionsOutsideTheirRangeAreRefused) {
   EXPECT_EQ(RunCli({"render", DataPath("four-four.nta"), "-o", out, "--tempo1", "4", "--volume1", "100"}).status, 0);
 }
 
+// Several note files into a folder: each output as a render of its own writes it, a failed input
+// told with its reason while the rest go on, and exit status 1 for it.
+TEST(Render, ACollectionIntoAFolder) {
+  TempDir in, out, other;
+  std::vector<std::string> inputs;
+  for (const char* example : {"aksak-hicaz", "sofyan-rast", "sofyan-semai", "duyek-huseyni"})
+    inputs.push_back(in.Write(std::string(example) + ".nta",
+                              ReadFileBytes(std::string(NUV_SOURCE_DIR "/examples/") + example + ".nta")));
+  const std::string missing = in.Path() + "/missing.nta";
+  std::vector<std::string> arguments = {"render"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  arguments.insert(arguments.end(), {missing, "-o", out.Path() + "/", "-j", "3", "--usul1", "0", "--tempo1=100"});
+  const CliResult result = RunCli(arguments);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                        "nuv-cli: 1 of 5 failed\n");
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid",
+                                                   "sofyan-semai.mid"}));
+  for (const std::string& input : inputs) {
+    const std::string name = input.substr(input.find_last_of('/') + 1, input.size() - input.find_last_of('/') - 5);
+    const std::string alone = other.Path() + "/alone.mid";
+    ASSERT_EQ(RunCli({"render", input, "-o", alone, "--usul1", "0", "--tempo1", "100"}).status, 0) << name;
+    EXPECT_EQ(ReadFileBytes(out.Path() + "/" + name + ".mid"), ReadFileBytes(alone)) << name;
+  }
+  // Refused before anything is written: two inputs of one name, several inputs to one file.
+  const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
+  const CliResult twins = RunCli({"render", inputs[0], twin, "-o", other.Path() + "/"});
+  EXPECT_EQ(twins.status, 2);
+  EXPECT_EQ(twins.err, "nuv-cli: '" + inputs[0] + "' and '" + twin + "' would write one output\n");
+  EXPECT_EQ(RunCli({"render", inputs[0], inputs[1], "-o", other.Path() + "/one.mid"}).status, 2);
+  EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
+}
+
 TEST(Render, WavFileHoldsThePiece) {
   TempDir dir;
   // Eight bars of 2/4 at 120 to the quarter: 8 seconds of music and a whole-note closing rest.
