@@ -28,10 +28,10 @@ namespace {
 
 constexpr std::string_view kRenderUsage =
     "nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/] [-j N] [--aheng A] [--inst1 I] [--inst2 I] "
-    "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -66,6 +66,7 @@ struct PlayRequest {
   const char* jobs = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
+  const char* gain = nullptr;  // the synthesizer's, not a control's
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
   bool help = false;
 
@@ -104,6 +105,10 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (!path) return named + " needs a file name";
       if (!*path) return named + " needs a file name, not an empty one";
       (argument == "-o" ? request.out : request.wav) = path;
+      continue;
+    }
+    if (argument == "--gain") {
+      if (!(request.gain = takeValue())) return named + " needs a value";
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
@@ -271,6 +276,21 @@ void PromptToStop(HeadlessWindowSystem& user) {
   user.Press(IDCANCEL);
 }
 
+// The gain of --gain, or else of NUV_GAIN, checked before anything is read: one that is no gain is
+// refused with the range it takes. Sets the sequencer's gain from --gain.
+bool CheckGain(const char* option) {
+  const char* name = option ? "--gain" : "NUV_GAIN";
+  const char* value = option ? option : std::getenv("NUV_GAIN");
+  if (!value || (!option && !*value)) return true;  // an empty NUV_GAIN is no setting, as the sequencer reads it
+  double gain = 0;
+  if (!ParseGain(value, &gain)) {
+    std::fprintf(stderr, "nuv-cli: %s takes a number from %g to %g, not \"%s\"\n", name, kMinGain, kMaxGain, value);
+    return false;
+  }
+  if (option) SetSequencerGain(gain);
+  return true;
+}
+
 // The rendering's progress line; `context` keeps the piece's length, for the line at the end.
 void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   *static_cast<int*>(context) = totalMs;
@@ -294,6 +314,7 @@ int RunPlay(int argc, char** argv, bool render) {
   if (const std::string wrong = ParseArguments(argc, argv, render, request); !wrong.empty())
     return UsageError(usage, wrong);
   if (request.help) return PrintUsage(usage);
+  if (!CheckGain(request.gain)) return kExitUsage;
   const bool outFolder = request.out && IsFolder(request.out), wavFolder = request.wav && IsFolder(request.wav);
   if (request.paths.size() > 1 || outFolder || wavFolder) {
     if ((request.out && !outFolder) || (request.wav && !wavFolder))
@@ -304,6 +325,7 @@ int RunPlay(int argc, char** argv, bool render) {
     batch.wavFolder = request.wav ? FolderPath(request.wav) : "";
     for (int option = 0; option < kOptionCount; ++option)
       if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
+    if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
     batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
     return RenderBatch(batch, RunRender);
   }

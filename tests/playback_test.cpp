@@ -291,15 +291,20 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     const char* name;
     const char* soundFont;
     const char* driver;
+    const char* gain;
     MCIERROR error;
   } cases[] = {
-      {"missing SoundFont", "/nonexistent/none.sf2", "file", MCIERR_NO_SOUNDFONT},
-      {"no such audio driver", kSoundFont, "no-such-driver", MCIERR_NO_AUDIO_OUTPUT},
+      {"missing SoundFont", "/nonexistent/none.sf2", "file", nullptr, MCIERR_NO_SOUNDFONT},
+      {"no such audio driver", kSoundFont, "no-such-driver", nullptr, MCIERR_NO_AUDIO_OUTPUT},
+      {"gain above its range", kSoundFont, "file", "12", MCIERR_OUTOFRANGE},
+      {"gain that is no number", kSoundFont, "file", "loud", MCIERR_OUTOFRANGE},
   };
+  ScopedEnv gain("NUV_GAIN", nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_soundFont.Set(c.soundFont);
     m_driver.Set(c.driver);
+    gain.Set(c.gain);
     session.user.ClearMessages();
     std::remove(WavPath().c_str());
     const long stopDialogs = StopDialogs();

@@ -8,6 +8,7 @@
 //   NUV_AUDIO_DRIVER  FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...); unset or empty:
 //                     FluidSynth's own choice. "file" writes the sound as WAV to NUV_AUDIO_FILE.
 //   NUV_AUDIO_FILE    the WAV file of the "file" driver; unset or empty: FluidSynth's default name.
+//   NUV_GAIN          the synthesizer's gain, a number from 0 to 10 (see SetSequencerGain).
 #pragma once
 
 #include "platform/Afx.h"
@@ -46,6 +47,7 @@ constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;      // FluidSynth 
 constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;        // the SoundFont did not load
 constexpr MCIERROR MCIERR_NO_AUDIO_OUTPUT = MCIERR_BASE + 13;     // no audio driver could be started
 constexpr MCIERROR MCIERR_SEQUENCER_FAILED = MCIERR_BASE + 14;    // the player did not start
+constexpr MCIERROR MCIERR_OUTOFRANGE = MCIERR_BASE + 26;          // NUV_GAIN is no gain
 
 // Parameter blocks: the fields the program fills or reads.
 struct MCI_OPEN_PARMS {
@@ -95,9 +97,22 @@ int SequencerFileError();
 // would have been played, without playing it. nullptr or "" ends the capture.
 void SetSequencerCapture(const char* path);
 
+// The synthesizer's gain, FluidSynth's synth.gain, for every open and WAV rendering: the one set here,
+// else NUV_GAIN, else kDefaultGain, at which the pieces of a General MIDI SoundFont peak a few dB below
+// full scale. Another SoundFont may be louder or quieter: that is what the setting is for.
+constexpr double kDefaultGain = 1.8;
+constexpr double kMinGain = 0.0;
+constexpr double kMaxGain = 10.0;
+// Reads a gain as written: a decimal number ("1.8", "2", ".5") from kMinGain to kMaxGain, nothing else.
+bool ParseGain(const char* text, double* gain);
+// The program's own gain from now on; below 0, back to NUV_GAIN or the default.
+void SetSequencerGain(double gain);
+
 // Renders a MIDI file through the synthesizer, with the SoundFont of the setting, into a WAV file, as
-// fast as the machine allows. The WAV file is checked once closed: a header that claims more sound
-// than the file holds (a full disk) is a failure. `progress`, when given, is told now and then how far it has got.
+// fast as the machine allows; the WAV ends within 1.5 s of the last note, as it dies away, not with
+// the file's closing rest. The WAV file is checked once closed: a header that claims more sound than
+// the file holds (a full disk) is a failure. `progress`, when given, is told now and then how far it
+// has got.
 // 0, or the error code of what failed; the sequencer must not be open meanwhile.
 using WavProgress = void (*)(int doneMs, int totalMs, void* context);
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,

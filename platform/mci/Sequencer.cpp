@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,11 @@ namespace {
 
 constexpr const char* kLibrary = "libfluidsynth.so.3";
 constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+// After the last note-off a WAV rendering waits for the voices to end, at most kReleaseMs, then
+// fades out over kFadeMs: the WAV ends within 1.5 s of its last note, the player's steps included.
+constexpr int kReleaseMs = 1000;
+constexpr int kFadeMs = 450;
+constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 #define NUV_FLUID_FUNCTIONS(X)                                                                      \
@@ -31,7 +37,8 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
   X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add) X(fluid_player_play)               \
   X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_player_get_total_ticks)       \
   X(fluid_player_get_midi_tempo) X(new_fluid_file_renderer) X(delete_fluid_file_renderer)           \
-  X(fluid_file_renderer_process_block)
+  X(fluid_file_renderer_process_block) X(fluid_synth_set_gain) X(fluid_synth_get_active_voice_count)  \
+  X(fluid_settings_getint) X(fluid_settings_getnum)
 
 struct FluidApi {
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
@@ -57,6 +64,7 @@ int s_fileError = 0;  // errno of the last file that could not be written
 std::atomic<bool> s_outputWatched{false};  // an audio driver of a device runs
 std::atomic<bool> s_outputFailed{false};
 bool s_fileDriver = false;  // the open device's driver is "file"
+double s_gain = -1;  // the program's own gain; below 0 when it has none
 
 // The one sequencer; id 0 while it is closed.
 struct Device {
@@ -116,6 +124,19 @@ bool SetOrOwn(const char* name, const char* value, const std::string& own) {
   return s_fluid.fluid_settings_setstr(s_settings, name, value ? value : own.c_str()) == FLUID_OK;
 }
 
+// The gain of the program's own, else that of NUV_GAIN, else the default. A NUV_GAIN that is no gain
+// fails the open: a typing error must not play at a level nobody asked for.
+MCIERROR CurrentGain(double* gain) {
+  if (s_gain >= 0) {
+    *gain = s_gain;
+  } else if (const char* setting = Setting("NUV_GAIN")) {
+    if (!ParseGain(setting, gain)) return MCIERR_OUTOFRANGE;
+  } else {
+    *gain = kDefaultGain;
+  }
+  return 0;
+}
+
 // The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
 MCIERROR StartSynthesizer() {
   if (!s_settings) {
@@ -124,6 +145,9 @@ MCIERROR StartSynthesizer() {
     s_ownAudioFile = CopySetting("audio.file.name");
   }
   if (!s_synth && !(s_synth = s_fluid.new_fluid_synth(s_settings))) return MCIERR_NO_SYNTHESIZER;
+  double gain = kDefaultGain;
+  if (MCIERROR error = CurrentGain(&gain)) return error;
+  s_fluid.fluid_synth_set_gain(s_synth, static_cast<float>(gain));
   const char* soundFont = Setting("NUV_SOUNDFONT");
   if (!soundFont) soundFont = kDefaultSoundFont;
   if (s_soundFontId >= 0 && s_soundFontPath == soundFont) return 0;
@@ -160,6 +184,85 @@ MCIERROR ReadDivision(const char* path, int* division) {
   const int value = header[12] << 8 | header[13];
   *division = value & 0x8000 ? 0 : value;
   return 0;
+}
+
+// Reads a variable-length quantity at data[*pos]; false when the data ends inside it.
+bool ReadQuantity(const std::string& data, size_t* pos, unsigned* value) {
+  *value = 0;
+  for (int i = 0; i < 4 && *pos < data.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(data[(*pos)++]);
+    *value = *value << 7 | (byte & 0x7F);
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+// The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
+// of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike
+// dying away however long its note is written. A note-off of a key that is not sounding, as a rest
+// is written, is not counted. 0 when the file holds no note; -1 when it cannot be read or walked.
+long long LastSoundTick(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return -1;
+  std::string data;
+  char buffer[8192];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed || data.size() < 14) return -1;
+
+  const auto word = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(data[at])) << 24 |
+           static_cast<unsigned char>(data[at + 1]) << 16 | static_cast<unsigned char>(data[at + 2]) << 8 |
+           static_cast<unsigned char>(data[at + 3]);
+  };
+  long long last = 0;
+  for (size_t chunk = 14; chunk + 8 <= data.size();) {
+    const size_t end = chunk + 8 + word(chunk + 4);
+    if (end > data.size()) return -1;
+    if (data.compare(chunk, 4, "MTrk") == 0) {
+      int sounding[16][128] = {};
+      long long tick = 0;
+      unsigned char status = 0;
+      for (size_t pos = chunk + 8; pos < end;) {
+        unsigned delta = 0;
+        if (!ReadQuantity(data, &pos, &delta) || pos >= end) return -1;
+        tick += delta;
+        unsigned char byte = static_cast<unsigned char>(data[pos]);
+        if (byte & 0x80) {
+          ++pos;
+          if (byte < 0xF0) status = byte;  // channel messages set the running status
+        } else {
+          byte = status;  // running status: the data byte was read as the first
+        }
+        unsigned length = 0;
+        if (byte == 0xFF || byte == 0xF0 || byte == 0xF7) {
+          if (byte == 0xFF) ++pos;  // the meta event's type
+          if (!ReadQuantity(data, &pos, &length)) return -1;
+          pos += length;
+          continue;
+        }
+        if (byte < 0x80) return -1;  // data with no status before it
+        const int kind = byte & 0xF0, channel = byte & 0x0F;
+        const size_t size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        if (pos + size > end) return -1;
+        const int key = static_cast<unsigned char>(data[pos]) & 0x7F;
+        const int velocity = size > 1 ? static_cast<unsigned char>(data[pos + 1]) : 0;
+        pos += size;
+        if (kind == 0x90 && velocity > 0 && channel == kPercussionChannel) {
+          last = std::max(last, tick);
+        } else if (kind == 0x90 && velocity > 0) {
+          ++sounding[channel][key];
+        } else if ((kind == 0x80 || kind == 0x90) && sounding[channel][key] > 0) {
+          --sounding[channel][key];
+          last = std::max(last, tick);
+        }
+      }
+    }
+    chunk = end;
+  }
+  return last;
 }
 
 MCIERROR CopyFile(const char* from, const char* to) {
@@ -333,13 +436,30 @@ bool WavFileIsWhole(const char* path) {
 
 }  // namespace
 
+bool ParseGain(const char* text, double* gain) {
+  if (!text) return false;
+  const char* end = text + std::strlen(text);
+  double value = 0;
+  // from_chars reads the decimal point whatever the locale; the number must be the whole text, and
+  // neither NaN nor a sign takes it out of the range unseen.
+  const auto [stop, failure] = std::from_chars(text, end, value, std::chars_format::fixed);
+  if (failure != std::errc() || stop != end || !(value >= kMinGain && value <= kMaxGain)) return false;
+  *gain = value;
+  return true;
+}
+
+void SetSequencerGain(double gain) { s_gain = gain; }
+
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   if (s_device.id) return MCIERR_DEVICE_OPEN;
   s_fileError = 0;
   int division = 0;
   if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
+  const long long lastSound = LastSoundTick(midiPath);  // -1: a file we cannot walk plays to its end
   if (MCIERROR error = LoadFluidSynth()) return error;
   if (MCIERROR error = StartSynthesizer()) return error;
+  double gain = kDefaultGain;
+  CurrentGain(&gain);  // as the synthesizer has it: the fade at the end lowers it, and it comes back
 
   // The player steps by the samples rendered, not by the clock, so the piece renders as fast as the
   // machine goes. The file renderer writes what the synthesizer plays into the WAV file.
@@ -358,8 +478,30 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
   } else if (s_fluid.fluid_player_add(player, midiPath) != FLUID_OK || s_fluid.fluid_player_play(player) != FLUID_OK) {
     error = MCIERR_SEQUENCER_FAILED;
   } else {
+    // The file ends with a closing rest, and the player waits a while after the last track has ended:
+    // the WAV ends instead when the last note has died away, or a moment after its note-off when its
+    // voice lingers below hearing, faded out over a last half second that also lets the reverb ring.
+    int periodSize = 64;
+    double sampleRate = 44100;
+    s_fluid.fluid_settings_getint(s_settings, "audio.period-size", &periodSize);
+    s_fluid.fluid_settings_getnum(s_settings, "synth.sample-rate", &sampleRate);
+    const auto blocks = [&](int ms) { return static_cast<long long>(sampleRate * ms / 1000 / std::max(periodSize, 1)); };
+    const long long releaseBlocks = blocks(kReleaseMs), fadeBlocks = std::max(blocks(kFadeMs), 1LL);
+    long long afterBlocks = -1, fadeStart = -1;  // since the last note-off; since the fade began
     int block = 0;
     while (s_fluid.fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
+      if (afterBlocks < 0 && lastSound >= 0 && s_fluid.fluid_player_get_current_tick(player) > lastSound)
+        afterBlocks = 0;
+      if (afterBlocks >= 0) {
+        if (fadeStart < 0 && (afterBlocks >= releaseBlocks || s_fluid.fluid_synth_get_active_voice_count(s_synth) == 0))
+          fadeStart = afterBlocks;
+        if (fadeStart >= 0) {
+          const long long faded = afterBlocks - fadeStart;
+          if (faded >= fadeBlocks) break;
+          s_fluid.fluid_synth_set_gain(s_synth, static_cast<float>(gain * (fadeBlocks - faded) / fadeBlocks));
+        }
+        ++afterBlocks;
+      }
       errno = 0;
       if (s_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
         s_fileError = errno ? errno : EIO;
@@ -381,6 +523,7 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
     error = MCIERR_FILE_NOT_SAVED;
   }
   s_fluid.fluid_synth_system_reset(s_synth);
+  s_fluid.fluid_synth_set_gain(s_synth, static_cast<float>(gain));
   s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "system");
   return error;
 }

@@ -1,9 +1,14 @@
-// The program: the main dialog in a real window. `nuv FILE.nta` opens with that file already read.
+// The program: the main dialog in a real window. `nuv FILE.nta` opens with that file already read;
+// `--usul1 USUL` and `--usul2 USUL` choose an usul in the lists then, by its text as they show it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
+#include <QLocale>
 
 #include "QtWindowSystem.h"
 #include "platform/ExitSignals.h"
@@ -22,7 +27,7 @@ bool Set(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::puts("usage: nuv [FILE.nta]   (FILE - reads the note file from standard input)");
+    std::puts("usage: nuv [--usul1 USUL] [--usul2 USUL] [FILE.nta | -]   (- reads the note file from standard input)");
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -40,14 +45,38 @@ int main(int argc, char** argv) {
   const VersionInfo& version = ResourceVersionInfo();
   QApplication::setApplicationName(QString::fromUtf8(version.internalName.data(), version.internalName.size()));
   QApplication::setApplicationVersion(QString::fromUtf8(version.productVersion.data(), version.productVersion.size()));
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-' && std::strcmp(argv[1], "-") != 0)) {
-    std::fputs("usage: nuv [FILE.nta]\n", stderr);
+  const char* file = nullptr;
+  std::vector<std::pair<int, std::string>> choices;
+  bool usage = false;
+  for (int i = 1; i < argc && !usage; ++i) {
+    std::string argument = argv[i];
+    const size_t equals = argument.find('=');
+    std::string value;
+    const bool inlineValue = argument.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (inlineValue) {
+      value = argument.substr(equals + 1);
+      argument.resize(equals);
+    }
+    if (argument == "--usul1" || argument == "--usul2") {
+      if (!inlineValue && i + 1 >= argc) usage = true;
+      else choices.emplace_back(argument == "--usul1" ? IDC_USUL1 : IDC_USUL2, inlineValue ? value : argv[++i]);
+    } else if ((argument[0] == '-' && argument != "-") || file) {  // "-" is standard input
+      usage = true;
+    } else {
+      file = argv[i];
+    }
+  }
+  if (usage || (!file && !choices.empty())) {
+    std::fputs("usage: nuv [--usul1 USUL] [--usul2 USUL] [FILE.nta]\n", stderr);
     return 2;
   }
   QtWindowSystem windowSystem;
+  windowSystem.UseQtTranslation(QLocale::system());
   QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
-  // As if the user pressed "&Oku" and chose the file: the read command stays the one way in.
-  if (argc == 2) windowSystem.PressAtStart(IDC_READ, argv[1]);
+  // As if the user pressed "&Oku" and chose the file, then the usuls: the read command stays the one
+  // way in.
+  if (file) windowSystem.PressAtStart(IDC_READ, file);
+  for (auto& [list, entry] : choices) windowSystem.ChooseAtStart(list, std::move(entry));
 
   AfxGetApp()->InitInstance();
   return 0;

@@ -1,6 +1,7 @@
 #include "QtWindowSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QTranslator>
 
 #include "platform/Dialog.h"
 #include "platform/Template.h"
@@ -217,12 +220,40 @@ QtWindowSystem::QtWindowSystem() : m_previous(SetWindowSystem(this)) {
 
 QtWindowSystem::~QtWindowSystem() {
   for (const auto& [key, timer] : m_timers) delete timer;
+  if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
   SetWindowSystem(m_previous);
+}
+
+bool QtWindowSystem::UseQtTranslation(const QLocale& locale) {
+  if (m_translator) {
+    QCoreApplication::removeTranslator(m_translator.get());
+    m_translator.reset();
+  }
+  // The program speaks Turkish or, in its About box, English: Qt's texts in a third language would
+  // make a window of three.
+  if (locale.language() != QLocale::Turkish) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  QCoreApplication::installTranslator(translator.get());
+  m_translator = std::move(translator);
+  return true;
 }
 
 void QtWindowSystem::PressAtStart(int controlId, std::string path) {
   m_startControl = controlId;
   m_startPath = std::move(path);
+}
+
+// Said at once, while the window is there to choose in by hand.
+void QtWindowSystem::NotFoundAtStart(const std::string& entry) {
+  std::fprintf(stderr, "nuv: no entry \"%s\" in the list to choose\n", entry.c_str());
+  m_startChoicesNotFound.push_back(entry);
+}
+
+void QtWindowSystem::ChooseAtStart(int controlId, std::string entry) {
+  m_startChoices.emplace_back(controlId, std::move(entry));
 }
 
 void QtWindowSystem::AnswerNextFileDialog(std::string path) { m_fileAnswers.push_back(std::move(path)); }
@@ -558,6 +589,15 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
         m_startAnswerPending = true;
         pushButton->click();
         m_startAnswerPending = false;  // withdrawn if the button opened no file dialog
+        for (const auto& [listId, entry] : m_startChoices) {
+          bool picked = false;
+          if (HWND list = window->Child(listId)) {
+            const auto found = std::find(list->entries.begin(), list->entries.end(), entry);
+            picked = found != list->entries.end();
+            if (picked) UserPicks(list, static_cast<int>(found - list->entries.begin()));
+          }
+          if (!picked) NotFoundAtStart(entry);
+        }
       });
   }
   if (!loop.ended) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -807,6 +808,57 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
     EXPECT_EQ(theApp.InitInstance(), FALSE);
     EXPECT_TRUE(script.Done());
   }
+}
+
+// `nuv --usul1 Evfer piece.nta`: the piece read, then the usul chosen as the user would, so that
+// "&Nuv" plays it with the kudüm; a name that is not in the list leaves the list as reading left it.
+TEST(QtProgram, StartsWithTheGivenUsulChosen) {
+  const struct {
+    const char* entry;
+    int selection;
+    const char* shown;
+  } cases[] = {{"Evfer", 1, "Evfer"}, {"Evfe", 5, "Listeden seciniz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    QtWindowSystem windows;
+    TempDir dir;
+    windows.PressAtStart(IDC_READ, dir.Write("aksak.nta", NoteFile({{0, 0}}, 9, 8, "4d4r4m8f8s8l|4d4r4m8f8s8l|")));
+    windows.ChooseAtStart(IDC_USUL1, c.entry);
+    Script script;
+    script.Then([&] {
+      ASSERT_NE(theApp.m_pMainWnd, nullptr);
+      auto* dlg = static_cast<CNuvDlg*>(theApp.m_pMainWnd);
+      EXPECT_EQ(dlg->m_cmbUsul1.GetCurSel(), c.selection);
+      auto* combo = qobject_cast<QComboBox*>(QtWindowSystem::Widget(dlg->m_cmbUsul1.m_hWnd));
+      ASSERT_NE(combo, nullptr);
+      EXPECT_EQ(combo->currentText().toStdString(), c.shown);
+      QTest::keyClick(QtWindowSystem::Widget(dlg->m_hWnd), Qt::Key_Escape);
+    });
+    script.Start();
+    EXPECT_EQ(theApp.InitInstance(), FALSE);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(windows.ChoicesNotFound().empty(), c.selection != 5);
+  }
+}
+
+// Qt's own texts follow a Turkish locale, with Debian's translations, and stay English in any other.
+TEST(QtTranslation, QtsOwnTextsAreTurkishOnlyOnATurkishLocale) {
+  const auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')).toStdString();
+  };
+  {
+    QtWindowSystem windows;
+    EXPECT_TRUE(windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
+    EXPECT_EQ(cancel(), "İptal");
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:").toStdString(), "File &name:");
+    for (const QLocale& other : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+      EXPECT_FALSE(windows.UseQtTranslation(other));
+      EXPECT_EQ(cancel(), "Cancel");
+    }
+    EXPECT_TRUE(windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
+  }
+  EXPECT_EQ(cancel(), "Cancel") << "the translation outlives its window system";
 }
 
 TEST(QtScreenshot, TheMainDialogAndTheAboutBoxAreSavedToLookAt) {
