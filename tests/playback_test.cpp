@@ -217,9 +217,10 @@ TEST_F(Playback, StopDialogShowsTheProgressAndStaysOpenAfterTheEnd) {
   EXPECT_TRUE(session.user.ScriptErrors().empty());
   ASSERT_TRUE(over) << "still playing after 10 s";
   ASSERT_EQ(seen.size(), 4u);
-  // At once, before the player may have read the file: nothing played yet.
+  // At once: what the dialog showed as it opened, the first moments of the piece at most (the
+  // player may or may not have begun by then), and never more than a later look.
   EXPECT_EQ(seen[0].time.substr(0, 7), "0:00 / ") << seen[0].time;
-  EXPECT_EQ(seen[0].position, 0);
+  EXPECT_LE(seen[0].position, seen[1].position);
   for (size_t i = 1; i < seen.size(); ++i) {
     SCOPED_TRACE("look " + std::to_string(i));
     EXPECT_EQ(seen[i].lower, 0);
