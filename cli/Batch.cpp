@@ -56,7 +56,8 @@ int RenderInCopy(const BatchRequest& request, const std::string& input, int errF
   if (!request.midiFolder.empty()) arguments.insert(arguments.end(), {"-o", OutputPath(request.midiFolder, input, ".mid")});
   if (!request.wavFolder.empty()) arguments.insert(arguments.end(), {"--wav", OutputPath(request.wavFolder, input, ".wav")});
   arguments.insert(arguments.end(), request.options.begin(), request.options.end());
-  if (ftruncate(errFd, 0) != 0) return kExitMessage;
+  // The copy shares the file's offset: back to its start, or its messages would follow a hole.
+  if (ftruncate(errFd, 0) != 0 || lseek(errFd, 0, SEEK_SET) != 0) return kExitMessage;
   const pid_t pid = fork();
   if (pid < 0) return kExitMessage;
   if (pid == 0) {

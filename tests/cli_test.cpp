@@ -494,6 +494,14 @@ TEST(Render, ACollectionIntoAFolder) {
     ASSERT_EQ(RunCli({"render", input, "-o", alone, "--usul1", "0", "--tempo1", "100"}).status, 0) << name;
     EXPECT_EQ(ReadFileBytes(out.Path() + "/" + name + ".mid"), ReadFileBytes(alone)) << name;
   }
+  // One worker, two failures: each told whole, the second as the first.
+  const std::string lost = in.Path() + "/lost.nta";
+  const CliResult two = RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err, "nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                     "nuv-cli: " + lost + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                     "nuv-cli: 2 of 3 failed\n");
+  std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
   const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
   const CliResult twins = RunCli({"render", inputs[0], twin, "-o", other.Path() + "/"});
