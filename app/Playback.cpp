@@ -1,6 +1,7 @@
 // Playback: the MIDI file just written goes to the sequencer, and the stop dialog waits while it
 // plays. Closing the dialog closes the device, which stops the music; then the file is removed.
 #include <cstdio>
+#include <string>
 
 #include "OkDlg.h"
 #include "app/NuvDlg.h"
@@ -16,7 +17,8 @@ constexpr const char* kNoRoom = "Diskte ses kaydi icin yer yok.\n";
 }  // namespace
 
 // Returns 0 when the piece was played and the stop dialog closed, else the error code of the
-// request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path removes the file: it is ours alone, and nothing is left behind.
+// request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path
+// removes the file: it is ours alone, and nothing is left behind.
 int CNuvDlg::PlayMidiFile(const char* path) {
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
@@ -35,7 +37,7 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     // The music goes on by itself until the user closes the dialog, over or not, or the output fails.
     OutputFailure failure = OutputFailure::None;
     if (!error) {
-      COkDlg stop;
+      COkDlg stop(&m_timeline, m_playPosition);
       stop.DoModal();
       failure = GetSequencerProgress().failure;
     }
@@ -47,9 +49,12 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     }
   }
   RemoveTempFile(path);
-  // A device that fails is said so, rather than leaving the user waiting for music that never comes.
+  // A device that fails is said so, which one and why, rather than leaving the user waiting for
+  // music that never comes.
   if (error) {
-    MessageBox(kNoDevice, kPlayCaption, MB_ICONERROR);
+    char why[512];
+    mciGetErrorString(error, why, sizeof why);
+    MessageBox((std::string(kNoDevice) + why + "\n").c_str(), kPlayCaption, MB_ICONERROR);
     return static_cast<int>(error);
   }
   return 0;

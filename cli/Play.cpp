@@ -2,6 +2,7 @@
 // the options as a user would, and press "&Nuv". render captures the MIDI file the Play command
 // writes into OUT and plays nothing; play plays it, with the stop dialog as a prompt in the terminal.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,9 +232,41 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
 
+std::string Text(const HeadlessWindowSystem& user, int controlId) {
+  const HWND control = user.Control(controlId);
+  return control ? control->text : std::string();
+}
+
+// The stop dialog's view on one line: the usul and its cycle as letters, the stroke now sounding in
+// brackets (or the line that says no kudüm is heard), the bar and the time; cut to `columns`.
+std::string ViewLine(const HeadlessWindowSystem& user, int columns) {
+  std::string line = "\r ";
+  const auto add = [&line](const std::string& part) {
+    if (!part.empty()) line += " " + part + " ";
+  };
+  add(Text(user, IDC_PLAY_USUL));
+  add(HeadlessWindowSystem::StripText(user.Control(IDC_PLAY_CYCLE)));
+  add(Text(user, IDC_PLAY_BAR));
+  add(Text(user, IDC_PLAY_TIME));
+  // Columns are characters, not bytes: the bytes that continue a UTF-8 character take none.
+  int shown = 0;
+  size_t end = 1;
+  for (; end < line.size(); ++end) {
+    if ((static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) continue;
+    if (++shown > columns - 1) break;
+  }
+  line.resize(end);
+  return line + "\x1b[K";  // the rest of a longer line before it goes
+}
+
+int TerminalColumns() {
+  winsize size = {};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
 // The stop dialog as a terminal prompt: Enter stops. While waiting, the dialog's timer runs, and
-// one line shows what the dialog shows under its button, the time and the bar, when stderr is a
-// terminal. With no terminal input (end of file), it waits for the end of the piece instead.
+// one line shows what the dialog shows under its button, when stderr is a terminal. With no
+// terminal input (end of file), it waits for the end of the piece instead.
 void PromptToStop(HeadlessWindowSystem& user) {
   if (!user.TopWindow() || user.TopWindow()->id != IDD_OK_DIALOG) return;  // the piece did not get that far
   const bool showProgress = isatty(STDERR_FILENO);
@@ -242,11 +275,8 @@ void PromptToStop(HeadlessWindowSystem& user) {
   std::string shown;
   for (;;) {
     const int nextTimerMs = user.FireDueTimers();
-    const HWND time = user.Control(IDC_PLAY_TIME), bar = user.Control(IDC_PLAY_PROGRESS);
-    if (showProgress && time && bar && bar->rangeUpper > bar->rangeLower) {
-      constexpr int kWidth = 30;
-      const int done = kWidth * (bar->position - bar->rangeLower) / (bar->rangeUpper - bar->rangeLower);
-      const std::string line = "\r  " + time->text + "  [" + std::string(done, '#') + std::string(kWidth - done, '.') + "]";
+    if (showProgress) {
+      const std::string line = ViewLine(user, TerminalColumns());
       if (line != shown) {
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -260,7 +290,7 @@ void PromptToStop(HeadlessWindowSystem& user) {
       if (over) break;
       over = true;
     }
-    const int waitMs = nextTimerMs >= 0 ? std::min(nextTimerMs, 250) : 250;
+    const int waitMs = nextTimerMs >= 0 ? std::min(nextTimerMs, 50) : 50;
     pollfd in = {STDIN_FILENO, POLLIN, 0};
     if (input && poll(&in, 1, waitMs) > 0) {
       char line[256];

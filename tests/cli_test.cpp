@@ -2,6 +2,7 @@
 // the human-readable bars and selectors, the exit statuses and the usage errors.
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -636,13 +637,15 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   EXPECT_GT(sound.Peak(0.0, 0.5), 1000);
 }
 
-// On a terminal, one line shows what the stop dialog shows under its button: the time and the bar.
+// On a terminal, one line shows what the stop dialog shows under its button: the usul with its
+// strokes as letters and the one now sounding in brackets, the bar as played, and the time.
 TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   TempDir dir;
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", (dir.Path() + "/out.wav").c_str());
-  // Half a second of notes at 240 to the quarter and a second of closing rest.
-  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, "8d8r8m8f|"));
+  // Two bars of "Sofyan" (düm of two beats, düm, tek) at 240 to the quarter: two seconds, and a
+  // second of closing rest.
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4d|"));
   // script(1) gives nuv-cli a terminal; its input is at an end, so it waits for the end of the piece.
   const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' play '" + piece +
                               "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
@@ -660,16 +663,17 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   ASSERT_GE(shown.size(), 3u) << terminal;
   EXPECT_EQ(shown.back(), "\r\n");
   shown.pop_back();
-  EXPECT_EQ(shown.back(), "\r  0:01 / 0:01  [" + std::string(30, '#') + "]");
-  size_t bar = 0;
-  for (const std::string& line : shown) {
-    SCOPED_TRACE(line);
-    ASSERT_EQ(line.size(), 18 + 30u);
-    EXPECT_TRUE(line.substr(0, 15) == "\r  0:00 / 0:01 " || line.substr(0, 15) == "\r  0:01 / 0:01 " ||
-                line.substr(0, 15) == "\r  0:00 / 0:00 ");
-    const size_t done = std::count(line.begin(), line.end(), '#');
-    EXPECT_GE(done, bar) << "the bar went back";
-    bar = done;
+  // At once the first bar; at the end the last one, with no stroke sounding.
+  EXPECT_NE(shown.front().find("Ölçü 1 / 2"), std::string::npos) << shown.front();
+  EXPECT_EQ(shown.back(), "\r  Sofyan   D  d  t   Ölçü 2 / 2  0:03 / 0:03 \x1b[K");
+  const std::regex line("\r  Sofyan  ( D |\\[D\\])( d |\\[d\\])( t |\\[t\\])  Ölçü ([12]) / 2  0:0[0-3] / 0:0[03] \x1b\\[K");
+  int bar = 1;
+  for (const std::string& seen : shown) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(seen, parts, line)) << seen;
+    EXPECT_LE(std::count(seen.begin(), seen.end(), '['), 2) << "more than one stroke lit: " << seen;
+    EXPECT_GE(std::stoi(parts[4]), bar) << "the bar went back: " << seen;
+    bar = std::stoi(parts[4]);
   }
 }
 

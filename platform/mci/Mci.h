@@ -2,16 +2,25 @@
 // ask for its output port, play it, close it. Ours plays through FluidSynth, which is opened with
 // dlopen on the first open request, so that a run that never plays pays nothing for the audio stack.
 //
-// Settings, read from the environment at each open:
-//   NUV_SOUNDFONT     the General MIDI SoundFont; default /usr/share/sounds/sf2/default-GM.sf2.
-//                     It is loaded once and kept for the rest of the run while the setting stays.
-//   NUV_AUDIO_DRIVER  FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...); unset or empty:
-//                     FluidSynth's own choice. "file" writes the sound as WAV to NUV_AUDIO_FILE.
+// Settings, read at each open from the environment, or where it has none from the user's settings
+// (platform/Settings.h) under the key in brackets:
+//   NUV_SOUNDFONT     [audio/soundfont] the General MIDI SoundFont; default
+//                     /usr/share/sounds/sf2/default-GM.sf2. It is loaded once and kept for the rest of
+//                     the run while the setting stays.
+//   NUV_AUDIO_DRIVER  [audio/driver] FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...);
+//                     unset or empty: FluidSynth's own choice. "file" writes the sound as WAV to
+//                     NUV_AUDIO_FILE.
 //   NUV_AUDIO_FILE    the WAV file of the "file" driver; unset or empty: FluidSynth's default name.
 //   NUV_GAIN          the synthesizer's gain, a number from 0 to 10 (see SetSequencerGain).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/Afx.h"
+
+constexpr const char* kSoundFontSetting = "audio/soundfont";
+constexpr const char* kAudioDriverSetting = "audio/driver";
 
 using MCIDEVICEID = UINT;
 using MCIERROR = DWORD;
@@ -76,7 +85,8 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 // How far the open sequencer has got, for whoever waits on the stop dialog (a scripted user, a
 // progress line). `playing` is false before the play request, once the piece is over, and when no
-// sequencer is open. The times are 0 until the player has read the file.
+// sequencer is open. The times and ticks are 0 until the player has read the file; the position in
+// ticks is that of the file's own events, at most the last one's.
 // `failure` tells that the audio output stopped in the middle of the piece: the device went away,
 // or the "file" driver could not write its file (a full disk). The piece does not go on then.
 enum class OutputFailure { None, Device, File };
@@ -84,6 +94,8 @@ struct SequencerProgress {
   bool playing;
   int elapsedMs;
   int totalMs;
+  int tick = 0;
+  int totalTicks = 0;
   OutputFailure failure = OutputFailure::None;
 };
 SequencerProgress GetSequencerProgress();
@@ -117,3 +129,11 @@ void SetSequencerGain(double gain);
 using WavProgress = void (*)(int doneMs, int totalMs, void* context);
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,
                        void* context = nullptr);
+
+// FluidSynth's audio drivers on this machine, its own choice first; empty when FluidSynth cannot be
+// loaded. Loads it, as playing does.
+std::vector<std::string> ListAudioDrivers();
+
+// What an error code means, into `text` of `size` bytes; for a device that could not be opened, which
+// one and why, as FluidSynth said. FALSE when there is no room at all.
+BOOL mciGetErrorString(MCIERROR error, char* text, UINT size);

@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Mci.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -31,14 +33,14 @@ constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 #define NUV_FLUID_FUNCTIONS(X)                                                                      \
-  X(fluid_set_log_function) X(fluid_default_log_function) X(new_fluid_settings) X(fluid_settings_setstr)                          \
+  X(fluid_set_log_function) X(new_fluid_settings) X(fluid_settings_setstr)                          \
   X(fluid_settings_copystr) X(new_fluid_synth) X(fluid_synth_sfload) X(fluid_synth_sfunload) \
   X(fluid_synth_system_reset) X(new_fluid_audio_driver) X(delete_fluid_audio_driver)                \
   X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add) X(fluid_player_play)               \
   X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_player_get_total_ticks)       \
   X(fluid_player_get_midi_tempo) X(new_fluid_file_renderer) X(delete_fluid_file_renderer)           \
   X(fluid_file_renderer_process_block) X(fluid_synth_set_gain) X(fluid_synth_get_active_voice_count)  \
-  X(fluid_settings_getint) X(fluid_settings_getnum)
+  X(fluid_settings_getint) X(fluid_settings_getnum) X(fluid_settings_foreach_option) X(fluid_default_log_function)
 
 struct FluidApi {
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
@@ -66,6 +68,10 @@ std::atomic<bool> s_outputFailed{false};
 bool s_fileDriver = false;  // the open device's driver is "file"
 double s_gain = -1;  // the program's own gain; below 0 when it has none
 
+// What the last failed request was about, for its error text: the device (a driver's name, a
+// SoundFont's path, a file) and FluidSynth's own last word on it.
+std::string s_failedDevice, s_fluidError;
+
 // The one sequencer; id 0 while it is closed.
 struct Device {
   MCIDEVICEID id = 0;
@@ -78,15 +84,25 @@ struct Device {
 Device s_device;
 MCIDEVICEID s_lastId = 0;
 
-void OnFluidError(int level, const char* message, void* data) {
-  if (s_outputWatched.load()) s_outputFailed.store(true);
+// FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
+// thread and says the output failed; one in a request is kept to say why the request failed.
+void KeepFluidError(int level, const char* message, void* data) {
+  if (s_outputWatched.load())
+    s_outputFailed.store(true);
+  else
+    s_fluidError = message ? message : "";
   s_fluid.fluid_default_log_function(level, message, data);
 }
 
 MCIERROR LoadFluidSynth() {
   if (s_fluidLoaded) return 0;
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!library) return MCIERR_CANNOT_LOAD_DRIVER;
+  if (!library) {
+    const char* why = dlerror();
+    s_failedDevice = kLibrary;
+    s_fluidError = why ? why : "";
+    return MCIERR_CANNOT_LOAD_DRIVER;
+  }
   FluidApi api;
 #define NUV_FLUID_RESOLVE(name)                                           \
   api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
@@ -103,14 +119,20 @@ MCIERROR LoadFluidSynth() {
   s_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   // An error while a device plays is what a failing audio output says, and all it says: the
   // drivers stop writing and tell nobody else.
-  s_fluid.fluid_set_log_function(FLUID_ERR, OnFluidError, nullptr);
-  s_fluid.fluid_set_log_function(FLUID_PANIC, OnFluidError, nullptr);
+  s_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
+  s_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
   return 0;
 }
 
 const char* Setting(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
+}
+
+// The environment's setting when it has one, else the user's remembered one; "" for neither.
+std::string SettingOrRemembered(const char* name, const char* key) {
+  if (const char* value = Setting(name)) return value;
+  return CurrentSettings().Value(key);
 }
 
 std::string CopySetting(const char* name) {
@@ -124,13 +146,26 @@ bool SetOrOwn(const char* name, const char* value, const std::string& own) {
   return s_fluid.fluid_settings_setstr(s_settings, name, value ? value : own.c_str()) == FLUID_OK;
 }
 
+// FluidSynth's settings, made once; its own choices are noted as it makes them.
+bool MakeSettings() {
+  if (s_settings) return true;
+  if (!(s_settings = s_fluid.new_fluid_settings())) return false;
+  s_ownDriver = CopySetting("audio.driver");
+  s_ownAudioFile = CopySetting("audio.file.name");
+  return true;
+}
+
 // The gain of the program's own, else that of NUV_GAIN, else the default. A NUV_GAIN that is no gain
 // fails the open: a typing error must not play at a level nobody asked for.
 MCIERROR CurrentGain(double* gain) {
   if (s_gain >= 0) {
     *gain = s_gain;
   } else if (const char* setting = Setting("NUV_GAIN")) {
-    if (!ParseGain(setting, gain)) return MCIERR_OUTOFRANGE;
+    if (!ParseGain(setting, gain)) {
+      s_failedDevice = setting;
+      s_fluidError.clear();
+      return MCIERR_OUTOFRANGE;
+    }
   } else {
     *gain = kDefaultGain;
   }
@@ -139,21 +174,21 @@ MCIERROR CurrentGain(double* gain) {
 
 // The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
 MCIERROR StartSynthesizer() {
-  if (!s_settings) {
-    if (!(s_settings = s_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
-    s_ownDriver = CopySetting("audio.driver");
-    s_ownAudioFile = CopySetting("audio.file.name");
-  }
+  if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
   if (!s_synth && !(s_synth = s_fluid.new_fluid_synth(s_settings))) return MCIERR_NO_SYNTHESIZER;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   s_fluid.fluid_synth_set_gain(s_synth, static_cast<float>(gain));
-  const char* soundFont = Setting("NUV_SOUNDFONT");
-  if (!soundFont) soundFont = kDefaultSoundFont;
+  std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
+  if (soundFont.empty()) soundFont = kDefaultSoundFont;
   if (s_soundFontId >= 0 && s_soundFontPath == soundFont) return 0;
   // Another SoundFont: the new one first, so that the channels never find themselves without one.
-  const int id = s_fluid.fluid_synth_sfload(s_synth, soundFont, 1);
-  if (id == FLUID_FAILED) return MCIERR_NO_SOUNDFONT;
+  s_fluidError.clear();
+  const int id = s_fluid.fluid_synth_sfload(s_synth, soundFont.c_str(), 1);
+  if (id == FLUID_FAILED) {
+    s_failedDevice = soundFont;
+    return MCIERR_NO_SOUNDFONT;
+  }
   if (s_soundFontId >= 0) s_fluid.fluid_synth_sfunload(s_synth, s_soundFontId, 1);
   s_soundFontId = id;
   s_soundFontPath = soundFont;
@@ -161,9 +196,14 @@ MCIERROR StartSynthesizer() {
 }
 
 MCIERROR StartAudioDriver() {
-  if (!SetOrOwn("audio.driver", Setting("NUV_AUDIO_DRIVER"), s_ownDriver) ||
-      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), s_ownAudioFile))
+  const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
+  s_failedDevice = driver.empty() ? s_ownDriver : driver;
+  s_fluidError.clear();
+  if (!SetOrOwn("audio.driver", driver.empty() ? nullptr : driver.c_str(), s_ownDriver) ||
+      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), s_ownAudioFile)) {
+    if (s_fluidError.empty()) s_fluidError = "FluidSynth has no such audio driver";
     return MCIERR_NO_AUDIO_OUTPUT;
+  }
   // The file driver writes WAV whatever the file's name ends in.
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
   s_fileDriver = CopySetting("audio.driver") == "file";
@@ -171,6 +211,12 @@ MCIERROR StartAudioDriver() {
   s_device.driver = s_fluid.new_fluid_audio_driver(s_settings, s_synth);
   s_outputWatched.store(s_device.driver != nullptr);
   return s_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
+}
+
+void AddDriver(void* data, const char*, const char* option) {
+  auto* drivers = static_cast<std::vector<std::string>*>(data);
+  if (option && *option && std::find(drivers->begin(), drivers->end(), option) == drivers->end())
+    drivers->push_back(option);
 }
 
 // Reads the header chunk of a Standard MIDI File: "MThd", length 6, format, tracks, division.
@@ -377,7 +423,7 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 }
 
 SequencerProgress GetSequencerProgress() {
-  SequencerProgress progress = {false, 0, 0};
+  SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!s_device.id || !s_device.player) return progress;
   if (s_outputFailed.load()) progress.failure = s_fileDriver ? OutputFailure::File : OutputFailure::Device;
   // The player runs on after the last event while the notes die away; the piece is over at its
@@ -386,6 +432,8 @@ SequencerProgress GetSequencerProgress() {
   const int tick = std::min(s_fluid.fluid_player_get_current_tick(s_device.player), total);
   progress.playing = s_fluid.fluid_player_get_status(s_device.player) == FLUID_PLAYER_PLAYING &&
                      (total == 0 || tick < total);
+  progress.tick = std::max(tick, 0);
+  progress.totalTicks = total;
   if (s_device.division > 0) {
     // Our files keep one tempo throughout, so ticks turn into time at the current one.
     long long quarterMicros = s_fluid.fluid_player_get_midi_tempo(s_device.player);
@@ -435,6 +483,40 @@ bool WavFileIsWhole(const char* path) {
 }
 
 }  // namespace
+
+std::vector<std::string> ListAudioDrivers() {
+  std::vector<std::string> drivers;
+  if (LoadFluidSynth() != 0) return drivers;
+  if (!MakeSettings()) return drivers;
+  if (!s_ownDriver.empty()) drivers.push_back(s_ownDriver);
+  s_fluid.fluid_settings_foreach_option(s_settings, "audio.driver", &drivers, AddDriver);
+  return drivers;
+}
+
+BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) {
+  if (!text || size == 0) return FALSE;
+  const char* what = nullptr;
+  switch (error) {
+    case MCIERR_CANNOT_LOAD_DRIVER: what = "FluidSynth kitapligi yüklenemedi"; break;
+    case MCIERR_NO_SYNTHESIZER: what = "FluidSynth sentezleyici kuramadi"; break;
+    case MCIERR_NO_SOUNDFONT: what = "SoundFont yüklenemedi"; break;
+    case MCIERR_NO_AUDIO_OUTPUT: what = "Ses cikisi acilamadi"; break;
+    case MCIERR_SEQUENCER_FAILED: what = "MIDI dosyasi calinamadi"; break;
+    case MCIERR_FILE_NOT_FOUND: what = "MIDI dosyasi okunamadi"; break;
+    case MCIERR_INVALID_FILE: what = "MIDI dosyasi bozuk"; break;
+    case MCIERR_FILE_NOT_SAVED: what = "Dosya yazilamadi"; break;
+    case MCIERR_DEVICE_OPEN: what = "MIDI aygiti zaten acik"; break;
+    case MCIERR_OUTOFRANGE: what = "NUV_GAIN 0 ile 10 arasinda bir sayi degil"; break;
+    default: what = "MCI hatasi"; break;
+  }
+  std::string message = what;
+  const bool aboutDevice = error == MCIERR_CANNOT_LOAD_DRIVER || error == MCIERR_NO_SOUNDFONT ||
+                           error == MCIERR_NO_AUDIO_OUTPUT || error == MCIERR_OUTOFRANGE;
+  if (aboutDevice && !s_failedDevice.empty()) message += ": \"" + s_failedDevice + "\"";
+  if (aboutDevice && !s_fluidError.empty()) message += " (" + s_fluidError + ")";
+  std::snprintf(text, size, "%s", message.c_str());
+  return TRUE;
+}
 
 bool ParseGain(const char* text, double* gain) {
   if (!text) return false;

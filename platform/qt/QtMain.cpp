@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "QtSettings.h"
 #include "QtWindowSystem.h"
 #include "platform/ExitSignals.h"
 #include "platform/Template.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QtWindowSystem windowSystem;
+  QtSettings settings;  // ~/.config/Nuv/
   windowSystem.UseQtTranslation(QLocale::system());
   QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
   // As if the user pressed "&Oku" and chose the file, then the usuls: the read command stays the one
