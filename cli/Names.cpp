@@ -4,58 +4,55 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "score/NameMatch.h"
+
 namespace {
 
-// The Turkish letters and accented vowels of the lists, in UTF-8, and the plain letter of each.
-struct Folding {
-  std::string_view letter;
-  char plain;
-};
-constexpr Folding kFoldings[] = {
-    {"â", 'a'}, {"Â", 'a'}, {"î", 'i'}, {"Î", 'i'}, {"û", 'u'}, {"Û", 'u'}, {"ü", 'u'}, {"Ü", 'u'},
-    {"ö", 'o'}, {"Ö", 'o'}, {"ı", 'i'}, {"İ", 'i'}, {"ş", 's'}, {"Ş", 's'}, {"ç", 'c'}, {"Ç", 'c'},
-    {"ğ", 'g'}, {"Ğ", 'g'},
-};
+// A letter for the "nk" rule: an ASCII letter, or a byte of a UTF-8 letter.
+bool IsLetter(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || std::isalpha(byte) != 0;
+}
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+// Folded, with a word's final "nk" written "ng" first.
+std::string Folded(std::string_view text) {
+  std::string spelled(text);
+  for (size_t i = 0; i + 1 < spelled.size(); ++i)
+    if ((spelled[i] == 'n' || spelled[i] == 'N') && (spelled[i + 1] == 'k' || spelled[i + 1] == 'K') &&
+        (i + 2 == spelled.size() || !IsLetter(spelled[i + 2])))
+      spelled[i + 1] = 'g';
+  return FoldName(spelled);
+}
 
-// The words of a folded name: what blanks, "/" and parentheses separate.
-std::vector<std::string> Words(const std::string& folded) {
+// The folded words of a name: what blanks, "/" and parentheses separate.
+std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
-  std::string word;
-  for (char c : folded + " ") {
-    if (c == ' ' || c == '/' || c == '(' || c == ')') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
+  size_t from = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '/' && text[i] != '(' &&
+        text[i] != ')')
+      continue;
+    if (std::string word = Folded(text.substr(from, i - from)); !word.empty()) words.push_back(word);
+    from = i + 1;
   }
   return words;
 }
 
-std::string Trimmed(std::string_view text) {
-  const size_t from = text.find_first_not_of(' ');
-  if (from == std::string_view::npos) return "";
-  return std::string(text.substr(from, text.find_last_not_of(' ') - from + 1));
-}
-
-// The parts of a folded name a musician may use alone: each side of a "/", the part in parentheses
+// The folded parts of a name a musician may use alone: each side of a "/", the part in parentheses
 // and the part before them.
-std::vector<std::string> Parts(const std::string& folded) {
+std::vector<std::string> Parts(std::string_view text) {
   std::vector<std::string> parts;
   const auto add = [&parts](std::string_view part) {
-    std::string trimmed = Trimmed(part);
-    if (!trimmed.empty()) parts.push_back(trimmed);
+    if (std::string folded = Folded(part); !folded.empty()) parts.push_back(folded);
   };
   size_t from = 0;
-  for (size_t slash; (slash = folded.find('/', from)) != std::string::npos; from = slash + 1)
-    add(std::string_view(folded).substr(from, slash - from));
-  if (from > 0) add(std::string_view(folded).substr(from));
-  const size_t open = folded.find('('), close = folded.find(')', open == std::string::npos ? 0 : open);
-  if (open != std::string::npos && close != std::string::npos) {
-    add(std::string_view(folded).substr(0, open));
-    add(std::string_view(folded).substr(open + 1, close - open - 1));
+  for (size_t slash; (slash = text.find('/', from)) != std::string_view::npos; from = slash + 1)
+    add(text.substr(from, slash - from));
+  if (from > 0) add(text.substr(from));
+  const size_t open = text.find('('), close = text.find(')', open == std::string_view::npos ? 0 : open);
+  if (open != std::string_view::npos && close != std::string_view::npos) {
+    add(text.substr(0, open));
+    add(text.substr(open + 1, close - open - 1));
   }
   return parts;
 }
@@ -82,71 +79,47 @@ size_t Distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-}  // namespace
+// An entry as the tests below look at it.
+struct Forms {
+  std::string whole;
+  std::vector<std::string> parts, words;
+};
 
-std::string FoldName(std::string_view text) {
-  std::string folded;
-  for (size_t i = 0; i < text.size();) {
-    const auto folding = std::find_if(std::begin(kFoldings), std::end(kFoldings),
-                                      [&](const Folding& f) { return text.substr(i, f.letter.size()) == f.letter; });
-    char c;
-    if (folding != std::end(kFoldings)) {
-      c = folding->plain;
-      i += folding->letter.size();
-    } else {
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-      ++i;
-    }
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!folded.empty() && folded.back() != ' ') folded += ' ';
-      continue;
-    }
-    folded += c;
-  }
-  if (!folded.empty() && folded.back() == ' ') folded.pop_back();
-  // A word's final "nk" is its "ng": the next character, if any, is no letter.
-  for (size_t i = 0; i + 1 < folded.size(); ++i)
-    if (folded[i] == 'n' && folded[i + 1] == 'k' && (i + 2 == folded.size() || !IsLetter(folded[i + 2])))
-      folded[i + 1] = 'g';
-  return folded;
-}
+}  // namespace
 
 EntryMatch MatchEntry(const std::vector<std::string>& entries, std::string_view name) {
   EntryMatch match;
-  if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (!name.empty() && name.size() <= 9 &&
+      std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
     const unsigned long number = std::strtoul(std::string(name).c_str(), nullptr, 10);
-    if (name.size() <= 9 && number < entries.size() && !entries[number].empty()) {
+    if (number < entries.size() && !entries[number].empty()) {
       match.entry = static_cast<int>(number);
       return match;
     }
   }
-  const std::string folded = FoldName(name);
-  const std::vector<std::string> typedWords = Words(folded);
-  std::vector<std::string> foldedEntries;
-  for (const std::string& entry : entries) foldedEntries.push_back(FoldName(entry));
+  const std::string typed = Folded(name);
+  const std::vector<std::string> typedWords = Words(name);
+  std::vector<Forms> forms;
+  for (const std::string& entry : entries) forms.push_back({Folded(entry), Parts(entry), Words(entry)});
 
-  using Test = bool (*)(std::string_view raw, std::string_view typed, const std::string& entry,
-                        const std::string& foldedEntry, const std::vector<std::string>& typedWords);
+  using Test = bool (*)(std::string_view name, const std::string& typed, const std::vector<std::string>& typedWords,
+                        const std::string& entry, const Forms& forms);
   const Test tests[] = {
-      [](std::string_view raw, std::string_view, const std::string& entry, const std::string&,
-         const std::vector<std::string>&) { return entry == raw; },
-      [](std::string_view, std::string_view typed, const std::string&, const std::string& foldedEntry,
-         const std::vector<std::string>&) { return foldedEntry == typed; },
-      [](std::string_view, std::string_view typed, const std::string&, const std::string& foldedEntry,
-         const std::vector<std::string>&) {
-        const std::vector<std::string> parts = Parts(foldedEntry);
-        return std::find(parts.begin(), parts.end(), typed) != parts.end();
-      },
-      [](std::string_view, std::string_view, const std::string&, const std::string& foldedEntry,
-         const std::vector<std::string>& words) { return HasWordRun(Words(foldedEntry), words); },
-      [](std::string_view, std::string_view typed, const std::string&, const std::string& foldedEntry,
-         const std::vector<std::string>&) { return !typed.empty() && foldedEntry.starts_with(typed); },
+      [](std::string_view name, const std::string&, const std::vector<std::string>&, const std::string& entry,
+         const Forms&) { return entry == name; },
+      [](std::string_view, const std::string& typed, const std::vector<std::string>&, const std::string&,
+         const Forms& forms) { return forms.whole == typed; },
+      [](std::string_view, const std::string& typed, const std::vector<std::string>&, const std::string&,
+         const Forms& forms) { return std::find(forms.parts.begin(), forms.parts.end(), typed) != forms.parts.end(); },
+      [](std::string_view, const std::string&, const std::vector<std::string>& typedWords, const std::string&,
+         const Forms& forms) { return HasWordRun(forms.words, typedWords); },
+      [](std::string_view, const std::string& typed, const std::vector<std::string>&, const std::string&,
+         const Forms& forms) { return !typed.empty() && forms.whole.starts_with(typed); },
   };
   for (const Test test : tests) {
     std::vector<int> met;
     for (size_t i = 0; i < entries.size(); ++i)
-      if (!entries[i].empty() && test(name, folded, entries[i], foldedEntries[i], typedWords))
-        met.push_back(static_cast<int>(i));
+      if (!entries[i].empty() && test(name, typed, typedWords, entries[i], forms[i])) met.push_back(static_cast<int>(i));
     if (met.size() == 1) {
       match.entry = met[0];
       return match;
@@ -160,11 +133,11 @@ EntryMatch MatchEntry(const std::vector<std::string>& entries, std::string_view 
   size_t best = std::string::npos;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].empty()) continue;
-    std::vector<std::string> forms = Parts(foldedEntries[i]);
-    forms.push_back(foldedEntries[i]);
-    for (const std::string& word : Words(foldedEntries[i])) forms.push_back(word);
-    for (const std::string& form : forms)
-      if (const size_t distance = Distance(folded, form); distance < best) {
+    std::vector<std::string> candidates = forms[i].parts;
+    candidates.push_back(forms[i].whole);
+    candidates.insert(candidates.end(), forms[i].words.begin(), forms[i].words.end());
+    for (const std::string& form : candidates)
+      if (const size_t distance = Distance(typed, form); distance < best) {
         best = distance;
         match.closest = static_cast<int>(i);
       }

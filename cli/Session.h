@@ -43,7 +43,13 @@ struct CliSession {
   CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
   void QueueRead(const std::string& path);  // presses "&Oku" and chooses exactly this file
   int Run();
-  bool MessageShown() const { return !user.Messages().empty(); }
+  // Whether a message that is not only information was shown: what an import approximated is
+  // told, but the piece was read.
+  bool MessageShown() const {
+    for (const ShownMessage& message : user.Messages())
+      if ((message.type & MB_ICONMASK) != MB_ICONINFORMATION) return true;
+    return false;
+  }
   bool StopShown() const;                                   // the stop dialog opened
   bool MessageAfterStop() const { return m_messageAfterStop; }  // and a message box came after it
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand};
+const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand, &kImportCommand};
 
 void PrintCommands(FILE* to) {
   std::fputs("usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n", to);

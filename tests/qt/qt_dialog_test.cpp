@@ -425,7 +425,8 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(files, nullptr);
       EXPECT_EQ(files->parentWidget(), s.Window());
-      EXPECT_EQ(files->nameFilters(), QStringList{"Nota (*.nta)"});
+      EXPECT_EQ(files->nameFilters(),
+                (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
       if (!c.choose) {
