@@ -50,11 +50,10 @@ void Report(const std::string& text) {
 }
 
 // One input in a fresh copy of this process, with its stderr in errFd; its exit status.
-int RenderInCopy(const BatchRequest& request, const std::string& input, int errFd,
-                 int (*render)(int argc, char** argv)) {
-  std::vector<std::string> arguments = {"render", input};
-  if (!request.midiFolder.empty()) arguments.insert(arguments.end(), {"-o", OutputPath(request.midiFolder, input, ".mid")});
-  if (!request.wavFolder.empty()) arguments.insert(arguments.end(), {"--wav", OutputPath(request.wavFolder, input, ".wav")});
+int RunInCopy(const BatchRequest& request, const std::string& input, int errFd, int (*run)(int argc, char** argv)) {
+  std::vector<std::string> arguments = {request.command, input};
+  for (const BatchOutput& output : request.outputs)
+    arguments.insert(arguments.end(), {output.option, OutputPath(output.folder, input, output.extension.c_str())});
   arguments.insert(arguments.end(), request.options.begin(), request.options.end());
   // The copy shares the file's offset: back to its start, or its messages would follow a hole.
   if (ftruncate(errFd, 0) != 0 || lseek(errFd, 0, SEEK_SET) != 0) return kExitMessage;
@@ -65,7 +64,7 @@ int RenderInCopy(const BatchRequest& request, const std::string& input, int errF
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int status = render(static_cast<int>(arguments.size()), argv.data());
+    const int status = run(static_cast<int>(arguments.size()), argv.data());
     std::fflush(nullptr);
     std::exit(status);
   }
@@ -76,12 +75,12 @@ int RenderInCopy(const BatchRequest& request, const std::string& input, int errF
 }
 
 // A worker: takes inputs until none is left, and reports each one that failed with its reason.
-void Work(const BatchRequest& request, Shared& shared, bool terminal, int (*render)(int argc, char** argv)) {
+void Work(const BatchRequest& request, Shared& shared, bool terminal, int (*run)(int argc, char** argv)) {
   char errPath[kTempPathSize];
   FILE* err = CreateTempFile(errPath, ".err");
   for (size_t input; (input = shared.next.fetch_add(1)) < request.inputs.size();) {
     const std::string& path = request.inputs[input];
-    const int status = err ? RenderInCopy(request, path, fileno(err), render) : kExitMessage;
+    const int status = err ? RunInCopy(request, path, fileno(err), run) : kExitMessage;
     if (status == kExitPartly) ++shared.partly;
     if (status != kExitDone && status != kExitPartly) {
       ++shared.failed;
@@ -106,7 +105,7 @@ void Work(const BatchRequest& request, Shared& shared, bool terminal, int (*rend
 
 }  // namespace
 
-int RenderBatch(const BatchRequest& request, int (*render)(int argc, char** argv)) {
+int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
   // Two inputs of one name would write one output, the later over the earlier.
   std::map<std::string, std::string> outputs;
   for (const std::string& input : request.inputs) {
@@ -114,7 +113,7 @@ int RenderBatch(const BatchRequest& request, int (*render)(int argc, char** argv
       std::fputs("nuv-cli: standard input (-) is one note file, not one of a collection\n", stderr);
       return kExitUsage;
     }
-    const std::string out = OutputPath(request.midiFolder.empty() ? request.wavFolder : request.midiFolder, input, "");
+    const std::string out = OutputPath(request.outputs.empty() ? "" : request.outputs[0].folder, input, "");
     if (const auto [at, added] = outputs.emplace(out, input); !added) {
       std::fprintf(stderr, "nuv-cli: '%s' and '%s' would write one output\n", TerminalText(at->second).c_str(),
                    TerminalText(input).c_str());
@@ -137,13 +136,13 @@ int RenderBatch(const BatchRequest& request, int (*render)(int argc, char** argv
   for (size_t i = 0; i < workers; ++i) {
     const pid_t pid = fork();
     if (pid == 0) {
-      Work(request, shared, terminal, render);
+      Work(request, shared, terminal, run);
       std::fflush(nullptr);
       _exit(0);
     }
     if (pid > 0) running.push_back(pid);
   }
-  if (running.empty()) Work(request, shared, terminal, render);  // no copy could be made: alone, then
+  if (running.empty()) Work(request, shared, terminal, run);  // no copy could be made: alone, then
 
   // The progress line, brought up to date while the workers run.
   size_t shown = static_cast<size_t>(-1);
@@ -151,7 +150,7 @@ int RenderBatch(const BatchRequest& request, int (*render)(int argc, char** argv
     const size_t done = shared.done.load(), failed = shared.failed.load();
     if (!terminal || done == shown) return;
     shown = done;
-    std::fprintf(stderr, "\r  rendered %zu of %zu%s", done, request.inputs.size(),
+    std::fprintf(stderr, "\r  %s: %zu of %zu done%s", request.command.c_str(), done, request.inputs.size(),
                  failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     std::fflush(stderr);
   };

@@ -147,53 +147,14 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
   return "";
 }
 
-// Which file a path names: its device and inode when it exists, else those of its folder and its
-// name there. Two paths name the same file when these are equal, through links as well.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // empty when the file exists
-  bool known = false;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const std::string& path) {
-  FileIdentity identity;
-  struct stat info = {};
-  if (stat(path.c_str(), &info) == 0) {
-    identity = {info.st_dev, info.st_ino, "", true};
-    return identity;
-  }
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (stat(folder.c_str(), &info) == 0)
-    identity = {info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1), true};
-  return identity;
-}
-
 // As cp refuses "cp a a": an output that is the note file, or both outputs one file. Empty when none is.
 std::string SameFileError(const PlayRequest& request) {
-  const auto same = [](const char* a, const char* b) {
-    const FileIdentity one = IdentityOf(a), other = IdentityOf(b);
-    return one.known && other.known && one == other;
-  };
-  const auto both = [](const char* a, const char* b) {
-    return "'" + TerminalText(a) + "' and '" + TerminalText(b) + "' are the same file";
-  };
   const bool fromFile = std::string_view(request.path) != "-";
   for (const char* output : {request.out, request.wav})
-    if (output && fromFile && same(output, request.path)) return both(output, request.path);
-  if (request.out && request.wav && same(request.out, request.wav)) return both(request.out, request.wav);
+    if (output && fromFile && SameFile(output, request.path)) return SameFileText(output, request.path);
+  if (request.out && request.wav && SameFile(request.out, request.wav)) return SameFileText(request.out, request.wav);
   return "";
 }
-
-// An output named as a folder: "DIR/", or a folder that exists.
-bool IsFolder(const std::string& path) {
-  struct stat info = {};
-  return path.ends_with('/') || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-}
-
-std::string FolderPath(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
 
 std::string EntryList(const std::vector<std::string>& entries, const std::vector<int>& which = {}) {
   std::string list;
@@ -350,14 +311,15 @@ int RunPlay(int argc, char** argv, bool render) {
     if ((request.out && !outFolder) || (request.wav && !wavFolder))
       return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
     BatchRequest batch;
+    batch.command = "render";
     batch.inputs = request.paths;
-    batch.midiFolder = request.out ? FolderPath(request.out) : "";
-    batch.wavFolder = request.wav ? FolderPath(request.wav) : "";
+    if (request.out) batch.outputs.push_back({"-o", FolderPath(request.out), ".mid"});
+    if (request.wav) batch.outputs.push_back({"--wav", FolderPath(request.wav), ".wav"});
     for (int option = 0; option < kOptionCount; ++option)
       if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
     if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
     batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
-    return RenderBatch(batch, RunRender);
+    return RunBatch(batch, RunRender);
   }
   if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 

@@ -751,20 +751,38 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));
 }
 
-TEST(CliImport, UsageErrors) {
-  const std::string usage = "usage: nuv-cli import [--part N] SCORE -o OUT.nta\n";
-  const std::vector<std::vector<std::string>> cases = {
-      {"import"},
-      {"import", DataPath("import/rhythm.musicxml")},
-      {"import", "-o", "x.nta"},
-      {"import", "--part", "0", DataPath("import/rhythm.musicxml"), "-o", "x.nta"},
-      {"import", "--parts", "1", DataPath("import/rhythm.musicxml"), "-o", "x.nta"},
+TEST(CliImport, UsageErrorsNameWhatIsWrong) {
+  const std::string usage = "usage: nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/\n";
+  const std::string score = DataPath("import/rhythm.musicxml");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"import"}, "no score given"},
+      {{"import", score}, "nothing to write: give -o OUT.nta"},
+      {{"import", "-o", "x.nta"}, "no score given"},
+      {{"import", "--part", "0", score, "-o", "x.nta"}, "--part takes a whole number from 1 to 1000, not 0"},
+      {{"import", "--parts", "1", score, "-o", "x.nta"}, "unknown option --parts"},
+      {{"import", score, "-o", ""}, "-o needs a file name, not an empty one"},
+      {{"import", score, "-o", score}, "'" + score + "' and '" + score + "' are the same file"},
+      {{"import", score, score, "-o", "x.nta"}, "several scores are written into a folder: -o DIR/"},
   };
-  for (const std::vector<std::string>& arguments : cases) {
+  for (const auto& [arguments, wrong] : cases) {
     const CliResult result = RunCli(arguments);
-    EXPECT_EQ(result.status, 2) << arguments.size();
-    EXPECT_EQ(result.err, usage) << arguments.size();
+    EXPECT_EQ(result.status, 2) << wrong;
+    EXPECT_EQ(result.err, "nuv-cli: " + wrong + "\n" + usage);
   }
+}
+
+// Several scores into a folder, as each imports alone; one that fails is told and the rest go on.
+TEST(CliImport, ACollectionIntoAFolder) {
+  TempDir out, other;
+  const std::string missing = other.Path() + "/missing.musicxml";
+  const CliResult result =
+      RunCli({"import", DataPath("import/rhythm.musicxml"), missing, "-o", out.Path() + "/", "-j", "2"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(out.Files(), std::vector<std::string>{"rhythm.nta"});
+  ASSERT_EQ(RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", other.Path() + "/alone.nta"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(out.Path() + "/rhythm.nta"), ReadFileBytes(other.Path() + "/alone.nta"));
 }
 
 }  // namespace
