@@ -253,7 +253,7 @@ std::string ChosenText(const Selector& selector) {
 
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
-  std::printf("Title: %s\n", seen.title.c_str());
+  std::printf("Title: %s\n", TerminalText(seen.title).c_str());
   std::printf("Time signature: %d/%d\n", dlg.m_meterNum, dlg.m_meterDen);
   std::printf("Note text: %d characters; a note line holds %d, a carriage return at its end counted\n",
               dlg.m_noteLen > 0 ? dlg.m_noteLen - 1 : 0, kMaxNoteLen);
@@ -291,16 +291,18 @@ int RunInfo(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--json")
+    if (argument == "--help" || argument == "-h")
+      return PrintUsage(kUsage);
+    else if (argument == "--json")
       json = true;
     else if (argument.size() > 1 && argument[0] == '-')
-      return UsageError(kUsage);
+      return UsageError(kUsage, "unknown option " + TerminalText(argument));
     else if (path)
-      return UsageError(kUsage);
+      return UsageError(kUsage, "one note file only; " + TerminalText(argument) + " is a second one");
     else
       path = argv[i];
   }
-  if (!path) return UsageError(kUsage);
+  if (!path) return UsageError(kUsage, "no note file given");
 
   CliSession session;
   Seen seen;
