@@ -48,7 +48,7 @@ void CNuvDlg::WriteMidiFile() {
   std::vector<unsigned char> bytes;
   if (::WriteMidiFile(m_renderer.tracks, settings, bytes) == MidiFault::TempoOutOfRange) {
     std::fclose(file);
-    std::remove(path);
+    RemoveTempFile(path);
     ShowError(IDS_TEMPO_RANGE, IDS_PLAY_CAPTION);
     return;
   }
@@ -59,8 +59,15 @@ void CNuvDlg::WriteMidiFile() {
     m_kudumVolume = settings.kudumVolume;
     UpdateData(FALSE);
   }
-  std::fwrite(bytes.data(), bytes.size(), 1, file);
-  std::fclose(file);
+  // A file cut short by a full disk is never played: the write, the flush and the close count.
+  bool written = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    RemoveTempFile(path);
+    ShowError(IDS_NO_DISK, IDS_PLAY_CAPTION);
+    return;
+  }
 
   PlayMidiFile(path);
 }
@@ -77,6 +84,7 @@ void CNuvDlg::ShowRenderMessage(RenderMessage message, int bar) {
     case RenderMessage::TooBig: ShowError(IDS_TOO_BIG, IDS_PLAY_CAPTION); break;
     case RenderMessage::KudumFull: ShowError(IDS_KUDUM_FULL, IDS_KUDUM_CAPTION); break;
     case RenderMessage::NoSecondTempo: ShowError(IDS_NO_TEMPO2, IDS_PLAY_CAPTION); break;
+    case RenderMessage::Endless: ShowError(IDS_ENDLESS, IDS_PLAY_CAPTION); break;
   }
 }
 

@@ -38,7 +38,9 @@ void CNuvDlg::OnRead() {
   if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
 
   // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
-  FILE* file = std::fopen(fileDialog.GetPathName().c_str(), "rb");
+  // "-" is standard input, as a terminal program takes it.
+  const std::string path = fileDialog.GetPathName();
+  FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!file) {
     ShowError(IDS_CANNOT_OPEN, IDS_READ_CAPTION);
     return;
@@ -47,7 +49,7 @@ void CNuvDlg::OnRead() {
   SetWindowText((std::string(ResourceText(IDS_TITLE)) + fileDialog.GetFileName()).c_str());
 
   const ReadFaults faults = ReadNoteFile(file, m_score.note);
-  std::fclose(file);
+  if (file != stdin) std::fclose(file);
   if (faults.tooManyKeys) ShowError(IDS_KEY_FAULT, IDS_READ_CAPTION);
   if (faults.noteLineFailed) {
     ShowError(IDS_NOTE_LINE_FAULT, IDS_READ_CAPTION);

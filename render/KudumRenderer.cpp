@@ -123,7 +123,7 @@ class StrokeTimer {
     return size;
   }
 
-  // Whether the strokes of `pattern` fit below the 10000th byte from pos. Far from the end the
+  // Whether the strokes of `pattern` fit in the buffer from pos. Far from the end the
   // largest stroke tells at once; only near it are the strokes counted.
   bool FitFrom(int pos, const char* pattern, int length, int buffer) const {
     if (pos < 0 || pos > kTrackBufSize) return false;
@@ -185,7 +185,7 @@ void KeepCycle(KudumCycle& cycle, std::string_view strokes, int unitTicks, int m
 
 }  // namespace
 
-// -1, and nothing written, when the bar does not fit whole below the 10000th byte of either buffer.
+// -1, and nothing written, when the bar does not fit whole in either buffer.
 int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos) {
   const int bar = BarAt(score.bars, textPos);
   if (bar < 0) return kudumPos;
@@ -207,6 +207,7 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
   const StrokeTimer timer(unitTicks, meterDen);
+  KudumCycle& cycle = cycles[firstUsul ? 0 : 1];
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
   if (cycle.Holds(strokes, unitTicks, meterDen)) {
     if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
@@ -228,7 +229,7 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   return end;
 }
 
-// -1, and nothing written, when the strokes do not fit below the 10000th byte.
+// -1, and nothing written, when the strokes do not fit in the buffer.
 int Renderer::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer, int meterDen) {
   if (buffer != 2 && buffer != 3) return -1;
   if (!pattern) return kudumPos;

@@ -12,10 +12,11 @@ namespace {
 // Duration units (1/64 of a whole note) of a duration digit, by its position in kDurationSymbols.
 constexpr int DurationUnits(int digit) { return kDurationLengths[digit] / 2; }
 
-// The melody stops short of the buffers' end: after a rest above 9900, after a note above 9990.
-constexpr int kRestLimit = 9900;
-constexpr int kNoteLimit = 9990;
-constexpr int kKudumLimit = 9990;
+// The melody stops short of the buffers' end: 100 bytes before it after a rest, 10 after a note;
+// a kudüm bar is begun only up to 10 bytes before it.
+constexpr int kRestLimit = kTrackBufSize - 100;
+constexpr int kNoteLimit = kTrackBufSize - 10;
+constexpr int kKudumLimit = kTrackBufSize - 10;
 
 // The duration unit of the first usul's bars, in ticks.
 constexpr int kFirstUsulUnitTicks = 15;
@@ -24,13 +25,9 @@ constexpr int kFirstUsulUnitTicks = 15;
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 
-// Faults of the note text told at one Play command, at most: a broken file would otherwise ask for
-// hundreds of clicks before it plays.
-constexpr int kMaxFaultMessages = 10;
-
-// Far more steps than any real walk takes, with every repeat and jump: a text that would still be
-// walking after this goes round for ever.
-constexpr int kMaxWalkSteps = kNoteTextSize * 64;
+// Steps of the walk per character of the text, at most: far more than any real walk takes, with
+// every repeat and jump played out. A text that would still be walking after this goes round for ever.
+constexpr long long kWalkStepsPerCharacter = 64;
 
 bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
 bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
@@ -76,12 +73,14 @@ PlayWalk::Step PlayWalk::Run() {
   m_renderer.usulSection = 0;
   m_renderer.timeline.Clear();
 
+  const long long maxSteps = kWalkStepsPerCharacter * (m_note.length + 1);
   Step step = Step::Go;
   while (step == Step::Go && m_pos < m_note.length) {
-    if (++m_steps > kMaxWalkSteps) {
-      step = Step::Finish;
+    if (++m_steps > maxSteps) {
+      step = StopWith(RenderMessage::Endless);
       break;
     }
+    const int before = m_pos;
     const char c = m_note.text[m_pos];
     const auto byte = static_cast<unsigned char>(c);
     if (IsDuration(c) || c == '0') {
@@ -107,16 +106,48 @@ PlayWalk::Step PlayWalk::Run() {
     } else {
       ++m_pos;
     }
+    if (step == Step::Go && m_pos < before && GoesRoundForEver()) step = StopWith(RenderMessage::Endless);
   }
   return step == Step::Stop ? step : FinishRendering();
+}
+
+// Where the walk goes depends on the text and on these values alone; the notes it writes change none
+// of them. So a walk that jumps back to where it was, with all of them as they were then, goes round
+// for ever. Each jump back is compared with one state kept, renewed after 1, 2, 4, ... jumps back
+// (Brent's way), which finds such a round within a few turns of it.
+bool PlayWalk::GoesRoundForEver() {
+  const RepeatState& r = m_repeats;
+  const JumpState state = {m_pos,
+                           r.repeatStart,
+                           r.voltaLevel,
+                           r.voltaStart[0],
+                           r.voltaStart[1],
+                           r.voltaResume[0],
+                           r.voltaResume[1],
+                           static_cast<int>(r.voltaKind[0]),
+                           static_cast<int>(r.voltaKind[1]),
+                           r.segnoPos,
+                           r.segnoRepeatStart,
+                           r.dsReturnPos,
+                           r.toCodaPos,
+                           r.codaPos,
+                           m_savedRepeatStart,
+                           m_renderer.usulSection};
+  if (m_haveKept && state == m_kept) return true;
+  if (!m_haveKept || m_keptFor == m_renewAfter) {
+    m_kept = state;
+    m_haveKept = true;
+    m_keptFor = 0;
+    m_renewAfter *= 2;
+  }
+  ++m_keptFor;
+  return false;
 }
 
 // "(" opens a legato group, and a triplet when a "3" comes before its ")".
 PlayWalk::Step PlayWalk::PlayGroupOpen() {
   ++m_pos;
-  int end = m_pos;
-  while (end < m_note.length && m_note.text[end] != ')' && m_note.text[end] != '3') ++end;
-  if (At(end) == '3') m_art.triplet = true;
+  if (At(m_score.bars.at[m_pos].groupEnd) == '3') m_art.triplet = true;  // the first ")" or "3" from here
   m_art.legato = true;
   return Step::Go;
 }
@@ -129,19 +160,21 @@ PlayWalk::Step PlayWalk::StopWith(RenderMessage message) {
 // A fault of the note text is told once where it stands, however often repeats and jumps come back
 // to it, and only the first ten of them; the walk goes on past each fault, told or not.
 bool PlayWalk::TellsFault(int pos) {
-  if (pos < 0 || pos >= kNoteTextSize || m_faultTold[pos] || m_faultsTold >= kMaxFaultMessages) return false;
-  m_faultTold[pos] = true;
-  ++m_faultsTold;
+  if (m_faultsTold >= kMaxFaultsTold) return false;
+  for (int i = 0; i < m_faultsTold; ++i)
+    if (m_faultAt[i] == pos) return false;
+  m_faultAt[m_faultsTold++] = pos;
   return true;
 }
 
 // A grace note takes one unit before a short note (digits 5 to 8), two before a longer one. The
-// search for that note starts at the second character after the grace note's letter.
+// search for that note starts at the second character after the grace note's letter; where it ends
+// is in the look-ahead table, and with no such note, at the text's last character.
 int PlayWalk::GraceUnits() const {
   int digit = 0;
-  for (int i = m_pos + 1; i < m_note.length; ++i) {
-    digit = SymbolIndex(m_note.text[i], kDurationSet);
-    if (digit != 0 && IsNoteLetter(m_note.text[i + 1])) break;
+  if (m_pos + 1 < m_note.length) {
+    const int found = m_score.bars.at[m_pos + 1].noteAhead;
+    digit = SymbolIndex(m_note.text[found < m_note.length ? found : m_note.length - 1], kDurationSet);
   }
   return digit >= 5 ? 1 : 2;
 }
@@ -287,12 +320,8 @@ PlayWalk::Step PlayWalk::FinishRendering() {
 // bars, scaled by the two metronomes in the second's.
 bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port) {
   const BarTable& bars = score.bars;
-  int usul = 0;
-  for (int entry = 0; entry < bars.count; ++entry)
-    if (bars.pos[entry] >= pos) {
-      usul = bars.usul[entry];
-      break;
-    }
+  const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
+  const int usul = bar < bars.count ? bars.usul[bar] : 0;
   if (usul == 1 && usulSection != 1) articulation.unitTicks = kFirstUsulUnitTicks;
   if (usul == 2 && usulSection != 2) {
     const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();

@@ -5,6 +5,7 @@
 #include "MidiFileWriter.h"
 
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -21,7 +22,7 @@ constexpr unsigned char kEndOfTrack[4] = {0x00, 0xFF, 0x2F, 0x00};
 // Byte offsets of the variable parts.
 constexpr int kTempoAt = 26;
 constexpr int kMeterAt = 33;
-constexpr int kLengthAt = 6;
+constexpr int kLengthAt = 4;
 constexpr int kProgramAt = 10;
 constexpr int kVolumeAt = 14;
 
@@ -56,9 +57,9 @@ std::array<unsigned char, kOpeningSize> EmptyOpening(int channel) {
 
 // Fills in a track opening for a track that plays.
 void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength, int program, unsigned volume) {
-  const int length = dataLength + kTrackOverhead;
-  opening[kLengthAt] = static_cast<unsigned char>(length >> 8 & 0xFF);
-  opening[kLengthAt + 1] = static_cast<unsigned char>(length & 0xFF);
+  // All four bytes of the length: a track of a long piece passes 65535 bytes.
+  const auto length = static_cast<std::uint32_t>(dataLength + kTrackOverhead);
+  for (int i = 0; i < 4; ++i) opening[kLengthAt + i] = static_cast<unsigned char>(length >> (24 - 8 * i) & 0xFF);
   opening[kProgramAt] = static_cast<unsigned char>(program);
   opening[kVolumeAt] = static_cast<unsigned char>(volume * 127 / 100);
 }

@@ -10,11 +10,16 @@
 #include "PlayTimeline.h"
 #include "score/Score.h"
 
-constexpr int kTrackBufSize = 10000;
+constexpr int kTrackBufSize = 1048576;
 
-// 0, 1: the instruments; 2, 3: the kudüm.
+struct TrackBlock {
+  unsigned char bytes[4][kTrackBufSize];
+};
+
+// 0, 1: the instruments; 2, 3: the kudüm. In a block of their own (score/Block.h).
 struct TrackBuffers {
-  unsigned char bytes[4][kTrackBufSize] = {};
+  Block<TrackBlock> block = NewBlock<TrackBlock>();
+  unsigned char (&bytes)[4][kTrackBufSize] = block->bytes;
   int melodyLen = 0;  // bytes in buffers 0 and 1
   int kudumLen = 0;   // bytes in buffer 3
   // Kudüm buffer 2 can end a byte short of buffer 3: its strokes h, k and g sound 10 ticks later,
@@ -55,9 +60,10 @@ struct RepeatState {
   int segnoRepeatStart = -1;
 };
 
-// The bytes of the cycle rendered last, in both kudüm buffers, with what it was rendered from.
-// Every bar of an usul at one duration unit has the same bytes, so the bars after the first are
-// copied from here; a bar of another usul or at another unit length is rendered anew and kept.
+// The bytes of the cycle rendered last for one of the piece's two usuls, in both kudüm buffers, with
+// what it was rendered from. Every bar of an usul at one duration unit has the same bytes, so the
+// bars after the first are copied from here, also where the bars change usul one after another; a
+// bar at another unit length is rendered anew and kept instead.
 struct KudumCycle {
   static constexpr int kMaxPattern = 256;
   char pattern[kMaxPattern] = {};
@@ -82,6 +88,7 @@ enum class RenderMessage {
   TooBig,           // the melody does not fit its buffers
   KudumFull,        // the kudüm does not fit its buffers
   NoSecondTempo,    // the second usul's bars with no second metronome
+  Endless,          // repeats that never end
 };
 
 // What the walk needs of the window in the middle of a step; the dialog implements it, so that the
@@ -115,7 +122,7 @@ class Renderer {
   Articulation articulation;
   RepeatState repeats;
   int usulSection = 0;  // 1 or 2: the usul whose unit length is in force; 0 before the first bar
-  KudumCycle cycle;
+  KudumCycle cycles[2];  // for bars of the first usul and of the second
   // The last rendering's bars and kudüm strokes as they are played, for whoever shows the piece.
   PlayTimeline timeline;
 
@@ -123,7 +130,7 @@ class Renderer {
   void Reset(const NoteFile& note);
 
   // Events into the track buffers. Each returns the position after what it wrote, or -1, and
-  // nothing written, when it does not fit below the 10000th byte.
+  // nothing written, when it does not fit in the buffer.
   int WriteDelta(int value, int pos, int track);
   // One note (a rest when key is 0) on melody track 0 or 1; reads the articulation state, changes
   // nothing of it.

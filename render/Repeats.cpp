@@ -7,12 +7,21 @@ namespace {
 constexpr char kQuote = '"';  // ends a volta's label
 }
 
+// Both answer from the scanner's look-ahead tables: a run of bar symbols, or a text with no quote or
+// "]" ahead, would otherwise be searched again at every jump.
 int PlayWalk::SearchFor(int pos, char symbol) const {
+  if (pos >= 0 && pos < m_note.length) {
+    const TextIndex& at = m_score.bars.at[pos];
+    if (symbol == kQuote) return at.quoteAhead;
+    if (symbol == ']') return at.closeAhead;
+    if (symbol == '!') return at.endAhead;
+  }
   while (pos < m_note.length && m_note.text[pos] != symbol) ++pos;
   return pos;
 }
 
 int PlayWalk::SkipFiller(int pos) const {
+  if (pos >= 0 && pos < m_note.length) return m_score.bars.at[pos].fillerEnd;
   while (pos < m_note.length && (m_note.text[pos] == '@' || SymbolIndex(m_note.text[pos], kBarSet))) ++pos;
   return pos;
 }

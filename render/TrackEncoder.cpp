@@ -67,7 +67,7 @@ int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int b
 }  // namespace
 
 int Renderer::WriteDelta(int value, int pos, int track) {
-  if (!Fits(pos, DeltaSize(value), track)) return -1;  // nothing at index 10000 or beyond, nothing before 0
+  if (!Fits(pos, DeltaSize(value), track)) return -1;  // nothing at the buffer's end or beyond, nothing before 0
   return PutDelta(tracks.bytes[track], pos, value);
 }
 

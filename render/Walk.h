@@ -2,6 +2,8 @@
 // Each step leaves the walk going on, finished (the file is to be written) or stopped at a message.
 #pragma once
 
+#include <array>
+
 #include "Renderer.h"
 
 class PlayWalk {
@@ -29,6 +31,7 @@ class PlayWalk {
   Step FinishRendering();
   Step StopWith(RenderMessage message);
   bool TellsFault(int pos);  // whether the fault of the note text at pos is to be told
+  bool GoesRoundForEver();   // at a jump back
   int OpenVolta(int pos);    // where the first ending's notes begin
   int GraceUnits() const;    // the length of the grace note whose letter is just behind m_pos
   // Note-text lookups that see no symbol at or beyond the text's length.
@@ -52,6 +55,12 @@ class PlayWalk {
   PlayChoices m_choices;
   int m_savedRepeatStart = 0;  // the repeat start as it was at the dal segno jump
   int m_steps = 0;             // steps taken, to end a walk that would go round for ever
-  bool m_faultTold[kNoteTextSize] = {};  // at each place of the note text whose fault was told
+  static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
+  int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
   int m_faultsTold = 0;
+  // The state of the walk kept at a jump back, and when it is renewed (GoesRoundForEver).
+  using JumpState = std::array<int, 16>;
+  JumpState m_kept = {};
+  bool m_haveKept = false;
+  long long m_keptFor = 0, m_renewAfter = 1;
 };

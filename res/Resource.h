@@ -53,6 +53,7 @@ constexpr unsigned IDS_ACCIDENTAL_FAULT = 331;  // %d: the bar
 constexpr unsigned IDS_TOO_BIG = 332;
 constexpr unsigned IDS_KUDUM_FULL = 333;
 constexpr unsigned IDS_NO_TEMPO2 = 334;
+constexpr unsigned IDS_ENDLESS = 335;
 constexpr unsigned IDS_NO_DISK = 340;
 constexpr unsigned IDS_TEMPO_RANGE = 341;
 constexpr unsigned IDS_NO_DEVICE = 342;     // then why, from the sequencer

@@ -39,6 +39,7 @@ constexpr StringResource kStrings[] = {
     {IDS_TOO_BIG, "Nota cok büyük.\n"},
     {IDS_KUDUM_FULL, "Kudüm bellege sigmiyor.\n"},
     {IDS_NO_TEMPO2, "2. usûl icin 2. metronomu giriniz.\n"},
+    {IDS_ENDLESS, "Notada tekrarlar bitmiyor.\n"},
     // The file and playback.
     {IDS_NO_DISK, "Diskte ses kaydi icin yer yok.\n"},
     {IDS_TEMPO_RANGE, "Metronom 4 ile 60000000 arasinda olmali.\n"},

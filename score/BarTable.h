@@ -2,13 +2,42 @@
 // which of the piece's two usuls its bar is in, with the piece's measure values.
 #pragma once
 
+#include <cstdint>
+
+#include "Block.h"
 #include "NoteFile.h"
 
-constexpr int kMaxBars = 200;
+constexpr int kMaxBars = 16384;
+
+// The tables indexed by text position hold text positions and bar entries in 16 bits.
+static_assert(kNoteTextSize <= 65536 && kMaxBars < 65536);
+
+// Per text position, made by the scanner for the walk: the first bar entry at or after it, and where
+// each search ahead of the walks ends from there (see ScanMeasures). Side by side, so that a short
+// text takes one page of them.
+struct TextIndex {
+  std::uint16_t barAt;
+  std::uint16_t groupEnd;    // the first ")" or "3"
+  std::uint16_t noteAhead;   // the first duration digit followed by a note letter
+  std::uint16_t fillerEnd;   // the first character that is neither "@" nor a bar symbol
+  std::uint16_t quoteAhead;
+  std::uint16_t closeAhead;  // "]"
+  std::uint16_t endAhead;    // "!"
+};
+
+struct BarTables {
+  int pos[kMaxBars];
+  int usul[kMaxBars];
+  int value[kMaxBars];
+  TextIndex at[kNoteTextSize];
+};
 
 struct BarTable {
-  int pos[kMaxBars] = {};   // per bar symbol: its position in the note text
-  int usul[kMaxBars] = {};  // per bar symbol: 1 or 2, the usul of the bar
+  Block<BarTables> block = NewBlock<BarTables>();
+  int* pos = block->pos;      // per bar symbol: its position in the note text
+  int* usul = block->usul;    // per bar symbol: 1 or 2, the usul of the bar
+  int* value = block->value;  // per bar symbol: the measure value in force there, -1 before the first
+  TextIndex* at = block->at;  // per text position
   int count = 0;
   // Measure value in 128ths of a whole note; after identification, the first catalogue index of
   // its family. -1 when the piece has none (usul1: when its measures could not be told).
@@ -17,8 +46,15 @@ struct BarTable {
 };
 
 // Sums the durations between bar symbols into the bar table, with the piece's first two distinct
-// measure values in usul1 and usul2. A third distinct value ends the scan with usul1 = -1.
+// measure values in usul1 and usul2. A third distinct value ends the scan with usul1 = -1. Also makes
+// the text's index for the walk.
 void ScanMeasures(const NoteFile& note, BarTable& bars);
+
+// The entry of the bar that holds text position pos: the first entry at or after it, bars.count
+// past the last one. From the index that ScanMeasures makes (IndexBars, for whoever sets the bar
+// table otherwise).
+int BarEntryAt(const BarTable& bars, int pos);
+void IndexBars(BarTable& bars);
 
 // Whether the segno or to-coda mark at pos ends a measure: only where a bar line follows it, past
 // the "@" of the text's end.

@@ -1,17 +1,43 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
 // piece's first two distinct measure values (in 128ths of a whole note) in usul1 and usul2.
 #include "BarTable.h"
+#include <cstdint>
+
 #include "Symbols.h"
 
 namespace {
 
-// Whether a "(" at pos opens a triplet: "(" ... "3"; a group that meets ")" first is a slur.
-bool OpensTriplet(const NoteFile& note, int pos) {
-  for (int next = pos + 1; next < note.length; ++next) {
-    if (note.text[next] == ')') return false;
-    if (note.text[next] == '3') return true;
+// Where the searches ahead of the walks end, for every position of the text from its end back (the
+// text's end when there is nothing to find): a triplet's "(" looks for the first ")" or "3", a grace
+// note for the first duration digit followed by a note letter, the repeats and voltas for the first
+// quote, "]" or "!" and past "@" and bar symbols. Each then takes its answer in one step, however
+// often a text that never brings what is looked for would make it search to the end.
+void IndexLookAheads(const NoteFile& note, BarTable& bars) {
+  if (note.length < 0) return;
+  TextIndex* at = bars.at;
+  const auto end = static_cast<std::uint16_t>(note.length);
+  TextIndex& last = at[note.length];
+  last.groupEnd = last.noteAhead = last.fillerEnd = last.quoteAhead = last.closeAhead = last.endAhead = end;
+  for (int pos = note.length - 1; pos >= 0; --pos) {
+    const char c = note.text[pos];
+    const auto here = static_cast<std::uint16_t>(pos);
+    const TextIndex& next = at[pos + 1];
+    TextIndex& entry = at[pos];
+    entry.groupEnd = c == ')' || c == '3' ? here : next.groupEnd;
+    const bool noteStarts =
+        SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(note.text[pos + 1], kNoteLetterSet) != 0;
+    entry.noteAhead = noteStarts ? here : next.noteAhead;
+    entry.fillerEnd = c == '@' || SymbolIndex(c, kBarSet) != 0 ? next.fillerEnd : here;
+    entry.quoteAhead = c == '"' ? here : next.quoteAhead;
+    entry.closeAhead = c == ']' ? here : next.closeAhead;
+    entry.endAhead = c == '!' ? here : next.endAhead;
   }
-  return false;
+}
+
+// Whether a "(" at pos opens a triplet: "(" ... "3"; a group that meets ")" first is a slur.
+bool OpensTriplet(const NoteFile& note, const BarTable& bars, int pos) {
+  const int end = bars.at[pos + 1].groupEnd;
+  return end < note.length && note.text[end] == '3';
 }
 
 }  // namespace
@@ -29,7 +55,23 @@ int SymbolIndex(char c, const char* symbols) {
   return 0;
 }
 
+// For every text position up to the last bar symbol, the first bar entry at or after it: the walk
+// looks up the bar of a position at every bar and every usul section.
+void IndexBars(BarTable& bars) {
+  int pos = 0;
+  for (int bar = 0; bar < bars.count && bar < kMaxBars; ++bar)
+    for (; pos <= bars.pos[bar] && pos < kNoteTextSize; ++pos) bars.at[pos].barAt = static_cast<std::uint16_t>(bar);
+}
+
+int BarEntryAt(const BarTable& bars, int pos) {
+  const int count = bars.count < kMaxBars ? bars.count : kMaxBars;
+  if (count <= 0 || pos > bars.pos[count - 1]) return count;
+  if (pos < 0) pos = 0;
+  return pos < kNoteTextSize ? bars.at[pos].barAt : count;
+}
+
 void ScanMeasures(const NoteFile& note, BarTable& bars) {
+  IndexLookAheads(note, bars);
   bars.usul1 = -1;
   bars.usul2 = -1;
   bool triplet = false;
@@ -46,7 +88,7 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
       if (note.text[pos + 2] == '.') length = length * 3 / 2;
       sum += length;
     } else if (c == '(') {
-      if (OpensTriplet(note, pos)) triplet = true;
+      if (OpensTriplet(note, bars, pos)) triplet = true;
     } else if (c == '3') {
       triplet = false;
     } else if (SymbolIndex(c, kBarSet) != 0 || IsMark(c)) {
@@ -64,6 +106,7 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
             // A third distinct value: the piece changes its usul more than once.
             bars.usul1 = -1;
             bars.count = entry;
+            IndexBars(bars);
             return;
           }
         }
@@ -72,12 +115,14 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
       if (entry < kMaxBars) {
         bars.pos[entry] = pos;
         bars.usul[entry] = value == bars.usul1 ? 1 : 2;
+        bars.value[entry] = value;
         ++entry;
       }
       sum = 0;
     }
   }
   bars.count = entry;
+  IndexBars(bars);
 }
 
 int ErrorLocation(const BarTable& bars, int which) {
@@ -88,8 +133,6 @@ int ErrorLocation(const BarTable& bars, int which) {
 }
 
 int BarAt(const BarTable& bars, int textPos) {
-  const int count = bars.count < kMaxBars ? bars.count : kMaxBars;
-  for (int entry = 0; entry < count; ++entry)
-    if (bars.pos[entry] == textPos) return entry;
-  return -1;
+  const int bar = BarEntryAt(bars, textPos);
+  return bar < bars.count && bars.pos[bar] == textPos ? bar : -1;
 }

@@ -1,6 +1,11 @@
 // The note reader: a note file's key signature, time signature and note line into a NoteFile.
 #include "NoteFile.h"
 
+namespace {
+// Far more than any header line holds; an endless line (a device, a broken file) stops here.
+constexpr int kMaxHeaderLine = 4096;
+}  // namespace
+
 ReadFaults ReadNoteFile(FILE* file, NoteFile& note) {
   ReadFaults faults;
   for (int& alteration : note.keySig) alteration = 0;
@@ -23,7 +28,7 @@ ReadFaults ReadNoteFile(FILE* file, NoteFile& note) {
 int ReadIntLine(FILE* file) {
   unsigned value = 0;
   bool negative = false;
-  for (;;) {
+  for (int read = 0; read < kMaxHeaderLine; ++read) {
     const int c = std::getc(file);
     if (c == '\n' || c == EOF) break;
     if (c == '-')
@@ -34,20 +39,22 @@ int ReadIntLine(FILE* file) {
   return static_cast<int>(negative ? 0u - value : value);
 }
 
-// The two "@" go over the carriage return and after it, or, for a line without one, after its last
-// character.
 int ReadNoteLine(FILE* file, NoteFile& note) {
   char* const text = note.text;
   int length = 0;
+  bool tooBig = false;
   for (;;) {
     const int c = std::getc(file);
     if (c == '\n' || c == EOF) break;
-    if (length == kMaxNoteLen) break;
+    if (length == kMaxNoteLen) {
+      tooBig = true;
+      break;
+    }
     text[length++] = static_cast<char>(c);
   }
   text[length] = '\0';
-  if (std::ferror(file) || length == 0) return -1;
-  if (text[length - 1] == '\r' || length == kMaxNoteLen) {
+  if (std::ferror(file) || length == 0 || tooBig) return -1;
+  if (text[length - 1] == '\r') {
     text[length - 1] = '@';
     text[length] = '@';
     return length;

@@ -326,7 +326,7 @@ TEST(ReadScore, SelectsTheUsulTheScoreNamesAndTakesItsTempo) {
     EXPECT_EQ(shown, c.shown) << c.usul;
     // 1/4 or 1/8 in 400 ms.
     EXPECT_EQ(tempo, c.beatType == 4 ? "150" : "75") << c.usul;
-    EXPECT_EQ(session.dlg.m_fileLoaded, 1);
+    EXPECT_EQ(session.dlg.m_fileLoaded, true);
   }
 }
 

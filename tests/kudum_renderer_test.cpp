@@ -119,14 +119,14 @@ TEST(KudumStrokes, NothingBeyondTheBufferOrOutsideTheKudumBuffers) {
   renderer.articulation.unitTicks = 15;
   score.note.meterDen = 4;
   std::memset(renderer.tracks.bytes, 0xAA, sizeof renderer.tracks.bytes);
-  EXPECT_EQ(renderer.RenderStrokes(9983, "a1x1", 4, 3, score.note.meterDen), -1);  // 18 bytes, 17 places
+  EXPECT_EQ(renderer.RenderStrokes(kTrackBufSize - 17, "a1x1", 4, 3, score.note.meterDen), -1);  // 18 bytes, 17 places
   EXPECT_EQ(renderer.RenderStrokes(-1, "a1", 2, 3, score.note.meterDen), -1);
   EXPECT_EQ(renderer.RenderStrokes(0, "a1", 2, 1, score.note.meterDen), -1);
   EXPECT_EQ(renderer.RenderStrokes(0, "a1", 2, 4, score.note.meterDen), -1);
   for (int buffer = 0; buffer < 4; ++buffer)
     for (int i = 0; i < kTrackBufSize; ++i) ASSERT_EQ(renderer.tracks.bytes[buffer][i], 0xAA) << buffer << " at " << i;
-  EXPECT_EQ(renderer.RenderStrokes(9982, "a1x1", 4, 3, score.note.meterDen), kTrackBufSize);
-  EXPECT_EQ(renderer.RenderStrokes(9983, "a1x", 3, 2, score.note.meterDen), 9992);  // a last odd character is no stroke
+  EXPECT_EQ(renderer.RenderStrokes(kTrackBufSize - 18, "a1x1", 4, 3, score.note.meterDen), kTrackBufSize);
+  EXPECT_EQ(renderer.RenderStrokes(kTrackBufSize - 17, "a1x", 3, 2, score.note.meterDen), kTrackBufSize - 8);  // a last odd character: no stroke
 }
 
 // A bar table and usul selectors as the read command would leave them.
@@ -150,6 +150,7 @@ class KudumBarTest : public testing::Test {
       score.bars.pos[score.bars.count] = pos;
       score.bars.usul[score.bars.count++] = usul;
     }
+    IndexBars(score.bars);
   }
 
   // A selector holding the family from `first` (`size` names, then "Kudüm yok") with `current` its
@@ -354,17 +355,19 @@ TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
   struct Edge {
     int pos2, pos3, result;
   };
-  for (const Edge& e : {Edge{9983, 9982, -1}, Edge{9982, 9983, -1}, Edge{9982, 10000, -1}, Edge{0, -1, -1}}) {
+  constexpr int kLast = kTrackBufSize - 18;  // where the bar's 18 bytes just fit
+  for (const Edge& e : {Edge{kLast + 1, kLast, -1}, Edge{kLast, kLast + 1, -1}, Edge{kLast, kTrackBufSize, -1},
+                        Edge{0, -1, -1}}) {
     renderer.tracks.kudumPos2 = e.pos2;
     EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
     EXPECT_EQ(renderer.tracks.kudumPos2, e.pos2);
   }
   EXPECT_TRUE(Untouched(2));
   EXPECT_TRUE(Untouched(3));
-  renderer.tracks.kudumPos2 = 9982;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 9982), kTrackBufSize);
+  renderer.tracks.kudumPos2 = kLast;
+  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kLast), kTrackBufSize);
   EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
-  EXPECT_EQ(Bytes(3, 9982, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
+  EXPECT_EQ(Bytes(3, kLast, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
 }
 
 TEST_F(KudumBarTest, EachBufferMayEndAtTheLastByte) {

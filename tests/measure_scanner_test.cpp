@@ -110,11 +110,33 @@ TEST(ScanMeasures, ANewScanStartsFromScratch) {
   EXPECT_EQ(score.bars.usul2, -1);
 }
 
-// The table holds 200 entries. Bar symbols past them still measure, so a third value there still
-// stops the scan, but they get no entry.
+// A piece of more bars than the table once held: every bar symbol has its entry.
+TEST(ScanMeasures, EveryBarOfAPieceOf300BarsGetsItsEntry) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 2 ? "4D|" : "8D8R|";
+  const Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, text));
+  const BarTable& bars = score.bars;
+  ASSERT_EQ(bars.count, 300);
+  EXPECT_EQ(bars.pos[299], static_cast<int>(text.size()) - 1);
+  EXPECT_EQ(bars.usul[299], 1);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(bars.value[i], 32) << i;
+}
+
+// The bar that holds a text position: the first entry at or after it, the count past the last one.
+TEST(ScanMeasures, IndexFindsTheBarOfEveryPosition) {
+  const Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, "4D|4R||4M|8F"));
+  ASSERT_EQ(score.bars.count, 4);
+  const int expected[] = {0, 0, 0, 1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4};  // positions 0 to 13, the "@" ends included
+  for (int pos = 0; pos < 14; ++pos) EXPECT_EQ(BarEntryAt(score.bars, pos), expected[pos]) << "position " << pos;
+  EXPECT_EQ(BarEntryAt(score.bars, -1), 0);
+  EXPECT_EQ(BarEntryAt(score.bars, kNoteTextSize + 5), 4);
+}
+
+// The table holds kMaxBars entries. Bar symbols past them still measure, so a third value there
+// still stops the scan, but they get no entry.
 TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
   std::string text;
-  for (int i = 0; i < 210; ++i) text += "4D|";
+  for (int i = 0; i < kMaxBars + 16; ++i) text += "4D|";
   Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, text + "2D|"));
   EXPECT_EQ(score.bars.count, kMaxBars);
   EXPECT_EQ(score.bars.pos[0], 2);

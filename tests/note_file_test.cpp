@@ -1,4 +1,6 @@
-// The note reader on its own: the note line cut at its limit, its "@" ends, LF and CR LF lines.
+// The note reader on its own: how much of a line it takes, its "@" ends, LF and CR LF lines.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,26 +9,27 @@
 
 namespace {
 
-TEST(NoteLine, LongLineIsCutAt1020Characters) {
-  std::string line;
-  for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
-  ReadFaults faults;
-  const NoteFile note = ReadNote(NoteFileBytes({{0, 0}}, 4, 4, line), &faults);
-  EXPECT_FALSE(faults.noteLineFailed);
-  EXPECT_EQ(note.length, 1020);
-  EXPECT_EQ(std::string(note.text, 1019), line.substr(0, 1019));
-  EXPECT_EQ(note.text[1019], '@');
-  EXPECT_EQ(note.text[1020], '@');
-}
-
-TEST(NoteLine, LineOfExactly1019CharactersFitsWithItsCarriageReturn) {
-  const std::string line(1019, '4');
-  ReadFaults faults;
-  const NoteFile note = ReadNote(NoteFileBytes({{0, 0}}, 4, 4, line), &faults);
-  EXPECT_FALSE(faults.noteLineFailed);
-  EXPECT_EQ(note.length, 1020);
-  EXPECT_EQ(std::string(note.text, 1019), line);
-  EXPECT_EQ(std::string(note.text + 1019, 2), "@@");
+// The reader takes no more of a line than it needs to know the line is too big: a source that never
+// ends is not read to its end.
+TEST(NoteLine, ReaderStopsAtTheLimit) {
+  struct Source {
+    long delivered = 0;
+  } source;
+  cookie_io_functions_t endless = {};
+  endless.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+    auto* s = static_cast<Source*>(cookie);
+    if (s->delivered > 64L * kMaxNoteLen) return 0;  // the end, far past what the reader may take
+    std::memset(buf, '4', size);
+    s->delivered += static_cast<long>(size);
+    return static_cast<ssize_t>(size);
+  };
+  FILE* file = fopencookie(&source, "r", endless);
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);  // every character the reader takes is one asked of the source
+  NoteFile note;
+  EXPECT_EQ(ReadNoteLine(file, note), -1);
+  std::fclose(file);
+  EXPECT_EQ(source.delivered, kMaxNoteLen + 1);
 }
 
 TEST(NoteLine, LfOnlyAndCrLfVersionsOfOnePieceReadTheSame) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/NuvTest.h"
@@ -65,7 +67,7 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadTest, FillsTheScoreAndTheRenderersAccidentals) {
+TEST_P(ReadTest, FillsThePlayerState) {
   const ReadCase& c = GetParam();
   DialogSession session;
   session.Read(c.file);
@@ -92,11 +94,54 @@ TEST_P(ReadTest, FillsTheScoreAndTheRenderersAccidentals) {
 INSTANTIATE_TEST_SUITE_P(NoteFiles, ReadTest, testing::ValuesIn(ReadCases()),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
+// Long lines at the limit, with each kind of line end: a line of up to kMaxNoteLen characters before
+// its line feed (a carriage return counted) is read whole; a longer one is refused, never cut.
+TEST(NoteLine, LinesUpToTheLimitAreReadWholeAndLongerOnesRefused) {
+  struct Case {
+    const char* name;
+    int characters;   // before the line end
+    const char* end;  // the line end: CR LF, LF alone, or none (the file's last line)
+    int noteLen;      // -1: refused
+  };
+  const Case cases[] = {
+      {"LongerThanTheOldLimit", 1500, "\r\n", 1501},
+      {"CrLfAtTheLimit", kMaxNoteLen - 1, "\r\n", kMaxNoteLen},
+      {"CrLfOnePast", kMaxNoteLen, "\r\n", -1},
+      // Without a carriage return the line's characters all count, and the first "@" comes after them.
+      {"LfAtTheLimit", kMaxNoteLen, "\n", kMaxNoteLen + 1},
+      {"LfOnePast", kMaxNoteLen + 1, "\n", -1},
+      {"LastLineAtTheLimit", kMaxNoteLen, "", kMaxNoteLen + 1},
+      {"LastLineOnePast", kMaxNoteLen + 1, "", -1},
+      {"FarPast", 3 * kMaxNoteLen, "\r\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line;
+    for (int i = 0; i < c.characters; ++i) line += static_cast<char>('a' + i % 26);
+    DialogSession session;
+    std::string title;
+    session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n" + line + c.end);
+    session.user.Do([&title](HeadlessWindowSystem& user) { title = user.TopTitle(); });
+    session.Run();
+    const CNuvDlg& dlg = session.dlg;
+    ASSERT_EQ(dlg.m_score.note.length, c.noteLen);
+    if (c.noteLen < 0) {
+      EXPECT_EQ(session.MessageTexts(), (std::vector<std::string>{kUnreadable, kNothingMeasured}));
+      EXPECT_EQ(title, "Nuv - [bos]");
+      EXPECT_EQ(dlg.m_score.bars.count, 0);
+      continue;
+    }
+    EXPECT_EQ(std::string(dlg.m_score.note.text, c.characters), line);
+    EXPECT_EQ(std::string(dlg.m_score.note.text + dlg.m_score.note.length - 1, 2), "@@");
+    EXPECT_EQ(title, "Nuv - piece.nta");
+  }
+}
+
 TEST(ReadCommand, CancellingTheFileDialogChangesNothing) {
   DialogSession session;
   session.user.Press(IDC_READ);
   session.user.CancelFile();
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv"); });
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv"); });
   session.Run();
   EXPECT_EQ(session.dlg.m_fileLoaded, false);
   EXPECT_TRUE(session.user.Messages().empty());
@@ -119,14 +164,14 @@ TEST(ReadCommand, AsksForNoteFiles) {
 TEST(ReadCommand, TitleShowsTheFileNameWithoutItsFolder) {
   DialogSession session;
   session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4D4R|"), "piece.nta");
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv - piece.nta"); });
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv - piece.nta"); });
   session.Run();
 }
 
 TEST(ReadCommand, FailedNoteLineShowsEmptyTitleAndStillCountsAsLoaded) {
   DialogSession session;
   session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv - [bos]"); });
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv - [bos]"); });
   session.Run();
   EXPECT_EQ(session.dlg.m_fileLoaded, true);
   EXPECT_EQ(session.dlg.m_score.note.length, -1);
@@ -136,7 +181,7 @@ TEST(ReadCommand, FileThatCannotBeOpenedChangesNothing) {
   DialogSession session;
   session.user.Press(IDC_READ);
   session.user.AnswerFile(session.dir.Path() + "/missing.nta");
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopWindow()->text, "Nuv"); });
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv"); });
   session.Run();
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].text, "Nota dosyasi acilamadi.\n");

@@ -1,5 +1,5 @@
 // The Play command's walk allocates nothing: every note, bar, kudüm cycle and jump goes into the
-// fixed buffers of the renderer. This program counts every heap allocation (malloc and its kin,
+// fixed buffers of the player state. This program counts every heap allocation (malloc and its kin,
 // which operator new uses too) from the moment "&Nuv" runs to the file writer's first message box.
 // The writer is sent to a temporary folder that does not exist, so its first act, making the file,
 // fails and says so before anything of the writer allocates: the count is the walk's alone.
@@ -149,17 +149,28 @@ std::vector<Press> PlayCounted(const PieceCase& piece) {
 
 // Every part of the notation the walk knows: accidentals, a grace note, slurs, triplets, dotted
 // notes, rests, a repeat with two endings, segno, to-coda and dal segno, and a second usul.
-std::string EverythingPiece() {
+std::string EverythingText() {
   const std::string segno = "\xAB", coda = "\xBB";
-  return NoteFileBytes({{0, 0}}, 4, 4,
-                  "{#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|[1.\"4?8t.7l4s4f]}[2.\"-4t b4m2d]|" + segno +
-                      "4d4r4m4f|" + coda + "4s4l4t4u|" + segno + coda + "2d2?|4d4r4m|4f4s4l|");
+  return "{#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|[1.\"4?8t.7l4s4f]}[2.\"-4t b4m2d]|" + segno + "4d4r4m4f|" + coda +
+         "4s4l4t4u|" + segno + coda + "2d2?|4d4r4m|4f4s4l|";
+}
+std::string EverythingPiece() { return NoteFileBytes({{0, 0}}, 4, 4, EverythingText()); }
+
+// 60000 characters of notation: bars with accidentals, grace notes, slurs, triplets, repeated whole,
+// then the piece above.
+std::string LongPiece() {
+  std::string text = "{";
+  while (text.size() < 59000) text += "#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|b4t4?8s.7l4f|";
+  text += "}" + EverythingText();
+  text += std::string(60000 - text.size(), ' ');
+  return NoteFileBytes({{0, 0}}, 4, 4, text);
 }
 
 std::vector<PieceCase> Pieces() {
   const std::string source = NUV_SOURCE_DIR;
   std::vector<PieceCase> pieces = {
       {"Everything", "", EverythingPiece()},
+      {"SixtyThousandCharacters", "", LongPiece()},
       {"TuneInNineEighths", source + "/bench/tunes/nine-eighths.nta", ""},
       {"TuneInFourFour", source + "/bench/tunes/four-four.nta", ""},
   };

@@ -6,7 +6,11 @@
 #include <fluidsynth.h>
 #include <strings.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +55,7 @@ class Sequencer {
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
   void SetCapture(const char* path);
+  int SequencerFileError();
   std::vector<std::string> AudioDrivers();
   BOOL ErrorString(MCIERROR error, char* text, UINT size);
   void SetGain(double gain);
@@ -75,6 +80,7 @@ class Sequencer {
   MCIERROR CurrentGain(double* gain);
   MCIERROR StartSynthesizer();
   MCIERROR StartAudioDriver();
+  MCIERROR CopyFile(const char* from, const char* to);
   void StopDevice();
   MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open);
   MCIERROR Play(DWORD_PTR flags, MCI_PLAY_PARMS* play);
@@ -91,6 +97,13 @@ class Sequencer {
   int m_soundFontId = -1;
 
   std::string m_capturePath;
+  int m_fileError = 0;  // errno of the last file that could not be written
+
+  // Set by FluidSynth's error log while a device plays: its audio driver stopped writing (a device
+  // gone, a file driver's full disk). The driver's thread sets it; the stop dialog's timer reads it.
+  std::atomic<bool> m_outputWatched{false};  // an audio driver of a device runs
+  std::atomic<bool> m_outputFailed{false};
+  bool m_fileDriver = false;  // the open device's driver is "file"
   double m_gain = -1;  // the program's own gain; below 0 when it has none
 
   // What the last failed request was about, for its error text: the device (a driver's name, a
@@ -100,16 +113,22 @@ class Sequencer {
   Device m_device;
   MCIDEVICEID m_lastId = 0;
 
-  // FluidSynth's errors still go to stderr, and the last one is kept to say why a request failed.
 };
+
+bool WavFileIsWhole(const char* path);
 
 Sequencer& TheSequencer() {
   static Sequencer sequencer;
   return sequencer;
 }
 
+// FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
+// thread and says the output failed; one in a request is kept to say why the request failed.
 void Sequencer::KeepFluidError(int level, const char* message, void* data) {
-  TheSequencer().m_fluidError = message ? message : "";
+  if (TheSequencer().m_outputWatched.load())
+    TheSequencer().m_outputFailed.store(true);
+  else
+    TheSequencer().m_fluidError = message ? message : "";
   TheSequencer().m_fluid.fluid_default_log_function(level, message, data);
 }
 
@@ -136,6 +155,8 @@ MCIERROR Sequencer::LoadFluidSynth() {
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   m_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  // An error while a device plays is what a failing audio output says, and all it says: the
+  // drivers stop writing and tell nobody else.
   m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
   m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
   return 0;
@@ -223,7 +244,10 @@ MCIERROR Sequencer::StartAudioDriver() {
   }
   // The file driver writes WAV whatever the file's name ends in.
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
+  m_fileDriver = CopySetting("audio.driver") == "file";
+  m_outputFailed.store(false);
   m_device.driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth);
+  m_outputWatched.store(m_device.driver != nullptr);
   return m_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
 }
 
@@ -325,26 +349,34 @@ long long LastSoundTick(const char* path) {
   return last;
 }
 
-MCIERROR CopyFile(const char* from, const char* to) {
+MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
   FILE* in = std::fopen(from, "rb");
   if (!in) return MCIERR_FILE_NOT_FOUND;
   FILE* out = std::fopen(to, "wb");
   if (!out) {
+    m_fileError = errno;
     std::fclose(in);
     return MCIERR_FILE_NOT_SAVED;
   }
   bool ok = true;
   char buffer[8192];
   size_t got;
+  // The first error is the one that says why; what fails after it follows from it.
+  const auto failed = [this, &ok] {
+    if (ok) m_fileError = errno ? errno : EIO;
+    ok = false;
+  };
   while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    if (std::fwrite(buffer, 1, got, out) != got) ok = false;
-  if (std::ferror(in)) ok = false;
+    if (std::fwrite(buffer, 1, got, out) != got) failed();
+  if (std::ferror(in)) failed();
   std::fclose(in);
-  if (std::fclose(out) != 0) ok = false;
+  if (std::fflush(out) != 0) failed();
+  if (std::fclose(out) != 0) failed();
   return ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
 void Sequencer::StopDevice() {
+  m_outputWatched.store(false);
   if (m_device.driver) m_fluid.delete_fluid_audio_driver(m_device.driver);
   if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
@@ -429,6 +461,7 @@ MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flag
 SequencerProgress Sequencer::Progress() {
   SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!m_device.id || !m_device.player) return progress;
+  if (m_outputFailed.load()) progress.failure = m_fileDriver ? OutputFailure::File : OutputFailure::Device;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0.
   const int total = m_fluid.fluid_player_get_total_ticks(m_device.player);
@@ -447,7 +480,12 @@ SequencerProgress Sequencer::Progress() {
   return progress;
 }
 
-void Sequencer::SetCapture(const char* path) { m_capturePath = path ? path : ""; }
+void Sequencer::SetCapture(const char* path) {
+  m_capturePath = path ? path : "";
+  if (!m_capturePath.empty()) m_fileError = 0;
+}
+
+int Sequencer::SequencerFileError() { return m_fileError; }
 
 std::vector<std::string> Sequencer::AudioDrivers() {
   std::vector<std::string> drivers;
@@ -487,6 +525,7 @@ void Sequencer::SetGain(double gain) { m_gain = gain; }
 
 MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   if (m_device.id) return MCIERR_DEVICE_OPEN;
+  m_fileError = 0;
   int division = 0;
   if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
   const long long lastSound = LastSoundTick(midiPath);  // -1: a file we cannot walk plays to its end
@@ -501,10 +540,14 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.name", wavPath);
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
   fluid_player_t* player = m_fluid.new_fluid_player(m_synth);
+  errno = 0;
   fluid_file_renderer_t* renderer = player ? m_fluid.new_fluid_file_renderer(m_synth) : nullptr;
   MCIERROR error = 0;
-  if (!player || !renderer) {
-    error = renderer ? MCIERR_SEQUENCER_FAILED : MCIERR_NO_AUDIO_OUTPUT;
+  if (player && !renderer) {
+    m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
+    error = MCIERR_FILE_NOT_SAVED;
+  } else if (!player) {
+    error = MCIERR_SEQUENCER_FAILED;
   } else if (m_fluid.fluid_player_add(player, midiPath) != FLUID_OK || m_fluid.fluid_player_play(player) != FLUID_OK) {
     error = MCIERR_SEQUENCER_FAILED;
   } else {
@@ -532,7 +575,9 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
         }
         ++afterBlocks;
       }
+      errno = 0;
       if (m_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
+        m_fileError = errno ? errno : EIO;
         error = MCIERR_FILE_NOT_SAVED;
         break;
       }
@@ -544,12 +589,49 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
       }
     }
   }
-  if (renderer) m_fluid.delete_fluid_file_renderer(renderer);
+  if (renderer) m_fluid.delete_fluid_file_renderer(renderer);  // closes the WAV file, header and all
   if (player) m_fluid.delete_fluid_player(player);
+  if (!error && renderer && !WavFileIsWhole(wavPath)) {
+    m_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
+    error = MCIERR_FILE_NOT_SAVED;
+  }
   m_fluid.fluid_synth_system_reset(m_synth);
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
   m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "system");
   return error;
+}
+
+}  // namespace
+
+namespace {
+
+unsigned ReadLittleEndian32(const unsigned char* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<unsigned>(bytes[3]) << 24;
+}
+
+// Whether a closed WAV file holds all it says: the RIFF size is the file's, and the data chunk
+// ends within it. A writer that ran out of room may have closed with a header written beforehand.
+bool WavFileIsWhole(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  struct stat info = {};
+  unsigned char header[12];
+  bool whole = fstat(fileno(file), &info) == 0 && std::fread(header, 1, sizeof header, file) == sizeof header &&
+               std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
+               ReadLittleEndian32(header + 4) + 8ull == static_cast<unsigned long long>(info.st_size);
+  bool data = false;
+  unsigned long long at = sizeof header;
+  unsigned char chunk[8];
+  while (whole && !data && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
+    const unsigned long long size = ReadLittleEndian32(chunk + 4);
+    at += sizeof chunk;
+    data = std::memcmp(chunk, "data", 4) == 0;
+    whole = at + size <= static_cast<unsigned long long>(info.st_size);
+    at += size + (size & 1);
+    if (!data && std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) whole = false;
+  }
+  std::fclose(file);
+  return whole && data;
 }
 
 }  // namespace
@@ -571,6 +653,8 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
 
 void SetSequencerCapture(const char* path) { TheSequencer().SetCapture(path); }
+
+int SequencerFileError() { return TheSequencer().SequencerFileError(); }
 
 std::vector<std::string> ListAudioDrivers() { return TheSequencer().AudioDrivers(); }
 

@@ -2,6 +2,8 @@
 // `--usul1 USUL` and `--usul2 USUL` choose an usul in the lists then, by its text as they show it.
 // This is the main of build/nuv, not a part of the Qt window system: it may use app/ and res/.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,12 +14,36 @@
 #include "QtSettings.h"
 #include "QtWindowSystem.h"
 #include "app/Nuv.h"
+#include "platform/ExitSignals.h"
 #include "platform/Template.h"
 #include "res/Resource.h"
 
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  CNuvApp app;  // and with it the program's resources, the version among them
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::puts("usage: nuv [--usul1 USUL] [--usul2 USUL] [FILE.nta | -]   (- reads the note file from standard input)");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("nuv %s\n", DottedVersion(ResourceVersionInfo().productVersion).c_str());
+    return 0;
+  }
+  // Without a display Qt would end the program with an abort; one line says it instead.
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+    std::fputs("nuv: no display (DISPLAY and WAYLAND_DISPLAY are unset); nuv-cli plays without one\n", stderr);
+    return 1;
+  }
+  InstallExitSignals();
   QApplication application(argc, argv);  // takes Qt's own options out of argv
-  CNuvApp app;                            // and with it the program's resources
   // What the desktop shows of the program, from its version information.
   const VersionInfo& version = ResourceVersionInfo();
   QApplication::setApplicationName(QString::fromUtf8(version.internalName.data(), version.internalName.size()));
@@ -37,7 +63,7 @@ int main(int argc, char** argv) {
     if (argument == "--usul1" || argument == "--usul2") {
       if (!inlineValue && i + 1 >= argc) usage = true;
       else choices.emplace_back(argument == "--usul1" ? IDC_USUL1 : IDC_USUL2, inlineValue ? value : argv[++i]);
-    } else if (argument[0] == '-' || file) {
+    } else if ((argument[0] == '-' && argument != "-") || file) {  // "-" is standard input
       usage = true;
     } else {
       file = argv[i];
