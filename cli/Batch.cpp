@@ -62,6 +62,7 @@ int RunInCopy(const BatchRequest& request, const std::string& input, int errFd, 
   if (pid == 0) {
     dup2(errFd, STDERR_FILENO);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const int status = run(static_cast<int>(arguments.size()), argv.data());

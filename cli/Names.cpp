@@ -100,6 +100,7 @@ EntryMatch MatchEntry(const std::vector<std::string>& entries, std::string_view 
   const std::string typed = Folded(name);
   const std::vector<std::string> typedWords = Words(name);
   std::vector<Forms> forms;
+  forms.reserve(entries.size());
   for (const std::string& entry : entries) forms.push_back({Folded(entry), Parts(entry), Words(entry)});
 
   using Test = bool (*)(std::string_view name, const std::string& typed, const std::vector<std::string>& typedWords,

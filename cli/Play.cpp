@@ -294,6 +294,56 @@ int OutputError(const std::string& path, int error) {
   return kExitMessage;
 }
 
+// Several note files, or outputs into folders: each rendering by a worker of its own.
+int RenderIntoFolders(const PlayRequest& request) {
+  BatchRequest batch;
+  batch.command = "render";
+  batch.inputs = request.paths;
+  if (request.out) batch.outputs.push_back({"-o", FolderPath(request.out), ".mid"});
+  if (request.wav) batch.outputs.push_back({"--wav", FolderPath(request.wav), ".wav"});
+  for (int option = 0; option < kOptionCount; ++option)
+    if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
+  if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
+  batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
+  return RunBatch(batch, RunRender);
+}
+
+// Sets the dialog's controls from the options after reading, which refills the usul lists and shows
+// the members in the edits, as a user would. False when a list option names no entry.
+bool SetControls(HeadlessWindowSystem& user, const PlayRequest& request) {
+  bool optionsOk = true;
+  for (int option = 0; option < kOptionCount; ++option) {
+    const char* value = request.values[option];
+    const ControlOption& control = kControlOptions[option];
+    if (!value) continue;
+    if (!control.list)
+      user.Type(control.controlId, value);
+    else if (!PickNamed(user, control, value))
+      optionsOk = false;
+  }
+  return optionsOk;
+}
+
+// The WAV file, into `temp` (the output's fresh file), from the MIDI file the Play command wrote,
+// with a progress line on a terminal; `wav` is the output as the user named it.
+int MakeWavFile(const std::string& midi, const std::string& temp, const char* wav) {
+  const bool showProgress = isatty(STDERR_FILENO);
+  int totalMs = -1;
+  if (MCIERROR error = RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+    if (totalMs >= 0) std::fputs("\n", stderr);
+    if (SequencerFileError())
+      OutputError(wav, SequencerFileError());
+    else
+      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
+    return kExitMessage;
+  }
+  if (totalMs >= 0) {
+    ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
+    std::fputs("\n", stderr);
+  }
+  return kExitDone;
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
@@ -305,16 +355,7 @@ int RunPlay(int argc, char** argv, bool render) {
   if (request.paths.size() > 1 || outFolder || wavFolder) {
     if ((request.out && !outFolder) || (request.wav && !wavFolder))
       return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
-    BatchRequest batch;
-    batch.command = "render";
-    batch.inputs = request.paths;
-    if (request.out) batch.outputs.push_back({"-o", FolderPath(request.out), ".mid"});
-    if (request.wav) batch.outputs.push_back({"--wav", FolderPath(request.wav), ".wav"});
-    for (int option = 0; option < kOptionCount; ++option)
-      if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
-    if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
-    batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
-    return RunBatch(batch, RunRender);
+    return RenderIntoFolders(request);
   }
   if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 
@@ -324,16 +365,7 @@ int RunPlay(int argc, char** argv, bool render) {
   session.user.Do([&](HeadlessWindowSystem& user) {
     // A file that was not read, or whose note line failed, has nothing to play: nothing is written.
     if (!session.dlg.m_fileLoaded || session.dlg.m_score.note.length < 0) return;
-    // After reading, which refills the usul lists and shows the members in the edits, as a user would.
-    for (int option = 0; option < kOptionCount; ++option) {
-      const char* value = request.values[option];
-      const ControlOption& control = kControlOptions[option];
-      if (!value) continue;
-      if (!control.list)
-        user.Type(control.controlId, value);
-      else if (!PickNamed(user, control, value))
-        optionsOk = false;
-    }
+    optionsOk = SetControls(user, request);
     if (!optionsOk) return;
     if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
@@ -364,22 +396,7 @@ int RunPlay(int argc, char** argv, bool render) {
   int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
   if (pressed && status == kExitMessage && render && SequencerFileError())
     OutputError(request.out ? request.out : "the temporary MIDI file", SequencerFileError());
-  if (status == kExitDone && request.wav) {
-    const bool showProgress = isatty(STDERR_FILENO);
-    int totalMs = -1;
-    if (MCIERROR error =
-            RenderWavFile(midi.c_str(), wavOut.TempPath().c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
-      if (totalMs >= 0) std::fputs("\n", stderr);
-      if (SequencerFileError())
-        OutputError(request.wav, SequencerFileError());
-      else
-        std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
-      status = kExitMessage;
-    } else if (totalMs >= 0) {
-      ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
-      std::fputs("\n", stderr);
-    }
-  }
+  if (status == kExitDone && request.wav) status = MakeWavFile(midi, wavOut.TempPath(), request.wav);
   if (*midiPath) RemoveTempFile(midiPath);
   if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held
   if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());

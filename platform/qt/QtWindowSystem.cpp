@@ -88,7 +88,8 @@ class OpenFileDialog : public QFileDialog {
       // The name with its extension is a file: chosen, as the dialog would choose a file that exists.
       if (chosen != typed && QFileInfo(QFile::decodeName(chosen.c_str())).isFile()) {
         m_chosen = chosen;
-        QDialog::accept();
+        // Past the file dialog's own check, which would refuse the name as it was typed.
+        QDialog::accept();  // NOLINT(bugprone-parent-virtual-call)
         return;
       }
     }
