@@ -8,8 +8,8 @@
 //   nuv_bench_sizes [--search N] [--length L] [--seed S]   (N candidates, 300; L characters, 10000)
 //   nuv_bench_sizes --file FILE.nta                         (one text against a normal one)
 //
-// Like nuv_bench_walk, this program is built without the file writer: its WriteMidiFile only counts
-// that the walk got there, so the walk's time is the Play command's up to the writer.
+// Like nuv_bench_walk, this program times the renderer's Play as "&Nuv" calls it, without the file
+// writer: the walk's time is the Play command's up to the writer.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Nuv.h"
+#include "res/Instruments.h"
 
 extern char** environ;
 
@@ -32,13 +34,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long s_writerCalls = 0;
-
-}  // namespace
-
-void CNuvDlg::WriteMidiFile() { ++s_writerCalls; }
-
-namespace {
+// "&Nuv" up to the file writer: true when the walk got there.
+bool PressPlay(CNuvDlg& dlg) {
+  const PlayChoices choices = {dlg.m_cmbAheng.GetCurSel(),
+                               InstrumentAt(kInstruments1, dlg.m_cmbInstrument1.GetCurSel()).octaveDown,
+                               InstrumentAt(kInstruments2, dlg.m_cmbInstrument2.GetCurSel()).octaveDown};
+  return dlg.m_renderer.Play(dlg.m_score, choices, dlg);
+}
 
 // A note file of the generated piece's kind: B flat, 9/8, `length` characters of bars with every
 // kind of note and a repeat.
@@ -67,9 +69,7 @@ WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeco
   BenchSession session;
   session.Run(WriteNoteFile(noteFile), [&] {
     session.user.ClearMessages();
-    const long before = s_writerCalls;
-    session.dlg.OnPlay();
-    result.reachedWriter = s_writerCalls > before;
+    result.reachedWriter = PressPlay(session.dlg);
     result.messages = session.Messages();
     std::vector<double> perPress;
     for (int batch = 0; batch < batches; ++batch) {
@@ -77,7 +77,7 @@ WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeco
       const Clock::time_point start = Clock::now();
       Clock::duration spent{};
       do {
-        session.dlg.OnPlay();
+        PressPlay(session.dlg);
         session.user.ClearMessages();
         ++presses;
         spent = Clock::now() - start;
@@ -241,7 +241,7 @@ int TimeFile(const char* path) {
   const WalkTime time = TimeWalk(bytes);
   BenchSession session;
   int length = 0;
-  session.Run(WriteNoteFile(bytes), [&] { length = session.dlg.m_noteLen - 1; });
+  session.Run(WriteNoteFile(bytes), [&] { length = session.dlg.m_score.note.length - 1; });
   const double ratio = CarefulRatio(bytes, NormalPiece(static_cast<size_t>(length)));
   std::printf("%s: %d characters, %.1f us a press, %.2f times a normal text%s\n", path, length, time.nanos / 1000,
               ratio, time.reachedWriter ? "" : " (the walk stopped at a message)");
@@ -251,6 +251,7 @@ int TimeFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CNuvApp app;  // the program's resources, for the dialog it opens
   int count = 300;
   size_t length = 10000;
   unsigned seed = 18;
