@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Text.h"
 #include "platform/Settings.h"
 #include "platform/mci/Mci.h"
-#include "Text.h"
 #include "res/Resource.h"
 
 CAudioDlg::CAudioDlg() : CDialog(IDD_AUDIO_DIALOG) {}
@@ -21,12 +21,14 @@ BOOL CAudioDlg::OnInitDialog() {
   // The remembered one, or FluidSynth's own choice.
   const std::string remembered = CurrentSettings().Value(kAudioDriverSetting);
   const auto found = std::find(m_drivers.begin(), m_drivers.end(), remembered);
-  if (!m_drivers.empty()) m_cmbDriver.SetCurSel(found == m_drivers.end() ? 0 : static_cast<int>(found - m_drivers.begin()));
+  if (!m_drivers.empty())
+    m_cmbDriver.SetCurSel(found == m_drivers.end() ? 0 : static_cast<int>(found - m_drivers.begin()));
   const char* environment = std::getenv("NUV_AUDIO_DRIVER");
   if (m_drivers.empty())
     m_note.SetWindowText(ResourceText(IDS_NO_FLUIDSYNTH));
   else if (environment && *environment)
-    m_note.SetWindowText((std::string("NUV_AUDIO_DRIVER=") + environment + ResourceText(IDS_ENVIRONMENT_FIRST)).c_str());
+    m_note.SetWindowText(
+        (std::string("NUV_AUDIO_DRIVER=") + environment + ResourceText(IDS_ENVIRONMENT_FIRST)).c_str());
   return TRUE;
 }
 

@@ -38,12 +38,12 @@ void CNuvDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BEGIN_MESSAGE_MAP(CNuvDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_PAINT()
-  ON_WM_QUERYDRAGICON()
-  ON_BN_CLICKED(IDC_READ, OnRead)
-  ON_BN_CLICKED(IDC_PLAY, OnPlay)
-  ON_BN_CLICKED(IDC_INFO, OnInfo)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_READ, OnRead)
+ON_BN_CLICKED(IDC_PLAY, OnPlay)
+ON_BN_CLICKED(IDC_INFO, OnInfo)
 END_MESSAGE_MAP()
 
 BOOL CNuvDlg::OnInitDialog() {
@@ -68,7 +68,7 @@ BOOL CNuvDlg::OnInitDialog() {
   m_volume1 = 60;
   m_volume2 = 60;
   m_kudumVolume = 60;
-  m_cmbAheng.SetCurSel(3);        // "Mansur"
+  m_cmbAheng.SetCurSel(3);  // "Mansur"
   m_cmbInstrument1.SetCurSel(kDefaultInstrument1);
   m_cmbInstrument2.SetCurSel(kDefaultInstrument2);
   UpdateData(FALSE);
@@ -120,9 +120,7 @@ HCURSOR CNuvDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CNuvDlg::ShowError(UINT textId, UINT captionId) { ShowError(ResourceText(textId), captionId); }
 
-void CNuvDlg::ShowError(const char* text, UINT captionId) {
-  MessageBox(text, ResourceText(captionId), MB_ICONERROR);
-}
+void CNuvDlg::ShowError(const char* text, UINT captionId) { MessageBox(text, ResourceText(captionId), MB_ICONERROR); }
 
 bool CNuvDlg::KudumChosen() {
   // The second list counts only when the piece has a second usul.

@@ -12,12 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "Text.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
 #include "platform/mci/Mci.h"
 #include "render/Renderer.h"
-#include "Text.h"
 #include "res/Resource.h"
 #include "score/Score.h"
 #include "score/UsulIdentifier.h"
@@ -32,11 +32,11 @@ class CNuvDlg : public CDialog, public RenderPort {
   CComboBox m_cmbInstrument2;  // IDC_INSTRUMENT2
   CComboBox m_cmbInstrument1;  // IDC_INSTRUMENT1
   CComboBox m_cmbAheng;        // IDC_AHENG
-  UINT m_volume2;      // percent, IDC_VOLUME2
-  UINT m_volume1;      // percent, IDC_VOLUME1
-  UINT m_tempo1;       // quarter notes per minute, IDC_TEMPO1
-  UINT m_kudumVolume;  // percent, IDC_KUDUM_VOLUME
-  UINT m_tempo2;       // for bars of the second usul; 0 when the piece has none; IDC_TEMPO2
+  UINT m_volume2;              // percent, IDC_VOLUME2
+  UINT m_volume1;              // percent, IDC_VOLUME1
+  UINT m_tempo1;               // quarter notes per minute, IDC_TEMPO1
+  UINT m_kudumVolume;          // percent, IDC_KUDUM_VOLUME
+  UINT m_tempo2;               // for bars of the second usul; 0 when the piece has none; IDC_TEMPO2
   HICON m_hIcon;
 
   bool m_fileLoaded = false;  // once a note file has been opened
@@ -83,4 +83,3 @@ class CNuvDlg : public CDialog, public RenderPort {
   // is "Kudüm yok".
   bool KudumChosen();
 };
-

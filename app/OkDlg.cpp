@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "render/PlayTimeline.h"
 #include "Text.h"
+#include "render/PlayTimeline.h"
 #include "res/Resource.h"
 #include "score/UsulCatalogue.h"
 
@@ -34,7 +34,7 @@ COkDlg::COkDlg(const PlayTimeline* timeline, PlayPosition position, CWnd* parent
       m_position(position ? std::move(position) : PlayPosition(GetSequencerProgress)) {}
 
 BEGIN_MESSAGE_MAP(COkDlg, CDialog)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 BOOL COkDlg::OnInitDialog() {

@@ -97,7 +97,8 @@ void ParseAloneAndRenderNoteFile(benchmark::State& state) { ReadAndPlay(state, f
 int main(int argc, char** argv) {
   if (!InitializeBenchmarks(argc, argv)) return 1;
   benchmark::RegisterBenchmark("ImportAndRender", ImportAndRender)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParseAloneAndRenderNoteFile", ParseAloneAndRenderNoteFile)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParseAloneAndRenderNoteFile", ParseAloneAndRenderNoteFile)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

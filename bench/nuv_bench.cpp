@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "BenchSupport.h"
-#include "cli/Commands.h"
 #include "app/Nuv.h"
 #include "app/OkDlg.h"
+#include "cli/Commands.h"
 #include "platform/mci/Mci.h"
 
 namespace {

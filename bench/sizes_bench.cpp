@@ -58,9 +58,9 @@ double Median(std::vector<double> values) {
 }
 
 struct WalkTime {
-  double nanos = 0;        // one press of "&Nuv", the median of the batches
+  double nanos = 0;  // one press of "&Nuv", the median of the batches
   bool reachedWriter = false;
-  std::string messages;    // what the first press showed
+  std::string messages;  // what the first press showed
 };
 
 // The piece read once, then "&Nuv" pressed in batches of at least `batchSeconds` each.
@@ -137,9 +137,9 @@ bool PerCharacter() {
 
 // What a slow text is made of: each candidate draws from a few of these.
 constexpr const char* kTokens[] = {
-    "(",    "0d",   "|",    "/",   "{",   "}",     "[1.\"", "]",  "\xAB", "\xBB", "!",  "4d",  "1d",   "#",
-    "8?",   "@",    " ",    "3",   ")",   "(4d",   "0d4",   "4",  "#4d",  "(8d8r8m3", "0d4r", "2d|", "4d|", "1d|",
-    "[2.\"", "\xAB\xBB", "}[", "b",   "(0d", "4d)",
+    "(",    "0d",  "|",   "/",   "{",     "}",        "[1.\"", "]",   "\xAB", "\xBB", "!",   "4d",
+    "1d",   "#",   "8?",  "@",   " ",     "3",        ")",     "(4d", "0d4",  "4",    "#4d", "(8d8r8m3",
+    "0d4r", "2d|", "4d|", "1d|", "[2.\"", "\xAB\xBB", "}[",    "b",   "(0d",  "4d)",
 };
 constexpr int kTokenCount = static_cast<int>(std::size(kTokens));
 
@@ -156,7 +156,8 @@ struct Candidate {
 // A text's walk against another's, timed in turns: the median of their ratios.
 double CarefulRatio(const std::string& noteFile, const std::string& against) {
   std::vector<double> ratios;
-  for (int turn = 0; turn < 9; ++turn) ratios.push_back(TimeWalk(noteFile, 3, 0.01).nanos / TimeWalk(against, 3, 0.01).nanos);
+  for (int turn = 0; turn < 9; ++turn)
+    ratios.push_back(TimeWalk(noteFile, 3, 0.01).nanos / TimeWalk(against, 3, 0.01).nanos);
   return Median(ratios);
 }
 
@@ -167,7 +168,9 @@ std::string Soup(std::mt19937& random, const std::vector<int>& tokens, size_t le
   return text;
 }
 
-std::string NoteFileOf(const Candidate& c) { return std::string("0\r\n0\r\n0\r\n") + kMeters[c.meter] + c.text + "\r\n"; }
+std::string NoteFileOf(const Candidate& c) {
+  return std::string("0\r\n0\r\n0\r\n") + kMeters[c.meter] + c.text + "\r\n";
+}
 
 bool Search(int count, size_t length, unsigned seed) {
   std::mt19937 random(seed);
@@ -227,8 +230,8 @@ bool Search(int count, size_t length, unsigned seed) {
   for (size_t i = 0; i < found.size(); ++i) {
     std::string shown;
     for (unsigned char ch : found[i].text.substr(0, 48)) shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '~';
-    std::printf("  %5.2f  meter %-8.*s %s...\n", found[i].ratio, static_cast<int>(std::strcspn(kMeters[found[i].meter], "\r")),
-                kMeters[found[i].meter], shown.c_str());
+    std::printf("  %5.2f  meter %-8.*s %s...\n", found[i].ratio,
+                static_cast<int>(std::strcspn(kMeters[found[i].meter], "\r")), kMeters[found[i].meter], shown.c_str());
   }
   std::printf("the slowest against the normal text: %.2f (at most 2.00)\n", found[0].ratio);
   return found[0].ratio <= 2.0;
@@ -257,10 +260,14 @@ int main(int argc, char** argv) {
   unsigned seed = 18;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--search") count = std::atoi(argv[i + 1]);
-    else if (option == "--length") length = std::strtoul(argv[i + 1], nullptr, 10);
-    else if (option == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-    else if (option == "--file") return TimeFile(argv[i + 1]);
+    if (option == "--search")
+      count = std::atoi(argv[i + 1]);
+    else if (option == "--length")
+      length = std::strtoul(argv[i + 1], nullptr, 10);
+    else if (option == "--seed")
+      seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (option == "--file")
+      return TimeFile(argv[i + 1]);
     else {
       std::fprintf(stderr, "usage: nuv_bench_sizes [--search N] [--length L] [--seed S] | --file FILE.nta\n");
       return 2;

@@ -27,7 +27,8 @@ void Walk(benchmark::State& state, const Piece& piece) {
   if (!session.Messages().empty()) state.SkipWithError(("the program said: " + session.Messages()).c_str());
   if (writerCalls != static_cast<long>(state.iterations())) state.SkipWithError("a walk stopped before the writer");
   const CNuvDlg& dlg = session.dlg;
-  const long bytes = 2L * dlg.m_renderer.tracks.melodyLen + dlg.m_renderer.tracks.kudumLen + dlg.m_renderer.tracks.kudumLen2;
+  const long bytes =
+      2L * dlg.m_renderer.tracks.melodyLen + dlg.m_renderer.tracks.kudumLen + dlg.m_renderer.tracks.kudumLen2;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
   state.counters["event_bytes"] = static_cast<double>(bytes);
   state.counters["text_chars"] = dlg.m_score.note.length;
@@ -39,8 +40,7 @@ int main(int argc, char** argv) {
   if (!InitializeBenchmarks(argc, argv)) return 1;
   CNuvApp app;
   for (const Piece& piece : BenchPieces())
-    benchmark::RegisterBenchmark(("Walk/" + piece.name).c_str(), Walk, piece)
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Walk/" + piece.name).c_str(), Walk, piece)->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -122,7 +122,9 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     }
   }
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  size_t workers = request.jobs > 0 ? static_cast<size_t>(request.jobs) : processors > 0 ? static_cast<size_t>(processors) : 1;
+  size_t workers = request.jobs > 0 ? static_cast<size_t>(request.jobs)
+                   : processors > 0 ? static_cast<size_t>(processors)
+                                    : 1;
   workers = std::min(workers, request.inputs.size());
   const bool terminal = isatty(STDERR_FILENO);
 
@@ -170,7 +172,8 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
   progress();
   if (terminal) std::fputs("\n", stderr);
   // An input no worker finished (a worker that died) counts as failed.
-  const size_t failed = shared.failed.load() + (request.inputs.size() - std::min(shared.done.load(), request.inputs.size()));
+  const size_t failed =
+      shared.failed.load() + (request.inputs.size() - std::min(shared.done.load(), request.inputs.size()));
   const size_t partly = shared.partly.load();
   munmap(memory, sizeof(Shared));
   if (failed) std::fprintf(stderr, "nuv-cli: %zu of %zu failed\n", failed, request.inputs.size());

@@ -14,11 +14,11 @@ struct BatchOutput {
 };
 
 struct BatchRequest {
-  std::string command;                // "render", "import"
+  std::string command;  // "render", "import"
   std::vector<std::string> inputs;
   std::vector<BatchOutput> outputs;
-  std::vector<std::string> options;   // passed to every input's command as given
-  int jobs = 0;                       // inputs at a time; 0 for the number of processors
+  std::vector<std::string> options;  // passed to every input's command as given
+  int jobs = 0;                      // inputs at a time; 0 for the number of processors
 };
 
 // Runs the command on every input with FOLDER/NAME.EXT for each output (NAME: the file's name

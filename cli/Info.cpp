@@ -38,9 +38,9 @@ Selector SelectorOf(const HeadlessWindowSystem& user, int controlId) {
 // The note names of the key signature's steps, and the accidentals' Turkish names by code (the
 // position in kAccidentals; 0 alters nothing).
 constexpr const char* kStepNames[7] = {"mi", "fa", "sol", "la", "si", "do", "re"};
-constexpr const char* kAccidentalNames[9] = {
-    "",           "büyük mücenneb diyez", "küçük mücenneb diyez", "diyez", "koma diyez", "natürel",
-    "koma bemol", "bakiye bemol",         "bemol"};
+constexpr const char* kAccidentalNames[9] = {"",           "büyük mücenneb diyez", "küçük mücenneb diyez",
+                                             "diyez",      "koma diyez",           "natürel",
+                                             "koma bemol", "bakiye bemol",         "bemol"};
 
 // "si bakiye bemol (b), do diyez (#)", or "none".
 std::string KeySignatureText(const CNuvDlg& dlg) {
@@ -70,7 +70,8 @@ struct BarKind {
 
 bool IsNoteOrRest(const CNuvDlg& dlg, int p) {
   const char next = dlg.m_score.note.text[p + 1];
-  return SymbolIndex(dlg.m_score.note.text[p], kDurationSet) != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?');
+  return SymbolIndex(dlg.m_score.note.text[p], kDurationSet) != 0 &&
+         (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?');
 }
 
 // The bars of each usul the reading identified: bar entries that close a measure holding notes, as
@@ -113,7 +114,7 @@ std::string BarsText(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
   std::string text;
   for (const BarKind& kind : kinds)
     text += (text.empty() ? "" : " and ") + std::to_string(kind.count) +
-            (kind.beats >= 0        ? " ölçü, " + Beats(dlg, kind.beats)
+            (kind.beats >= 0   ? " ölçü, " + Beats(dlg, kind.beats)
              : kind.count == 1 ? std::string(" that fits no usul")
                                : std::string(" that fit no usul"));
   return text;
@@ -128,16 +129,17 @@ std::vector<std::string> Warnings(const CNuvDlg& dlg, const std::vector<BarKind>
       const BarKind &shorter = kinds[i], &other = kinds[1 - i];
       if (shorter.count == 1 && shorter.beats + 1 == other.beats)
         warnings.push_back("bar " + std::to_string(shorter.firstBar) + " (its bar line at " +
-                           std::to_string(shorter.firstPos) + " in the note line) holds " +
-                           Beats(dlg, shorter.beats) + ", one beat short of the others' " + Beats(dlg, other.beats) +
+                           std::to_string(shorter.firstPos) + " in the note line) holds " + Beats(dlg, shorter.beats) +
+                           ", one beat short of the others' " + Beats(dlg, other.beats) +
                            ", and is read as a change of usul: check its durations if the usul does not change");
     }
   }
   if (!kinds.empty() && kinds[0].beats != dlg.m_score.note.meterNum)
     warnings.push_back("the bars hold " + Beats(dlg, kinds[0].beats) + ", " +
                        (kinds[0].beats < dlg.m_score.note.meterNum ? "which does not fill" : "more than") +
-                       " the time signature " + std::to_string(dlg.m_score.note.meterNum) + "/" + std::to_string(dlg.m_score.note.meterDen) +
-                       ": the usuls offered are those of " + std::to_string(kinds[0].beats) + " beats");
+                       " the time signature " + std::to_string(dlg.m_score.note.meterNum) + "/" +
+                       std::to_string(dlg.m_score.note.meterDen) + ": the usuls offered are those of " +
+                       std::to_string(kinds[0].beats) + " beats");
   return warnings;
 }
 
@@ -149,7 +151,7 @@ struct StrokeName {
   const char* name;
 };
 constexpr StrokeName kStrokeNames[] = {
-    {'a', "DÜM"}, {'b', "Düm"}, {'c', "düm"},  {'z', "TEK"},   {'y', "Tek"},
+    {'a', "DÜM"}, {'b', "Düm"},  {'c', "düm"},  {'z', "TEK"},   {'y', "Tek"},
     {'x', "tek"}, {'k', "TEKÂ"}, {'h', "Tekâ"}, {'g', "TEKÂ!"},
 };
 
@@ -240,9 +242,10 @@ void PrintText(const CliSession& session, const Seen& seen) {
   std::printf("Time signature: %d/%d\n", dlg.m_score.note.meterNum, dlg.m_score.note.meterDen);
   std::printf("Note text: %d characters; a note line holds %d, a carriage return at its end counted\n",
               dlg.m_score.note.length > 0 ? dlg.m_score.note.length - 1 : 0, kMaxNoteLen);
-  std::printf("Limits: %d bars listed (bar symbols past them are measured all the same); %d bytes a track, "
-              "some %d notes and rests with the repeats played out\n",
-              kMaxBars, kTrackBufSize, kTrackBufSize / kNoteBytes / 1000 * 1000);
+  std::printf(
+      "Limits: %d bars listed (bar symbols past them are measured all the same); %d bytes a track, "
+      "some %d notes and rests with the repeats played out\n",
+      kMaxBars, kTrackBufSize, kTrackBufSize / kNoteBytes / 1000 * 1000);
   std::printf("Key signature: %s\n", KeySignatureText(dlg).c_str());
   const std::vector<BarKind> kinds = BarKinds(dlg, seen.usul1, seen.usul2);
   if (kinds.empty()) {
@@ -253,8 +256,7 @@ void PrintText(const CliSession& session, const Seen& seen) {
     const bool second = kinds.size() > 1 && kinds[1].beats > 0;
     if (second) PrintUsuls(dlg, kinds[1], seen.usul2);
     std::printf("Usul: %s", ChosenText(seen.usul1).c_str());
-    if (second)
-      std::printf("; second usul: %s, at %u quarters a minute", ChosenText(seen.usul2).c_str(), dlg.m_tempo2);
+    if (second) std::printf("; second usul: %s, at %u quarters a minute", ChosenText(seen.usul2).c_str(), dlg.m_tempo2);
     std::printf("\n");
   }
   for (const std::string& warning : Warnings(dlg, kinds)) std::printf("Warning: %s\n", warning.c_str());

@@ -120,7 +120,8 @@ EntryMatch MatchEntry(const std::vector<std::string>& entries, std::string_view 
   for (const Test test : tests) {
     std::vector<int> met;
     for (size_t i = 0; i < entries.size(); ++i)
-      if (!entries[i].empty() && test(name, typed, typedWords, entries[i], forms[i])) met.push_back(static_cast<int>(i));
+      if (!entries[i].empty() && test(name, typed, typedWords, entries[i], forms[i]))
+        met.push_back(static_cast<int>(i));
     if (met.size() == 1) {
       match.entry = met[0];
       return match;

@@ -42,11 +42,11 @@ struct ControlOption {
 };
 
 constexpr ControlOption kControlOptions[] = {
-    {"--aheng", IDC_AHENG, true},         {"--tempo1", IDC_TEMPO1, false},
-    {"--inst1", IDC_INSTRUMENT1, true},   {"--volume1", IDC_VOLUME1, false},
-    {"--inst2", IDC_INSTRUMENT2, true},   {"--volume2", IDC_VOLUME2, false},
-    {"--usul1", IDC_USUL1, true},         {"--kudum-volume", IDC_KUDUM_VOLUME, false},
-    {"--usul2", IDC_USUL2, true},         {"--tempo2", IDC_TEMPO2, false},
+    {"--aheng", IDC_AHENG, true},       {"--tempo1", IDC_TEMPO1, false},
+    {"--inst1", IDC_INSTRUMENT1, true}, {"--volume1", IDC_VOLUME1, false},
+    {"--inst2", IDC_INSTRUMENT2, true}, {"--volume2", IDC_VOLUME2, false},
+    {"--usul1", IDC_USUL1, true},       {"--kudum-volume", IDC_KUDUM_VOLUME, false},
+    {"--usul2", IDC_USUL2, true},       {"--tempo2", IDC_TEMPO2, false},
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kControlOptions));
 
@@ -57,17 +57,17 @@ struct NumberRange {
   unsigned long lowest, highest;
 };
 constexpr NumberRange kNumberRanges[] = {
-    {"--tempo1", 4, 60000000}, {"--tempo2", 4, 60000000}, {"--volume1", 0, 100},
+    {"--tempo1", 4, 60000000}, {"--tempo2", 4, 60000000},  {"--volume1", 0, 100},
     {"--volume2", 0, 100},     {"--kudum-volume", 0, 100},
 };
 
 struct PlayRequest {
-  const char* path = nullptr;       // the note file, the first one of a collection
+  const char* path = nullptr;      // the note file, the first one of a collection
   std::vector<std::string> paths;  // every note file given, for a collection
   const char* jobs = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
-  const char* gain = nullptr;  // the synthesizer's, not a control's
+  const char* gain = nullptr;             // the synthesizer's, not a control's
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
   bool help = false;
 
@@ -126,7 +126,8 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
   if (!request.path) return "no note file given";
   if (request.jobs) {
     const std::string_view jobs = request.jobs;
-    if (jobs.empty() || jobs.size() > 4 || !std::all_of(jobs.begin(), jobs.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+    if (jobs.empty() || jobs.size() > 4 ||
+        !std::all_of(jobs.begin(), jobs.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
         std::atoi(request.jobs) < 1)
       return "-j takes a whole number from 1 to 9999, not " + TerminalText(jobs);
   }
@@ -137,8 +138,9 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (kControlOptions[option].name == range.name) value = request.values[option];
     if (!value) continue;
     const std::string_view text = value;
-    const bool digits = !text.empty() && text.size() <= 9 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const bool digits = !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c));
+    });
     const unsigned long number = digits ? std::strtoul(value, nullptr, 10) : 0;
     if (!digits || number < range.lowest || number > range.highest)
       return std::string(range.name) + " takes a whole number from " + std::to_string(range.lowest) + " to " +
@@ -302,7 +304,8 @@ int RenderIntoFolders(const PlayRequest& request) {
   if (request.out) batch.outputs.push_back({"-o", FolderPath(request.out), ".mid"});
   if (request.wav) batch.outputs.push_back({"--wav", FolderPath(request.wav), ".wav"});
   for (int option = 0; option < kOptionCount; ++option)
-    if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
+    if (request.values[option])
+      batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
   if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
   batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
   return RunBatch(batch, RunRender);
@@ -329,12 +332,14 @@ bool SetControls(HeadlessWindowSystem& user, const PlayRequest& request) {
 int MakeWavFile(const std::string& midi, const std::string& temp, const char* wav) {
   const bool showProgress = isatty(STDERR_FILENO);
   int totalMs = -1;
-  if (MCIERROR error = RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+  if (MCIERROR error =
+          RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
     if (totalMs >= 0) std::fputs("\n", stderr);
     if (SequencerFileError())
       OutputError(wav, SequencerFileError());
     else
-      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
+      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n",
+                   static_cast<unsigned>(error));
     return kExitMessage;
   }
   if (totalMs >= 0) {

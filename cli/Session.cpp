@@ -38,7 +38,6 @@ FileIdentity IdentityOf(const std::string& path) {
   return identity;
 }
 
-
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -60,7 +60,7 @@ struct CliSession {
       if ((message.type & MB_ICONMASK) != MB_ICONINFORMATION) return true;
     return false;
   }
-  bool StopShown() const;                                   // the stop dialog opened
+  bool StopShown() const;                                       // the stop dialog opened
   bool MessageAfterStop() const { return m_messageAfterStop; }  // and a message box came after it
 
  private:

@@ -29,7 +29,7 @@ struct Shape {
   double x, y, rx, ry;  // for a line: x2, y2 in rx, ry
   unsigned fill;        // 0xAARRGGBB; alpha 0 for none
   unsigned stroke;
-  double width;         // of the stroke, in the drawing's units
+  double width;  // of the stroke, in the drawing's units
 };
 
 constexpr unsigned kNone = 0;
@@ -63,12 +63,16 @@ void AddDrum(std::vector<Shape>& shapes, double cx, double y, double rx, double 
       const double toX = cx - rx * 0.18 * std::cos(angle), toY = y + depth * 0.88;
       shapes.push_back({Kind::Line, fromX, fromY, toX, toY, kNone, kCord, outline * (detail >= 3 ? 0.45 : 0.6)});
     }
-    shapes.push_back({Kind::Ellipse, cx, y + depth * 0.9, rx * 0.2, depth * 0.07, kCopperDark, kOutline, outline * 0.6});
+    shapes.push_back(
+        {Kind::Ellipse, cx, y + depth * 0.9, rx * 0.2, depth * 0.07, kCopperDark, kOutline, outline * 0.6});
   }
-  if (detail >= 3) shapes.push_back({Kind::Ellipse, cx - rx * 0.55, y + depth * 0.35, rx * 0.12, depth * 0.3, kCopperLight, kNone, 0});
+  if (detail >= 3)
+    shapes.push_back({Kind::Ellipse, cx - rx * 0.55, y + depth * 0.35, rx * 0.12, depth * 0.3, kCopperLight, kNone, 0});
   shapes.push_back({Kind::Ellipse, cx, y, rx, skinRy, kSkin, kOutline, outline});
-  if (detail >= 2) shapes.push_back({Kind::Ellipse, cx, y, rx * 0.86, skinRy * 0.72, kNone, kCopperDark, outline * 0.4});
-  if (detail >= 3) shapes.push_back({Kind::Ellipse, cx - rx * 0.3, y - skinRy * 0.25, rx * 0.3, skinRy * 0.3, kSkinLight, kNone, 0});
+  if (detail >= 2)
+    shapes.push_back({Kind::Ellipse, cx, y, rx * 0.86, skinRy * 0.72, kNone, kCopperDark, outline * 0.4});
+  if (detail >= 3)
+    shapes.push_back({Kind::Ellipse, cx - rx * 0.3, y - skinRy * 0.25, rx * 0.3, skinRy * 0.3, kSkinLight, kNone, 0});
 }
 
 // The small drawings, placed by hand on their grids: the sticks, and the drums at the back and in front.
@@ -76,7 +80,7 @@ struct SmallDrawing {
   double unit;
   double sticks[2][4];  // from x, y to x, y
   double stickWidth;
-  double drums[2][4];   // centre x, skin height y, half width, depth
+  double drums[2][4];  // centre x, skin height y, half width, depth
   double outline;
 };
 
@@ -120,9 +124,7 @@ QImage Paint(const Drawing& drawing, int size) {
     QPen pen(ColorOf(s.stroke), s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(s.stroke >> 24 && s.width > 0 ? pen : QPen(Qt::NoPen));
     switch (s.kind) {
-      case Kind::Ellipse:
-        painter.drawEllipse(QPointF(s.x, s.y), s.rx, s.ry);
-        break;
+      case Kind::Ellipse: painter.drawEllipse(QPointF(s.x, s.y), s.rx, s.ry); break;
       case Kind::Bowl: {
         QPainterPath path(QPointF(s.x - s.rx, s.y));
         path.arcTo(QRectF(s.x - s.rx, s.y - s.ry, 2 * s.rx, 2 * s.ry), 180, 180);
@@ -130,9 +132,7 @@ QImage Paint(const Drawing& drawing, int size) {
         painter.drawPath(path);
         break;
       }
-      case Kind::Line:
-        painter.drawLine(QPointF(s.x, s.y), QPointF(s.rx, s.ry));
-        break;
+      case Kind::Line: painter.drawLine(QPointF(s.x, s.y), QPointF(s.rx, s.ry)); break;
     }
   }
   return image;
@@ -164,8 +164,7 @@ std::string Svg(const Drawing& drawing) {
                     "  <title>Nuv: the kudüm</title>\n";
   for (const Shape& s : drawing.shapes) {
     std::string paint = Paint("fill", s.fill);
-    if (s.stroke >> 24 && s.width > 0)
-      paint += Paint("stroke", s.stroke) + " stroke-width=\"" + Number(s.width) + "\"";
+    if (s.stroke >> 24 && s.width > 0) paint += Paint("stroke", s.stroke) + " stroke-width=\"" + Number(s.width) + "\"";
     switch (s.kind) {
       case Kind::Ellipse:
         svg += "  <ellipse cx=\"" + Number(s.x) + "\" cy=\"" + Number(s.y) + "\" rx=\"" + Number(s.rx) + "\" ry=\"" +

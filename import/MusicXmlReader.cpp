@@ -80,9 +80,9 @@ std::string_view Trimmed(const char* text) {
 // Whole notes per <type>.
 double TypeValue(std::string_view type) {
   static constexpr std::pair<std::string_view, double> kTypes[] = {
-      {"maxima", 8},     {"long", 4},      {"breve", 2},       {"whole", 1},      {"half", 0.5},
-      {"quarter", 0.25}, {"eighth", 0.125}, {"16th", 1.0 / 16}, {"32nd", 1.0 / 32}, {"64th", 1.0 / 64},
-      {"128th", 1.0 / 128}, {"256th", 1.0 / 256}};
+      {"maxima", 8},      {"long", 4},        {"breve", 2},         {"whole", 1},
+      {"half", 0.5},      {"quarter", 0.25},  {"eighth", 0.125},    {"16th", 1.0 / 16},
+      {"32nd", 1.0 / 32}, {"64th", 1.0 / 64}, {"128th", 1.0 / 128}, {"256th", 1.0 / 256}};
   for (const auto& [name, value] : kTypes)
     if (name == type) return value;
   return 0;
@@ -114,18 +114,30 @@ NoteParts PartsOf(const pugi::xml_node& note) {
   for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
     const char* name = c.name();
     const auto is = [name](const char* what) { return std::strcmp(name, what) == 0; };
-    if (is("pitch")) parts.pitch = c;
-    else if (is("duration")) parts.duration = c;
-    else if (is("type")) parts.type = c;
-    else if (is("dot")) ++parts.dots;
-    else if (is("voice")) parts.voice = Trimmed(c.child_value());
-    else if (is("accidental")) parts.accidental = c;
-    else if (is("time-modification")) parts.timeModification = c;
-    else if (is("chord")) parts.chord = true;
-    else if (is("grace")) parts.grace = true;
-    else if (is("cue")) parts.cue = true;
-    else if (is("rest") || is("unpitched")) parts.rest = true;
-    else if (is("tie")) parts.tieStart = parts.tieStart || IsStart(c);
+    if (is("pitch"))
+      parts.pitch = c;
+    else if (is("duration"))
+      parts.duration = c;
+    else if (is("type"))
+      parts.type = c;
+    else if (is("dot"))
+      ++parts.dots;
+    else if (is("voice"))
+      parts.voice = Trimmed(c.child_value());
+    else if (is("accidental"))
+      parts.accidental = c;
+    else if (is("time-modification"))
+      parts.timeModification = c;
+    else if (is("chord"))
+      parts.chord = true;
+    else if (is("grace"))
+      parts.grace = true;
+    else if (is("cue"))
+      parts.cue = true;
+    else if (is("rest") || is("unpitched"))
+      parts.rest = true;
+    else if (is("tie"))
+      parts.tieStart = parts.tieStart || IsStart(c);
     else if (is("notations"))
       for (pugi::xml_node tied : c.children("tied")) parts.tieStart = parts.tieStart || IsStart(tied);
   }
@@ -144,7 +156,8 @@ Duration DurationOf(const NoteParts& parts, long long divisions) {
     double add = whole / 2;
     for (int dot = 0; dot < parts.dots; ++dot, add /= 2) whole += add;
     if (const pugi::xml_node tm = parts.timeModification) {
-      const double actual = tm.child("actual-notes").text().as_double(0), normal = tm.child("normal-notes").text().as_double(0);
+      const double actual = tm.child("actual-notes").text().as_double(0),
+                   normal = tm.child("normal-notes").text().as_double(0);
       if (actual > 0 && normal > 0) whole = whole * normal / actual;
     }
   }
@@ -306,9 +319,12 @@ void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
           pugi::xml_node stepNode, alterNode, octaveNode;
           for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
             const char* part = c.name();
-            if (std::strcmp(part, "step") == 0) stepNode = c;
-            else if (std::strcmp(part, "alter") == 0) alterNode = c;
-            else if (std::strcmp(part, "octave") == 0) octaveNode = c;
+            if (std::strcmp(part, "step") == 0)
+              stepNode = c;
+            else if (std::strcmp(part, "alter") == 0)
+              alterNode = c;
+            else if (std::strcmp(part, "octave") == 0)
+              octaveNode = c;
           }
           note.step = StepOf(Trimmed(stepNode.child_value()));
           const int octave = octaveNode.text().as_int(4);

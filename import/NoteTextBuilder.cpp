@@ -64,7 +64,8 @@ const std::vector<Candidate>& Candidates() {
   static const std::vector<Candidate> candidates = [] {
     std::vector<Candidate> all;
     for (int letter = 1; letter <= kNoteLetterCount; ++letter)
-      for (int accidental : {0, 1, 2, 3, 4, 6, 7, 8}) all.push_back({PlayedCents(letter, accidental), letter, accidental});
+      for (int accidental : {0, 1, 2, 3, 4, 6, 7, 8})
+        all.push_back({PlayedCents(letter, accidental), letter, accidental});
     std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.cents < b.cents; });
     return all;
   }();
@@ -195,9 +196,7 @@ class TextWriter {
   std::string m_text;
 };
 
-Duration MeasureLength(int beats, int beatType) {
-  return beatType > 0 ? kWhole * beats / beatType : kWhole;
-}
+Duration MeasureLength(int beats, int beatType) { return beatType > 0 ? kWhole * beats / beatType : kWhole; }
 
 // Lengths in 192ths that sum to the measure's own: ends that fall between the steps move to the
 // nearest 1/64, so every note ends where the sum of the lengths before it says. Rests, which Nuv
@@ -246,8 +245,8 @@ double PlayedCents(int letter, int accidental) {
 
 SpelledPitch NearestSpelling(double cents, int step) {
   const std::vector<Candidate>& all = Candidates();
-  const auto at = std::lower_bound(all.begin(), all.end(), cents,
-                                   [](const Candidate& c, double value) { return c.cents < value; });
+  const auto at =
+      std::lower_bound(all.begin(), all.end(), cents, [](const Candidate& c, double value) { return c.cents < value; });
   const size_t middle = static_cast<size_t>(at - all.begin());
   const size_t first = middle >= 6 ? middle - 6 : 0;
   const size_t last = std::min(all.size(), middle + 6);

@@ -17,8 +17,8 @@ struct NoteFileContent {
 
 // What was changed on the way, by kind.
 struct Approximations {
-  int notesSplit = 0;          // values no symbol holds, written as tied notes
-  int valuesRounded = 0;       // durations moved to the 1/64 grid
+  int notesSplit = 0;     // values no symbol holds, written as tied notes
+  int valuesRounded = 0;  // durations moved to the 1/64 grid
   int graceNotesDropped = 0;
   int voiceNotesDropped = 0;   // chord notes below the top one, other voices and parts
   int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
@@ -29,8 +29,8 @@ struct Approximations {
 struct BuiltScore {
   NoteFileContent file;
   std::string title;
-  int tempo1 = 0;  // quarter notes per minute of the first usul, 0 when the source gives none
-  int tempo2 = 0;  // of the second usul, where the piece changes to one
+  int tempo1 = 0;            // quarter notes per minute of the first usul, 0 when the source gives none
+  int tempo2 = 0;            // of the second usul, where the piece changes to one
   std::string usul1, usul2;  // the usul names the source gives, as it spells them
   Approximations approximations;
 };

@@ -39,14 +39,10 @@ ScoreFormat Looks(std::string_view bytes, bool& known) {
 
 const char* NameOf(ScoreFormat format) {
   switch (format) {
-    case ScoreFormat::MusicXml:
-      return "MusicXML";
-    case ScoreFormat::Mxl:
-      return "MXL (sikistirilmis MusicXML)";
-    case ScoreFormat::SymbTr:
-      return "SymbTr";
-    case ScoreFormat::NoteFile:
-      break;
+    case ScoreFormat::MusicXml: return "MusicXML";
+    case ScoreFormat::Mxl: return "MXL (sikistirilmis MusicXML)";
+    case ScoreFormat::SymbTr: return "SymbTr";
+    case ScoreFormat::NoteFile: break;
   }
   return "Nota";
 }
@@ -65,24 +61,16 @@ ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
   bool known = false;
   const ScoreFormat looks = Looks(bytes, known);
   if (known && looks != format) {
-    result.error = std::string("Dosyanin adi bir ") + NameOf(format) + " notasi diyor, ama icerigi bir " + NameOf(looks) +
-                   " notasina benziyor.\n";
+    result.error = std::string("Dosyanin adi bir ") + NameOf(format) + " notasi diyor, ama icerigi bir " +
+                   NameOf(looks) + " notasina benziyor.\n";
     return result;
   }
   ScorePiece piece;
   switch (format) {
-    case ScoreFormat::MusicXml:
-      result.error = ReadMusicXml(std::move(bytes), piece, part);
-      break;
-    case ScoreFormat::Mxl:
-      result.error = ReadMxl(bytes, piece, part);
-      break;
-    case ScoreFormat::SymbTr:
-      result.error = ReadSymbTr(bytes, piece);
-      break;
-    case ScoreFormat::NoteFile:
-      result.error = "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n";
-      break;
+    case ScoreFormat::MusicXml: result.error = ReadMusicXml(std::move(bytes), piece, part); break;
+    case ScoreFormat::Mxl: result.error = ReadMxl(bytes, piece, part); break;
+    case ScoreFormat::SymbTr: result.error = ReadSymbTr(bytes, piece); break;
+    case ScoreFormat::NoteFile: result.error = "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n"; break;
   }
   if (result.error.empty()) result.score = BuildNoteText(piece);
   return result;

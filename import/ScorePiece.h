@@ -18,27 +18,27 @@ constexpr Duration kMaxWholeNotes = 64;
 // source's own tuning; tuplets are in the duration itself (an eighth of a triplet is 1/12).
 struct PieceNote {
   bool rest = false;
-  bool grace = false;   // takes no time of its own: Nuv's grace note before the next note
+  bool grace = false;  // takes no time of its own: Nuv's grace note before the next note
   double cents = 0;
-  int step = -1;        // the written letter, 0 (C) to 6 (B), when the source names one
-  Duration duration = 0;  // 0 for a grace note
+  int step = -1;            // the written letter, 0 (C) to 6 (B), when the source names one
+  Duration duration = 0;    // 0 for a grace note
   bool tiedToNext = false;  // the next note of the same pitch continues this one
 };
 
 // A measure and what stands at its start and its end.
 struct PieceMeasure {
   std::vector<PieceNote> notes;
-  int beats = 0, beatType = 0;   // a time signature that starts here; 0 when it does not change
-  std::string usul;              // an usul named to start here, as the source spells it
-  int tempo = 0;                 // quarter notes per minute from here on; 0 when not given
+  int beats = 0, beatType = 0;  // a time signature that starts here; 0 when it does not change
+  std::string usul;             // an usul named to start here, as the source spells it
+  int tempo = 0;                // quarter notes per minute from here on; 0 when not given
   bool repeatStart = false, repeatEnd = false;
-  int ending = 0;                // the number of the ending (volta) this measure belongs to, 0 for none
-  bool endingStops = false;      // the ending closes with this measure
-  bool segno = false;            // the segno stands at the measure's start
-  bool coda = false;             // the coda starts here
-  bool toCoda = false;           // "to coda" at the measure's end
-  bool dalSegno = false;         // "dal segno" at the measure's end
-  bool fine = false;             // the piece ends here on the dal segno pass
+  int ending = 0;            // the number of the ending (volta) this measure belongs to, 0 for none
+  bool endingStops = false;  // the ending closes with this measure
+  bool segno = false;        // the segno stands at the measure's start
+  bool coda = false;         // the coda starts here
+  bool toCoda = false;       // "to coda" at the measure's end
+  bool dalSegno = false;     // "dal segno" at the measure's end
+  bool fine = false;         // the piece ends here on the dal segno pass
 };
 
 // Everything the readers leave out, counted for the user.

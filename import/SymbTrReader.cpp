@@ -16,8 +16,8 @@ constexpr double kCommaCents = 1200.0 / 53;
 constexpr int kLa4Commas = 305;  // Koma53 of La4, the written A4
 
 enum Column { kKod, kNota53, kNotaAE, kKoma53, kPay, kPayda, kMs, kSoz1, kOffset, kColumnCount };
-constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"Kod", "Nota53", "NotaAE", "Koma53", "Pay",
-                                                                     "Payda", "Ms", "Soz1", "Offset"};
+constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"Kod",   "Nota53", "NotaAE", "Koma53", "Pay",
+                                                                     "Payda", "Ms",     "Soz1",   "Offset"};
 
 // Codes of ornaments on a note: each still carries the note's own duration.
 constexpr int kOrnamentCodes[] = {1, 7, 10, 11, 12, 23, 24, 28, 43, 44};
@@ -104,13 +104,12 @@ std::string ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
   while (lineEnd != std::string_view::npos) {
     const size_t start = lineEnd + 1;
     lineEnd = bytes.find('\n', start);
-    const std::string_view line = bytes.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos
-                                                                                         : lineEnd - start);
+    const std::string_view line =
+        bytes.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
     if (Trim(line).empty()) continue;
     const std::vector<std::string_view> fields = Fields(line);
     const auto field = [&](Column c) {
-      return column[c] >= 0 && static_cast<size_t>(column[c]) < fields.size() ? fields[column[c]]
-                                                                               : std::string_view();
+      return column[c] >= 0 && static_cast<size_t>(column[c]) < fields.size() ? fields[column[c]] : std::string_view();
     };
     const long long kod = IntOf(field(kKod), -1);
 
@@ -141,7 +140,8 @@ std::string ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
       }
       continue;
     }
-    const bool ornament = std::find(std::begin(kOrnamentCodes), std::end(kOrnamentCodes), kod) != std::end(kOrnamentCodes);
+    const bool ornament =
+        std::find(std::begin(kOrnamentCodes), std::end(kOrnamentCodes), kod) != std::end(kOrnamentCodes);
     if (kod != 9 && kod != 8 && !ornament) continue;
 
     PieceNote note;

@@ -3,8 +3,8 @@
 #include "Dialog.h"
 #include "WindowSystem.h"
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension, LPCTSTR fileName, DWORD flags,
-                         LPCTSTR filter, CWnd* parent) {
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
+                         CWnd* parent) {
   m_request.open = openFileDialog != FALSE;
   m_request.defaultExtension = defaultExtension ? defaultExtension : "";
   m_request.fileName = fileName ? fileName : "";

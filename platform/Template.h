@@ -18,7 +18,7 @@ enum ControlStyle : unsigned {
   kAutoHScroll = 1u << 2,  // edits: the text scrolls instead of stopping at the right edge
   kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
   kVScroll = 1u << 4,
-  kCenter = 1u << 6,       // labels: the text centred
+  kCenter = 1u << 6,  // labels: the text centred
 };
 
 struct ControlTemplate {
@@ -36,25 +36,24 @@ struct DialogTemplate {
   std::string_view caption;
   std::string_view fontName;
   int fontSize;
-  int cx, cy;  // dialog units
+  int cx, cy;      // dialog units
   bool appWindow;  // has its own task-bar button
   std::span<const ControlTemplate> controls;
 };
 
 struct IconImage {
-  int size;  // width and height in pixels
+  int size;                                // width and height in pixels
   std::span<const std::string_view> rows;  // one character per pixel, an index into the palette
 };
 
 struct IconResource {
   int id;
-  std::span<const DWORD> palette;  // 0xRRGGBB; palette character '.' is transparent
+  std::span<const DWORD> palette;     // 0xRRGGBB; palette character '.' is transparent
   std::span<const IconImage> images;  // largest first
 };
 
 struct VersionInfo {
-  std::string_view fileVersion, productVersion, fileDescription, internalName, originalFilename,
-      productName;
+  std::string_view fileVersion, productVersion, fileDescription, internalName, originalFilename, productName;
 };
 
 struct StringResource {

@@ -37,27 +37,27 @@ struct MenuItem {
 
 struct WindowState {
   WindowKind kind = WindowKind::Dialog;
-  int id = 0;  // control id; for a dialog, its template id
-  std::string text;  // caption, label, edit text, or the edit field of a combo box
-  std::vector<std::string> entries;  // list of a combo box
-  int curSel = -1;  // current entry of a combo box, -1 for none
-  int selStart = 0, selEnd = 0;  // selected characters of an edit field
+  int id = 0;                                          // control id; for a dialog, its template id
+  std::string text;                                    // caption, label, edit text, or the edit field of a combo box
+  std::vector<std::string> entries;                    // list of a combo box
+  int curSel = -1;                                     // current entry of a combo box, -1 for none
+  int selStart = 0, selEnd = 0;                        // selected characters of an edit field
   int rangeLower = 0, rangeUpper = 100, position = 0;  // a progress bar
   std::vector<StripMark> marks;  // a strip of marks, over `span` units, with one of them lit or none
   int span = 0, litMark = -1;
   bool enabled = true;
-  bool iconic = false;  // a dialog that is minimised
+  bool iconic = false;                           // a dialog that is minimised
   HICON bigIcon = nullptr, smallIcon = nullptr;  // a dialog's icons, or a picture's image
-  std::vector<MenuItem> systemMenu;  // a dialog's own entries of its window menu
+  std::vector<MenuItem> systemMenu;              // a dialog's own entries of its window menu
 
   const DialogTemplate* dialogTemplate = nullptr;
   const ControlTemplate* controlTemplate = nullptr;
   WindowState* parent = nullptr;
-  WindowState* owner = nullptr;  // the window a modal dialog disables while it runs
-  WindowState* focus = nullptr;  // a dialog's control with the keyboard focus
+  WindowState* owner = nullptr;                        // the window a modal dialog disables while it runs
+  WindowState* focus = nullptr;                        // a dialog's control with the keyboard focus
   std::vector<std::unique_ptr<WindowState>> children;  // controls in template (tab) order
-  CWnd* wnd = nullptr;  // the C++ object bound to this window, if any
-  void* view = nullptr;  // the window system's own object for it
+  CWnd* wnd = nullptr;                                 // the C++ object bound to this window, if any
+  void* view = nullptr;                                // the window system's own object for it
 
   WindowState* Child(int controlId) const;
   bool IsEdit() const { return kind == WindowKind::Edit || kind == WindowKind::ComboBox; }

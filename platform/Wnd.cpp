@@ -50,7 +50,6 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
 
 BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd && CurrentWindowSystem().KillTimer(m_hWnd, id); }
 
-
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
   return CurrentWindowSystem().ShowMessageBox(m_hWnd, text ? text : "", caption ? caption : "Error", type);
 }
@@ -129,7 +128,6 @@ BOOL CMenu::AppendMenu(UINT flags, UINT id, LPCTSTR text) {
   NotifyChanged(m_window, WindowChange::Menu);
   return TRUE;
 }
-
 
 BOOL CPaintDC::DrawIcon(int x, int y, HICON icon) {
   CurrentWindowSystem().DrawIcon(m_window, x, y, icon);

@@ -13,9 +13,9 @@ class CDataExchange;
 
 // A message map entry names its handler by the pointer type of the handler's signature.
 struct MessageMapEntry {
-  UINT message;  // 0 ends a map
-  UINT code;     // notification code, for WM_COMMAND
-  UINT id;       // control id, for WM_COMMAND
+  UINT message;             // 0 ends a map
+  UINT code;                // notification code, for WM_COMMAND
+  UINT id;                  // control id, for WM_COMMAND
   void (CWnd::*handler)();  // WM_COMMAND, WM_PAINT
   void (CWnd::*sysCommandHandler)(UINT, LPARAM);
   HCURSOR (CWnd::*queryDragIconHandler)();
@@ -27,32 +27,32 @@ struct MessageMap {
   const MessageMapEntry* entries;
 };
 
-#define DECLARE_MESSAGE_MAP()                      \
- protected:                                        \
-  static const MessageMap* GetThisMessageMap();    \
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
+  static const MessageMap* GetThisMessageMap(); \
   const MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                         \
-  const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }   \
-  const MessageMap* theClass::GetThisMessageMap() {                                   \
-    using ThisClass = theClass;                                                       \
-    using TheBaseClass = baseClass;                                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const MessageMap* theClass::GetThisMessageMap() {                                 \
+    using ThisClass = theClass;                                                     \
+    using TheBaseClass = baseClass;                                                 \
     static const MessageMapEntry entries[] = {
-#define END_MESSAGE_MAP()                                                     \
-  {0, 0, 0, nullptr, nullptr, nullptr, nullptr}};                             \
+#define END_MESSAGE_MAP()                                                    \
+  { 0, 0, 0, nullptr, nullptr, nullptr, nullptr }                            \
+  }                                                                          \
+  ;                                                                          \
   static const MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
-  return &map;                                                                \
+  return &map;                                                               \
   }
 
-#define ON_COMMAND(id, memberFn)                                                                      \
-  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<void (CWnd::*)()>(&ThisClass::memberFn), \
-   nullptr, nullptr, nullptr},
+#define ON_COMMAND(id, memberFn)                                                                                \
+  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<void (CWnd::*)()>(&ThisClass::memberFn), nullptr, \
+   nullptr,    nullptr},
 #define ON_BN_CLICKED(id, memberFn) ON_COMMAND(id, memberFn)
-#define ON_WM_PAINT() \
-  {WM_PAINT, 0, 0, static_cast<void (CWnd::*)()>(&ThisClass::OnPaint), nullptr, nullptr, nullptr},
-#define ON_WM_SYSCOMMAND()                                                                                  \
-  {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CWnd::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), nullptr, \
-   nullptr},
+#define ON_WM_PAINT() {WM_PAINT, 0, 0, static_cast<void (CWnd::*)()>(&ThisClass::OnPaint), nullptr, nullptr, nullptr},
+#define ON_WM_SYSCOMMAND() \
+  {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<void (CWnd::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), nullptr, nullptr},
 #define ON_WM_QUERYDRAGICON() \
   {WM_QUERYDRAGICON, 0, 0, nullptr, nullptr, static_cast<HCURSOR (CWnd::*)()>(&ThisClass::OnQueryDragIcon), nullptr},
 #define ON_WM_TIMER() \

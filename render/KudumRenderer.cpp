@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "PlayTimeline.h"
-#include "TrackEncoder.h"
 #include "Renderer.h"
+#include "TrackEncoder.h"
 #include "score/UsulCatalogue.h"
 
 namespace {
 
 constexpr int kLowTom = 45;
 constexpr int kLowMidTom = 47;
-constexpr int kNoteOn = 0x99;   // channel 10
+constexpr int kNoteOn = 0x99;  // channel 10
 constexpr int kNoteOff = 0x89;
 constexpr int kOffVelocity = 0x46;
 
@@ -27,10 +27,10 @@ struct StrokeLetter {
 };
 
 constexpr StrokeLetter kStrokeLetters[] = {
-    {'a', 89, kLowTom, 6, kLowTom, 6},      {'b', 63, kLowTom, 6, kLowTom, 6},
-    {'c', 45, kLowTom, 6, kLowTom, 6},      {'z', 89, kLowMidTom, 6, kLowMidTom, 6},
+    {'a', 89, kLowTom, 6, kLowTom, 6},       {'b', 63, kLowTom, 6, kLowTom, 6},
+    {'c', 45, kLowTom, 6, kLowTom, 6},       {'z', 89, kLowMidTom, 6, kLowMidTom, 6},
     {'y', 63, kLowMidTom, 6, kLowMidTom, 6}, {'x', 45, kLowMidTom, 6, kLowMidTom, 6},
-    {'k', 89, kLowTom, 16, kLowMidTom, 6},  {'h', 63, kLowTom, 16, kLowMidTom, 6},
+    {'k', 89, kLowTom, 16, kLowMidTom, 6},   {'h', 63, kLowTom, 16, kLowMidTom, 6},
     {'g', 127, kLowTom, 16, kLowMidTom, 6},
 };
 
@@ -107,8 +107,8 @@ class StrokeTimer {
       if (!StrokeOf(pattern[i], pattern[i + 1], 3, &stroke)) continue;
       const StrokeLetter& found = kStrokeLetters[letterIndex - 1];
       const StrokeKind kind = found.key2 != found.key3 ? StrokeKind::Both
-                              : found.key3 == kLowTom ? StrokeKind::Dum
-                                                      : StrokeKind::Tek;
+                              : found.key3 == kLowTom  ? StrokeKind::Dum
+                                                       : StrokeKind::Tek;
       timeline.AddStroke(stroke.gap + stroke.sounding, kind, found.velocity);
     }
   }

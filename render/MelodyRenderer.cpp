@@ -272,7 +272,8 @@ PlayWalk::Step PlayWalk::PlayAccidental() {
     m_art.curAlter[letter % 7] = accidental;
     return Step::Go;
   }
-  if (TellsFault(accidentalPos)) m_port.ShowRenderMessage(RenderMessage::AccidentalFault, BarNumberAt(m_note, accidentalPos));
+  if (TellsFault(accidentalPos))
+    m_port.ShowRenderMessage(RenderMessage::AccidentalFault, BarNumberAt(m_note, accidentalPos));
   return Step::Go;
 }
 
@@ -330,8 +331,9 @@ bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port) 
       return false;
     }
     const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
-    articulation.unitTicks =
-        unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
+    articulation.unitTicks = unitTicks < 1               ? 1
+                             : unitTicks > kMaxUnitTicks ? kMaxUnitTicks
+                                                         : static_cast<int>(unitTicks);
   }
   usulSection = usul;
   return true;

@@ -110,10 +110,8 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
     }
     return volume;
   };
-  if (instrument1On)
-    SetPlaying(instrument1, tracks.melodyLen, settings.program1, lowered(settings.volume1));
-  if (instrument2On)
-    SetPlaying(instrument2, tracks.melodyLen, settings.program2, lowered(settings.volume2));
+  if (instrument1On) SetPlaying(instrument1, tracks.melodyLen, settings.program1, lowered(settings.volume1));
+  if (instrument2On) SetPlaying(instrument2, tracks.melodyLen, settings.program2, lowered(settings.volume2));
   // Buffer 2 can end a byte before buffer 3, so each kudüm track has its own length.
   if (settings.kudumOn) {
     SetPlaying(kudum2, tracks.kudumLen2, 0, lowered(settings.kudumVolume));

@@ -9,7 +9,7 @@
 
 // What the dialog's controls say of the file, as they stand when it is written.
 struct MidiSettings {
-  unsigned tempo1 = 0;   // quarter notes per minute
+  unsigned tempo1 = 0;  // quarter notes per minute
   int meterNum = 0;
   int meterDen = 0;
   int program1 = -1;  // General MIDI programs of the instruments, 0-based; -1: the track stays empty

@@ -37,8 +37,8 @@ void PlayTimeline::SetBarUsul(int usul) {
 
 TimelinePlace PlayTimeline::PlaceAt(int tick) const {
   TimelinePlace place;
-  const auto bar = std::upper_bound(m_bars.begin(), m_bars.end(), tick,
-                                    [](int t, const TimelineBar& b) { return t < b.startTick; });
+  const auto bar =
+      std::upper_bound(m_bars.begin(), m_bars.end(), tick, [](int t, const TimelineBar& b) { return t < b.startTick; });
   if (bar == m_bars.begin()) return place;
   place.bar = static_cast<int>(bar - m_bars.begin()) - 1;
   const TimelineBar& current = *(bar - 1);

@@ -10,15 +10,15 @@
 enum class StrokeKind { Dum, Tek, Both };
 
 struct TimelineStroke {
-  int tick;    // where the stroke starts on the kudüm tracks
-  int ticks;   // its length
+  int tick;   // where the stroke starts on the kudüm tracks
+  int ticks;  // its length
   StrokeKind kind;
   int velocity;
 };
 
 struct TimelineBar {
-  int startTick;    // where its first note or rest starts on the melody tracks
-  int usul = -1;    // catalogue index of the cycle the kudüm plays in it; -1 for none
+  int startTick;                         // where its first note or rest starts on the melody tracks
+  int usul = -1;                         // catalogue index of the cycle the kudüm plays in it; -1 for none
   int firstStroke = 0, strokeCount = 0;  // its cycle, in the strokes of the timeline
 };
 

@@ -31,11 +31,11 @@ struct TrackBuffers {
 
 // How the next note sounds.
 struct Articulation {
-  bool legato = false;   // inside a "(" group
-  bool triplet = false;  // while a triplet group is open
-  int graceUnits = 0;    // > 0 while a grace note is written, < 0 for the note after it
-  bool kudumDone = false;  // the bar just closed has its kudüm pattern, or no note came yet
-  int unitTicks = 0;     // MIDI ticks per 1/64 of a whole note
+  bool legato = false;            // inside a "(" group
+  bool triplet = false;           // while a triplet group is open
+  int graceUnits = 0;             // > 0 while a grace note is written, < 0 for the note after it
+  bool kudumDone = false;         // the bar just closed has its kudüm pattern, or no note came yet
+  int unitTicks = 0;              // MIDI ticks per 1/64 of a whole note
   int curAlter[kNoteSteps] = {};  // alteration in force per note step
   // Ticks of silence between a note's start and its note-on: 6, or 0 inside a legato group after
   // its first note. It is carried from one rendering to the next.
@@ -69,7 +69,7 @@ struct KudumCycle {
   char pattern[kMaxPattern] = {};
   int length = -1;  // -1: none kept
   int unitTicks = 0, meterDen = 0;
-  int size[2] = {};              // bytes in buffers 2 and 3
+  int size[2] = {};                   // bytes in buffers 2 and 3
   unsigned char bytes[2][2048] = {};  // 16 bytes at most for each of a pattern's strokes
 
   bool Holds(std::string_view strokes, int unit, int den) const;
@@ -109,7 +109,7 @@ class RenderPort {
 
 // The choices of the main dialog the walk starts from.
 struct PlayChoices {
-  int aheng = -1;  // entry of the aheng selector
+  int aheng = -1;            // entry of the aheng selector
   bool octaveDown1 = false;  // the instruments that play an octave down
   bool octaveDown2 = false;
 };
@@ -121,7 +121,7 @@ class Renderer {
   TrackBuffers tracks;
   Articulation articulation;
   RepeatState repeats;
-  int usulSection = 0;  // 1 or 2: the usul whose unit length is in force; 0 before the first bar
+  int usulSection = 0;   // 1 or 2: the usul whose unit length is in force; 0 before the first bar
   KudumCycle cycles[2];  // for bars of the first usul and of the second
   // The last rendering's bars and kudüm strokes as they are played, for whoever shows the piece.
   PlayTimeline timeline;

@@ -29,9 +29,7 @@ int PlayWalk::SkipFiller(int pos) const {
 // After the bar step of '{', '}' and '!'. m_pos is just after the symbol.
 PlayWalk::Step PlayWalk::PlayRepeatSign(char symbol) {
   switch (symbol) {
-    case '{':
-      m_repeats.repeatStart = m_pos;
-      break;
+    case '{': m_repeats.repeatStart = m_pos; break;
     case '}': {
       // The first time back to the repeat start; the second time on, since the start is then here.
       const int behind = m_pos;
@@ -44,8 +42,7 @@ PlayWalk::Step PlayWalk::PlayRepeatSign(char symbol) {
     case '!':
       if (m_repeats.dsReturnPos != -1) return Step::Finish;
       break;
-    default:
-      break;
+    default: break;
   }
   return Step::Go;
 }

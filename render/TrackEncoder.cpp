@@ -13,9 +13,7 @@ constexpr int kGraceVelocity = 32;
 constexpr int kNoteVelocity = 64;
 constexpr int kNoteGap = 6;
 
-bool Fits(int pos, int size, int track) {
-  return track >= 0 && track < 4 && pos >= 0 && pos <= kTrackBufSize - size;
-}
+bool Fits(int pos, int size, int track) { return track >= 0 && track < 4 && pos >= 0 && pos <= kTrackBufSize - size; }
 
 // Bends beyond the table are worked out at run time, product and sum each through a volatile double,
 // so neither is fused nor kept wider: an extended-precision intermediate would make bends 5, -5 and -15

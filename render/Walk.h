@@ -46,15 +46,15 @@ class PlayWalk {
   Articulation& m_art;
   RepeatState& m_repeats;
 
-  int m_pos = 0;        // position in the note text
-  int m_melodyPos = 0;  // common end of track buffers 0 and 1
+  int m_pos = 0;         // position in the note text
+  int m_melodyPos = 0;   // common end of track buffers 0 and 1
   int m_melodyTick = 0;  // where the next note or rest starts
-  int m_kudumPos = 0;   // end of kudüm buffer 3 (buffer 2's is in the track buffers)
+  int m_kudumPos = 0;    // end of kudüm buffer 3 (buffer 2's is in the track buffers)
   bool m_newBar = true;  // the next note or rest opens a bar
   int m_ahengShift = 0;
   PlayChoices m_choices;
-  int m_savedRepeatStart = 0;  // the repeat start as it was at the dal segno jump
-  int m_steps = 0;             // steps taken, to end a walk that would go round for ever
+  int m_savedRepeatStart = 0;                // the repeat start as it was at the dal segno jump
+  int m_steps = 0;                           // steps taken, to end a walk that would go round for ever
   static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
   int m_faultsTold = 0;

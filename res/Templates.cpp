@@ -13,8 +13,8 @@ constexpr unsigned kCombo = kDropDown | kVScroll | kTabStop;
 constexpr unsigned kEditField = kBorder | kAutoHScroll | kTabStop;
 
 constexpr std::array<std::string_view, 12> kAhengEntries = {
-    "Davud",         "Dik Sah", "Sah mabeyn",          "Mansur",    "Mansur mabeyn",  "Kiz",
-    "Kiz mabeyn (Yildiz)", "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn",
+    "Davud",     "Dik Sah", "Sah mabeyn",     "Mansur",   "Mansur mabeyn",   "Kiz", "Kiz mabeyn (Yildiz)",
+    "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn",
 };
 
 // The instrument selectors' entries, from the instrument table.
@@ -84,8 +84,7 @@ constexpr std::array<ControlTemplate, 5> kAudioControls = {{
 constexpr std::array<DialogTemplate, 4> kDialogs = {{
     {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, kMainControls},
     {IDD_ABOUTBOX, "About Nuv", "MS Sans Serif", 8, 235, 55, false, kAboutControls},
-    {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 280, 136, false,
-     kOkControls},
+    {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 280, 136, false, kOkControls},
     {IDD_AUDIO_DIALOG, "Nuv: Ses cikisi", "MS Sans Serif", 8, 235, 78, false, kAudioControls},
 }};
 

@@ -17,9 +17,9 @@ static_assert(kNoteTextSize <= 65536 && kMaxBars < 65536);
 // text takes one page of them.
 struct TextIndex {
   std::uint16_t barAt;
-  std::uint16_t groupEnd;    // the first ")" or "3"
-  std::uint16_t noteAhead;   // the first duration digit followed by a note letter
-  std::uint16_t fillerEnd;   // the first character that is neither "@" nor a bar symbol
+  std::uint16_t groupEnd;   // the first ")" or "3"
+  std::uint16_t noteAhead;  // the first duration digit followed by a note letter
+  std::uint16_t fillerEnd;  // the first character that is neither "@" nor a bar symbol
   std::uint16_t quoteAhead;
   std::uint16_t closeAhead;  // "]"
   std::uint16_t endAhead;    // "!"

@@ -1,7 +1,7 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
 // piece's first two distinct measure values (in 128ths of a whole note) in usul1 and usul2.
-#include "BarTable.h"
 #include <cstdint>
+#include "BarTable.h"
 
 #include "Symbols.h"
 
@@ -24,8 +24,7 @@ void IndexLookAheads(const NoteFile& note, BarTable& bars) {
     const TextIndex& next = at[pos + 1];
     TextIndex& entry = at[pos];
     entry.groupEnd = c == ')' || c == '3' ? here : next.groupEnd;
-    const bool noteStarts =
-        SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(note.text[pos + 1], kNoteLetterSet) != 0;
+    const bool noteStarts = SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(note.text[pos + 1], kNoteLetterSet) != 0;
     entry.noteAhead = noteStarts ? here : next.noteAhead;
     entry.fillerEnd = c == '@' || SymbolIndex(c, kBarSet) != 0 ? next.fillerEnd : here;
     entry.quoteAhead = c == '"' ? here : next.quoteAhead;

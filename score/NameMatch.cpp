@@ -10,9 +10,9 @@ struct Fold {
   char32_t from;
   char to;
 };
-constexpr Fold kFolds[] = {{0xE7, 'c'},  {0xC7, 'c'},  {0x11F, 'g'}, {0x11E, 'g'}, {0x131, 'i'}, {0x130, 'i'},
-                           {0xF6, 'o'},  {0xD6, 'o'},  {0x15F, 's'}, {0x15E, 's'}, {0xFC, 'u'},  {0xDC, 'u'},
-                           {0xE2, 'a'},  {0xC2, 'a'},  {0xEE, 'i'},  {0xCE, 'i'},  {0xFB, 'u'},  {0xDB, 'u'}};
+constexpr Fold kFolds[] = {{0xE7, 'c'}, {0xC7, 'c'}, {0x11F, 'g'}, {0x11E, 'g'}, {0x131, 'i'}, {0x130, 'i'},
+                           {0xF6, 'o'}, {0xD6, 'o'}, {0x15F, 's'}, {0x15E, 's'}, {0xFC, 'u'},  {0xDC, 'u'},
+                           {0xE2, 'a'}, {0xC2, 'a'}, {0xEE, 'i'},  {0xCE, 'i'},  {0xFB, 'u'},  {0xDB, 'u'}};
 
 // The code point at name[i] and its length in bytes; a byte that starts no UTF-8 sequence is one
 // code point of its own.

@@ -50,10 +50,8 @@ const std::array<UsulEntry, kUsulCount> UsulCatalogue = {{
     {"Hafîf", 32, "a1x1z2a1x1z2a2b1x1a1x1z2a2b1x1a1c1y1c!x!a1y1c!x!b1z1k1a!x!b!x!"},
     {"Berefsân", 32, "a4y2a4y2a4b2x2a2b2z2k2a1x1b1x1"},
     {"Darb-i Hüner", 38, "a2y2a2y2a2b1x1a2b2x2a4z4a4a1x1b1x1"},
-    {"Sakîl", 48,
-     "a2b1x1a2b1x1b1x1a2b1x1a!x!c'x'c!z2y2a2b2x2a2y2x2a2b1x1c1c1x1c!x!c1x1c!x!c1y1h1b!x!b!x!"},
-    {"Hâvî", 64,
-     "a2b1x1a2b1x1a2b1x1b1x1a2b1x1b1x1a2y2a2b2a1x1b1x1a2b1x1a1c1z2a1x1a2z2b1x1b1x1z2b1x1z2a1x1b1c1z2b1x1"},
+    {"Sakîl", 48, "a2b1x1a2b1x1b1x1a2b1x1a!x!c'x'c!z2y2a2b2x2a2y2x2a2b1x1c1c1x1c!x!c1x1c!x!c1y1h1b!x!b!x!"},
+    {"Hâvî", 64, "a2b1x1a2b1x1a2b1x1b1x1a2b1x1b1x1a2y2a2b2a1x1b1x1a2b1x1a1c1z2a1x1a2z2b1x1b1x1z2b1x1z2a1x1b1c1z2b1x1"},
     {"Darb-i Fetih", 88,
      "a2b1x1a2b1x1b1x1a2b1x1a2y2a2b1x1a2y2x2a2b1x1b1x1a2b1x1a2y2a2b2a2a1x1b1x1a2b1x1c2x2a1x1b1c1z2b1x1b1x1z2b1x1"
      "z2a1x1b1c1z2b1x1a1x1"},

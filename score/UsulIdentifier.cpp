@@ -7,9 +7,7 @@
 namespace {
 
 // 32-bit signed arithmetic: a product past the range wraps instead of being undefined.
-int Multiply(int a, int b) {
-  return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
+int Multiply(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
 
 // One usul's measure value into its catalogue index; false, with the fault told, when it has none.
 bool Identify(const BarTable& bars, int& usul, int which, int meterDen, UsulFamily& family,

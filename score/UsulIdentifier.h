@@ -8,9 +8,9 @@
 // Why a piece's usuls could not be told, in the order the identification looks.
 enum class UsulFault {
   None,
-  NoMeasure,     // no measure value, or a third distinct one
-  BrokenBeat,    // a measure that is no whole number of beats
-  UnknownUsul,   // a number of beats that no usul has
+  NoMeasure,    // no measure value, or a third distinct one
+  BrokenBeat,   // a measure that is no whole number of beats
+  UnknownUsul,  // a number of beats that no usul has
 };
 
 struct UsulIdentification {

@@ -126,7 +126,8 @@ TEST(Outputs, AFullTemporaryFolderEndsThePlayCommandAtItsMessage) {
     EXPECT_EQ(result.err, "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n") << command;
   }
   EXPECT_EQ(FileSize(dir.Path() + "/out.mid"), -1);
-  EXPECT_EQ(std::system(("test $(ls -A '" + disk.Path() + "' | wc -l) -eq 2").c_str()), 0) << "a temporary file was left";
+  EXPECT_EQ(std::system(("test $(ls -A '" + disk.Path() + "' | wc -l) -eq 2").c_str()), 0)
+      << "a temporary file was left";
 }
 
 // The file driver runs out of room in the middle of the piece: playing ends with a message instead

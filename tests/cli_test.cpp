@@ -131,14 +131,22 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
     std::string summary;  // from "Key signature" up to "Bar lines"
   };
   const std::vector<Case> cases = {
-      {"EveryAccidentalByName", {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 13}}, 2, 4, "4d4r|4m4f|",
+      {"EveryAccidentalByName",
+       {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 13}},
+       2,
+       4,
+       "4d4r|4m4f|",
        "Key signature: mi büyük mücenneb diyez ($), fa küçük mücenneb diyez (*), sol diyez (#), la koma diyez (+), "
        "si koma bemol (-), do bakiye bemol (b), re bemol (B)\n"
        "Bars: 2 ölçü, 2/4\n"
        "Usuls of 2 beats:\n"
        "  * Nîm Sofyan: DÜM 1 tek 1\n"
        "Usul: Nîm Sofyan\n"},
-      {"TwoUsulsBothChosen", {{0, 0}}, 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|4S4L4T|",
+      {"TwoUsulsBothChosen",
+       {{0, 0}},
+       4,
+       4,
+       "4D4R4M4F|4S4L4T|4D4R4M4F|4S4L4T|",
        "Key signature: none\n"
        "Bars: 2 ölçü, 4/4 and 2 ölçü, 3/4\n"
        "Usuls of 4 beats:\n"
@@ -147,7 +155,11 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
        "  * Semâî: DÜM 1 Tek 1 tek 1\n"
        "Usul: Sofyan; second usul: Semâî, at 90 quarters a minute\n"},
       // Bar lines with no notes before them, a repeat's and a mark's, are no bars.
-      {"OneBarOneBeatShort", {{0, 0}}, 4, 4, "{4D4R4M4F|4S4L4T|4D4R4M4F}\xAB|4D4R4M4F|",
+      {"OneBarOneBeatShort",
+       {{0, 0}},
+       4,
+       4,
+       "{4D4R4M4F|4S4L4T|4D4R4M4F}\xAB|4D4R4M4F|",
        "Key signature: none\n"
        "Bars: 3 ölçü, 4/4 and 1 ölçü, 3/4\n"
        "Usuls of 4 beats:\n"
@@ -157,7 +169,11 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
        "Usul: Sofyan; second usul: Semâî, at 90 quarters a minute\n"
        "Warning: bar 2 (its bar line at 16 in the note line) holds 3/4, one beat short of the others' 4/4, and is "
        "read as a change of usul: check its durations if the usul does not change\n"},
-      {"BarsShortOfTheTimeSignature", {{0, 0}}, 4, 4, "4d4r4m|4d4r4m|",
+      {"BarsShortOfTheTimeSignature",
+       {{0, 0}},
+       4,
+       4,
+       "4d4r4m|4d4r4m|",
        "Key signature: none\n"
        "Bars: 2 ölçü, 3/4\n"
        "Usuls of 3 beats:\n"
@@ -165,21 +181,30 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
        "Usul: Semâî\n"
        "Warning: the bars hold 3/4, which does not fill the time signature 4/4: the usuls offered are those of 3 "
        "beats\n"},
-      {"BarsLongerThanTheTimeSignature", {{0, 0}}, 2, 4, "4d4r4m4f|4d4r4m4f|",
+      {"BarsLongerThanTheTimeSignature",
+       {{0, 0}},
+       2,
+       4,
+       "4d4r4m4f|4d4r4m4f|",
        "Key signature: none\n"
        "Bars: 2 ölçü, 4/4\n"
        "Usuls of 4 beats:\n"
        "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
        "Usul: Sofyan\n"
        "Warning: the bars hold 4/4, more than the time signature 2/4: the usuls offered are those of 4 beats\n"},
-      {"FitsNoUsul", {{0, 0}}, 1, 4, "4d|4r|",
+      {"FitsNoUsul",
+       {{0, 0}},
+       1,
+       4,
+       "4d|4r|",
        "Key signature: none\n"
        "Bars: fit no usul\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFileBytes(c.keySig, c.meterNum, c.meterDen, c.text))});
+    const CliResult result =
+        RunCli({"info", dir.Write("piece.nta", NoteFileBytes(c.keySig, c.meterNum, c.meterDen, c.text))});
     const size_t from = result.out.find("Key signature: "), to = result.out.find("Bar lines: ");
     ASSERT_NE(from, std::string::npos) << result.out;
     ASSERT_NE(to, std::string::npos) << result.out;
@@ -198,7 +223,8 @@ TEST(Info, TellsTheStrokesOfEveryKind) {
        "    Nîm Hafîf: DÜM 1 tek 1 TEK 2 DÜM 1 tek 1 TEK 2 DÜM 1 tek 1 Düm 1 düm 1 TEK 1 TEKÂ! 1 Düm ½ tek ½ "
        "düm ½ tek ½\n"},
       {12, "1d1r1m|1d1r1m|", "    Nîm Çember: Düm 2 DÜM 1 tek 1 DÜM 2 Tek 2 Tekâ 2 Düm 1 tek 1\n"},
-      {18, "1d1r1m1f2s|1d1r1m1f2s|", "    Nîm Devir: DÜM 2 Düm 2 tek 2 DÜM 2 Düm 2 TEK 2 TEKÂ 2 DÜM 1 tek 1 Düm 1 tek 1\n"},
+      {18, "1d1r1m1f2s|1d1r1m1f2s|",
+       "    Nîm Devir: DÜM 2 Düm 2 tek 2 DÜM 2 Düm 2 TEK 2 TEKÂ 2 DÜM 1 tek 1 Düm 1 tek 1\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -222,7 +248,9 @@ TEST(Info, TellsEachBarItsMeasureValue) {
        "  entry 0 at 8: usul 1, measure value 128\n"
        "  entry 1 at 15: usul 2, measure value 96\n"
        "  entry 2 at 24: usul 1, measure value 128\n"},
-      {"LeadingBarLineAndMarks", 2, 4, "|4D4R|\xAB" "4M4F\xBB|4D|",
+      {"LeadingBarLineAndMarks", 2, 4,
+       "|4D4R|\xAB"
+       "4M4F\xBB|4D|",
        "Bar lines: 6\n"
        "  entry 0 at 0: usul 1, no measure yet\n"
        "  entry 1 at 5: usul 1, measure value 64\n"
@@ -248,7 +276,8 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text))});
+    const CliResult result =
+        RunCli({"info", dir.Write("piece.nta", NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text))});
     const size_t from = result.out.find("Bar lines: ");
     ASSERT_NE(from, std::string::npos) << c.name;
     EXPECT_EQ(result.out.substr(from), c.bars) << c.name;
@@ -320,8 +349,9 @@ TEST(Cli, HelpAndVersion) {
   CliResult result = RunCli({"--help"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  for (const char* usage : {"  nuv-cli info [--json] FILE.nta\n", "  nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/]",
-                            "  nuv-cli play FILE.nta [--aheng A]"})
+  for (const char* usage :
+       {"  nuv-cli info [--json] FILE.nta\n", "  nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/]",
+        "  nuv-cli play FILE.nta [--aheng A]"})
     EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
   result = RunCli({"--version"});
   EXPECT_EQ(result.status, 0);
@@ -421,17 +451,26 @@ TEST(Render, ExitStatusesTellWhatWasWritten) {
       {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi acilamadi.\n"},
       {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi cok büyük ya da okunamadi.\n"},
       // Refused before the dialog opens.
-      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"}, 2,
+      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"},
+       2,
        "nuv-cli: --volume2 takes a whole number from 0 to 100, not 150\nusage: nuv-cli render"},
-      {{"render", DataPath("four-four.nta"), "-o", out, "--inst1", "Harpa"}, 2,
+      {{"render", DataPath("four-four.nta"), "-o", out, "--inst1", "Harpa"},
+       2,
        "nuv-cli: --inst1 Harpa names no entry; did you mean Harp? It takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
-      {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"}, 2,
+      {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"},
+       2,
        "nuv-cli: --usul2 0 names no entry; it takes one of: (none: the list is empty)\n"},
-      {{"render", DataPath("four-four.nta")}, 2,
-       "nuv-cli: nothing to write: give -o OUT.mid, --wav OUT.wav or both\nusage: nuv-cli render FILE.nta... [-o OUT.mid|DIR/]"},
-      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "nuv-cli: unknown option --tempo\nusage: nuv-cli render"},
+      {{"render", DataPath("four-four.nta")},
+       2,
+       "nuv-cli: nothing to write: give -o OUT.mid, --wav OUT.wav or both\nusage: nuv-cli render FILE.nta... [-o "
+       "OUT.mid|DIR/]"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"},
+       2,
+       "nuv-cli: unknown option --tempo\nusage: nuv-cli render"},
       {{"render", DataPath("four-four.nta"), "-o", out, "--tempo1"}, 2, "nuv-cli: --tempo1 needs a value\n"},
-      {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "nuv-cli: unknown option --volume3\nusage: nuv-cli play FILE.nta"},
+      {{"play", DataPath("four-four.nta"), "--volume3", "5"},
+       2,
+       "nuv-cli: unknown option --volume3\nusage: nuv-cli play FILE.nta"},
   };
   for (const Case& c : cases) {
     const std::string old = "the output as it was";
@@ -459,10 +498,10 @@ TEST(Render, NumberOptionsOutsideTheirRangeAreRefused) {
     const char* value;
     const char* range;
   } cases[] = {
-      {"--tempo1", "3", "4 to 60000000"},     {"--tempo1", "60000001", "4 to 60000000"},
-      {"--tempo2", "0", "4 to 60000000"},     {"--volume1", "101", "0 to 100"},
-      {"--volume1", "-5", "0 to 100"},        {"--volume2", "6x", "0 to 100"},
-      {"--kudum-volume", "", "0 to 100"},     {"--kudum-volume", "99999999999", "0 to 100"},
+      {"--tempo1", "3", "4 to 60000000"},   {"--tempo1", "60000001", "4 to 60000000"},
+      {"--tempo2", "0", "4 to 60000000"},   {"--volume1", "101", "0 to 100"},
+      {"--volume1", "-5", "0 to 100"},      {"--volume2", "6x", "0 to 100"},
+      {"--kudum-volume", "", "0 to 100"},   {"--kudum-volume", "99999999999", "0 to 100"},
       {"--tempo1", "+90", "4 to 60000000"},
   };
   for (const auto& c : cases) {
@@ -489,10 +528,11 @@ TEST(Render, ACollectionIntoAFolder) {
   arguments.insert(arguments.end(), {missing, "-o", out.Path() + "/", "-j", "3", "--usul1", "0", "--tempo1=100"});
   const CliResult result = RunCli(arguments);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                        "nuv-cli: 1 of 5 failed\n");
-  EXPECT_EQ(out.Files(), (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid",
-                                                   "sofyan-semai.mid"}));
+  EXPECT_EQ(result.err, "nuv-cli: " + missing +
+                            " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                            "nuv-cli: 1 of 5 failed\n");
+  EXPECT_EQ(out.Files(),
+            (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid", "sofyan-semai.mid"}));
   for (const std::string& input : inputs) {
     const std::string name = input.substr(input.find_last_of('/') + 1, input.size() - input.find_last_of('/') - 5);
     const std::string alone = other.Path() + "/alone.mid";
@@ -501,11 +541,15 @@ TEST(Render, ACollectionIntoAFolder) {
   }
   // One worker, two failures: each told whole, the second as the first.
   const std::string lost = in.Path() + "/lost.nta";
-  const CliResult two = RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
+  const CliResult two =
+      RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
   EXPECT_EQ(two.status, 1);
-  EXPECT_EQ(two.err, "nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                     "nuv-cli: " + lost + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                     "nuv-cli: 2 of 3 failed\n");
+  EXPECT_EQ(two.err, "nuv-cli: " + missing +
+                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                         "nuv-cli: " +
+                         lost +
+                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                         "nuv-cli: 2 of 3 failed\n");
   std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
   const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
@@ -615,8 +659,8 @@ TEST(Render, OnATerminalOneLineShowsTheRenderingsProgress) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "4d4s|";
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, text));  // 40 s at 90
-  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render '" + piece + "' --wav '" +
-                              dir.Path() + "/piece.wav' </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
+  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render '" + piece + "' --wav '" + dir.Path() +
+                              "/piece.wav' </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
   const std::string last = "\r  WAV 0:42 / 0:42\r\n";
@@ -670,7 +714,8 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   // At once the first bar; at the end the last one, with no stroke sounding.
   EXPECT_NE(shown.front().find("Ölçü 1 / 2"), std::string::npos) << shown.front();
   EXPECT_EQ(shown.back(), "\r  Sofyan   D  d  t   Ölçü 2 / 2  0:03 / 0:03 \x1b[K");
-  const std::regex line("\r  Sofyan  ( D |\\[D\\])( d |\\[d\\])( t |\\[t\\])  Ölçü ([12]) / 2  0:0[0-3] / 0:0[03] \x1b\\[K");
+  const std::regex line(
+      "\r  Sofyan  ( D |\\[D\\])( d |\\[d\\])( t |\\[t\\])  Ölçü ([12]) / 2  0:0[0-3] / 0:0[03] \x1b\\[K");
   int bar = 1;
   for (const std::string& seen : shown) {
     std::smatch parts;
@@ -695,9 +740,7 @@ namespace {
 
 // --- nuv-cli import, and scores given to the other commands ---
 
-std::string WithoutTitle(std::string json) {
-  return json.substr(0, json.find(",\"title\":"));
-}
+std::string WithoutTitle(std::string json) { return json.substr(0, json.find(",\"title\":")); }
 
 TEST(CliImport, WritesTheNoteFileTheScoreReadsAs) {
   TempDir dir;
@@ -709,7 +752,11 @@ TEST(CliImport, WritesTheNoteFileTheScoreReadsAs) {
   EXPECT_EQ(imported.err, "");
   const std::string bytes = ReadFileBytes(out);
   // Code page 1254 (the segno is one byte) and CR LF after every line.
-  EXPECT_EQ(bytes, "0\r\n0\r\n0\r\n2\r\n4\r\n{2d|[1.\"2r]}[2.\"2m]|\xAB" "2F|\xBB" "2S|\xAB\xBB" "2L|\r\n");
+  EXPECT_EQ(bytes,
+            "0\r\n0\r\n0\r\n2\r\n4\r\n{2d|[1.\"2r]}[2.\"2m]|\xAB"
+            "2F|\xBB"
+            "2S|\xAB\xBB"
+            "2L|\r\n");
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"repeats.nta"});
 
   const CliResult fromScore = RunCli({"info", "--json", score});
@@ -745,8 +792,8 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   std::string longPiece = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
   longPiece += "1\t51\t\t\t0\t0\t4\t4\t0\t0\t0\tSofyan\t0\n";
   for (int row = 0; row < 40000; ++row)
-    longPiece += std::to_string(row + 2) + "\t9\tLa4\tA4\t305\t305\t1\t4\t500\t95\t96\t.\t" + std::to_string((row + 1) / 4) +
-                 ((row + 1) % 4 ? ".5" : "") + "\n";
+    longPiece += std::to_string(row + 2) + "\t9\tLa4\tA4\t305\t305\t1\t4\t500\t95\t96\t.\t" +
+                 std::to_string((row + 1) / 4) + ((row + 1) % 4 ? ".5" : "") + "\n";
   const CliResult tooLong = RunCli({"import", dir.Write("long.txt", longPiece), "-o", out});
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_NE(tooLong.err.find("Nota cok uzun"), std::string::npos) << tooLong.err;

@@ -41,15 +41,25 @@ TEST(StartUp, FieldsAndListsShowTheInitialValues) {
 TEST(StartUp, ListsHoldTheirEntriesInOrder) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
-    const std::vector<std::string> aheng = {"Davud", "Dik Sah", "Sah mabeyn", "Mansur", "Mansur mabeyn", "Kiz",
-                                            "Kiz mabeyn (Yildiz)", "Müstahsen", "Sipürde", "Sipürde mabeyn",
-                                            "Bolaheng", "Bolaheng mabeyn"};
-    const std::vector<std::string> first = {"Piyano (pes)", "Piyano (tiz)", "Klavikord (eski piyano)", "Silofon",
-                                            "Klasik gitar", "Elektrogitar", "Elektrobas (pes)", "Harp",
-                                            "Sitar (Hint sazi)", "Banco", "1. Saz yok"};
-    const std::vector<std::string> second = {"Keman", "Viyolonsel (pes)", "Shakuhachi (Japon neyi)", "Pan flütü",
-                                             "Flüt", "Klarnet", "Tenör saksofon (pes)", "Trompet", "Akordeon",
-                                             "Kilise Orgu", "2. saz yok", "", ""};
+    const std::vector<std::string> aheng = {
+        "Davud",     "Dik Sah", "Sah mabeyn",     "Mansur",   "Mansur mabeyn",  "Kiz", "Kiz mabeyn (Yildiz)",
+        "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn"};
+    const std::vector<std::string> first = {
+        "Piyano (pes)",     "Piyano (tiz)", "Klavikord (eski piyano)", "Silofon", "Klasik gitar", "Elektrogitar",
+        "Elektrobas (pes)", "Harp",         "Sitar (Hint sazi)",       "Banco",   "1. Saz yok"};
+    const std::vector<std::string> second = {"Keman",
+                                             "Viyolonsel (pes)",
+                                             "Shakuhachi (Japon neyi)",
+                                             "Pan flütü",
+                                             "Flüt",
+                                             "Klarnet",
+                                             "Tenör saksofon (pes)",
+                                             "Trompet",
+                                             "Akordeon",
+                                             "Kilise Orgu",
+                                             "2. saz yok",
+                                             "",
+                                             ""};
     EXPECT_EQ(Entries(user, IDC_AHENG), aheng);
     EXPECT_EQ(Entries(user, IDC_INSTRUMENT1), first);
     EXPECT_EQ(Entries(user, IDC_INSTRUMENT2), second);
@@ -100,8 +110,25 @@ const ExchangeCase kExchangeCases[] = {
     {"MinusInMetronome", "55", "50", "-5", "30", "75", false, kPositiveInteger, IDC_TEMPO1, {55, 50, 90, 60, 0}},
     {"EmptyMetronome", "55", "50", "", "30", "75", false, kPositiveInteger, IDC_TEMPO1, {55, 50, 90, 60, 0}},
     {"PlusSignIsNoNumber", "55", "50", "+5", "30", "75", false, kPositiveInteger, IDC_TEMPO1, {55, 50, 90, 60, 0}},
-    {"DigitsWithABlankBetween", "55", "50", "1 2", "30", "75", false, kPositiveInteger, IDC_TEMPO1, {55, 50, 90, 60, 0}},
-    {"BeyondThirtyTwoBits", "55", "50", "4294967296", "30", "75", false, kPositiveInteger, IDC_TEMPO1,
+    {"DigitsWithABlankBetween",
+     "55",
+     "50",
+     "1 2",
+     "30",
+     "75",
+     false,
+     kPositiveInteger,
+     IDC_TEMPO1,
+     {55, 50, 90, 60, 0}},
+    {"BeyondThirtyTwoBits",
+     "55",
+     "50",
+     "4294967296",
+     "30",
+     "75",
+     false,
+     kPositiveInteger,
+     IDC_TEMPO1,
      {55, 50, 90, 60, 0}},
     {"LargestUnsignedPasses", "55", "50", "4294967295", "30", "75", true, nullptr, 0, {55, 50, 4294967295u, 30, 75}},
     {"SecondMetronomeLetters", "55", "50", "100", "30", "x", false, kPositiveInteger, IDC_TEMPO2, {55, 50, 100, 30, 0}},
@@ -200,7 +227,8 @@ TEST(WindowMenu, ASeparatorTheAboutEntryAndTheSoundsEntries) {
     const struct {
       UINT id;
       const char* text;
-    } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."}, {IDM_AUDIO_OUTPUT, "Ses &cikisi..."}, {IDM_SOUNDFONT, "&SoundFont..."}};
+    } entries[] = {
+        {IDM_ABOUTBOX, "&About Nuv..."}, {IDM_AUDIO_OUTPUT, "Ses &cikisi..."}, {IDM_SOUNDFONT, "&SoundFont..."}};
     for (size_t i = 0; i < std::size(entries); ++i) {
       EXPECT_EQ(menu[i + 1].flags, MF_STRING) << i;
       EXPECT_EQ(menu[i + 1].id, entries[i].id) << i;

@@ -36,8 +36,10 @@ size_t CycleAt(const std::vector<KudumStroke>& strokes, size_t first, const std:
   const auto matches = [](const KudumStroke& stroke, char letter) {
     const std::string_view lowTom = "abc", loud = "akzg", middle = "bhy";
     const int key = lowTom.find(letter) != std::string_view::npos ? 45 : 47;
-    const int velocity = letter == 'g' ? 127 : loud.find(letter) != std::string_view::npos ? 89
-                                             : middle.find(letter) != std::string_view::npos ? 63 : 45;
+    const int velocity = letter == 'g'                                   ? 127
+                         : loud.find(letter) != std::string_view::npos   ? 89
+                         : middle.find(letter) != std::string_view::npos ? 63
+                                                                         : 45;
     return stroke.key == key && stroke.velocity == velocity;
   };
   for (std::string_view pattern : patterns) {
@@ -197,8 +199,8 @@ SoxMeasure MeasureWithSox(const std::string& wav) {
   SoxMeasure measure;
   const std::string whole = RunForOutput("sox '" + wav + "' -n stats 2>&1");
   const std::string sound = RunForOutput("sox '" + wav + "' -n reverse silence 1 0.01 -60d reverse stats 2>&1");
-  measure.ok = StatOf("\n" + whole, "Pk lev dB", &measure.peakDb) &&
-               StatOf("\n" + sound, "Length s", &measure.soundSeconds);
+  measure.ok =
+      StatOf("\n" + whole, "Pk lev dB", &measure.peakDb) && StatOf("\n" + sound, "Length s", &measure.soundSeconds);
   return measure;
 }
 

@@ -58,8 +58,16 @@ const std::vector<ImportCase> kImportCases = {
      "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi, 1 süsleme notasi atildi, "
      "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
     // First and second endings of a repeat; segno, to coda, dal segno with the coda behind it.
-    {"repeats.musicxml", "0 0 0 2 4 {2d|[1.\"2r]}[2.\"2m]|\xAB" "2F|\xBB" "2S|\xAB\xBB" "2L| ", ""},
-    {"fine.musicxml", "0 0 0 2 4 2d|\xAB" "2r!2m|\xAB ", ""},
+    {"repeats.musicxml",
+     "0 0 0 2 4 {2d|[1.\"2r]}[2.\"2m]|\xAB"
+     "2F|\xBB"
+     "2S|\xAB\xBB"
+     "2L| ",
+     ""},
+    {"fine.musicxml",
+     "0 0 0 2 4 2d|\xAB"
+     "2r!2m|\xAB ",
+     ""},
     // The first part with notes; the third part's note is counted.
     {"two-parts.musicxml", "0 0 0 3 4 4L4T4d| ", "Nota yaklasik okundu: 1 akor ya da ikinci ses notasi atildi.\n"},
     // SymbTr: a grace note (8), the measure again (35), an ornament (12) as its note, a change of
@@ -110,7 +118,8 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
       {"two-parts.musicxml", 1, "MusicXML notasinin partisinde hic nota yok.\n"},
       {"two-parts.musicxml", 4, "MusicXML notasinda 4. parti yok.\n"},
       {"symbtr-named.xml", 0, "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir SymbTr notasina benziyor.\n"},
-      {"not-symbtr.txt", 0, "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n"},
+      {"not-symbtr.txt", 0,
+       "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n"},
       {"no-score.mxl", 0, "MXL arsivinde nota dosyasi yok.\n"},
       {"missing.musicxml", 0, "Nota dosyasi acilamadi.\n"},
   };
@@ -119,8 +128,9 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
   // A .mxl that is not an archive, and a score file named as a .mxl.
   EXPECT_EQ(ImportScoreBytes("not a zip", ScoreFormat::Mxl).error,
             "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n");
-  EXPECT_EQ(ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error,
-            "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir MXL (sikistirilmis MusicXML) notasina benziyor.\n");
+  EXPECT_EQ(
+      ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error,
+      "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir MXL (sikistirilmis MusicXML) notasina benziyor.\n");
   EXPECT_EQ(ImportScoreBytes("", ScoreFormat::SymbTr).error,
             "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n");
 }
@@ -165,9 +175,8 @@ TEST(NoteTextBuilder, RestsOnlyTakeWholeSixtyFourths) {
   // its third of a 64th to the note before it (12 + 3 + 2 192ths under a slur), and is 15 192ths
   // itself; the measure keeps its length.
   const Duration triplet = kWhole / 12;
-  const BuiltScore built =
-      BuildNoteText(OneMeasure({Note(6900, triplet), Rest(triplet), Note(6900, triplet), Note(6900, kWhole / 2),
-                                Note(6900, kWhole / 4)}));
+  const BuiltScore built = BuildNoteText(OneMeasure(
+      {Note(6900, triplet), Rest(triplet), Note(6900, triplet), Note(6900, kWhole / 2), Note(6900, kWhole / 4)}));
   EXPECT_EQ(built.file.text, "(7L6L)(6L37?6?(8L32L4L|");
   EXPECT_GT(built.approximations.valuesRounded, 0);
 }
@@ -196,10 +205,10 @@ TEST(NoteTextBuilder, SpellingIsTheNearestAsNuvPlaysIt) {
     int step;
     int letter, accidental;
   } cases[] = {
-      {5700, 5, 10, 0},        // A3: "L"
-      {5400 - 9.4, 3, 8, 3},   // F#3 a bakiye sharp: "F#"
-      {5300 + 45.3, 3, 8, 4},  // F3 two commas sharp, written on F: "F+"
-      {5300 + 45.3, -1, 7, 1}, // the same with no letter given: E with "$" sounds a few cents nearer
+      {5700, 5, 10, 0},          // A3: "L"
+      {5400 - 9.4, 3, 8, 3},     // F#3 a bakiye sharp: "F#"
+      {5300 + 45.3, 3, 8, 4},    // F3 two commas sharp, written on F: "F+"
+      {5300 + 45.3, -1, 7, 1},   // the same with no letter given: E with "$" sounds a few cents nearer
       {5900 - 113.2, 6, 11, 8},  // B3 five commas flat: "TB"
   };
   for (const auto& c : cases) {
@@ -217,7 +226,7 @@ TEST(NoteTextBuilder, PlayedPitchIsTheOneTheSpellingWasChosenBy) {
   const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
   ASSERT_TRUE(played.written);
   // "b4T =4T -4T 4L | +4F *4F $4F #4F | +4R b4M $4d +4d", by letter position and accidental code.
-  const std::vector<std::pair<int, int>> spellings = {{11, 7}, {11, 0}, {11, 6}, {10, 0}, {8, 4}, {8, 2},
+  const std::vector<std::pair<int, int>> spellings = {{11, 7}, {11, 0}, {11, 6}, {10, 0}, {8, 4},  {8, 2},
                                                       {8, 1},  {8, 3},  {6, 4},  {7, 7},  {12, 1}, {12, 4}};
   std::vector<double> expected, heard;
   for (const auto& [letter, accidental] : spellings) expected.push_back(PlayedCents(letter, accidental));
@@ -296,7 +305,8 @@ TEST(UsulNameMatches, FoldsTurkishLettersBlanksAndTheCataloguesAlternatives) {
 // A SymbTr score of two measures in an usul of `beats`/`beatType`, named `usul`.
 std::string SymbTrPiece(const std::string& usul, int beats, int beatType) {
   std::string text = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
-  text += "1\t51\t\t\t0\t0\t" + std::to_string(beats) + "\t" + std::to_string(beatType) + "\t0\t0\t0\t" + usul + "\t0\n";
+  text +=
+      "1\t51\t\t\t0\t0\t" + std::to_string(beats) + "\t" + std::to_string(beatType) + "\t0\t0\t0\t" + usul + "\t0\n";
   for (int row = 0; row < 2 * beats; ++row)
     text += std::to_string(row + 2) + "\t9\tLa4\tA4\t305\t305\t1\t" + std::to_string(beatType) + "\t400\t95\t96\t.\t" +
             std::to_string((row + 1) / beats) + ((row + 1) % beats ? ".5" : "") + "\n";
@@ -343,7 +353,8 @@ TEST(ReadScore, ReadsAsTheNoteFileItBecomesAndTellsWhatWasApproximated) {
   EXPECT_EQ(std::string(fromScore.dlg.m_score.note.text, fromScore.dlg.m_score.note.length + 1),
             std::string(fromNoteFile.dlg.m_score.note.text, fromNoteFile.dlg.m_score.note.length + 1));
   EXPECT_EQ(fromScore.dlg.m_score.note.keyCount, fromNoteFile.dlg.m_score.note.keyCount);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(fromScore.dlg.m_score.note.keySig[i], fromNoteFile.dlg.m_score.note.keySig[i]) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(fromScore.dlg.m_score.note.keySig[i], fromNoteFile.dlg.m_score.note.keySig[i]) << i;
   EXPECT_EQ(fromScore.dlg.m_score.note.meterNum, 2);
   EXPECT_EQ(fromScore.dlg.m_score.note.meterDen, 4);
   // Every measure keeps its length: one measure value, 2/4 in 128ths, and the bars of the source.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
 #include "score/UsulCatalogue.h"
 #include "support/Midi.h"
-#include <gtest/gtest.h>
 
 #include "render/Renderer.h"
 
@@ -126,7 +126,8 @@ TEST(KudumStrokes, NothingBeyondTheBufferOrOutsideTheKudumBuffers) {
   for (int buffer = 0; buffer < 4; ++buffer)
     for (int i = 0; i < kTrackBufSize; ++i) ASSERT_EQ(renderer.tracks.bytes[buffer][i], 0xAA) << buffer << " at " << i;
   EXPECT_EQ(renderer.RenderStrokes(kTrackBufSize - 18, "a1x1", 4, 3, score.note.meterDen), kTrackBufSize);
-  EXPECT_EQ(renderer.RenderStrokes(kTrackBufSize - 17, "a1x", 3, 2, score.note.meterDen), kTrackBufSize - 8);  // a last odd character: no stroke
+  EXPECT_EQ(renderer.RenderStrokes(kTrackBufSize - 17, "a1x", 3, 2, score.note.meterDen),
+            kTrackBufSize - 8);  // a last odd character: no stroke
 }
 
 // A bar table and usul selectors as the read command would leave them.
@@ -255,11 +256,11 @@ TEST_F(KudumBarTest, ATextPositionOutsideTheBarTableRendersNothing) {
 // Selector entries and first catalogue indexes that choose no catalogue entry, and two that do.
 struct ChoiceCase {
   const char* name;
-  int usul;      // 1 or 2: which selector the bar uses
-  int first;     // the bar table's usul1 or usul2
-  int names;     // family names the selector shows before "Kudüm yok"; -1: an empty selector
-  int current;   // its entry
-  int renders;   // bytes the bar adds, 0 for none
+  int usul;     // 1 or 2: which selector the bar uses
+  int first;    // the bar table's usul1 or usul2
+  int names;    // family names the selector shows before "Kudüm yok"; -1: an empty selector
+  int current;  // its entry
+  int renders;  // bytes the bar adds, 0 for none
 };
 
 const ChoiceCase kChoiceCases[] = {
@@ -356,8 +357,8 @@ TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
     int pos2, pos3, result;
   };
   constexpr int kLast = kTrackBufSize - 18;  // where the bar's 18 bytes just fit
-  for (const Edge& e : {Edge{kLast + 1, kLast, -1}, Edge{kLast, kLast + 1, -1}, Edge{kLast, kTrackBufSize, -1},
-                        Edge{0, -1, -1}}) {
+  for (const Edge& e :
+       {Edge{kLast + 1, kLast, -1}, Edge{kLast, kLast + 1, -1}, Edge{kLast, kTrackBufSize, -1}, Edge{0, -1, -1}}) {
     renderer.tracks.kudumPos2 = e.pos2;
     EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
     EXPECT_EQ(renderer.tracks.kudumPos2, e.pos2);
@@ -427,7 +428,8 @@ TEST_F(KudumBarTest, TinyUnitsAndLargeDenominatorsGiveNoNegativeDelta) {
     const std::string_view pattern = UsulCatalogue[c.entry].pattern;
     const int expected = PatternTicks(pattern, c.unitTicks, c.meterDen);
     for (int buffer = 2; buffer <= 3; ++buffer) {
-      const Strokes strokes = ReadStrokes(renderer.tracks.bytes[buffer], buffer == 2 ? renderer.tracks.kudumPos2 : end3);
+      const Strokes strokes =
+          ReadStrokes(renderer.tracks.bytes[buffer], buffer == 2 ? renderer.tracks.kudumPos2 : end3);
       ASSERT_TRUE(strokes.ok);
       EXPECT_EQ(strokes.count, static_cast<int>(pattern.size() / 2));
       EXPECT_EQ(strokes.ticks, expected);

@@ -60,11 +60,32 @@ std::vector<ScanCase> ScanCases() {
       // A mark before a bar line measures the measure; the bar line then finds it empty.
       {"ToCodaBeforeBarLine", 4, "4D4R\xBB|4M4F|", 64, -1, {4, 5, 10}, {1, 1, 1}},
       {"ToCodaBeforeEndMarkOverAt", 4, "4D\xBB@!", 32, -1, {2, 4}, {1, 1}},
-      {"SegnoAfterBarLineClosesNothing", 4, "4D4R|\xAB" "4M4F|", 64, -1, {4, 5, 10}, {1, 1, 1}},
+      {"SegnoAfterBarLineClosesNothing",
+       4,
+       "4D4R|\xAB"
+       "4M4F|",
+       64,
+       -1,
+       {4, 5, 10},
+       {1, 1, 1}},
       // Its entry empties the sum all the same: the notes before it are lost to the measure.
-      {"SegnoInsideAMeasureClosesNothing", 4, "4D\xAB" "4R|", 32, -1, {2, 5}, {1, 1}},
+      {"SegnoInsideAMeasureClosesNothing",
+       4,
+       "4D\xAB"
+       "4R|",
+       32,
+       -1,
+       {2, 5},
+       {1, 1}},
       {"MarkAtTheEndMeasuresNothing", 4, "4D4R|4M\xBB", 64, -1, {4, 7}, {1, 1}},
-      {"FirstMarkBeforeAnyMeasureGetsUsulOne", 4, "\xAB" "4D|", 32, -1, {0, 3}, {1, 1}},
+      {"FirstMarkBeforeAnyMeasureGetsUsulOne",
+       4,
+       "\xAB"
+       "4D|",
+       32,
+       -1,
+       {0, 3},
+       {1, 1}},
       // Before a "/" a mark closes the measure up to 16 beats, though "/" itself counts from 16 on.
       {"MarkBeforeSlashAtSixteen", 16, "2D\xBB/4R|", 64, 32, {2, 6}, {1, 2}},
       {"MarkBeforeSlashAboveSixteen", 17, "2D\xBB/4R|", 32, -1, {2, 6}, {1, 1}},
@@ -180,10 +201,20 @@ TEST(SymbolIndex, PositionsFromOne) {
   };
   const char marks[] = {'a', static_cast<char>(kSegnoMark), static_cast<char>(kToCodaMark), '\0'};
   const std::vector<Case> cases = {
-      {'/', kBarSymbols, 1},  {'!', kBarSymbols, 5},    {'x', kBarSymbols, 0},   {'\0', kBarSymbols, 0},
-      {'2', kDurationSymbols, 2}, {'8', kDurationSymbols, 8}, {'1', kDurationSymbols, 1}, {'3', kDurationSymbols, 0},
-      {'Q', kNoteLetters, 1}, {'q', kNoteLetters, 22},  {'x', kNoteLetters, 0},
-      {static_cast<char>(0xAB), marks, 2}, {static_cast<char>(0xBB), marks, 3}, {static_cast<char>(0xFF), marks, 0},
+      {'/', kBarSymbols, 1},
+      {'!', kBarSymbols, 5},
+      {'x', kBarSymbols, 0},
+      {'\0', kBarSymbols, 0},
+      {'2', kDurationSymbols, 2},
+      {'8', kDurationSymbols, 8},
+      {'1', kDurationSymbols, 1},
+      {'3', kDurationSymbols, 0},
+      {'Q', kNoteLetters, 1},
+      {'q', kNoteLetters, 22},
+      {'x', kNoteLetters, 0},
+      {static_cast<char>(0xAB), marks, 2},
+      {static_cast<char>(0xBB), marks, 3},
+      {static_cast<char>(0xFF), marks, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(SymbolIndex(c.c, c.symbols), c.index) << c.c << " in " << c.symbols;
 }
@@ -191,9 +222,10 @@ TEST(SymbolIndex, PositionsFromOne) {
 // The walks look characters up in tables made from the symbol strings: every byte gets the string's
 // answer, the first "2" of the durations included.
 TEST(SymbolIndex, TablesAnswerAsTheStrings) {
-  const std::pair<const SymbolSet*, const char*> sets[] = {
-      {&kDurationSet, kDurationSymbols}, {&kNoteLetterSet, kNoteLetters}, {&kBarSet, kBarSymbols},
-      {&kAccidentalSet, kAccidentals}};
+  const std::pair<const SymbolSet*, const char*> sets[] = {{&kDurationSet, kDurationSymbols},
+                                                           {&kNoteLetterSet, kNoteLetters},
+                                                           {&kBarSet, kBarSymbols},
+                                                           {&kAccidentalSet, kAccidentals}};
   for (const auto& [set, symbols] : sets)
     for (int byte = 0; byte < 256; ++byte) {
       const char c = static_cast<char>(byte);

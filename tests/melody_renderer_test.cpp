@@ -21,8 +21,8 @@ std::string FourFour(std::string_view text, std::vector<std::pair<int, int>> key
 struct NoteCase {
   const char* name;
   const char* text;
-  std::vector<MelodyNote> first;   // instrument 1
-  std::vector<int> secondKeys;     // instrument 2, note by note
+  std::vector<MelodyNote> first;  // instrument 1
+  std::vector<int> secondKeys;    // instrument 2, note by note
 };
 
 void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.name; }
@@ -38,16 +38,24 @@ const NoteCase kNoteCases[] = {
     {"TripletQuarter", "(4d4r4m3", {{60, 64, 6, 160, 64}, {62, 64, 0, 160, 64}, {64, 65, 0, 160, 64}}, {72, 74, 76}},
     {"TripletEighths", "(8d8r8m3", {{60, 64, 6, 80, 64}, {62, 64, 0, 80, 64}, {64, 65, 0, 80, 64}}, {72, 74, 76}},
     {"DottedTripletTruncates", "(8d.3", {{60, 64, 6, 120, 64}}, {72}},
-    {"SlurHasNoGapAfterItsFirstNote", "4d(4r4m)4f",
-     {{60, 64, 6, 240, 64}, {62, 64, 6, 240, 64}, {64, 65, 0, 240, 64}, {65, 62, 6, 240, 64}}, {72, 74, 76, 77}},
-    {"RestCentresTheBendAndTakesNoDot", "#4d4?.4r", {{61, 61, 6, 240, 64}, {0, 64, 6, 240, 64}, {62, 64, 6, 240, 64}},
+    {"SlurHasNoGapAfterItsFirstNote",
+     "4d(4r4m)4f",
+     {{60, 64, 6, 240, 64}, {62, 64, 6, 240, 64}, {64, 65, 0, 240, 64}, {65, 62, 6, 240, 64}},
+     {72, 74, 76, 77}},
+    {"RestCentresTheBendAndTakesNoDot",
+     "#4d4?.4r",
+     {{61, 61, 6, 240, 64}, {0, 64, 6, 240, 64}, {62, 64, 6, 240, 64}},
      {73, 0, 74}},
     // The grace note's search skips the character after its letter: "4r" is not seen, "8m" is.
-    {"GraceNoteBeforeAShortNoteTakesOneUnit", "0d4r8m",
-     {{60, 64, 0, 15, 32}, {62, 64, 0, 225, 64}, {64, 65, 6, 120, 64}}, {72, 74, 76}},
+    {"GraceNoteBeforeAShortNoteTakesOneUnit",
+     "0d4r8m",
+     {{60, 64, 0, 15, 32}, {62, 64, 0, 225, 64}, {64, 65, 6, 120, 64}},
+     {72, 74, 76}},
     {"GraceNoteBeforeALongNoteTakesTwo", "0d#4r", {{60, 64, 0, 30, 32}, {63, 62, 0, 210, 64}}, {72, 75}},
-    {"AccidentalHoldsInEveryOctaveUntilTheBar", "#4d4u|4d",
-     {{61, 61, 6, 240, 64}, {73, 61, 6, 240, 64}, {60, 64, 6, 240, 64}}, {73, 85, 72}},
+    {"AccidentalHoldsInEveryOctaveUntilTheBar",
+     "#4d4u|4d",
+     {{61, 61, 6, 240, 64}, {73, 61, 6, 240, 64}, {60, 64, 6, 240, 64}},
+     {73, 85, 72}},
     {"AccidentalBeforeAGroup", "-(4t4d)", {{71, 60, 6, 240, 64}, {60, 64, 0, 240, 64}}, {83, 72}},
     {"KomaFlatAndBakiyeFlat", "-4t b4m", {{71, 60, 6, 240, 64}, {63, 68, 6, 240, 64}}, {83, 75}},
 };
@@ -57,7 +65,8 @@ class NoteTest : public testing::TestWithParam<NoteCase> {};
 TEST_P(NoteTest, RendersKeysBendsAndTicks) {
   const NoteCase& c = GetParam();
   DialogSession session;
-  session.dlg.m_renderer.articulation.gapTicks = 6;  // left by an earlier rendering: the first note of a group at the start keeps it
+  session.dlg.m_renderer.articulation.gapTicks =
+      6;  // left by an earlier rendering: the first note of a group at the start keeps it
   const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
   ASSERT_TRUE(piece.written);
   ASSERT_GE(piece.melody[0].size(), c.first.size() + 1);
@@ -142,7 +151,8 @@ TEST(Settings, InstrumentLeftOutStillHasItsNotesRendered) {
   });
   EXPECT_TRUE(piece.melody[0].empty());
   EXPECT_EQ(piece.melody[1].size(), 3u);
-  std::string buffer(reinterpret_cast<const char*>(session.dlg.m_renderer.tracks.bytes[0]), session.dlg.m_renderer.tracks.melodyLen);
+  std::string buffer(reinterpret_cast<const char*>(session.dlg.m_renderer.tracks.bytes[0]),
+                     session.dlg.m_renderer.tracks.melodyLen);
   const std::vector<MelodyNote> rendered = MelodyNotes(DecodeTrack(buffer + Bytes({0x00, 0xFF, 0x2F, 0x00})));
   ASSERT_EQ(rendered.size(), 3u);
   EXPECT_EQ(rendered[0].key, 72);  // no "(pes)" entry: the octave the aheng gives
@@ -219,8 +229,8 @@ TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
 
 TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"),
-                                         [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "0"); });
+  const PlayedPiece piece =
+      PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"), [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "0"); });
   EXPECT_FALSE(piece.written);
   ASSERT_EQ(piece.messages.size(), 1u);
   EXPECT_EQ(piece.messages[0].text, "2. usûl icin 2. metronomu giriniz.\n");
@@ -250,7 +260,10 @@ void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
 const MessageCase kMessageCases[] = {
     {"DigitWithoutALetter", "4d4x4r", {"Nota dosyasi hatali.\n"}, 3},
     {"GraceNoteWithoutALetter", "0?4r", {"Nota dosyasi hatali.\n"}, 2},
-    {"AccidentalNotBeforeANote", "4d4r|4m#5x4f", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", "Nota dosyasi hatali.\n"}, 5},
+    {"AccidentalNotBeforeANote",
+     "4d4r|4m#5x4f",
+     {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", "Nota dosyasi hatali.\n"},
+     5},
     {"AccidentalBeforeARest", "#4?", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"}, 2},
     {"BarsWithoutNotesAreNotCounted", "||4d|||#x", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)"}, 2},
     // A fault is told once where it stands, also when a repeat plays it again; and only the first ten
@@ -416,7 +429,8 @@ TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
 // its message, and nothing is played.
 TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB" "4d|\xAB[1.\"]}"));
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB"
+                                                           "4d|\xAB[1.\"]}"));
   EXPECT_FALSE(piece.written);
   ASSERT_EQ(piece.messages.size(), 1u);
   EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
@@ -428,8 +442,9 @@ TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
 // before its notes would fill a track or the walk would take its last step.
 TEST(Limits, RoundWithNotesIsFoundBeforeItFillsATrack) {
   DialogSession session;
-  const PlayedPiece piece =
-      PlayNoteFile(session, FourFour("\xAB\xBB" "4d|\xAB[1.\"4r]}" + std::string(60000, ' ')));
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB"
+                                                           "4d|\xAB[1.\"4r]}" +
+                                                           std::string(60000, ' ')));
   EXPECT_FALSE(piece.written);
   ASSERT_EQ(piece.messages.size(), 1u);
   EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");

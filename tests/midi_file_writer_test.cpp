@@ -34,8 +34,7 @@ std::string Notes(int channel, const std::vector<int>& keys, int ticks) {
 std::string EventsOfLength(int channel, int length) {
   std::string events;
   const int count = length / 4;
-  for (int i = 0; i + 1 < count; i += 2)
-    events += Bytes({0x00, 0x90 | channel, 60, 100, 0x78, 0x80 | channel, 60, 0});
+  for (int i = 0; i + 1 < count; i += 2) events += Bytes({0x00, 0x90 | channel, 60, 100, 0x78, 0x80 | channel, 60, 0});
   if (count % 2) events += Bytes({0x00, 0xB0 | channel, 10, 64});
   return events;
 }
@@ -163,20 +162,15 @@ class MidiFileWriter : public ::testing::Test {
 };
 
 TEST_F(MidiFileWriter, NothingPlaysGivesThe117ByteFile) {
-  const std::string header =
-      Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,
-             0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x13,
-             0x00, 0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2A,
-             0x00, 0xFF, 0x58, 0x04, 0x09, 0x03, 0x18, 0x08,
-             0x00, 0xFF, 0x2F, 0x00});
+  const std::string header = Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00, 0xF0,
+                                    0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x13, 0x00, 0xFF, 0x51, 0x03, 0x0A, 0x2C,
+                                    0x2A, 0x00, 0xFF, 0x58, 0x04, 0x09, 0x03, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00});
   std::string expected = header;
   for (int channel : {0, 1, 9, 9}) expected += "MTrk" + Bytes({0x00, 0x00, 0x00, 0x0B}) + EmptyTrack(channel);
   ASSERT_EQ(expected.size(), 117u);
 
   // "1. Saz yok", "2. saz yok" or the second list's two empty entries, or no current entry at all.
-  const struct {
-    int instrument1, instrument2;
-  } cases[] = {{10, 10}, {10, 11}, {10, 12}, {-1, -1}, {-1, 10}};
+  const struct { int instrument1, instrument2; } cases[] = {{10, 10}, {10, 11}, {10, 12}, {-1, -1}, {-1, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE("instruments " + std::to_string(c.instrument1) + ", " + std::to_string(c.instrument2));
     Piece piece;
@@ -217,9 +211,9 @@ TEST_F(MidiFileWriter, TempoTrackCarriesTheMetronomeAndTheTimeSignature) {
     piece.meterDen = c.meterDen;
     const std::string file = Write(piece);
     ASSERT_GE(file.size(), 41u);
-    EXPECT_EQ(file.substr(0, 26), Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05,
-                                         0x00, 0xF0, 0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x13, 0x00, 0xFF,
-                                         0x51, 0x03}));
+    EXPECT_EQ(file.substr(0, 26),
+              Bytes({0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x05, 0x00,
+                     0xF0, 0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x13, 0x00, 0xFF, 0x51, 0x03}));
     EXPECT_EQ(file.substr(26, 3), c.tempoBytes);
     EXPECT_EQ(file.substr(29, 4), Bytes({0x00, 0xFF, 0x58, 0x04}));
     EXPECT_EQ(file.substr(33, 2), c.meterBytes);
@@ -307,9 +301,9 @@ TEST_F(MidiFileWriter, VolumeFieldsBecomeChannelVolumesAndAreLoweredTo100) {
     UINT expectedMember;
     bool validationMessage;
   } cases[] = {
-      {kFirst, 60, 0x4C, 60, false},   {kFirst, 150, 0x7F, 100, true},  {kFirst, 100, 0x7F, 100, false},
-      {kFirst, 0, 0x00, 0, false},     {kSecond, 60, 0x4C, 60, false},  {kSecond, 150, 0x7F, 100, true},
-      {kKudum, 60, 0x4C, 60, false},   {kKudum, 150, 0x7F, 100, true},  {kKudum, 1, 0x01, 1, false},
+      {kFirst, 60, 0x4C, 60, false}, {kFirst, 150, 0x7F, 100, true}, {kFirst, 100, 0x7F, 100, false},
+      {kFirst, 0, 0x00, 0, false},   {kSecond, 60, 0x4C, 60, false}, {kSecond, 150, 0x7F, 100, true},
+      {kKudum, 60, 0x4C, 60, false}, {kKudum, 150, 0x7F, 100, true}, {kKudum, 1, 0x01, 1, false},
   };
   const int fieldIds[] = {IDC_VOLUME1, IDC_VOLUME2, IDC_KUDUM_VOLUME};
   const int tracks[] = {2, 3, 4};
@@ -332,8 +326,8 @@ TEST_F(MidiFileWriter, VolumeFieldsBecomeChannelVolumesAndAreLoweredTo100) {
     EXPECT_EQ(member, c.expectedMember);
     EXPECT_EQ(shown, std::to_string(c.expectedMember));
     EXPECT_EQ(csv.tracks[tracks[c.field] - 1].volume, c.expectedByte);
-    EXPECT_EQ(session.MessageTexts(), c.validationMessage ? std::vector<std::string>{kVolumeRange}
-                                                          : std::vector<std::string>{});
+    EXPECT_EQ(session.MessageTexts(),
+              c.validationMessage ? std::vector<std::string>{kVolumeRange} : std::vector<std::string>{});
   }
 }
 

@@ -24,7 +24,7 @@ class TimedDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(TimedDialog, CDialog)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(ComboBox, TypingATextThatMatchesNoEntryLeavesNoCurrentEntry) {

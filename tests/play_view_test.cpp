@@ -46,8 +46,13 @@ std::vector<Seen> ViewAt(DialogSession& s, const std::string& noteFile,
     const auto look = [&] {
       user.TopWindow()->wnd->SendMessage(WM_TIMER, COkDlg::kProgressTimer);
       HWND strip = user.Control(IDC_PLAY_CYCLE);
-      Seen now{Text(user, IDC_PLAY_USUL), Text(user, IDC_PLAY_BAR), HeadlessWindowSystem::StripText(strip),
-               strip->litMark, "", {}, strip->span};
+      Seen now{Text(user, IDC_PLAY_USUL),
+               Text(user, IDC_PLAY_BAR),
+               HeadlessWindowSystem::StripText(strip),
+               strip->litMark,
+               "",
+               {},
+               strip->span};
       for (const StripMark& mark : strip->marks) {
         now.letters += mark.letter;
         now.starts.push_back(mark.start);
@@ -194,8 +199,8 @@ TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
     const std::vector<Seen> seen = ViewAt(s, piece, c.setUp, {0, 960, 1920, 2100, 2640}, &played);
     ASSERT_TRUE(played.written) << c.what;
     EXPECT_TRUE(played.kudum[0].empty() && played.kudum[1].empty()) << c.what << ": the kudüm is heard";
-    const std::vector<std::string> bars = {"Ölçü 1 / 4", "Ölçü 2 / 4", "Ölçü 3 / 4", "Ölçü 3 / 4", "Ölçü 4 / 4",
-                                           "Ölçü 4 / 4"};
+    const std::vector<std::string> bars = {"Ölçü 1 / 4", "Ölçü 2 / 4", "Ölçü 3 / 4",
+                                           "Ölçü 3 / 4", "Ölçü 4 / 4", "Ölçü 4 / 4"};
     ASSERT_EQ(seen.size(), bars.size()) << c.what;
     for (size_t i = 0; i < seen.size(); ++i) {
       EXPECT_EQ(seen[i].bar, bars[i]) << c.what << " at " << i;

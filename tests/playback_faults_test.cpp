@@ -41,7 +41,6 @@ long Count(const std::vector<int>& shown, int id) { return std::count(shown.begi
 
 class PlaybackFaults : public RealPlaybackTest {
  protected:
-
   // Presses "&Nuv" and, if it plays, listens for `ms`.
   void QueuePlay(int ms, std::vector<std::string>* during = nullptr) {
     session.user.Press(IDC_PLAY);
@@ -59,7 +58,6 @@ class PlaybackFaults : public RealPlaybackTest {
     ASSERT_TRUE(wav.ok) << "no sound";
     EXPECT_GT(wav.Peak(0, 0.3), 1000) << "silent";
   }
-
 };
 
 // The sequencer or the temporary file fails: the Play command says so, plays nothing and leaves

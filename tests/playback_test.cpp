@@ -246,7 +246,7 @@ TEST(StopDialog, TimeIsMinutesAndSecondsOfElapsedAndTotal) {
     int elapsedMs, totalMs;
     const char* text;
   } cases[] = {
-      {0, 0, "0:00 / 0:00"},          {12999, 41000, "0:12 / 0:41"}, {59999, 60000, "0:59 / 1:00"},
+      {0, 0, "0:00 / 0:00"},           {12999, 41000, "0:12 / 0:41"},     {59999, 60000, "0:59 / 1:00"},
       {61000, 754000, "1:01 / 12:34"}, {754000, 754000, "12:34 / 12:34"},
   };
   for (const auto& c : cases) {

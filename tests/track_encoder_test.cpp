@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/Midi.h"
 #include <gtest/gtest.h>
+#include "support/Midi.h"
 
 #include "render/Renderer.h"
 
@@ -142,10 +142,28 @@ struct BendCase {
 
 // 0.7 × 5 and 0.7 × 15 are exactly 3.5 and 10.5 in double: 5, -5 and -15 tell a fused or wider sum.
 const BendCase kBendCases[] = {
-    {-16, 54}, {-15, 54}, {-5, 61}, {-2, 64}, {0, 64}, {2, 65}, {5, 68}, {13, 73},
-    {-12, 57}, {-1, 64}, {1, 65}, {3, 66},
+    {-16, 54},
+    {-15, 54},
+    {-5, 61},
+    {-2, 64},
+    {0, 64},
+    {2, 65},
+    {5, 68},
+    {13, 73},
+    {-12, 57},
+    {-1, 64},
+    {1, 65},
+    {3, 66},
     // Beyond the melody's bends the byte stays a data byte.
-    {89, 126}, {90, 127}, {91, 127}, {200, 127}, {-91, 1}, {-93, 0}, {-200, 0}, {INT_MAX, 127}, {INT_MIN, 0},
+    {89, 126},
+    {90, 127},
+    {91, 127},
+    {200, 127},
+    {-91, 1},
+    {-93, 0},
+    {-200, 0},
+    {INT_MAX, 127},
+    {INT_MIN, 0},
 };
 
 TEST_F(EncoderTest, BendByteIsRoundedInDoublePrecision) {

@@ -38,7 +38,7 @@ void Count() {
 
 #ifdef NUV_SANITIZER_ALLOCATOR
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                        void (*free_hook)(const volatile void*));
+                                                         void (*free_hook)(const volatile void*));
 namespace {
 void CountMalloc(const volatile void*, std::size_t) { Count(); }
 void PassFree(const volatile void*) {}
@@ -107,7 +107,7 @@ struct Press {
 
 struct PieceCase {
   std::string name;
-  std::string path;  // a note file of the project
+  std::string path;   // a note file of the project
   std::string bytes;  // or the file's bytes
 };
 

@@ -288,4 +288,3 @@ int HeadlessWindowSystem::CurrentEntryOf(int controlId) const {
 }
 
 std::string HeadlessWindowSystem::StripTextOf(int controlId) const { return StripText(Control(controlId)); }
-

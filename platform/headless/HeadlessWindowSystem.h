@@ -45,12 +45,12 @@ class HeadlessWindowSystem : public WindowSystem {
   void Press(int controlId);                   // a push button
   void PressEnter();                           // on the control that has the focus
   void PressEscape();
-  void CloseBox();                             // the close box of the caption
-  void ChooseSystemMenu(UINT command);         // an entry of the window menu
-  void Minimize(bool iconic);                  // minimise or restore; the window is then painted
-  void AnswerFile(std::string path);           // the next file dialog gets this name typed in
-  void ChooseFile(std::string path);           // the next file dialog chooses exactly this file
-  void CancelFile();                           // the next file dialog is cancelled
+  void CloseBox();                                             // the close box of the caption
+  void ChooseSystemMenu(UINT command);                         // an entry of the window menu
+  void Minimize(bool iconic);                                  // minimise or restore; the window is then painted
+  void AnswerFile(std::string path);                           // the next file dialog gets this name typed in
+  void ChooseFile(std::string path);                           // the next file dialog chooses exactly this file
+  void CancelFile();                                           // the next file dialog is cancelled
   void Do(std::function<void(HeadlessWindowSystem&)> action);  // anything else, on the innermost dialog
   void Wait(int ms);  // lets this much time pass, with the timers firing as they fall due
 
@@ -87,10 +87,10 @@ class HeadlessWindowSystem : public WindowSystem {
   // have, what an empty one shows.
   int TopDialogId() const;  // its template id, 0 when none runs
   std::string TopTitle() const;
-  std::string TextOf(int controlId) const;  // an edit's, a label's, a combo box's edit field
+  std::string TextOf(int controlId) const;                  // an edit's, a label's, a combo box's edit field
   std::vector<std::string> EntriesOf(int controlId) const;  // a combo box's list
-  int CurrentEntryOf(int controlId) const;  // -1 for none
-  std::string StripTextOf(int controlId) const;  // a mark strip's marks as text (StripText)
+  int CurrentEntryOf(int controlId) const;                  // -1 for none
+  std::string StripTextOf(int controlId) const;             // a mark strip's marks as text (StripText)
 
   // WindowSystem
   int RunModal(CDialog& dialog) override;

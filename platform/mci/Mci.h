@@ -43,20 +43,20 @@ constexpr DWORD MCI_SEQ_STATUS_PORT = 0x4003;
 // Error codes: every failed request returns one of these, never 0.
 constexpr MCIERROR MCIERR_BASE = 256;
 constexpr MCIERROR MCIERR_UNRECOGNIZED_COMMAND = MCIERR_BASE + 1;
-constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = MCIERR_BASE + 2;    // no device open with this id
-constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 3;  // a device type other than "sequencer"
-constexpr MCIERROR MCIERR_DEVICE_OPEN = MCIERR_BASE + 4;          // the sequencer is open already
-constexpr MCIERROR MCIERR_MISSING_PARAMETER = MCIERR_BASE + 5;    // a flag or parameter block missing
-constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 6; // a flag or status item we don't know
-constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 7;       // the element can't be read
-constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 8;         // the element is no MIDI file
-constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;       // the capture file can't be written
-constexpr MCIERROR MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10;  // libfluidsynth or a symbol of it missing
-constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;      // FluidSynth made no synthesizer
-constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;        // the SoundFont did not load
-constexpr MCIERROR MCIERR_NO_AUDIO_OUTPUT = MCIERR_BASE + 13;     // no audio driver could be started
-constexpr MCIERROR MCIERR_SEQUENCER_FAILED = MCIERR_BASE + 14;    // the player did not start
-constexpr MCIERROR MCIERR_OUTOFRANGE = MCIERR_BASE + 26;          // NUV_GAIN is no gain
+constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = MCIERR_BASE + 2;     // no device open with this id
+constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 3;   // a device type other than "sequencer"
+constexpr MCIERROR MCIERR_DEVICE_OPEN = MCIERR_BASE + 4;           // the sequencer is open already
+constexpr MCIERROR MCIERR_MISSING_PARAMETER = MCIERR_BASE + 5;     // a flag or parameter block missing
+constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 6;  // a flag or status item we don't know
+constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 7;        // the element can't be read
+constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 8;          // the element is no MIDI file
+constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;        // the capture file can't be written
+constexpr MCIERROR MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10;   // libfluidsynth or a symbol of it missing
+constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;       // FluidSynth made no synthesizer
+constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;         // the SoundFont did not load
+constexpr MCIERROR MCIERR_NO_AUDIO_OUTPUT = MCIERR_BASE + 13;      // no audio driver could be started
+constexpr MCIERROR MCIERR_SEQUENCER_FAILED = MCIERR_BASE + 14;     // the player did not start
+constexpr MCIERROR MCIERR_OUTOFRANGE = MCIERR_BASE + 26;           // NUV_GAIN is no gain
 
 // Parameter blocks: the fields the program fills or reads.
 struct MCI_OPEN_PARMS {

@@ -32,15 +32,36 @@ constexpr int kFadeMs = 450;
 constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
-#define NUV_FLUID_FUNCTIONS(X)                                                                      \
-  X(fluid_set_log_function) X(new_fluid_settings) X(fluid_settings_setstr)                          \
-  X(fluid_settings_copystr) X(new_fluid_synth) X(fluid_synth_sfload) X(fluid_synth_sfunload) \
-  X(fluid_synth_system_reset) X(new_fluid_audio_driver) X(delete_fluid_audio_driver)                \
-  X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add) X(fluid_player_play)               \
-  X(fluid_player_get_status) X(fluid_player_get_current_tick) X(fluid_player_get_total_ticks)       \
-  X(fluid_player_get_midi_tempo) X(new_fluid_file_renderer) X(delete_fluid_file_renderer)           \
-  X(fluid_file_renderer_process_block) X(fluid_synth_set_gain) X(fluid_synth_get_active_voice_count)  \
-  X(fluid_settings_getint) X(fluid_settings_getnum) X(fluid_settings_foreach_option) X(fluid_default_log_function)
+// clang-format off
+#define NUV_FLUID_FUNCTIONS(X) \
+  X(fluid_set_log_function) \
+  X(new_fluid_settings) \
+  X(fluid_settings_setstr) \
+  X(fluid_settings_copystr) \
+  X(new_fluid_synth) \
+  X(fluid_synth_sfload) \
+  X(fluid_synth_sfunload) \
+  X(fluid_synth_system_reset) \
+  X(new_fluid_audio_driver) \
+  X(delete_fluid_audio_driver) \
+  X(new_fluid_player) \
+  X(delete_fluid_player) \
+  X(fluid_player_add) \
+  X(fluid_player_play) \
+  X(fluid_player_get_status) \
+  X(fluid_player_get_current_tick) \
+  X(fluid_player_get_total_ticks) \
+  X(fluid_player_get_midi_tempo) \
+  X(new_fluid_file_renderer) \
+  X(delete_fluid_file_renderer) \
+  X(fluid_file_renderer_process_block) \
+  X(fluid_synth_set_gain) \
+  X(fluid_synth_get_active_voice_count) \
+  X(fluid_settings_getint) \
+  X(fluid_settings_getnum) \
+  X(fluid_settings_foreach_option) \
+  X(fluid_default_log_function)
+// clang-format on
 
 struct FluidApi {
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
@@ -104,7 +125,7 @@ class Sequencer {
   std::atomic<bool> m_outputWatched{false};  // an audio driver of a device runs
   std::atomic<bool> m_outputFailed{false};
   bool m_fileDriver = false;  // the open device's driver is "file"
-  double m_gain = -1;  // the program's own gain; below 0 when it has none
+  double m_gain = -1;         // the program's own gain; below 0 when it has none
 
   // What the last failed request was about, for its error text: the device (a driver's name, a
   // SoundFont's path, a file) and FluidSynth's own last word on it.
@@ -112,7 +133,6 @@ class Sequencer {
 
   Device m_device;
   MCIDEVICEID m_lastId = 0;
-
 };
 
 bool WavFileIsWhole(const char* path);
@@ -142,11 +162,11 @@ MCIERROR Sequencer::LoadFluidSynth() {
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   FluidApi api;
-#define NUV_FLUID_RESOLVE(name)                                           \
+#define NUV_FLUID_RESOLVE(name)                                          \
   api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (!api.name) {                                                        \
-    dlclose(library);                                                     \
-    return MCIERR_CANNOT_LOAD_DRIVER;                                     \
+  if (!api.name) {                                                       \
+    dlclose(library);                                                    \
+    return MCIERR_CANNOT_LOAD_DRIVER;                                    \
   }
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
 #undef NUV_FLUID_RESOLVE
@@ -466,8 +486,8 @@ SequencerProgress Sequencer::Progress() {
   // last event. Before the player has read the file its length is 0.
   const int total = m_fluid.fluid_player_get_total_ticks(m_device.player);
   const int tick = std::min(m_fluid.fluid_player_get_current_tick(m_device.player), total);
-  progress.playing = m_fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING &&
-                     (total == 0 || tick < total);
+  progress.playing =
+      m_fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING && (total == 0 || tick < total);
   progress.tick = std::max(tick, 0);
   progress.totalTicks = total;
   if (m_device.division > 0) {
@@ -558,7 +578,9 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
     double sampleRate = 44100;
     m_fluid.fluid_settings_getint(m_settings, "audio.period-size", &periodSize);
     m_fluid.fluid_settings_getnum(m_settings, "synth.sample-rate", &sampleRate);
-    const auto blocks = [&](int ms) { return static_cast<long long>(sampleRate * ms / 1000 / std::max(periodSize, 1)); };
+    const auto blocks = [&](int ms) {
+      return static_cast<long long>(sampleRate * ms / 1000 / std::max(periodSize, 1));
+    };
     const long long releaseBlocks = blocks(kReleaseMs), fadeBlocks = std::max(blocks(kFadeMs), 1LL);
     long long afterBlocks = -1, fadeStart = -1;  // since the last note-off; since the fade began
     int block = 0;
@@ -648,7 +670,9 @@ bool ParseGain(const char* text, double* gain) {
   return true;
 }
 
-MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) { return TheSequencer().SendCommand(device, message, flags, param); }
+MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
+  return TheSequencer().SendCommand(device, message, flags, param);
+}
 
 SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
 
@@ -662,4 +686,6 @@ BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) { return TheSequen
 
 void SetSequencerGain(double gain) { TheSequencer().SetGain(gain); }
 
-MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) { return TheSequencer().RenderWav(midiPath, wavPath, progress, context); }
+MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  return TheSequencer().RenderWav(midiPath, wavPath, progress, context);
+}

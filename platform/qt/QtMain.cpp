@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
       argument.resize(equals);
     }
     if (argument == "--usul1" || argument == "--usul2") {
-      if (!inlineValue && i + 1 >= argc) usage = true;
-      else choices.emplace_back(argument == "--usul1" ? IDC_USUL1 : IDC_USUL2, inlineValue ? value : argv[++i]);
+      if (!inlineValue && i + 1 >= argc)
+        usage = true;
+      else
+        choices.emplace_back(argument == "--usul1" ? IDC_USUL1 : IDC_USUL2, inlineValue ? value : argv[++i]);
     } else if ((argument[0] == '-' && argument != "-") || file) {  // "-" is standard input
       usage = true;
     } else {

@@ -5,9 +5,7 @@ namespace {
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 }  // namespace
 
-QtSettings::QtSettings()
-    : m_settings(QStringLiteral("Nuv"), QStringLiteral("Nuv")),
-      m_previous(SetSettings(this)) {}
+QtSettings::QtSettings() : m_settings(QStringLiteral("Nuv"), QStringLiteral("Nuv")), m_previous(SetSettings(this)) {}
 
 QtSettings::QtSettings(const QString& path) : m_settings(path, QSettings::IniFormat), m_previous(SetSettings(this)) {}
 

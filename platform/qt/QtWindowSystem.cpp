@@ -420,7 +420,8 @@ QWidget* QtWindowSystem::NewComboBox(HWND control, DialogWidget* dialog, QRect b
 
 QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize base) {
   const ControlTemplate& t = *control->controlTemplate;
-  const QRect box(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)), DialogUnitsY(t.cy, Units(base)));
+  const QRect box(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)),
+                  DialogUnitsY(t.cy, Units(base)));
   QWidget* widget = nullptr;
   switch (control->kind) {
     case WindowKind::PushButton: widget = NewButton(control, dialog, box); break;

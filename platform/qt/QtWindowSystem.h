@@ -118,7 +118,7 @@ class QtWindowSystem : public WindowSystem {
   std::map<HICON, IconImages> m_icons;
   std::unique_ptr<QTranslator> m_translator;
   std::map<std::pair<HWND, UINT_PTR>, QTimer*> m_timers;
-  HWND m_painting = nullptr;      // the dialog being painted, and the painter on it
+  HWND m_painting = nullptr;  // the dialog being painted, and the painter on it
   QPainter* m_painter = nullptr;
   WindowSystem* m_previous;
 };

@@ -190,7 +190,8 @@ TEST_F(Install, ManPagesFormatWithoutWarnings) {
     EXPECT_EQ(ran.output, "");
     ran = RunShell("groff -man -Tutf8 -P-cbou '" + path + "'");
     EXPECT_NE(ran.output.find(std::string(page) + " - "), std::string::npos) << ran.output;
-    for (const char* word : {"NUV_SOUNDFONT", "NUV_GAIN", "EXIT STATUS", "Enter", "Esc", "/usr/share/doc/nuv/README.md"})
+    for (const char* word :
+         {"NUV_SOUNDFONT", "NUV_GAIN", "EXIT STATUS", "Enter", "Esc", "/usr/share/doc/nuv/README.md"})
       EXPECT_NE(ran.output.find(word), std::string::npos) << word;
   }
   // The exit statuses, as the programs give them.

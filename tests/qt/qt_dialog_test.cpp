@@ -27,9 +27,9 @@
 
 #include "app/Nuv.h"
 #include "app/OkDlg.h"
+#include "platform/Settings.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
-#include "platform/Settings.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "support/Midi.h"
@@ -93,7 +93,7 @@ class Script {
   std::vector<std::function<void()>> m_steps;
   size_t m_next = 0;
   std::vector<QWidget*> m_running;  // the innermost window as each running step began
-  QObject m_context;  // the timers go with the script
+  QObject m_context;                // the timers go with the script
 };
 
 // The pixels of dialog units in the font a dialog shows, worked out apart from the window system:
@@ -105,7 +105,8 @@ QSize BaseUnitsOf(const QWidget* dialog) {
 }
 
 QRect Pixels(const ControlTemplate& t, QSize base) {
-  return QRect(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)), DialogUnitsY(t.cy, Units(base)));
+  return QRect(DialogUnitsX(t.x, Units(base)), DialogUnitsY(t.y, Units(base)), DialogUnitsX(t.cx, Units(base)),
+               DialogUnitsY(t.cy, Units(base)));
 }
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -266,9 +267,9 @@ TEST(QtMainDialog, AnOpenListIsAsTallAsItsTemplateSays) {
 
 TEST(QtMainDialog, TabWalksTheControlsInTemplateOrderAndTheModelFollows) {
   QtSession s;
-  const std::vector<int> order = {IDC_READ,    IDC_AHENG,  IDC_TEMPO1,       IDC_INSTRUMENT1, IDC_VOLUME1,
-                                  IDC_INSTRUMENT2, IDC_VOLUME2, IDC_USUL1, IDC_KUDUM_VOLUME, IDC_USUL2,
-                                  IDC_TEMPO2,  IDC_PLAY,   IDCANCEL,         IDC_INFO,        IDC_READ};
+  const std::vector<int> order = {IDC_READ,        IDC_AHENG,   IDC_TEMPO1, IDC_INSTRUMENT1,  IDC_VOLUME1,
+                                  IDC_INSTRUMENT2, IDC_VOLUME2, IDC_USUL1,  IDC_KUDUM_VOLUME, IDC_USUL2,
+                                  IDC_TEMPO2,      IDC_PLAY,    IDCANCEL,   IDC_INFO,         IDC_READ};
   std::vector<int> visited;
   s.script.Then([&] {
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.Window(), 2000));
@@ -598,8 +599,8 @@ void CheckAndCloseAboutBox(QtSession& s) {
   ASSERT_EQ(buttons.size(), 1);
   EXPECT_EQ(buttons[0]->text(), "OK");
   EXPECT_TRUE(buttons[0]->isDefault());
-  EXPECT_EQ(buttons[0]->geometry(), QRect(DialogUnitsX(178, Units(base)), DialogUnitsY(7, Units(base)), DialogUnitsX(50, Units(base)),
-                                          DialogUnitsY(14, Units(base))));
+  EXPECT_EQ(buttons[0]->geometry(), QRect(DialogUnitsX(178, Units(base)), DialogUnitsY(7, Units(base)),
+                                          DialogUnitsX(50, Units(base)), DialogUnitsY(14, Units(base))));
   QTest::mouseClick(buttons[0], Qt::LeftButton);
 }
 
@@ -607,8 +608,8 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
   QtSession s;
   s.script.Then([&] {
     // Right on a label: the label has no menu of its own, so the dialog's window menu opens.
-    QWidget* label = s.Window()->childAt(Pixels(FindDialogTemplate(IDD_NUV_DIALOG)->controls[1],
-                                                BaseUnitsOf(s.Window())).center());
+    QWidget* label =
+        s.Window()->childAt(Pixels(FindDialogTemplate(IDD_NUV_DIALOG)->controls[1], BaseUnitsOf(s.Window())).center());
     ASSERT_NE(qobject_cast<QLabel*>(label), nullptr);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(label, &event);
@@ -773,12 +774,13 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       const QSize base = BaseUnitsOf(dialog);
       EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(136, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
-      EXPECT_GE(dialog->width(), QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
+      EXPECT_GE(dialog->width(),
+                QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
       auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->text(), "&Tamam");
-      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(115, Units(base)), DialogUnitsY(40, Units(base)), DialogUnitsX(50, Units(base)),
-                                          DialogUnitsY(14, Units(base))));
+      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(115, Units(base)), DialogUnitsY(40, Units(base)),
+                                          DialogUnitsX(50, Units(base)), DialogUnitsY(14, Units(base))));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
       EXPECT_EQ(QApplication::focusWidget(), button);
@@ -885,10 +887,13 @@ TEST(QtStopDialog, ShowsTheUsulsCycleAndTheBarWhileItPlays) {
     ASSERT_NE(strip, nullptr);
     // Once the player is under way and the dialog's timer has shown it.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return GetSequencerProgress().tick > 0 && strip->litMark >= 0 && !LabelText(stop, IDC_PLAY_BAR).isEmpty(); },
+        [&] {
+          return GetSequencerProgress().tick > 0 && strip->litMark >= 0 && !LabelText(stop, IDC_PLAY_BAR).isEmpty();
+        },
         5000));
     EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), "Sofyan");
-    EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).startsWith(QString::fromUtf8("Ölçü "))) << LabelText(stop, IDC_PLAY_BAR).toStdString();
+    EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).startsWith(QString::fromUtf8("Ölçü ")))
+        << LabelText(stop, IDC_PLAY_BAR).toStdString();
     EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).endsWith(" / 3")) << LabelText(stop, IDC_PLAY_BAR).toStdString();
     ASSERT_EQ(strip->marks.size(), 3u);
     EXPECT_EQ(strip->marks[1].start, 480);
@@ -939,7 +944,8 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
       // From its start to its end along the strip, give or take a dot's size.
       const int dot = image.height() / 4 + 2;
       const int left = image.width() * strip->marks[inCycle].start / strip->span - dot;
-      const int right = image.width() * (strip->marks[inCycle].start + strip->marks[inCycle].length) / strip->span + dot;
+      const int right =
+          image.width() * (strip->marks[inCycle].start + strip->marks[inCycle].length) / strip->span + dot;
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
           if (image.pixelColor(x, y) == highlight) ++(x >= left && x <= right ? litPixels : litPixelsElsewhere);
@@ -978,7 +984,6 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   s.Run();
   SetSequencerCapture(nullptr);
 }
-
 
 // The file named is the file read: "nuv semai" reads no "semai.nta" in its place.
 TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
@@ -1052,7 +1057,8 @@ TEST(QtTranslation, QtsOwnTextsAreTurkishOnlyOnATurkishLocale) {
     EXPECT_TRUE(windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
     EXPECT_EQ(cancel(), "İptal");
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:").toStdString(), "File &name:");
-    for (const QLocale& other : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale& other :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
       EXPECT_FALSE(windows.UseQtTranslation(other));
       EXPECT_EQ(cancel(), "Cancel");
     }

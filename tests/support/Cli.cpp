@@ -25,7 +25,6 @@ int ShellStatus(int raw) {
   return -1;
 }
 
-
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& shell, const std::string& input) {

@@ -205,13 +205,17 @@ std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
   // A line without a carriage return has its first "@" after its last character: one more.
   if (dlg.m_score.note.length != -1 && (dlg.m_score.note.length < 1 || dlg.m_score.note.length > kMaxNoteLen + 1))
     return "note length " + std::to_string(dlg.m_score.note.length);
-  if (dlg.m_score.note.length > 0 && (dlg.m_score.note.text[dlg.m_score.note.length - 1] != '@' || dlg.m_score.note.text[dlg.m_score.note.length] != '@'))
+  if (dlg.m_score.note.length > 0 && (dlg.m_score.note.text[dlg.m_score.note.length - 1] != '@' ||
+                                      dlg.m_score.note.text[dlg.m_score.note.length] != '@'))
     return "the note text does not end with two \"@\"";
-  if (dlg.m_score.bars.count < 0 || dlg.m_score.bars.count > kMaxBars) return "bar count " + std::to_string(dlg.m_score.bars.count);
+  if (dlg.m_score.bars.count < 0 || dlg.m_score.bars.count > kMaxBars)
+    return "bar count " + std::to_string(dlg.m_score.bars.count);
   for (int i = 0; i < dlg.m_score.bars.count; ++i) {
-    if (dlg.m_score.bars.pos[i] < 0 || dlg.m_score.bars.pos[i] >= dlg.m_score.note.length || (i > 0 && dlg.m_score.bars.pos[i] <= dlg.m_score.bars.pos[i - 1]))
+    if (dlg.m_score.bars.pos[i] < 0 || dlg.m_score.bars.pos[i] >= dlg.m_score.note.length ||
+        (i > 0 && dlg.m_score.bars.pos[i] <= dlg.m_score.bars.pos[i - 1]))
       return "bar " + std::to_string(i) + " at position " + std::to_string(dlg.m_score.bars.pos[i]);
-    if (dlg.m_score.bars.usul[i] != 1 && dlg.m_score.bars.usul[i] != 2) return "bar " + std::to_string(i) + " of no usul";
+    if (dlg.m_score.bars.usul[i] != 1 && dlg.m_score.bars.usul[i] != 2)
+      return "bar " + std::to_string(i) + " of no usul";
   }
   if (dlg.m_cmbUsul1.GetCount() == 0) return "the first usul selector is empty";
   std::string finding = CheckSelector(dlg.m_cmbUsul1, dlg.m_score.bars.usul1, "the first usul selector");

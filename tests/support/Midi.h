@@ -7,7 +7,7 @@
 #include <vector>
 
 std::string Bytes(std::initializer_list<int> values);
-std::string Vlq(int value);  // a variable-length quantity
+std::string Vlq(int value);                              // a variable-length quantity
 std::string Hex(const unsigned char* bytes, int count);  // "06 99 2D", for messages
 
 struct Chunk {
@@ -21,9 +21,9 @@ std::vector<Chunk> Chunks(const std::string& file);
 struct TrackEvent {
   long time;
   int delta;
-  int status;      // 0x80..0xEF for channel events, 0xFF for meta events
-  int data1 = 0;   // key, controller, program, or the meta type
-  int data2 = 0;   // velocity, value, bend MSB
+  int status;        // 0x80..0xEF for channel events, 0xFF for meta events
+  int data1 = 0;     // key, controller, program, or the meta type
+  int data2 = 0;     // velocity, value, bend MSB
   int data1Lsb = 0;  // pitch bend: its least significant byte
 };
 // Decodes a track chunk's body; fails the test on a malformed delta or event, running status, data

@@ -41,7 +41,6 @@ std::vector<std::string> TempDir::Files() const {
   return names;
 }
 
-
 std::string DataPath(const std::string& name) { return std::string(NUV_TEST_DATA_DIR) + "/" + name; }
 
 void DialogSession::QueueRead(std::string_view bytes, const std::string& name) {

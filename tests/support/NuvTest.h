@@ -30,7 +30,6 @@ class TempDir {
 
 std::string DataPath(const std::string& name);  // a file in tests/data
 
-
 // The main dialog on a headless window system. Queue the user's actions on `user`, then Run():
 // the dialog opens (OnInitDialog), takes the actions in order and closes when they are done.
 // Checks meant for the open dialog go into user.Do(...).

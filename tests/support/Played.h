@@ -28,8 +28,8 @@ struct KudumStroke {
 struct PlayedPiece {
   bool written = false;  // a file reached the sequencer
   std::string file;
-  std::vector<MelodyNote> melody[2];  // the two instrument tracks; empty when a track stays empty
-  std::vector<KudumStroke> kudum[2];  // the two kudüm tracks
+  std::vector<MelodyNote> melody[2];   // the two instrument tracks; empty when a track stays empty
+  std::vector<KudumStroke> kudum[2];   // the two kudüm tracks
   std::vector<ShownMessage> messages;  // those the Play command showed
 };
 
