@@ -59,9 +59,16 @@ struct Device {
 Device s_device;
 MCIDEVICEID s_lastId = 0;
 
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
 MCIERROR LoadFluidSynth() {
   if (s_fluidLoaded) return 0;
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: of the library's many functions and its dozens of dependencies only a few are
+  // ever called, so binding them all at the first press only delays the sound.
+  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (!library) return MCIERR_CANNOT_LOAD_DRIVER;
   FluidApi api;
 #define NUV_FLUID_RESOLVE(name)                                           \
@@ -74,15 +81,18 @@ MCIERROR LoadFluidSynth() {
 #undef NUV_FLUID_RESOLVE
   s_fluid = api;
   s_fluidLoaded = true;
+  // FluidSynth loads a SoundFont's samples on an OpenMP team as large as the machine. The team's
+  // threads spin while they wait for their share, which costs far more processor time than the
+  // loading itself, and the loading takes longer too; one thread does it sooner. A team size set
+  // by the user in the environment is left as it is.
+  using SetThreadCount = void (*)(int);
+  if (!Setting("OMP_NUM_THREADS"))
+    if (const auto setThreads = reinterpret_cast<SetThreadCount>(dlsym(library, "omp_set_num_threads")))
+      setThreads(1);
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   s_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   s_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   return 0;
-}
-
-const char* Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
 }
 
 std::string CopySetting(const char* name) {
@@ -96,12 +106,19 @@ bool SetOrOwn(const char* name, const char* value, const std::string& own) {
   return s_fluid.fluid_settings_setstr(s_settings, name, value ? value : own.c_str()) == FLUID_OK;
 }
 
-// The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
+// The synthesizer with the SoundFont of the setting, made or loaded only when not there yet. All
+// of the SoundFont's samples are loaded at once (FluidSynth's dynamic sample loading would be
+// sooner by a few milliseconds, but reads the file again at each preset chosen, and FluidSynth
+// crashes when the file has gone meanwhile).
 MCIERROR StartSynthesizer() {
   if (!s_settings) {
     if (!(s_settings = s_fluid.new_fluid_settings())) return MCIERR_NO_SYNTHESIZER;
     s_ownDriver = CopySetting("audio.driver");
     s_ownAudioFile = CopySetting("audio.file.name");
+    // The player steps by the samples the synthesizer renders, not by a clock of its own: the first
+    // note is rendered exactly where it stands in the file, not behind the audio output's buffer,
+    // and an export runs as fast as the machine goes.
+    s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "sample");
   }
   if (!s_synth && !(s_synth = s_fluid.new_fluid_synth(s_settings))) return MCIERR_NO_SYNTHESIZER;
   const char* soundFont = Setting("NUV_SOUNDFONT");
@@ -270,9 +287,7 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
   if (MCIERROR error = LoadFluidSynth()) return error;
   if (MCIERROR error = StartSynthesizer()) return error;
 
-  // The player steps by the samples rendered, not by the clock, so the piece renders as fast as the
-  // machine goes. The file renderer writes what the synthesizer plays into the WAV file.
-  s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "sample");
+  // The file renderer writes what the synthesizer plays into the WAV file, as fast as the machine goes.
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.name", wavPath);
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
   fluid_player_t* player = s_fluid.new_fluid_player(s_synth);
@@ -300,6 +315,5 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
   if (renderer) s_fluid.delete_fluid_file_renderer(renderer);
   if (player) s_fluid.delete_fluid_player(player);
   s_fluid.fluid_synth_system_reset(s_synth);
-  s_fluid.fluid_settings_setstr(s_settings, "player.timing-source", "system");
   return error;
 }
