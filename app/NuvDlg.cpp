@@ -4,6 +4,9 @@
 #include <string>
 
 #include "AboutDlg.h"
+#include "AudioDlg.h"
+#include "platform/FileDialog.h"
+#include "platform/Settings.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
 
@@ -14,6 +17,8 @@ CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {
   m_kudumVolume = 0;
   m_tempo2 = 0;
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+  // A bar starts at a note, which takes 12 bytes at least; a stroke takes 8 at least.
+  m_timeline.Reserve(kTrackBufSize / 12 + 1, kTrackBufSize / 8);
 }
 
 void CNuvDlg::DoDataExchange(CDataExchange* pDX) {
@@ -51,6 +56,9 @@ BOOL CNuvDlg::OnInitDialog() {
       sysMenu->AppendMenu(MF_SEPARATOR);
       sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu.c_str());
     }
+    // Where the sound goes and what it is made of, remembered between runs.
+    sysMenu->AppendMenu(MF_STRING, IDM_AUDIO_OUTPUT, std::string(LoadResourceString(IDS_AUDIO_OUTPUT)).c_str());
+    sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, std::string(LoadResourceString(IDS_SOUNDFONT)).c_str());
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -72,9 +80,24 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
   if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
+  } else if ((id & 0xFFF0) == IDM_AUDIO_OUTPUT) {
+    CAudioDlg audio;
+    audio.DoModal();
+  } else if ((id & 0xFFF0) == IDM_SOUNDFONT) {
+    OnSoundFont();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }
+}
+
+// The SoundFont the synthesizer plays with, remembered; NUV_SOUNDFONT, when set, still goes first.
+void CNuvDlg::OnSoundFont() {
+  const std::string current = CurrentSettings().Value(kSoundFontSetting);
+  CFileDialog fileDialog(TRUE, "sf2", current.empty() ? nullptr : current.c_str(), OFN_HIDEREADONLY,
+                         "SoundFont (*.sf2;*.sf3)|*.sf2;*.sf3||");
+  if (fileDialog.DoModal() != IDOK) return;
+  if (!CurrentSettings().SetValue(kSoundFontSetting, fileDialog.GetPathName()))
+    MessageBox("Ayar kaydedilemedi.\n", "Nuv", MB_ICONERROR);
 }
 
 // While minimised, the dialog paints its icon in the middle of its client area.

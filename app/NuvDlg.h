@@ -13,10 +13,13 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
+#include "platform/mci/Mci.h"
+#include "render/PlayTimeline.h"
 #include "res/Resource.h"
 
 constexpr int kNoteTextSize = 1024;
@@ -82,12 +85,18 @@ class CNuvDlg : public CDialog {
   int m_kudumPos2 = 0;
   int m_kudumLen2 = 0;
 
+  // The last Play command's bars and kudüm strokes as they are played, and where the player is in
+  // them: the sequencer's position unless another source is set. The stop dialog shows both.
+  PlayTimeline m_timeline;
+  std::function<SequencerProgress()> m_playPosition;
+
   // Window and commands.
   BOOL OnInitDialog() override;
   void OnSysCommand(UINT id, LPARAM lParam);
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnInfo();
+  void OnSoundFont();
 
   // Reading a note file.
   void OnRead();
@@ -123,6 +132,7 @@ class CNuvDlg : public CDialog {
   struct PlayWalk {
     int pos = 0;        // position in m_noteText
     int melodyPos = 0;  // common end of track buffers 0 and 1
+    int melodyTick = 0; // where the next note or rest starts
     int kudumPos = 0;   // end of kudüm buffer 3 (buffer 2's is m_kudumPos2)
     int newBar = 1;     // the next note or rest opens a bar
     int ahengShift = 0;
@@ -136,6 +146,7 @@ class CNuvDlg : public CDialog {
   enum class WalkStep { Go, Finish, Stop };
 
   WalkStep PlayNote(PlayWalk& walk);
+  void NotePlayed(PlayWalk& walk, int ticks);
   WalkStep PlayAccidental(PlayWalk& walk);
   WalkStep PlayBarSymbol(PlayWalk& walk);
   WalkStep PlayKudumBar(PlayWalk& walk, int textPos, bool testRoom);

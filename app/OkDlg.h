@@ -1,19 +1,32 @@
-// COkDlg: the stop dialog. It waits while the piece plays; its one button ("&Tamam", Esc, Enter or
-// the close box) ends it, and with it the playback. Under the button it shows how far the piece has
-// got, elapsed and total time and a bar, and it stays open after the end until the user closes it.
+// COkDlg: the stop dialog, and the player's view. It waits while the piece plays; its one button
+// ("&Tamam", Esc, Enter or the close box) ends it, and with it the playback. Under the button it
+// follows the player: the usul of the bar now playing and its cycle with the stroke now sounding,
+// the bar as played of all bars played, elapsed and total time and a bar of progress. It stays open
+// after the end until the user closes it.
 #pragma once
 
+#include <functional>
+
 #include "platform/Dialog.h"
+#include "platform/MarkStrip.h"
 #include "platform/ProgressCtrl.h"
+#include "platform/mci/Mci.h"
+
+class PlayTimeline;
+
+// Where the player is; the sequencer's own report unless another source is given.
+using PlayPosition = std::function<SequencerProgress()>;
 
 class COkDlg : public CDialog {
  public:
-  explicit COkDlg(CWnd* parent = nullptr);
+  // `timeline` is the piece now playing, or nullptr to show only the time.
+  explicit COkDlg(const PlayTimeline* timeline = nullptr, PlayPosition position = {}, CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
 
-  // How often the progress is brought up to date while the piece plays.
+  // How often the view is brought up to date while the piece plays: often enough for the shortest
+  // strokes of a cycle at a lively tempo.
   static constexpr UINT kProgressTimer = 1;
-  static constexpr UINT kProgressMs = 250;
+  static constexpr UINT kProgressMs = 50;
 
  protected:
   void OnTimer(UINT_PTR id);
@@ -21,7 +34,15 @@ class COkDlg : public CDialog {
 
  private:
   void ShowProgress();
+  void ShowPlace(int tick, bool over);
+  void ShowText(CWnd& control, const char* text);
 
+  const PlayTimeline* m_timeline;
+  PlayPosition m_position;
+  int m_shownBar = -2;  // the bar whose cycle the strip holds
+  CWnd m_usul;
+  CMarkStrip m_cycle;
+  CWnd m_bar;
   CWnd m_time;
   CProgressCtrl m_progress;
 };

@@ -1,6 +1,7 @@
 // Playback: the MIDI file just written goes to the sequencer, and the stop dialog waits while it
 // plays. Closing the dialog closes the device, which stops the music; then the file is removed.
 #include <cstdio>
+#include <string>
 
 #include "OkDlg.h"
 #include "app/NuvDlg.h"
@@ -32,15 +33,18 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     }
     // The music goes on by itself until the user closes the dialog, over or not.
     if (!error) {
-      COkDlg stop;
+      COkDlg stop(&m_timeline, m_playPosition);
       stop.DoModal();
     }
     mciSendCommand(device, MCI_CLOSE, 0, 0);
   }
   std::remove(path);
-  // A device that fails is said so, rather than leaving the user waiting for music that never comes.
+  // A device that fails is said so, which one and why, rather than leaving the user waiting for
+  // music that never comes.
   if (error) {
-    MessageBox(kNoDevice, kPlayCaption, MB_ICONERROR);
+    char why[512];
+    mciGetErrorString(error, why, sizeof why);
+    MessageBox((std::string(kNoDevice) + why + "\n").c_str(), kPlayCaption, MB_ICONERROR);
     return static_cast<int>(error);
   }
   return 0;

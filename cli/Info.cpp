@@ -1,6 +1,8 @@
-// nuv-cli info: reads a note file as "&Oku" does and tells what the program made of it: time and
-// key signature, the bars and their measure values, the usul selectors, the second metronome.
-// With --json the same as one JSON object on stdout. Message boxes go to stderr as they are shown.
+// nuv-cli info: reads a note file as "&Oku" does and tells what the program made of it, as a
+// musician reads a piece: time and key signature by name, the bars in beats, the usuls that fit with
+// their strokes, the one chosen, and what looks like a slip in the bars; then the bar lines with their
+// measure values. With --json the dialog's fields as one JSON object on stdout. Message boxes go to
+// stderr as they are shown.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "Commands.h"
 #include "score/Symbols.h"
+#include "score/UsulCatalogue.h"
 
 namespace {
 
@@ -63,6 +66,144 @@ int MeasureValueOf(const CNuvDlg& dlg, int bar, CNuvDlg& scratch) {
   return dlg.m_barUsul[bar] == 1 ? scratch.m_usul1 : scratch.m_usul2;
 }
 
+// The note names of the key signature's steps, and the accidentals' Turkish names by code (the
+// position in kAccidentals; 0 alters nothing).
+constexpr const char* kStepNames[7] = {"mi", "fa", "sol", "la", "si", "do", "re"};
+constexpr const char* kAccidentalNames[9] = {
+    "",           "büyük mücenneb diyez", "küçük mücenneb diyez", "diyez", "koma diyez", "natürel",
+    "koma bemol", "bakiye bemol",         "bemol"};
+
+// "si bakiye bemol (b), do diyez (#)", or "none".
+std::string KeySignatureText(const CNuvDlg& dlg) {
+  std::string text;
+  for (int step = 0; step < 7; ++step) {
+    const int code = dlg.m_keySig[step];
+    if (code == 0) continue;
+    text += text.empty() ? "" : ", ";
+    text += kStepNames[step];
+    if (code > 0 && code <= 8)
+      text += std::string(" ") + kAccidentalNames[code] + " (" + kAccidentals[code - 1] + ")";
+    else
+      text += " with code " + std::to_string(code) + ", which alters nothing";
+  }
+  return text.empty() ? "none" : text;
+}
+
+// One kind of bar of the piece: the usul it belongs to (1 or 2), its beats, how many bars have it,
+// and the first of them: its number from 1 among all the bars, and the position of its bar line.
+struct BarKind {
+  int usul;
+  int beats;
+  int count = 0;
+  int firstBar = 0;
+  int firstPos = -1;
+};
+
+bool IsNoteOrRest(const CNuvDlg& dlg, int p) {
+  const char next = dlg.m_noteText[p + 1];
+  return SymbolIndex(dlg.m_noteText[p], kDurationSet) != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?');
+}
+
+// The bars of each usul the reading identified: bar entries that close a measure holding notes, as
+// the scanner closes them (a mark closes one only when a bar line follows it). Empty when the
+// identification failed, for then the bars fit no usul.
+std::vector<BarKind> BarKinds(const CNuvDlg& dlg, const Selector& usul1, const Selector& usul2) {
+  std::vector<BarKind> kinds;
+  if (usul1.entries.size() < 2 || dlg.m_usul1 < 0) return kinds;
+  kinds.push_back({1, UsulCatalogue[dlg.m_usul1].timeValue});
+  // A second kind of bar whose identification failed is counted, with no beats of an usul.
+  if (usul2.entries.size() >= 2 && dlg.m_usul2 >= 0)
+    kinds.push_back({2, UsulCatalogue[dlg.m_usul2].timeValue});
+  else if (usul2.entries.size() == 1)
+    kinds.push_back({2, -1});
+  int from = 0, bars = 0;
+  for (int bar = 0; bar < dlg.m_barCount; ++bar) {
+    const int pos = dlg.m_barPos[bar];
+    bool notes = false;
+    for (int p = from; p < pos && !notes; ++p) notes = IsNoteOrRest(dlg, p);
+    from = pos + 1;
+    bool closes = !IsMark(dlg.m_noteText[pos]);
+    if (!closes) {
+      int q = pos + 1;
+      while (q < dlg.m_noteLen && dlg.m_noteText[q] == '@') ++q;
+      closes = q < dlg.m_noteLen && SymbolIndex(dlg.m_noteText[q], kBarSet) != 0 &&
+               !(dlg.m_noteText[q] == '/' && dlg.m_meterNum > 16);
+    }
+    if (!notes || !closes) continue;
+    ++bars;
+    for (BarKind& kind : kinds)
+      if (kind.usul == dlg.m_barUsul[bar] && kind.count++ == 0) {
+        kind.firstBar = bars;
+        kind.firstPos = pos;
+      }
+  }
+  return kinds;
+}
+
+// Beats of the denominator as a musician writes them: "9/8".
+std::string Beats(const CNuvDlg& dlg, int beats) {
+  return std::to_string(beats) + "/" + std::to_string(dlg.m_meterDen);
+}
+
+// "8 ölçü, 9/8", and for a piece that changes its usul " and 4 ölçü, 3/4".
+std::string BarsText(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
+  std::string text;
+  for (const BarKind& kind : kinds)
+    text += (text.empty() ? "" : " and ") + std::to_string(kind.count) +
+            (kind.beats >= 0        ? " ölçü, " + Beats(dlg, kind.beats)
+             : kind.count == 1 ? std::string(" that fits no usul")
+                               : std::string(" that fit no usul"));
+  return text;
+}
+
+// What a musician should look at before playing: a single bar one beat shorter than the others,
+// which the reading takes for a change of usul; bars that do not fill the time signature.
+std::vector<std::string> Warnings(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
+  std::vector<std::string> warnings;
+  if (kinds.size() == 2 && kinds[1].beats > 0) {
+    for (int i = 0; i < 2; ++i) {
+      const BarKind &shorter = kinds[i], &other = kinds[1 - i];
+      if (shorter.count == 1 && shorter.beats + 1 == other.beats)
+        warnings.push_back("bar " + std::to_string(shorter.firstBar) + " (its bar line at " +
+                           std::to_string(shorter.firstPos) + " in the note line) holds " +
+                           Beats(dlg, shorter.beats) + ", one beat short of the others' " + Beats(dlg, other.beats) +
+                           ", and is read as a change of usul: check its durations if the usul does not change");
+    }
+  }
+  if (!kinds.empty() && kinds[0].beats != dlg.m_meterNum)
+    warnings.push_back("the bars hold " + Beats(dlg, kinds[0].beats) + ", " +
+                       (kinds[0].beats < dlg.m_meterNum ? "which does not fill" : "more than") +
+                       " the time signature " + std::to_string(dlg.m_meterNum) + "/" + std::to_string(dlg.m_meterDen) +
+                       ": the usuls offered are those of " + std::to_string(kinds[0].beats) + " beats");
+  return warnings;
+}
+
+// The strokes by their letter in the catalogue's patterns, as the kudüm plays them: the low drum
+// "düm", the high one "tek", both at once "tekâ"; in capitals when loud, a capital first letter for
+// a middle stroke, small letters when soft, "TEKÂ!" the loudest.
+struct StrokeName {
+  char letter;
+  const char* name;
+};
+constexpr StrokeName kStrokeNames[] = {
+    {'a', "DÜM"}, {'b', "Düm"}, {'c', "düm"},  {'z', "TEK"},   {'y', "Tek"},
+    {'x', "tek"}, {'k', "TEKÂ"}, {'h', "Tekâ"}, {'g', "TEKÂ!"},
+};
+
+// "DÜM 2 Düm 1 tek 1": each stroke with its beats, ½ and ¼ for the short ones.
+std::string StrokesText(std::string_view pattern) {
+  std::string text;
+  for (size_t i = 0; i + 1 < pattern.size(); i += 2) {
+    const char* name = "?";
+    for (const StrokeName& stroke : kStrokeNames)
+      if (stroke.letter == pattern[i]) name = stroke.name;
+    const char length = pattern[i + 1];
+    const std::string beats = length == '\'' ? "¼" : length == '!' ? "½" : std::string(1, length);
+    text += (text.empty() ? "" : " ") + std::string(name) + " " + beats;
+  }
+  return text;
+}
+
 std::string JsonInts(const int* values, int count) {
   std::string out = "[";
   for (int i = 0; i < count; ++i) out += (i ? "," : "") + std::to_string(values[i]);
@@ -100,29 +241,56 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"usulText2\":" + JsonString(seen.usul2.text);
   out += ",\"tempo2\":" + std::to_string(dlg.m_tempo2);
   out += ",\"messages\":" + messages;
+  // What the plain output tells a musician; beats -1 for bars that fit no usul.
+  const std::vector<BarKind> kinds = BarKinds(dlg, seen.usul1, seen.usul2);
+  out += ",\"keySignature\":" + JsonString(KeySignatureText(dlg));
+  std::string bars = "[";
+  for (const BarKind& kind : kinds)
+    bars += (bars.size() > 1 ? "," : "") + std::string("{\"usul\":") + std::to_string(kind.usul) +
+            ",\"count\":" + std::to_string(kind.count) + ",\"beats\":" + std::to_string(kind.beats) + "}";
+  out += ",\"bars\":" + bars + "]";
+  out += ",\"warnings\":" + JsonTexts(Warnings(dlg, kinds));
   out += ",\"title\":" + JsonString(seen.title);
   out += "}\n";
   std::fputs(out.c_str(), stdout);
 }
 
-void PrintSelector(const char* label, const Selector& selector) {
-  if (selector.entries.empty()) {
-    std::printf("%s: no entries\n", label);
-    return;
+// The usuls of one kind of bar, with their beats and strokes, the chosen one marked.
+void PrintUsuls(const CNuvDlg& dlg, const BarKind& kind, const Selector& selector) {
+  const int first = kind.usul == 1 ? dlg.m_usul1 : dlg.m_usul2;
+  std::printf("Usuls of %d beats%s:\n", kind.beats, kind.usul == 2 ? " (the second usul)" : "");
+  for (int i = 0; i + 1 < static_cast<int>(selector.entries.size()); ++i) {
+    const UsulEntry& usul = UsulCatalogue[first + i];
+    std::printf("  %s %s: %s\n", i == selector.current ? "*" : " ", selector.entries[i].c_str(),
+                StrokesText(usul.pattern).c_str());
   }
-  std::printf("%s:\n", label);
-  for (size_t i = 0; i < selector.entries.size(); ++i)
-    std::printf("  %s %s\n", static_cast<int>(i) == selector.current ? "*" : " ", selector.entries[i].c_str());
-  std::printf("  shown: %s\n", selector.text.c_str());
+}
+
+std::string ChosenText(const Selector& selector) {
+  const int last = static_cast<int>(selector.entries.size()) - 1;
+  return selector.current >= 0 && selector.current < last ? selector.entries[selector.current] : "none chosen";
 }
 
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
   std::printf("Title: %s\n", seen.title.c_str());
   std::printf("Time signature: %d/%d\n", dlg.m_meterNum, dlg.m_meterDen);
-  std::printf("Key signature: %d, alterations by step:", dlg.m_keyCount);
-  for (int i = 0; i < 7; ++i) std::printf(" %d", dlg.m_keySig[i]);
-  std::printf("\nBars: %d\n", dlg.m_barCount);
+  std::printf("Key signature: %s\n", KeySignatureText(dlg).c_str());
+  const std::vector<BarKind> kinds = BarKinds(dlg, seen.usul1, seen.usul2);
+  if (kinds.empty()) {
+    std::printf("Bars: fit no usul\n");
+  } else {
+    std::printf("Bars: %s\n", BarsText(dlg, kinds).c_str());
+    PrintUsuls(dlg, kinds[0], seen.usul1);
+    const bool second = kinds.size() > 1 && kinds[1].beats > 0;
+    if (second) PrintUsuls(dlg, kinds[1], seen.usul2);
+    std::printf("Usul: %s", ChosenText(seen.usul1).c_str());
+    if (second)
+      std::printf("; second usul: %s, at %u quarters a minute", ChosenText(seen.usul2).c_str(), dlg.m_tempo2);
+    std::printf("\n");
+  }
+  for (const std::string& warning : Warnings(dlg, kinds)) std::printf("Warning: %s\n", warning.c_str());
+  std::printf("Bar lines: %d\n", dlg.m_barCount);
   CNuvDlg scratch;
   for (int bar = 0; bar < dlg.m_barCount; ++bar) {
     const int value = MeasureValueOf(dlg, bar, scratch);
@@ -132,9 +300,6 @@ void PrintText(const CliSession& session, const Seen& seen) {
     else
       std::printf("measure value %d\n", value);
   }
-  PrintSelector("Usul 1", seen.usul1);
-  PrintSelector("Usul 2", seen.usul2);
-  std::printf("Second metronome: %u\n", dlg.m_tempo2);
 }
 
 int RunInfo(int argc, char** argv) {

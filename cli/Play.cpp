@@ -2,11 +2,13 @@
 // the options as a user would, and press "&Nuv". render captures the MIDI file the Play command
 // writes into OUT and plays nothing; play plays it, with the stop dialog as a prompt in the terminal.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -22,10 +24,10 @@ namespace {
 
 constexpr std::string_view kRenderUsage =
     "nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav] [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N]";
+    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -47,6 +49,7 @@ struct PlayRequest {
   const char* path = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
+  const char* gain = nullptr;  // the synthesizer's, not a control's
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
 
   bool Given(std::string_view name) const {
@@ -72,6 +75,10 @@ bool ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
     };
     if (render && (argument == "-o" || argument == "--wav")) {
       if (!((argument == "-o" ? request.out : request.wav) = takeValue())) return false;
+      continue;
+    }
+    if (argument == "--gain") {
+      if (!(request.gain = takeValue())) return false;
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
@@ -135,9 +142,41 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
 
+std::string Text(const HeadlessWindowSystem& user, int controlId) {
+  const HWND control = user.Control(controlId);
+  return control ? control->text : std::string();
+}
+
+// The stop dialog's view on one line: the usul and its cycle as letters, the stroke now sounding in
+// brackets (or the line that says no kudüm is heard), the bar and the time; cut to `columns`.
+std::string ViewLine(const HeadlessWindowSystem& user, int columns) {
+  std::string line = "\r ";
+  const auto add = [&line](const std::string& part) {
+    if (!part.empty()) line += " " + part + " ";
+  };
+  add(Text(user, IDC_PLAY_USUL));
+  add(HeadlessWindowSystem::StripText(user.Control(IDC_PLAY_CYCLE)));
+  add(Text(user, IDC_PLAY_BAR));
+  add(Text(user, IDC_PLAY_TIME));
+  // Columns are characters, not bytes: the bytes that continue a UTF-8 character take none.
+  int shown = 0;
+  size_t end = 1;
+  for (; end < line.size(); ++end) {
+    if ((static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) continue;
+    if (++shown > columns - 1) break;
+  }
+  line.resize(end);
+  return line + "\x1b[K";  // the rest of a longer line before it goes
+}
+
+int TerminalColumns() {
+  winsize size = {};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
 // The stop dialog as a terminal prompt: Enter stops. While waiting, the dialog's timer runs, and
-// one line shows what the dialog shows under its button, the time and the bar, when stderr is a
-// terminal. With no terminal input (end of file), it waits for the end of the piece instead.
+// one line shows what the dialog shows under its button, when stderr is a terminal. With no
+// terminal input (end of file), it waits for the end of the piece instead.
 void PromptToStop(HeadlessWindowSystem& user) {
   if (!user.TopWindow() || user.TopWindow()->id != IDD_OK_DIALOG) return;  // the piece did not get that far
   const bool showProgress = isatty(STDERR_FILENO);
@@ -146,11 +185,8 @@ void PromptToStop(HeadlessWindowSystem& user) {
   std::string shown;
   for (;;) {
     const int nextTimerMs = user.FireDueTimers();
-    const HWND time = user.Control(IDC_PLAY_TIME), bar = user.Control(IDC_PLAY_PROGRESS);
-    if (showProgress && time && bar && bar->rangeUpper > bar->rangeLower) {
-      constexpr int kWidth = 30;
-      const int done = kWidth * (bar->position - bar->rangeLower) / (bar->rangeUpper - bar->rangeLower);
-      const std::string line = "\r  " + time->text + "  [" + std::string(done, '#') + std::string(kWidth - done, '.') + "]";
+    if (showProgress) {
+      const std::string line = ViewLine(user, TerminalColumns());
       if (line != shown) {
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -162,7 +198,7 @@ void PromptToStop(HeadlessWindowSystem& user) {
       if (over) break;
       over = true;
     }
-    const int waitMs = nextTimerMs >= 0 ? std::min(nextTimerMs, 250) : 250;
+    const int waitMs = nextTimerMs >= 0 ? std::min(nextTimerMs, 50) : 50;
     pollfd in = {STDIN_FILENO, POLLIN, 0};
     if (input && poll(&in, 1, waitMs) > 0) {
       char line[256];
@@ -178,6 +214,21 @@ void PromptToStop(HeadlessWindowSystem& user) {
   user.Press(IDCANCEL);
 }
 
+// The gain of --gain, or else of NUV_GAIN, checked before anything is read: one that is no gain is
+// refused with the range it takes. Sets the sequencer's gain from --gain.
+bool CheckGain(const char* option) {
+  const char* name = option ? "--gain" : "NUV_GAIN";
+  const char* value = option ? option : std::getenv("NUV_GAIN");
+  if (!value || (!option && !*value)) return true;  // an empty NUV_GAIN is no setting, as the sequencer reads it
+  double gain = 0;
+  if (!ParseGain(value, &gain)) {
+    std::fprintf(stderr, "nuv-cli: %s takes a number from %g to %g, not \"%s\"\n", name, kMinGain, kMaxGain, value);
+    return false;
+  }
+  if (option) SetSequencerGain(gain);
+  return true;
+}
+
 // The rendering's progress line; `context` keeps the piece's length, for the line at the end.
 void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   *static_cast<int*>(context) = totalMs;
@@ -191,6 +242,7 @@ int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
   if (!ParseArguments(argc, argv, render, request)) return UsageError(usage);
+  if (!CheckGain(request.gain)) return kExitUsage;
 
   CliSession session;
   bool optionsOk = true;

@@ -7,7 +7,7 @@
 
 #include "Afx.h"
 
-enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon, ProgressBar };
+enum class ControlKind { PushButton, DefPushButton, Label, Edit, ComboBox, Icon, ProgressBar, MarkStrip };
 
 // Styles that change behaviour; the rest of a control's look is the window system's.
 enum ControlStyle : unsigned {

@@ -21,6 +21,7 @@ WindowKind KindOf(ControlKind kind) {
     case ControlKind::ComboBox: return WindowKind::ComboBox;
     case ControlKind::Icon: return WindowKind::Picture;
     case ControlKind::ProgressBar: return WindowKind::ProgressBar;
+    case ControlKind::MarkStrip: return WindowKind::MarkStrip;
   }
   return WindowKind::Label;
 }

@@ -13,7 +13,21 @@ class CWnd;
 struct DialogTemplate;
 struct ControlTemplate;
 
-enum class WindowKind { Dialog, PushButton, Label, Edit, ComboBox, Picture, ProgressBar };
+enum class WindowKind { Dialog, PushButton, Label, Edit, ComboBox, Picture, ProgressBar, MarkStrip };
+
+// Where a mark of a strip stands across it: in its lower row, its upper row, or over both.
+enum class MarkRow { Lower, Upper, Both };
+
+// One mark of a strip of marks, at `start` along the strip and `length` long, in units of the
+// strip's span; the heavier it is (0 to 127), the larger it is drawn. `letter` stands for it where
+// the strip is shown as text.
+struct StripMark {
+  int start = 0, length = 0;
+  MarkRow row = MarkRow::Lower;
+  int weight = 0;
+  char letter = ' ';
+  bool operator==(const StripMark&) const = default;
+};
 
 struct MenuItem {
   UINT flags = MF_STRING;
@@ -29,6 +43,8 @@ struct WindowState {
   int curSel = -1;  // current entry of a combo box, -1 for none
   int selStart = 0, selEnd = 0;  // selected characters of an edit field
   int rangeLower = 0, rangeUpper = 100, position = 0;  // a progress bar
+  std::vector<StripMark> marks;  // a strip of marks, over `span` units, with one of them lit or none
+  int span = 0, litMark = -1;
   bool enabled = true;
   bool iconic = false;  // a dialog that is minimised
   HICON bigIcon = nullptr, smallIcon = nullptr;  // a dialog's icons, or a picture's image
@@ -48,7 +64,7 @@ struct WindowState {
 };
 
 // What a change in the model touched, so that a view can redraw just that.
-enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu, Position };
+enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu, Position, Marks };
 
 // Creates the window of a dialog template: the dialog with its controls and list entries absent.
 std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "PlayTimeline.h"
 #include "TrackEncoder.h"
 #include "app/NuvDlg.h"
 #include "score/UsulCatalogue.h"
@@ -95,6 +96,21 @@ class StrokeTimer {
     stroke->gap = gap < length ? gap : length;
     stroke->sounding = length - stroke->gap;
     return true;
+  }
+
+  // The strokes of `pattern` as they sound, onto the bar opened last in `timeline`: each with its
+  // length, its drum or drums and its force.
+  void Record(const char* pattern, int length, PlayTimeline& timeline) const {
+    for (int i = 0; i + 1 < length; i += 2) {
+      const int l = kStrokeTables.letter[static_cast<unsigned char>(pattern[i])];
+      Stroke stroke;
+      if (!StrokeOf(pattern[i], pattern[i + 1], 3, &stroke)) continue;
+      const StrokeLetter& found = kStrokeLetters[l - 1];
+      const StrokeKind kind = found.key2 != found.key3 ? StrokeKind::Both
+                              : found.key3 == kLowTom ? StrokeKind::Dum
+                                                      : StrokeKind::Tek;
+      timeline.AddStroke(stroke.gap + stroke.sounding, kind, found.velocity);
+    }
   }
 
   // Bytes the strokes of `pattern` take in `buffer`.
@@ -194,16 +210,20 @@ int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
 
   const char* pattern = UsulCatalogue[index].pattern.data();
   const int length = static_cast<int>(UsulCatalogue[index].pattern.size());
+  const StrokeTimer timer(m_unitTicks, m_meterDen);
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
   if (IsLastCycle(pattern, length, m_unitTicks, m_meterDen)) {
     if (!FitsFrom(m_kudumPos2, s_cycle.size[0]) || !FitsFrom(kudumPos, s_cycle.size[1])) return -1;
     std::memcpy(m_trackBuf[2] + m_kudumPos2, s_cycle.bytes[0], static_cast<size_t>(s_cycle.size[0]));
     std::memcpy(m_trackBuf[3] + kudumPos, s_cycle.bytes[1], static_cast<size_t>(s_cycle.size[1]));
     m_kudumPos2 += s_cycle.size[0];
+    m_timeline.SetBarUsul(static_cast<int>(index));
+    timer.Record(pattern, length, m_timeline);
     return kudumPos + s_cycle.size[1];
   }
-  const StrokeTimer timer(m_unitTicks, m_meterDen);
   if (!timer.FitFrom(m_kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
+  m_timeline.SetBarUsul(static_cast<int>(index));
+  timer.Record(pattern, length, m_timeline);
   const int start2 = m_kudumPos2;
   m_kudumPos2 = timer.Put(m_trackBuf[2], m_kudumPos2, pattern, length, 2);
   const int end = timer.Put(m_trackBuf[3], kudumPos, pattern, length, 3);

@@ -1,5 +1,6 @@
 // The Play command: one walk over the note text in playing order that renders every note and rest
 // for both instruments, a kudüm cycle at every bar line, and then writes and plays the MIDI file.
+#include <climits>
 #include <cstdint>
 
 #include "app/NuvDlg.h"
@@ -69,6 +70,7 @@ void CNuvDlg::OnPlay() {
   m_unitTicks = 15;
   m_kudumPos2 = 0;
   s_usulSection = 0;
+  m_timeline.Clear();
 
   WalkStep step = WalkStep::Go;
   while (step == WalkStep::Go && walk.pos < m_noteLen) {
@@ -137,6 +139,7 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
       if (!SwitchUsulSection(walk.pos)) return WalkStep::Stop;
       walk.newBar = 0;
     }
+    NotePlayed(walk, m_unitTicks * kDurationUnits[t]);
     walk.melodyPos = WriteNotePair(m_unitTicks * kDurationUnits[t], 0, 0, 0, walk.melodyPos);
     if (walk.melodyPos < 0 || walk.melodyPos > kRestLimit) return StopWith(kTooBig, kPlayCaption);
     return WalkStep::Go;
@@ -186,9 +189,18 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
   const int key0 = walk.sel1 == 0 || walk.sel1 == 6 ? key - 12 : key;  // the "(pes)" entries
   const int key1 = walk.sel2 == 1 || walk.sel2 == 6 ? key - 12 : key;
 
+  NotePlayed(walk, ticks);
   walk.melodyPos = WriteNotePair(ticks, key0, key1, bend, walk.melodyPos);
   if (walk.melodyPos < 0 || walk.melodyPos > kNoteLimit) return StopWith(kTooBig, kPlayCaption);
   return WalkStep::Go;
+}
+
+// A note or rest of `ticks` goes into the timeline: the first one after a bar's kudüm cycle (or the
+// first of all) opens the next bar as it is played.
+void CNuvDlg::NotePlayed(PlayWalk& walk, int ticks) {
+  if (m_kudumDone) m_timeline.OpenBar(walk.melodyTick);
+  // The second metronome can make units long enough for the sum to leave an int: it stays at the end.
+  if (ticks > 0) walk.melodyTick = ticks > INT_MAX - walk.melodyTick ? INT_MAX : walk.melodyTick + ticks;
 }
 
 // An accidental holds for its note step, in every octave, until the next bar symbol. It must stand

@@ -127,6 +127,7 @@ void CNuvDlg::WriteMidiFile() {
   // has a second usul.
   bool kudumOn = usul1Sel < usul1Count - 1;
   if (m_usul2 >= 0 && usul2Sel >= usul2Count - 1) kudumOn = false;
+  m_timeline.SetKudumHeard(kudumOn);
 
   // A selector with no current entry (the user typed into it) has no program: its track stays
   // empty, as with "saz yok".

@@ -60,18 +60,33 @@ constexpr std::array<ControlTemplate, 3> kAboutControls = {{
     {IDOK, ControlKind::DefPushButton, "OK", 178, 7, 50, 14, kButton},
 }};
 
-// Under the button, how far the piece has got.
-constexpr std::array<ControlTemplate, 3> kOkControls = {{
-    {IDCANCEL, ControlKind::PushButton, "&Tamam", 68, 40, 50, 14, kButton},
-    {IDC_PLAY_TIME, ControlKind::Label, "", 10, 62, 167, 8, kCenter},
-    {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 74, 167, 10, 0},
+// Under the button, the player's view: the usul of the bar now playing and its cycle with the
+// stroke now sounding, the bar, the time and how far the piece has got. The dialog is wide enough for
+// its whole caption, with the button in the middle.
+constexpr std::array<ControlTemplate, 6> kOkControls = {{
+    {IDCANCEL, ControlKind::PushButton, "&Tamam", 115, 40, 50, 14, kButton},
+    {IDC_PLAY_USUL, ControlKind::Label, "", 10, 62, 260, 8, kCenter},
+    {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 72, 260, 20, 0},
+    {IDC_PLAY_BAR, ControlKind::Label, "", 10, 96, 260, 8, kCenter},
+    {IDC_PLAY_TIME, ControlKind::Label, "", 10, 106, 260, 8, kCenter},
+    {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 118, 260, 10, 0},
 }};
 
-constexpr std::array<DialogTemplate, 3> kDialogs = {{
+// The sound output: FluidSynth's drivers, its own choice first.
+constexpr std::array<ControlTemplate, 5> kAudioControls = {{
+    {IDC_STATIC, ControlKind::Label, "Ses cikisi (FluidSynth sürücüsü) :", 10, 10, 150, 8, 0},
+    {IDC_AUDIO_DRIVER, ControlKind::ComboBox, "", 10, 22, 150, 100, kVScroll | kTabStop},
+    {IDC_AUDIO_NOTE, ControlKind::Label, "", 10, 40, 215, 8, 0},
+    {IDOK, ControlKind::DefPushButton, "&Tamam", 120, 56, 50, 14, kButton},
+    {IDCANCEL, ControlKind::PushButton, "&Vazgec", 175, 56, 50, 14, kButton},
+}};
+
+constexpr std::array<DialogTemplate, 4> kDialogs = {{
     {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, kMainControls},
     {IDD_ABOUTBOX, "About Nuv", "MS Sans Serif", 8, 235, 55, false, kAboutControls},
-    {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 187, 95, false,
+    {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 280, 136, false,
      kOkControls},
+    {IDD_AUDIO_DIALOG, "Nuv: Ses cikisi", "MS Sans Serif", 8, 235, 78, false, kAudioControls},
 }};
 
 constexpr VersionInfo kVersion = {"1, 0, 0, 1", "1, 0, 0, 1", "Nuv MFC Application",
@@ -86,7 +101,12 @@ const DialogTemplate* FindDialogTemplate(int id) {
 }
 
 std::string_view LoadResourceString(UINT id) {
-  return id == IDS_ABOUTBOX ? "&About Nuv..." : "";
+  switch (id) {
+    case IDS_ABOUTBOX: return "&About Nuv...";
+    case IDS_AUDIO_OUTPUT: return "Ses &cikisi...";
+    case IDS_SOUNDFONT: return "&SoundFont...";
+    default: return "";
+  }
 }
 
 const VersionInfo& ResourceVersionInfo() { return kVersion; }

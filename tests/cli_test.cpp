@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,27 +43,32 @@ const std::vector<JsonCase> kJsonCases = {
      R"j({"keyCount":1,"keySig":[0,7,0,0,3,0,0,0],"meterNum":9,"meterDen":8,"noteLen":39,"barPos":[18,37],)j"
      R"j("barUsul":[1,1],"usul1":10,"usul2":-1,"usulList1":["Aksak (Cifte Sofyan)","Evfer","Raks aksagi","Oynak",)j"
      R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seciniz",)j"
-     R"j("usulText2":"","tempo2":0,"messages":[],"title":"Nuv - nine-eighths.nta"})j"
+     R"j("usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("keySignature":"fa bakiye bemol (b), si diyez (#)","bars":[{"usul":1,"count":2,"beats":9}],)j"
+     R"j("warnings":[],"title":"Nuv - nine-eighths.nta"})j"
      "\n",
      ""},
     {"four-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":17,"barPos":[8,15],)j"
      R"j("barUsul":[1,1],"usul1":2,"usul2":-1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
-     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"","tempo2":0,"messages":[],"title":"Nuv - four-four.nta"})j"
+     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4}],"warnings":[],"title":"Nuv - four-four.nta"})j"
      "\n",
      ""},
     {"two-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":13,"barPos":[4,11],)j"
      R"j("barUsul":[1,1],"usul1":0,"usul2":-1,"usulList1":["Nîm Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
      R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
-     R"j("title":"Nuv - two-four.nta"})j"
+     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":2}],"warnings":[],"title":"Nuv - two-four.nta"})j"
      "\n",
      ""},
     {"two-usuls.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":33,"barPos":[8,17,24,31],)j"
      R"j("barUsul":[1,1,2,2],"usul1":2,"usul2":1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Semâî",)j"
      R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî","tempo2":90,)j"
-     R"j("messages":[],"title":"Nuv - two-usuls.nta"})j"
+     R"j("messages":[],)j"
+     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4},{"usul":2,"count":2,"beats":3}],)j"
+     R"j("warnings":[],"title":"Nuv - two-usuls.nta"})j"
      "\n",
      ""},
     {"message-a.nta", 1,
@@ -71,7 +77,7 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \n)j"
      R"j(var. Lütfen yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden )j"
-     R"j(farkli)"}],"title":"Nuv - message-a.nta"})j"
+     R"j(farkli)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta"})j"
      "\n",
      "Nuv: Nota oku: Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen "
      "yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden farkli)\n"},
@@ -80,7 +86,7 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
      R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)"}],)j"
-     R"j("title":"Nuv - message-b.nta"})j"
+     R"j("keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-b.nta"})j"
      "\n",
      "Nuv: Nota oku: Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)\n"},
     {"message-c.nta", 1,
@@ -89,7 +95,8 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen )j"
      R"j(yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)"}],)j"
-     R"j("title":"Nuv - message-c.nta"})j"
+     R"j("keySignature":"none","bars":[{"usul":1,"count":1,"beats":4},{"usul":2,"count":1,"beats":-1}],)j"
+     R"j("warnings":[],"title":"Nuv - message-c.nta"})j"
      "\n",
      "Nuv: Nota oku: Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz "
      "veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)\n"},
@@ -107,27 +114,113 @@ TEST_P(InfoJsonTest, PrintsWhatTheDialogMadeOfTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, InfoJsonTest, testing::ValuesIn(kJsonCases));
 
-TEST(Info, TellsTheBarsAndTheSelectors) {
+TEST(Info, TellsTheBarsAndTheUsulsAsAMusicianReadsThem) {
   const CliResult result = RunCli({"info", DataPath("nine-eighths.nta")});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
             "Title: Nuv - nine-eighths.nta\n"
             "Time signature: 9/8\n"
-            "Key signature: 1, alterations by step: 0 7 0 0 3 0 0\n"
-            "Bars: 2\n"
+            "Key signature: fa bakiye bemol (b), si diyez (#)\n"
+            "Bars: 2 ölçü, 9/8\n"
+            "Usuls of 9 beats:\n"
+            "    Aksak (Cifte Sofyan): DÜM 2 Düm 1 tek 1 DÜM 2 Tek 2 tek 1\n"
+            "    Evfer: DÜM 2 Düm 1 tek 1 DÜM 2 tek 1 Tek 2\n"
+            "    Raks aksagi: DÜM 2 Tek 3 DÜM 2 tek 2\n"
+            "    Oynak: DÜM 1 Tek 1 tek 1 DÜM 2 Tek 2 tek 2\n"
+            "    Mürekeb Semâî: DÜM 3 Tek 3 tek 3\n"
+            "Usul: none chosen\n"
+            "Bar lines: 2\n"
             "  entry 0 at 18: usul 1, measure value 144\n"
-            "  entry 1 at 37: usul 1, measure value 144\n"
-            "Usul 1:\n"
-            "    Aksak (Cifte Sofyan)\n"
-            "    Evfer\n"
-            "    Raks aksagi\n"
-            "    Oynak\n"
-            "    Mürekeb Semâî\n"
-            "  * Kudüm yok\n"
-            "  shown: Listeden seciniz\n"
-            "Usul 2: no entries\n"
-            "Second metronome: 0\n");
+            "  entry 1 at 37: usul 1, measure value 144\n");
+}
+
+// The summary at the head of the plain output: key signature by name, the bars of each usul in
+// beats, the usuls that fit with their strokes, the one chosen, and the warnings.
+TEST(Info, TellsAMusicianWhatToLookAt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> keySig;
+    int meterNum, meterDen;
+    std::string text;
+    std::string summary;  // from "Key signature" up to "Bar lines"
+  };
+  const std::vector<Case> cases = {
+      {"EveryAccidentalByName", {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {8, 13}}, 2, 4, "4d4r|4m4f|",
+       "Key signature: mi büyük mücenneb diyez ($), fa küçük mücenneb diyez (*), sol diyez (#), la koma diyez (+), "
+       "si koma bemol (-), do bakiye bemol (b), re bemol (B)\n"
+       "Bars: 2 ölçü, 2/4\n"
+       "Usuls of 2 beats:\n"
+       "  * Nîm Sofyan: DÜM 1 tek 1\n"
+       "Usul: Nîm Sofyan\n"},
+      {"TwoUsulsBothChosen", {{0, 0}}, 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|4S4L4T|",
+       "Key signature: none\n"
+       "Bars: 2 ölçü, 4/4 and 2 ölçü, 3/4\n"
+       "Usuls of 4 beats:\n"
+       "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
+       "Usuls of 3 beats (the second usul):\n"
+       "  * Semâî: DÜM 1 Tek 1 tek 1\n"
+       "Usul: Sofyan; second usul: Semâî, at 90 quarters a minute\n"},
+      // Bar lines with no notes before them, a repeat's and a mark's, are no bars.
+      {"OneBarOneBeatShort", {{0, 0}}, 4, 4, "{4D4R4M4F|4S4L4T|4D4R4M4F}\xAB|4D4R4M4F|",
+       "Key signature: none\n"
+       "Bars: 3 ölçü, 4/4 and 1 ölçü, 3/4\n"
+       "Usuls of 4 beats:\n"
+       "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
+       "Usuls of 3 beats (the second usul):\n"
+       "  * Semâî: DÜM 1 Tek 1 tek 1\n"
+       "Usul: Sofyan; second usul: Semâî, at 90 quarters a minute\n"
+       "Warning: bar 2 (its bar line at 16 in the note line) holds 3/4, one beat short of the others' 4/4, and is "
+       "read as a change of usul: check its durations if the usul does not change\n"},
+      {"BarsShortOfTheTimeSignature", {{0, 0}}, 4, 4, "4d4r4m|4d4r4m|",
+       "Key signature: none\n"
+       "Bars: 2 ölçü, 3/4\n"
+       "Usuls of 3 beats:\n"
+       "  * Semâî: DÜM 1 Tek 1 tek 1\n"
+       "Usul: Semâî\n"
+       "Warning: the bars hold 3/4, which does not fill the time signature 4/4: the usuls offered are those of 3 "
+       "beats\n"},
+      {"BarsLongerThanTheTimeSignature", {{0, 0}}, 2, 4, "4d4r4m4f|4d4r4m4f|",
+       "Key signature: none\n"
+       "Bars: 2 ölçü, 4/4\n"
+       "Usuls of 4 beats:\n"
+       "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
+       "Usul: Sofyan\n"
+       "Warning: the bars hold 4/4, more than the time signature 2/4: the usuls offered are those of 4 beats\n"},
+      {"FitsNoUsul", {{0, 0}}, 1, 4, "4d|4r|",
+       "Key signature: none\n"
+       "Bars: fit no usul\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFile(c.keySig, c.meterNum, c.meterDen, c.text))});
+    const size_t from = result.out.find("Key signature: "), to = result.out.find("Bar lines: ");
+    ASSERT_NE(from, std::string::npos) << result.out;
+    ASSERT_NE(to, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(from, to - from), c.summary);
+  }
+}
+
+// Strokes of every kind, and those shorter than a beat: loud, middle and soft on each drum and on both.
+TEST(Info, TellsTheStrokesOfEveryKind) {
+  const struct {
+    int meterNum;
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {16, "1d1r1m1f|1d1r1m1f|",
+       "    Nîm Hafîf: DÜM 1 tek 1 TEK 2 DÜM 1 tek 1 TEK 2 DÜM 1 tek 1 Düm 1 düm 1 TEK 1 TEKÂ! 1 Düm ½ tek ½ "
+       "düm ½ tek ½\n"},
+      {12, "1d1r1m|1d1r1m|", "    Nîm Çember: Düm 2 DÜM 1 tek 1 DÜM 2 Tek 2 Tekâ 2 Düm 1 tek 1\n"},
+      {18, "1d1r1m1f2s|1d1r1m1f2s|", "    Nîm Devir: DÜM 2 Düm 2 tek 2 DÜM 2 Düm 2 TEK 2 TEKÂ 2 DÜM 1 tek 1 Düm 1 tek 1\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFile({{0, 0}}, c.meterNum, 4, c.text))});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+  }
 }
 
 // Each bar entry with the measure value the scanner gave it, also where the piece fails.
@@ -140,12 +233,12 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   };
   const std::vector<Case> cases = {
       {"TwoUsuls", 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|",
-       "Bars: 3\n"
+       "Bar lines: 3\n"
        "  entry 0 at 8: usul 1, measure value 128\n"
        "  entry 1 at 15: usul 2, measure value 96\n"
        "  entry 2 at 24: usul 1, measure value 128\n"},
       {"LeadingBarLineAndMarks", 2, 4, "|4D4R|\xAB" "4M4F\xBB|4D|",
-       "Bars: 6\n"
+       "Bar lines: 6\n"
        "  entry 0 at 0: usul 1, no measure yet\n"
        "  entry 1 at 5: usul 1, measure value 64\n"
        "  entry 2 at 6: usul 1, measure value 64\n"
@@ -153,17 +246,17 @@ TEST(Info, TellsEachBarItsMeasureValue) {
        "  entry 4 at 12: usul 1, measure value 64\n"
        "  entry 5 at 15: usul 2, measure value 32\n"},
       {"ToCodaClosesBeforeTheNewValue", 4, 4, "4D|2D\xBB|4D|",
-       "Bars: 4\n"
+       "Bar lines: 4\n"
        "  entry 0 at 2: usul 1, measure value 32\n"
        "  entry 1 at 5: usul 2, measure value 64\n"
        "  entry 2 at 6: usul 2, measure value 64\n"
        "  entry 3 at 9: usul 1, measure value 32\n"},
       {"TripletOverABarLine", 4, 4, "(4D4R|4M3)|",
-       "Bars: 2\n"
+       "Bar lines: 2\n"
        "  entry 0 at 5: usul 1, measure value 42\n"
        "  entry 1 at 10: usul 2, measure value 21\n"},
       {"StoppedAtAThirdValue", 4, 4, "2D|4D|2D|8D|",
-       "Bars: 3\n"
+       "Bar lines: 3\n"
        "  entry 0 at 2: usul 1, measure value 64\n"
        "  entry 1 at 5: usul 2, measure value 32\n"
        "  entry 2 at 8: usul 1, measure value 64\n"},
@@ -171,11 +264,9 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   for (const Case& c : cases) {
     TempDir dir;
     const CliResult result = RunCli({"info", dir.Write("piece.nta", NoteFile({{0, 0}}, c.meterNum, c.meterDen, c.text))});
-    const size_t from = result.out.find("Bars: ");
-    const size_t to = result.out.find("Usul 1");
+    const size_t from = result.out.find("Bar lines: ");
     ASSERT_NE(from, std::string::npos) << c.name;
-    ASSERT_NE(to, std::string::npos) << c.name;
-    EXPECT_EQ(result.out.substr(from, to - from), c.bars) << c.name;
+    EXPECT_EQ(result.out.substr(from), c.bars) << c.name;
   }
 }
 
@@ -343,8 +434,8 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   EXPECT_LT(seconds, 4.0);
   const Wav sound = ReadWav(wav);
   ASSERT_TRUE(sound.ok);
-  EXPECT_GE(sound.Seconds(), 10.0);  // the notes, the closing rest, and the sound dying away
-  EXPECT_LT(sound.Seconds(), 14.0);
+  EXPECT_GE(sound.Seconds(), 8.0);  // the notes and their sound dying away, not the closing rest
+  EXPECT_LE(sound.Seconds(), 9.5);
   EXPECT_GT(sound.Peak(0.0, 1.0), 1000);
   EXPECT_GT(sound.Peak(7.0, 8.0), 1000);
   EXPECT_FALSE(ReadFileBytes(mid).empty());
@@ -367,16 +458,59 @@ TEST(Render, ExamplesGiveAWavAsLongAsThePiece) {
         RunCli({"render", std::string(NUV_SOURCE_DIR "/examples/") + example, "-o", mid, "--wav", wav, "--usul1", "0"});
     ASSERT_EQ(result.status, 0) << result.err;
     const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(mid));
-    // One tempo for the whole file: the metronome of 90 quarter notes, 240 ticks each.
-    const long ticks = std::max(TotalTicks(piece.melody[0]), TotalTicks(piece.kudum[0]));
+    // One tempo for the whole file: the metronome of 90 quarter notes, 240 ticks each. The music
+    // ends with the melody, before its closing rest of a whole note, and so does the kudüm.
+    const long ticks = TotalTicks(piece.melody[0]) - 960;
+    EXPECT_LE(TotalTicks(piece.kudum[0]), ticks);
     const double seconds = ticks / 240.0 * 60 / 90;
     ASSERT_GT(seconds, 10.0);
     const Wav sound = ReadWav(wav);
     ASSERT_TRUE(sound.ok);
-    EXPECT_GE(sound.Seconds(), seconds - 0.05);
-    EXPECT_LT(sound.Seconds(), seconds + 2.5) << "longer than the piece and its last notes dying away";
+    EXPECT_GE(sound.Seconds(), seconds);
+    EXPECT_LE(sound.Seconds(), seconds + 1.5) << "longer than the piece and its last notes dying away";
     for (double at = 0; at + 2 < seconds - 1.5; at += 2) EXPECT_GT(sound.Peak(at, at + 2), 1000) << "silent at " << at;
   }
+}
+
+// --gain, else NUV_GAIN, sets the synthesizer's gain: half the gain, half the level. A value that is
+// no gain from 0 to 10 is refused before anything is written, naming the option and the range.
+TEST(Render, GainSetsTheLevelAndIsChecked) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += "4d4s|";
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont), gain("NUV_GAIN", nullptr);
+  const auto peak = [&](const std::vector<std::string>& gainArguments) {
+    std::vector<std::string> arguments = {"render", piece, "--wav", dir.Path() + "/piece.wav"};
+    arguments.insert(arguments.end(), gainArguments.begin(), gainArguments.end());
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Wav sound = ReadWav(dir.Path() + "/piece.wav");
+    return sound.ok ? sound.Peak(0, sound.Seconds()) : 0;
+  };
+  const int atDefault = peak({});
+  ASSERT_GT(atDefault, 1000);
+  EXPECT_EQ(peak({"--gain", "1.8"}), atDefault) << "the default gain is 1.8";
+  EXPECT_NEAR(peak({"--gain=0.9"}), atDefault / 2, atDefault / 20);
+  gain.Set("0.9");
+  EXPECT_NEAR(peak({}), atDefault / 2, atDefault / 20);
+  EXPECT_EQ(peak({"--gain", "1.8"}), atDefault) << "the option wins over the environment";
+  gain.Set("");
+  EXPECT_EQ(peak({}), atDefault) << "an empty NUV_GAIN is no setting";
+  gain.Set(nullptr);
+
+  for (const char* bad : {"11", "-1", "10.5", "abc", "", "1,5", "1e1", "nan", " 2"}) {
+    SCOPED_TRACE(bad);
+    const std::string out = dir.Path() + "/refused.mid";
+    const CliResult result = RunCli({"render", piece, "-o", out, "--gain", bad});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string("nuv-cli: --gain takes a number from 0 to 10, not \"") + bad + "\"\n");
+    EXPECT_TRUE(ReadFileBytes(out).empty());
+  }
+  gain.Set("loud");
+  const CliResult result = RunCli({"play", piece});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "nuv-cli: NUV_GAIN takes a number from 0 to 10, not \"loud\"\n");
 }
 
 // On a terminal the rendering shows its progress on one line, in the stop dialog's time format, and
@@ -412,13 +546,15 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   EXPECT_GT(sound.Peak(0.0, 0.5), 1000);
 }
 
-// On a terminal, one line shows what the stop dialog shows under its button: the time and the bar.
+// On a terminal, one line shows what the stop dialog shows under its button: the usul with its
+// strokes as letters and the one now sounding in brackets, the bar as played, and the time.
 TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   TempDir dir;
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", (dir.Path() + "/out.wav").c_str());
-  // Half a second of notes at 240 to the quarter and a second of closing rest.
-  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, "8d8r8m8f|"));
+  // Two bars of "Sofyan" (düm of two beats, düm, tek) at 240 to the quarter: two seconds, and a
+  // second of closing rest.
+  const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4d|"));
   // script(1) gives nuv-cli a terminal; its input is at an end, so it waits for the end of the piece.
   const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' play '" + piece +
                               "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
@@ -436,16 +572,17 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   ASSERT_GE(shown.size(), 3u) << terminal;
   EXPECT_EQ(shown.back(), "\r\n");
   shown.pop_back();
-  EXPECT_EQ(shown.back(), "\r  0:01 / 0:01  [" + std::string(30, '#') + "]");
-  size_t bar = 0;
-  for (const std::string& line : shown) {
-    SCOPED_TRACE(line);
-    ASSERT_EQ(line.size(), 18 + 30u);
-    EXPECT_TRUE(line.substr(0, 15) == "\r  0:00 / 0:01 " || line.substr(0, 15) == "\r  0:01 / 0:01 " ||
-                line.substr(0, 15) == "\r  0:00 / 0:00 ");
-    const size_t done = std::count(line.begin(), line.end(), '#');
-    EXPECT_GE(done, bar) << "the bar went back";
-    bar = done;
+  // At once the first bar; at the end the last one, with no stroke sounding.
+  EXPECT_NE(shown.front().find("Ölçü 1 / 2"), std::string::npos) << shown.front();
+  EXPECT_EQ(shown.back(), "\r  Sofyan   D  d  t   Ölçü 2 / 2  0:03 / 0:03 \x1b[K");
+  const std::regex line("\r  Sofyan  ( D |\\[D\\])( d |\\[d\\])( t |\\[t\\])  Ölçü ([12]) / 2  0:0[0-3] / 0:0[03] \x1b\\[K");
+  int bar = 1;
+  for (const std::string& seen : shown) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(seen, parts, line)) << seen;
+    EXPECT_LE(std::count(seen.begin(), seen.end(), '['), 2) << "more than one stroke lit: " << seen;
+    EXPECT_GE(std::stoi(parts[4]), bar) << "the bar went back: " << seen;
+    bar = std::stoi(parts[4]);
   }
 }
 

@@ -187,15 +187,21 @@ TEST(Closing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
   }
 }
 
-TEST(WindowMenu, EndsWithASeparatorAndTheAboutEntry) {
+TEST(WindowMenu, ASeparatorTheAboutEntryAndTheSoundsEntries) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
     const std::vector<MenuItem>& menu = user.TopWindow()->systemMenu;
-    ASSERT_EQ(menu.size(), 2u);
+    ASSERT_EQ(menu.size(), 4u);
     EXPECT_EQ(menu[0].flags, MF_SEPARATOR);
-    EXPECT_EQ(menu[1].flags, MF_STRING);
-    EXPECT_EQ(menu[1].id, IDM_ABOUTBOX);
-    EXPECT_EQ(menu[1].text, "&About Nuv...");
+    const struct {
+      UINT id;
+      const char* text;
+    } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."}, {IDM_AUDIO_OUTPUT, "Ses &cikisi..."}, {IDM_SOUNDFONT, "&SoundFont..."}};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+      EXPECT_EQ(menu[i + 1].flags, MF_STRING) << i;
+      EXPECT_EQ(menu[i + 1].id, entries[i].id) << i;
+      EXPECT_EQ(menu[i + 1].text, entries[i].text) << i;
+    }
   });
   session.Run();
 }

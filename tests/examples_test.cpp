@@ -1,9 +1,13 @@
-// The example pieces: each reads without a message, and plays with its usul's kudüm in step with the
-// melody bar by bar, in a file that midicsv reads.
+// The example pieces: each reads without a message, and plays with the usul examples/README.md names
+// for it, its kudüm in step with the melody bar by bar, in a file that midicsv reads; rendered into
+// sound it peaks a few dB below full scale, unclipped, and ends soon after its last note.
 #include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/mci/Mci.h"
@@ -46,32 +50,87 @@ size_t CycleAt(const std::vector<KudumStroke>& strokes, size_t first, const std:
   return 0;
 }
 
+// The usuls examples/README.md names, by file: the cells of its table's rows that start with a file.
+struct NamedUsuls {
+  std::string usul1, usul2;
+};
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::map<std::string, NamedUsuls> ExampleUsuls() {
+  std::map<std::string, NamedUsuls> usuls;
+  const std::string guide = ReadFileBytes(NUV_SOURCE_DIR "/examples/README.md");
+  size_t start = 0;
+  for (size_t end; (end = guide.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = guide.substr(start, end - start);
+    if (line.rfind("| `", 0) != 0) continue;
+    std::vector<std::string> cells;  // file, time, usul, second usul
+    for (size_t bar = 0, next; (next = line.find('|', bar + 1)) != std::string::npos; bar = next)
+      cells.push_back(Trimmed(line.substr(bar + 1, next - bar - 1)));
+    if (cells.size() == 4) usuls[cells[0].substr(1, cells[0].size() - 2)] = {cells[2], cells[3]};
+  }
+  return usuls;
+}
+
+// Picks the entry of this text in a usul list; a test failure when the list has none such.
+void PickUsul(HeadlessWindowSystem& user, int controlId, const std::string& name) {
+  const std::vector<std::string> entries = Entries(user, controlId);
+  const auto found = std::find(entries.begin(), entries.end(), name);
+  ASSERT_NE(found, entries.end()) << name << " is not among the usuls that fit";
+  user.Pick(controlId, static_cast<int>(found - entries.begin()));
+}
+
+// Reads an example, chooses its usuls as examples/README.md names them and plays it with the
+// dialog's defaults, capturing the file into the session's folder.
+struct PlayedExample {
+  std::vector<std::string> readMessages;
+  std::string midiPath;
+  PlayedPiece piece;
+};
+
+PlayedExample PlayExample(DialogSession& session, const std::string& name) {
+  PlayedExample played;
+  const NamedUsuls usuls = ExampleUsuls()[name];
+  EXPECT_FALSE(usuls.usul1.empty()) << "examples/README.md names no usul for " << name;
+  session.QueueRead(ReadFileBytes(std::string(NUV_SOURCE_DIR "/examples/") + name), name);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    for (const ShownMessage& m : user.Messages()) played.readMessages.push_back(m.text);
+    PickUsul(user, IDC_USUL1, usuls.usul1);
+    if (!usuls.usul2.empty()) PickUsul(user, IDC_USUL2, usuls.usul2);
+    // One usul for each kind of bar: then the piece changes its usul, and the guide says so.
+    EXPECT_EQ(Entries(user, IDC_USUL2).empty(), usuls.usul2.empty()) << name;
+    // Queued from here, after the picks.
+    user.Press(IDC_PLAY);
+    user.PressEscape();
+  });
+  played.midiPath = session.dir.Path() + "/played.mid";
+  SetSequencerCapture(played.midiPath.c_str());
+  session.Run();
+  SetSequencerCapture(nullptr);
+  played.piece = ReadPlayedFile(ReadFileBytes(played.midiPath));
+  return played;
+}
+
+TEST(Examples, TheGuideNamesAnUsulForEveryExample) {
+  const std::map<std::string, NamedUsuls> usuls = ExampleUsuls();
+  for (const std::string& name : Examples()) EXPECT_TRUE(usuls.count(name)) << name;
+  EXPECT_EQ(usuls.size(), Examples().size()) << "a row for a file that is not there";
+}
+
 class ExampleTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleTest, PlaysWithTheKudumInStep) {
-  const std::string path = std::string(NUV_SOURCE_DIR "/examples/") + GetParam();
   DialogSession session;
-  std::vector<std::string> readMessages;
-  session.QueueRead(ReadFileBytes(path), GetParam());
-  session.user.Do([&](HeadlessWindowSystem& user) {
-    for (const ShownMessage& m : user.Messages()) readMessages.push_back(m.text);
-  });
-  // The first usul of each family, as a musician would choose it where there is a choice.
-  session.user.Pick(IDC_USUL1, 0);
-  session.user.Do([&](HeadlessWindowSystem& user) {
-    if (user.Control(IDC_USUL2)->entries.size() > 0) user.Pick(IDC_USUL2, 0);
-  });
-  session.user.Press(IDC_PLAY);
-  session.user.PressEscape();
-  const std::string captured = session.dir.Path() + "/played.mid";
-  SetSequencerCapture(captured.c_str());
-  session.Run();
-  SetSequencerCapture(nullptr);
-  EXPECT_TRUE(readMessages.empty()) << readMessages[0];
+  const PlayedExample played = PlayExample(session, GetParam());
+  const std::string& captured = played.midiPath;
+  EXPECT_TRUE(played.readMessages.empty()) << played.readMessages[0];
   EXPECT_TRUE(session.user.Messages().empty());
   EXPECT_TRUE(session.user.ScriptErrors().empty());
 
-  const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(captured));
+  const PlayedPiece& piece = played.piece;
   ASSERT_TRUE(piece.written);
   ASSERT_GT(piece.melody[0].size(), 8u);
   ASSERT_FALSE(piece.kudum[1].empty());
@@ -109,6 +168,67 @@ TEST_P(ExampleTest, PlaysWithTheKudumInStep) {
                                       [](const MelodyNote& note) { return note.key != 0; });
   EXPECT_EQ(csv.tracks[1].notes, sounding);
   EXPECT_EQ(csv.tracks[3].notes, static_cast<int>(piece.kudum[0].size()));
+}
+
+// What sox measures of a WAV file: its peak in dB of full scale, and its length without the silence
+// at its end (below -60 dB).
+struct SoxMeasure {
+  bool ok = false;
+  double peakDb = 0, soundSeconds = 0;
+};
+
+std::string RunForOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The first number after `label` at the start of a line of sox's stats.
+bool StatOf(const std::string& stats, const std::string& label, double* value) {
+  const size_t at = stats.find("\n" + label);
+  return at != std::string::npos && std::sscanf(stats.c_str() + at + 1 + label.size(), "%lf", value) == 1;
+}
+
+SoxMeasure MeasureWithSox(const std::string& wav) {
+  SoxMeasure measure;
+  const std::string whole = RunForOutput("sox '" + wav + "' -n stats 2>&1");
+  const std::string sound = RunForOutput("sox '" + wav + "' -n reverse silence 1 0.01 -60d reverse stats 2>&1");
+  measure.ok = StatOf("\n" + whole, "Pk lev dB", &measure.peakDb) &&
+               StatOf("\n" + sound, "Length s", &measure.soundSeconds);
+  return measure;
+}
+
+// At the program's own gain, with Debian's General MIDI SoundFont, as the examples' guide says.
+TEST_P(ExampleTest, SoundsAtAListenersLevelAndEndsSoonAfterTheMusic) {
+  DialogSession session;
+  const PlayedExample played = PlayExample(session, GetParam());
+  ASSERT_TRUE(played.piece.written);
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont), gain("NUV_GAIN", nullptr);
+  const std::string wavPath = session.dir.Path() + "/played.wav";
+  ASSERT_EQ(RenderWavFile(played.midiPath.c_str(), wavPath.c_str()), 0u);
+
+  const SoxMeasure measure = MeasureWithSox(wavPath);
+  ASSERT_TRUE(measure.ok) << "sox could not measure " << wavPath;
+  EXPECT_GE(measure.peakDb, -6.0);
+  EXPECT_LE(measure.peakDb, -1.0);
+  const Wav sound = ReadWav(wavPath);
+  ASSERT_TRUE(sound.ok);
+  int clipped = 0;
+  for (size_t i = 0; i + 1 < sound.data.size(); i += 2) {
+    const int sample = static_cast<int16_t>(static_cast<unsigned char>(sound.data[i]) |
+                                            static_cast<unsigned char>(sound.data[i + 1]) << 8);
+    clipped += sample >= 32767 || sample <= -32768;
+  }
+  EXPECT_EQ(clipped, 0);
+  // The melody ends before the closing rest of a whole note; the examples play at 90 to the quarter.
+  const double musicSeconds = (TotalTicks(played.piece.melody[0]) - 960) / 240.0 * 60 / 90;
+  EXPECT_GE(measure.soundSeconds, musicSeconds - 1.0) << "the sound stops before the music";
+  EXPECT_GE(sound.Seconds(), musicSeconds);
+  EXPECT_LE(sound.Seconds() - measure.soundSeconds, 1.5) << "silence after the music";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, testing::ValuesIn(Examples()),

@@ -1,5 +1,9 @@
 // The Play command: notes, rests, grace notes, accidentals, groups, bars, usul sections and the
 // messages, read back from the file it writes.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
 #include "platform/mci/Mci.h"
 #include "support/Played.h"
 
@@ -327,6 +331,82 @@ TEST(ProcessWide, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
   ASSERT_EQ(piece.melody[0].size(), 3u);
   EXPECT_EQ(piece.melody[0][0].gap, 0);
   EXPECT_EQ(piece.melody[0][1].gap, 0);
+}
+
+// The guide's table of what the accidentals sound, in whole cents, against what the Play command
+// writes: each accidental before each note letter, and the natural note, rendered and read back.
+// A pitch-bend byte moves the key by 200 cents over 64 steps, FluidSynth's usual range.
+using CentsRows = std::map<std::string, std::vector<long>>;  // by accidental, "none" for the natural
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A whole number of cents as the guide writes it: "+19", "−22" (a minus sign), "0".
+long CentsOf(std::string cell) {
+  long sign = 1;
+  if (cell.rfind("\u2212", 0) == 0) {
+    sign = -1;
+    cell.erase(0, 3);
+  }
+  return sign * std::strtol(cell.c_str(), nullptr, 10);
+}
+
+CentsRows GuideCents() {
+  CentsRows rows;
+  const std::string guide = ReadFileBytes(NUV_SOURCE_DIR "/README.md");
+  size_t at = guide.find("| Accidental | do | re | mi | fa | sol | la | si |");
+  if (at == std::string::npos) return rows;
+  at = guide.find('\n', guide.find('\n', at) + 1) + 1;  // past the header and its rule
+  for (size_t end; (end = guide.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = Trim(guide.substr(at, end - at));
+    if (line.empty() || line[0] != '|') break;
+    std::vector<std::string> cells;
+    for (size_t bar = 0, next; (next = line.find('|', bar + 1)) != std::string::npos; bar = next)
+      cells.push_back(Trim(line.substr(bar + 1, next - bar - 1)));
+    if (cells.empty()) break;
+    std::string name = cells[0];
+    if (name.size() == 3 && name[0] == '`') name = name.substr(1, 1);
+    for (size_t i = 1; i < cells.size(); ++i) rows[name].push_back(CentsOf(cells[i]));
+  }
+  return rows;
+}
+
+// The key and bend byte of each note of "do re mi fa sol la si", each with `accidental` before it,
+// each in a bar of its own so that no accidental holds into the next.
+std::vector<MelodyNote> SevenNotes(const std::string& accidental) {
+  std::string text;
+  for (char letter : std::string("drmfslt")) text += accidental + "4" + letter + "4?4?4?|";
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
+  std::vector<MelodyNote> notes;
+  for (const MelodyNote& note : piece.melody[0])
+    if (note.key != 0) notes.push_back(note);
+  return notes;
+}
+
+TEST(AccidentalCents, TheGuideGivesTheCentsPlayed) {
+  const CentsRows guide = GuideCents();
+  const std::vector<MelodyNote> naturals = SevenNotes("");
+  ASSERT_EQ(naturals.size(), 7u);
+  // The natural notes, in cents from equal temperament.
+  std::vector<long> played;
+  for (const MelodyNote& note : naturals) played.push_back(std::lround((note.bendByte - 64) * 200.0 / 64));
+  ASSERT_TRUE(guide.count("none")) << "no row for the natural notes";
+  EXPECT_EQ(guide.at("none"), played);
+  for (const char accidental : std::string("$*#+=-bB")) {
+    SCOPED_TRACE(accidental);
+    const std::vector<MelodyNote> notes = SevenNotes(std::string(1, accidental));
+    ASSERT_EQ(notes.size(), 7u);
+    played.clear();
+    for (size_t i = 0; i < notes.size(); ++i)
+      played.push_back(std::lround((notes[i].key - naturals[i].key) * 100 +
+                                   (notes[i].bendByte - naturals[i].bendByte) * 200.0 / 64));
+    ASSERT_TRUE(guide.count(std::string(1, accidental))) << "no row for the accidental";
+    EXPECT_EQ(guide.at(std::string(1, accidental)), played);
+  }
+  EXPECT_EQ(guide.size(), 9u) << "a row for no accidental";
 }
 
 }  // namespace

@@ -70,10 +70,12 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
     const char* name;
     const char* variable;
     std::string value;
-    const char* message;
+    std::string message;  // a device's ends with why, as FluidSynth says it, after the "("
   } cases[] = {
-      {"no SoundFont", "NUV_SOUNDFONT", m_out.Path() + "/missing.sf2", kNoDevice},
-      {"an audio driver that cannot start", "NUV_AUDIO_DRIVER", "nonexistent", kNoDevice},
+      {"no SoundFont", "NUV_SOUNDFONT", m_out.Path() + "/missing.sf2",
+       std::string(kNoDevice) + "SoundFont yüklenemedi: \"" + m_out.Path() + "/missing.sf2\" ("},
+      {"an audio driver that cannot start", "NUV_AUDIO_DRIVER", "nonexistent",
+       std::string(kNoDevice) + "Ses cikisi acilamadi: \"nonexistent\" ("},
       // Run as root, a folder without write permission is written all the same: a folder that is
       // not there, or is a file, is one that no one can write into.
       {"a temporary folder that does not exist", "TMPDIR", m_out.Path() + "/missing", kNoRoom},
@@ -96,7 +98,11 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
     session.user.Do([&](HeadlessWindowSystem& user) {
       SCOPED_TRACE(c.name);
       ASSERT_EQ(user.Messages().size(), 1u);
-      EXPECT_EQ(user.Messages()[0].text, c.message);
+      if (c.message.back() == '(') {
+        EXPECT_EQ(user.Messages()[0].text.substr(0, c.message.size()), c.message);
+      } else {
+        EXPECT_EQ(user.Messages()[0].text, c.message);
+      }
       EXPECT_EQ(user.Messages()[0].caption, kPlayCaption);
       EXPECT_EQ(user.Messages()[0].type, MB_ICONERROR);
       EXPECT_EQ(StopDialogs(), stopDialogs) << "a stop dialog for music that does not play";

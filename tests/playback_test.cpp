@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/OkDlg.h"
+#include "platform/Settings.h"
 #include "platform/mci/Mci.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -277,15 +278,25 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     const char* name;
     const char* soundFont;
     const char* driver;
+    const char* gain;
     MCIERROR error;
+    std::string says;  // which device, after the message's first line, and why
   } cases[] = {
-      {"missing SoundFont", "/nonexistent/none.sf2", "file", MCIERR_NO_SOUNDFONT},
-      {"no such audio driver", kSoundFont, "no-such-driver", MCIERR_NO_AUDIO_OUTPUT},
+      {"missing SoundFont", "/nonexistent/none.sf2", "file", nullptr, MCIERR_NO_SOUNDFONT,
+       "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("},
+      {"no such audio driver", kSoundFont, "no-such-driver", nullptr, MCIERR_NO_AUDIO_OUTPUT,
+       "Ses cikisi acilamadi: \"no-such-driver\" ("},
+      {"gain above its range", kSoundFont, "file", "12", MCIERR_OUTOFRANGE,
+       "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"12\"\n"},
+      {"gain that is no number", kSoundFont, "file", "loud", MCIERR_OUTOFRANGE,
+       "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"loud\"\n"},
   };
+  ScopedEnv gain("NUV_GAIN", nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_soundFont.Set(c.soundFont);
     m_driver.Set(c.driver);
+    gain.Set(c.gain);
     session.user.ClearMessages();
     std::remove(WavPath().c_str());
     const long stopDialogs = StopDialogs();
@@ -302,7 +313,13 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     ASSERT_EQ(session.user.Messages().size(), 2u);
     for (const ShownMessage& message : session.user.Messages()) {
       EXPECT_EQ(message.caption, kCaption);
-      EXPECT_EQ(message.text, kNoDevice);
+      // FluidSynth's reason, in parentheses, ends the line; a gain has none.
+      if (c.says.back() == '(') {
+        EXPECT_EQ(message.text.substr(0, std::strlen(kNoDevice) + c.says.size()), kNoDevice + c.says);
+        EXPECT_EQ(message.text.substr(message.text.size() - 2), ")\n") << message.text;
+      } else {
+        EXPECT_EQ(message.text, kNoDevice + c.says);
+      }
       EXPECT_EQ(message.type, MB_ICONERROR);
     }
     EXPECT_EQ(result, static_cast<int>(c.error));
@@ -311,6 +328,89 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     EXPECT_NE(access(own.c_str(), F_OK), 0) << "the file is left behind";
     EXPECT_FALSE(ReadWav(WavPath()).ok);
   }
+}
+
+// The user's settings for one test, in memory.
+class RememberedSettings {
+ public:
+  RememberedSettings() : m_previous(SetSettings(&m_settings)) {}
+  ~RememberedSettings() { SetSettings(m_previous); }
+  std::string Value(const char* key) const { return m_settings.Value(key); }
+
+ private:
+  MemorySettings m_settings;
+  SettingsStore* m_previous;
+};
+
+// Chosen in the window menu, the SoundFont and the sound output are remembered and played with; the
+// environment's settings, when set, go before them.
+TEST_F(Playback, TheWindowMenusSoundSettingsAreRememberedAndTheEnvironmentWins) {
+  RememberedSettings remembered;
+  m_soundFont.Set(nullptr);
+  m_driver.Set(nullptr);
+  session.user.ChooseSystemMenu(IDM_SOUNDFONT);
+  session.user.AnswerFile("/nonexistent/remembered.sf2");
+  session.user.Do([](HeadlessWindowSystem& user) {
+    ASSERT_FALSE(user.FileDialogs().empty());
+    EXPECT_EQ(user.FileDialogs().back().filter, "SoundFont (*.sf2;*.sf3)|*.sf2;*.sf3||");
+  });
+  const std::vector<std::string> drivers = ListAudioDrivers();
+  const int file = static_cast<int>(std::find(drivers.begin(), drivers.end(), "file") - drivers.begin());
+  ASSERT_LT(file, static_cast<int>(drivers.size())) << "no file driver";
+  session.user.ChooseSystemMenu(IDM_AUDIO_OUTPUT);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.TopWindow()->id, IDD_AUDIO_DIALOG);
+    const std::vector<std::string> listed = Entries(user, IDC_AUDIO_DRIVER);
+    ASSERT_EQ(listed.size(), drivers.size());
+    // FluidSynth's own choice first, and selected while nothing is remembered.
+    EXPECT_EQ(listed[0], drivers[0] + " (varsayilan)");
+    EXPECT_EQ(user.Control(IDC_AUDIO_DRIVER)->curSel, 0);
+    EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "");
+  });
+  session.user.Pick(IDC_AUDIO_DRIVER, file);
+  session.user.Press(IDOK);
+  session.user.Do([&](HeadlessWindowSystem&) {
+    EXPECT_EQ(remembered.Value(kAudioDriverSetting), "file");
+    EXPECT_EQ(remembered.Value(kSoundFontSetting), "/nonexistent/remembered.sf2");
+  });
+  // The remembered SoundFont is the one that fails to load.
+  QueuePlay();
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_NE(user.Messages()[0].text.find("\"/nonexistent/remembered.sf2\""), std::string::npos)
+        << user.Messages()[0].text;
+    user.ClearMessages();
+    m_soundFont.Set(kSoundFont);  // the environment's, before the remembered one
+  });
+  // Now it plays, through the remembered driver: the file driver writes the sound.
+  QueuePlay();
+  session.user.Press(IDCANCEL);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_TRUE(user.Messages().empty());
+    EXPECT_TRUE(ReadWav(WavPath()).ok) << "the remembered file driver did not play";
+    m_driver.Set("no-such-driver");  // the environment's, before the remembered one
+  });
+  session.user.ChooseSystemMenu(IDM_AUDIO_OUTPUT);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    // The remembered entry is the current one, and the dialog tells whose setting goes first.
+    EXPECT_EQ(Text(user, IDC_AUDIO_DRIVER).substr(0, 4), "file");
+    EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "NUV_AUDIO_DRIVER=no-such-driver bunun yerine gecer.");
+  });
+  session.user.PressEscape();
+  QueuePlay();
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_NE(user.Messages()[0].text.find("\"no-such-driver\""), std::string::npos) << user.Messages()[0].text;
+  });
+  session.Run();
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+  // Back to FluidSynth's own choice: nothing is remembered for it.
+  DialogSession again;
+  again.user.ChooseSystemMenu(IDM_AUDIO_OUTPUT);
+  again.user.Pick(IDC_AUDIO_DRIVER, 0);
+  again.user.Press(IDOK);
+  again.Run();
+  EXPECT_EQ(remembered.Value(kAudioDriverSetting), "");
 }
 
 TEST_F(Playback, PlayMidiFileReturnsZeroAndRemovesTheFile) {

@@ -219,3 +219,15 @@ CRect HeadlessWindowSystem::ClientRect(HWND window) {
   }
   return rect;
 }
+
+std::string HeadlessWindowSystem::StripText(HWND strip) {
+  std::string text;
+  if (!strip) return text;
+  for (size_t i = 0; i < strip->marks.size(); ++i) {
+    const bool lit = static_cast<int>(i) == strip->litMark;
+    text += lit ? '[' : ' ';
+    text += strip->marks[i].letter;
+    text += lit ? ']' : ' ';
+  }
+  return text;
+}

@@ -67,6 +67,10 @@ class HeadlessWindowSystem : public WindowSystem {
   // Called for every message box as it is shown, e.g. to print it.
   std::function<void(const ShownMessage&)> onMessage;
 
+  // A strip of marks as text: each mark's letter in three columns, the lit one in brackets
+  // (" D [d] t ").
+  static std::string StripText(HWND strip);
+
   // The innermost dialog running now, and one of its controls.
   HWND TopWindow() const { return m_loops.empty() ? nullptr : m_loops.back().window; }
   HWND Control(int controlId) const;

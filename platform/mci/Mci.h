@@ -2,15 +2,25 @@
 // ask for its output port, play it, close it. Ours plays through FluidSynth, which is opened with
 // dlopen on the first open request, so that a run that never plays pays nothing for the audio stack.
 //
-// Settings, read from the environment at each open:
-//   NUV_SOUNDFONT     the General MIDI SoundFont; default /usr/share/sounds/sf2/default-GM.sf2.
-//                     It is loaded once and kept for the rest of the run while the setting stays.
-//   NUV_AUDIO_DRIVER  FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...); unset or empty:
-//                     FluidSynth's own choice. "file" writes the sound as WAV to NUV_AUDIO_FILE.
+// Settings, read at each open from the environment, or where it has none from the user's settings
+// (platform/Settings.h) under the key in brackets:
+//   NUV_SOUNDFONT     [audio/soundfont] the General MIDI SoundFont; default
+//                     /usr/share/sounds/sf2/default-GM.sf2. It is loaded once and kept for the rest of
+//                     the run while the setting stays.
+//   NUV_AUDIO_DRIVER  [audio/driver] FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...);
+//                     unset or empty: FluidSynth's own choice. "file" writes the sound as WAV to
+//                     NUV_AUDIO_FILE.
 //   NUV_AUDIO_FILE    the WAV file of the "file" driver; unset or empty: FluidSynth's default name.
+//   NUV_GAIN          the synthesizer's gain, a number from 0 to 10 (see SetSequencerGain).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/Afx.h"
+
+constexpr const char* kSoundFontSetting = "audio/soundfont";
+constexpr const char* kAudioDriverSetting = "audio/driver";
 
 using MCIDEVICEID = UINT;
 using MCIERROR = DWORD;
@@ -46,6 +56,7 @@ constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;      // FluidSynth 
 constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;        // the SoundFont did not load
 constexpr MCIERROR MCIERR_NO_AUDIO_OUTPUT = MCIERR_BASE + 13;     // no audio driver could be started
 constexpr MCIERROR MCIERR_SEQUENCER_FAILED = MCIERR_BASE + 14;    // the player did not start
+constexpr MCIERROR MCIERR_OUTOFRANGE = MCIERR_BASE + 26;          // NUV_GAIN is no gain
 
 // Parameter blocks: the fields the program fills or reads.
 struct MCI_OPEN_PARMS {
@@ -74,11 +85,14 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 // How far the open sequencer has got, for whoever waits on the stop dialog (a scripted user, a
 // progress line). `playing` is false before the play request, once the piece is over, and when no
-// sequencer is open. The times are 0 until the player has read the file.
+// sequencer is open. The times and ticks are 0 until the player has read the file; the position in
+// ticks is that of the file's own events, at most the last one's.
 struct SequencerProgress {
   bool playing;
   int elapsedMs;
   int totalMs;
+  int tick = 0;
+  int totalTicks = 0;
 };
 SequencerProgress GetSequencerProgress();
 
@@ -87,9 +101,29 @@ SequencerProgress GetSequencerProgress();
 // would have been played, without playing it. nullptr or "" ends the capture.
 void SetSequencerCapture(const char* path);
 
+// The synthesizer's gain, FluidSynth's synth.gain, for every open and WAV rendering: the one set here,
+// else NUV_GAIN, else kDefaultGain, at which the pieces of a General MIDI SoundFont peak a few dB below
+// full scale. Another SoundFont may be louder or quieter: that is what the setting is for.
+constexpr double kDefaultGain = 1.8;
+constexpr double kMinGain = 0.0;
+constexpr double kMaxGain = 10.0;
+// Reads a gain as written: a decimal number ("1.8", "2", ".5") from kMinGain to kMaxGain, nothing else.
+bool ParseGain(const char* text, double* gain);
+// The program's own gain from now on; below 0, back to NUV_GAIN or the default.
+void SetSequencerGain(double gain);
+
 // Renders a MIDI file through the synthesizer, with the SoundFont of the setting, into a WAV file, as
-// fast as the machine allows. `progress`, when given, is told now and then how far it has got.
+// fast as the machine allows; the WAV ends within 1.5 s of the last note, as it dies away, not with
+// the file's closing rest. `progress`, when given, is told now and then how far it has got.
 // 0, or the error code of what failed; the sequencer must not be open meanwhile.
 using WavProgress = void (*)(int doneMs, int totalMs, void* context);
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,
                        void* context = nullptr);
+
+// FluidSynth's audio drivers on this machine, its own choice first; empty when FluidSynth cannot be
+// loaded. Loads it, as playing does.
+std::vector<std::string> ListAudioDrivers();
+
+// What an error code means, into `text` of `size` bytes; for a device that could not be opened, which
+// one and why, as FluidSynth said. FALSE when there is no room at all.
+BOOL mciGetErrorString(MCIERROR error, char* text, UINT size);

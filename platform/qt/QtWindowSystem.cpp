@@ -1,6 +1,7 @@
 #include "QtWindowSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QTranslator>
 
 #include "platform/Dialog.h"
 #include "platform/Template.h"
@@ -87,6 +90,55 @@ class ComboWidget : public QComboBox {
 
  private:
   int m_listHeight;
+};
+
+// A strip of marks, drawn from the model each time it paints: a line along the middle, each mark a
+// dot on its row (the upper one above the line, the lower below), as large as it is heavy, with a
+// trail along its length; the lit one in the highlight colour.
+class MarkStripWidget : public QWidget {
+ public:
+  MarkStripWidget(QWidget* parent, HWND strip) : QWidget(parent), m_strip(strip) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), colours.color(QPalette::Base));
+    const int middle = height() / 2;
+    painter.setPen(QPen(colours.color(QPalette::Mid), 1));
+    painter.drawLine(0, middle, width(), middle);
+    const int span = m_strip->span;
+    if (span <= 0) return;
+    // Room for the largest dot at either end.
+    const double radiusMax = std::max(2.0, height() / 4.0 - 1.0);
+    const double left = radiusMax + 1, room = std::max(1.0, width() - 2 * left);
+    for (size_t i = 0; i < m_strip->marks.size(); ++i) {
+      const StripMark& mark = m_strip->marks[i];
+      const bool lit = static_cast<int>(i) == m_strip->litMark;
+      const double x = left + room * mark.start / span;
+      const double end = left + room * (mark.start + mark.length) / span;
+      const double radius = radiusMax * (0.45 + 0.55 * std::clamp(mark.weight, 0, 127) / 127.0);
+      const QColor ink = lit ? colours.color(QPalette::Highlight) : colours.color(QPalette::WindowText);
+      const auto dot = [&](double y) {
+        painter.setPen(QPen(ink, lit ? 3 : 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(x, y), QPointF(std::max(x, end - radiusMax / 2), y));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(QPointF(x, y), radius, radius);
+      };
+      const double upper = middle - height() / 4.0, lower = middle + height() / 4.0;
+      if (mark.row != MarkRow::Lower) dot(upper);
+      if (mark.row != MarkRow::Upper) dot(lower);
+      if (mark.row == MarkRow::Both) {
+        painter.setPen(QPen(ink, 1.5));
+        painter.drawLine(QPointF(x, upper), QPointF(x, lower));
+      }
+    }
+  }
+
+ private:
+  HWND m_strip;
 };
 
 }  // namespace
@@ -181,12 +233,40 @@ QtWindowSystem::QtWindowSystem() : m_previous(SetWindowSystem(this)) {
 
 QtWindowSystem::~QtWindowSystem() {
   for (const auto& [key, timer] : m_timers) delete timer;
+  if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
   SetWindowSystem(m_previous);
+}
+
+bool QtWindowSystem::UseQtTranslation(const QLocale& locale) {
+  if (m_translator) {
+    QCoreApplication::removeTranslator(m_translator.get());
+    m_translator.reset();
+  }
+  // The program speaks Turkish or, in its About box, English: Qt's texts in a third language would
+  // make a window of three.
+  if (locale.language() != QLocale::Turkish) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  QCoreApplication::installTranslator(translator.get());
+  m_translator = std::move(translator);
+  return true;
 }
 
 void QtWindowSystem::PressAtStart(int controlId, std::string path) {
   m_startControl = controlId;
   m_startPath = std::move(path);
+}
+
+// Said at once, while the window is there to choose in by hand.
+void QtWindowSystem::NotFoundAtStart(const std::string& entry) {
+  std::fprintf(stderr, "nuv: no entry \"%s\" in the list to choose\n", entry.c_str());
+  m_startChoicesNotFound.push_back(entry);
+}
+
+void QtWindowSystem::ChooseAtStart(int controlId, std::string entry) {
+  m_startChoices.emplace_back(controlId, std::move(entry));
 }
 
 void QtWindowSystem::AnswerNextFileDialog(std::string path) { m_fileAnswers.push_back(std::move(path)); }
@@ -326,10 +406,16 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       widget = bar;
       break;
     }
+    case WindowKind::MarkStrip: {
+      auto* strip = new MarkStripWidget(dialog, control);
+      strip->setGeometry(box);
+      widget = strip;
+      break;
+    }
     case WindowKind::Dialog: widget = new QWidget(dialog); break;  // no template holds a dialog
   }
   const bool showsOnly = control->kind == WindowKind::Label || control->kind == WindowKind::Picture ||
-                         control->kind == WindowKind::ProgressBar;
+                         control->kind == WindowKind::ProgressBar || control->kind == WindowKind::MarkStrip;
   widget->setFocusPolicy((t.style & kTabStop) ? Qt::StrongFocus : showsOnly ? Qt::NoFocus : Qt::ClickFocus);
   widget->setObjectName(QStringLiteral("control%1").arg(control->id));
   control->view = widget;
@@ -370,7 +456,8 @@ void QtWindowSystem::ShowText(HWND window) {
       break;
     }
     case WindowKind::Picture:
-    case WindowKind::ProgressBar: break;
+    case WindowKind::ProgressBar:
+    case WindowKind::MarkStrip: break;
   }
 }
 
@@ -439,6 +526,7 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
     case WindowChange::Icon: ShowIcon(window); break;
     case WindowChange::Menu: break;  // the context menu is made from the model each time it opens
     case WindowChange::Position: ShowPosition(window); break;
+    case WindowChange::Marks: Widget(window)->update(); break;
   }
 }
 
@@ -522,6 +610,15 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
         m_startAnswerPending = true;
         pushButton->click();
         m_startAnswerPending = false;  // withdrawn if the button opened no file dialog
+        for (const auto& [listId, entry] : m_startChoices) {
+          bool picked = false;
+          if (HWND list = window->Child(listId)) {
+            const auto found = std::find(list->entries.begin(), list->entries.end(), entry);
+            picked = found != list->entries.end();
+            if (picked) UserPicks(list, static_cast<int>(found - list->entries.begin()));
+          }
+          if (!picked) NotFoundAtStart(entry);
+        }
       });
   }
   if (!loop.ended) {

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 class DialogWidget;
 class QEventLoop;
 class QPainter;
+class QLocale;
 class QTimer;
+class QTranslator;
 class QWidget;
 struct DialogTemplate;
 
@@ -32,9 +35,18 @@ class QtWindowSystem : public WindowSystem {
   QtWindowSystem(const QtWindowSystem&) = delete;
   QtWindowSystem& operator=(const QtWindowSystem&) = delete;
 
+  // Qt's own texts (the file dialog, the standard buttons) in Turkish from Debian's Qt translations
+  // when `locale` is Turkish, and in English, Qt's own, otherwise. True when a translation is in use.
+  bool UseQtTranslation(const QLocale& locale);
   // Once the first dialog is shown, presses its button `controlId` and answers the file dialog that
   // opens then with `path`: how the program opens with a file already read.
   void PressAtStart(int controlId, std::string path);
+  // Right after that press, picks the entry `entry` (its exact text) in the list `controlId`, as the
+  // user would: how the program opens with an usul already chosen. A list that holds no such entry
+  // then is left as it is.
+  void ChooseAtStart(int controlId, std::string entry);
+  // The choices of ChooseAtStart that found no entry, by their texts, once the start is over.
+  const std::vector<std::string>& ChoicesNotFound() const { return m_startChoicesNotFound; }
   // The next file dialog is answered with `path` instead of being shown. As in the file dialog, a name
   // without an extension gets the default one.
   void AnswerNextFileDialog(std::string path);
@@ -89,14 +101,18 @@ class QtWindowSystem : public WindowSystem {
   void Command(HWND dialog, int id);
   void SysCommand(HWND dialog, UINT command);
   void Paint(HWND dialog, QPainter& painter);
+  void NotFoundAtStart(const std::string& entry);
 
   std::vector<Loop*> m_loops;  // innermost last
   std::deque<std::string> m_fileAnswers;
   int m_startControl = 0;
   std::string m_startPath;
+  std::vector<std::pair<int, std::string>> m_startChoices;  // list, entry text
+  std::vector<std::string> m_startChoicesNotFound;
   bool m_started = false;
   bool m_startAnswerPending = false;  // while the start button is pressed
   std::map<HICON, IconImages> m_icons;
+  std::unique_ptr<QTranslator> m_translator;
   std::map<std::pair<HWND, UINT_PTR>, QTimer*> m_timers;
   HWND m_painting = nullptr;      // the dialog being painted, and the painter on it
   QPainter* m_painter = nullptr;

@@ -1,7 +1,7 @@
 // What `cmake --install` puts on a desktop, checked with the desktop's own tools: every file where it
-// belongs and nothing else, the menu entry by desktop-file-validate, the MIME type by
-// update-mime-database and Qt's reading of the database it makes, the icons against the icon tables,
-// the man pages by groff.
+// belongs and nothing else, the programs stripped, the menu entry by desktop-file-validate, the MIME
+// type by update-mime-database and Qt's reading of the database it makes, the icons at their sizes,
+// the man pages by groff, the guide and the examples as they are in the sources.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -12,9 +12,8 @@
 
 #include <QImage>
 #include <QMimeDatabase>
+#include <QXmlStreamReader>
 
-#include "platform/Template.h"
-#include "res/Resource.h"
 #include "support/NuvTest.h"
 
 namespace {
@@ -45,10 +44,27 @@ const std::set<std::string> kInstalled = {
     "share/applications/nuv.desktop",
     "share/mime/packages/nuv.xml",
     "share/icons/hicolor/16x16/apps/nuv.png",
+    "share/icons/hicolor/22x22/apps/nuv.png",
+    "share/icons/hicolor/24x24/apps/nuv.png",
     "share/icons/hicolor/32x32/apps/nuv.png",
+    "share/icons/hicolor/48x48/apps/nuv.png",
+    "share/icons/hicolor/64x64/apps/nuv.png",
+    "share/icons/hicolor/128x128/apps/nuv.png",
+    "share/icons/hicolor/256x256/apps/nuv.png",
+    "share/icons/hicolor/scalable/apps/nuv.svg",
     "share/man/man1/nuv.1",
     "share/man/man1/nuv-cli.1",
+    "share/doc/nuv/README.md",
+    "share/doc/nuv/examples/README.md",
+    "share/doc/nuv/examples/aksak-hicaz.nta",
+    "share/doc/nuv/examples/aksak-semai-nihavend.nta",
+    "share/doc/nuv/examples/duyek-huseyni.nta",
+    "share/doc/nuv/examples/sofyan-rast.nta",
+    "share/doc/nuv/examples/sofyan-semai.nta",
+    "share/doc/nuv/examples/yuruk-semai-ussak.nta",
 };
+
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // Installed into a temporary DESTDIR under the prefix /usr, as a package is made.
 class Install : public testing::Test {
@@ -77,7 +93,14 @@ TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
     struct stat info = {};
     ASSERT_EQ(stat((Usr() + "/" + program).c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXOTH) << program << " is not executable";
+    // Stripped: no symbol table and no debugging sections, which the build's own copy has.
+    const Ran sections = RunShell("readelf -S -W '" + Usr() + "/" + program + "'");
+    ASSERT_EQ(sections.status, 0) << sections.output;
+    EXPECT_EQ(sections.output.find(".symtab"), std::string::npos) << program;
+    EXPECT_EQ(sections.output.find(".debug_"), std::string::npos) << program;
   }
+  for (const std::string doc : {"README.md", "examples/README.md", "examples/aksak-hicaz.nta"})
+    EXPECT_EQ(ReadFileBytes(Usr() + "/share/doc/nuv/" + doc), ReadFileBytes(NUV_SOURCE_DIR "/" + doc)) << doc;
   // The installed nuv-cli is the built one, and runs on its own.
   const Ran ran = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/examples/sofyan-semai.nta'");
   EXPECT_EQ(ran.status, 0) << ran.output;
@@ -113,31 +136,49 @@ TEST_F(Install, NoteFilesGetTheirMimeType) {
       << "globs match whatever the case";
 }
 
-TEST_F(Install, IconsAreTheProgramsIcon) {
-  HICON icon = LoadResourceIcon(IDR_MAINFRAME);
-  ASSERT_NE(icon, nullptr);
-  ASSERT_EQ(icon->images.size(), 2u);
-  for (const IconImage& image : icon->images) {
-    const std::string size = std::to_string(image.size);
+// Each size drawn for itself: the kudüm pair fills a good part of the square and leaves its corners
+// clear, and the small sizes are no scaled copy of a large one. The scalable icon is an SVG
+// document of the same square.
+TEST_F(Install, IconsComeAtEverySizeOfTheThemeAndScalable) {
+  const auto path = [](int size) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    return QString::fromStdString(Usr() + "/share/icons/hicolor/" + name + "/apps/nuv.png");
+  };
+  for (int size : kIconSizes) {
     SCOPED_TRACE(size);
-    const QImage png(QString::fromStdString(Usr() + "/share/icons/hicolor/" + size + "x" + size + "/apps/nuv.png"));
+    const QImage png(path(size));
     ASSERT_FALSE(png.isNull());
-    ASSERT_EQ(png.width(), image.size);
-    ASSERT_EQ(png.height(), image.size);
+    ASSERT_EQ(png.width(), size);
+    ASSERT_EQ(png.height(), size);
+    EXPECT_TRUE(png.hasAlphaChannel());
     int opaque = 0;
-    for (int y = 0; y < image.size; ++y)
-      for (int x = 0; x < image.size; ++x) {
-        const DWORD want = IconPixel(*icon, image, x, y);
-        const QRgb got = png.pixel(x, y);
-        if (want == 0) {
-          EXPECT_EQ(qAlpha(got), 0) << x << "," << y;
-        } else {
-          ++opaque;
-          EXPECT_EQ(static_cast<DWORD>(got), want) << x << "," << y;
-        }
-      }
-    EXPECT_GT(opaque, image.size * image.size / 4);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) opaque += qAlpha(png.pixel(x, y)) > 128;
+    EXPECT_GT(opaque, size * size / 3) << "too little drawn";
+    EXPECT_LT(opaque, size * size * 3 / 4) << "too much drawn";
+    EXPECT_EQ(qAlpha(png.pixel(size - 1, 0)), 0) << "the top right corner is not clear";
+    EXPECT_EQ(qAlpha(png.pixel(0, size - 1)), 0) << "the bottom left corner is not clear";
   }
+  // The 16-pixel drawing is not the 256-pixel one made smaller.
+  const QImage small(path(16));
+  const QImage scaled =
+      QImage(path(256)).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(small.format());
+  int differ = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) differ += std::abs(qAlpha(small.pixel(x, y)) - qAlpha(scaled.pixel(x, y))) > 64;
+  EXPECT_GT(differ, 8);
+
+  const std::string svg = ReadFileBytes(Usr() + "/share/icons/hicolor/scalable/apps/nuv.svg");
+  QXmlStreamReader xml(QByteArray::fromStdString(svg));
+  ASSERT_TRUE(xml.readNextStartElement());
+  EXPECT_EQ(xml.name().toString().toStdString(), "svg");
+  EXPECT_EQ(xml.namespaceUri().toString().toStdString(), "http://www.w3.org/2000/svg");
+  EXPECT_EQ(xml.attributes().value("viewBox").toString().toStdString(), "0 0 256 256");
+  int shapes = 0;
+  while (!xml.atEnd())
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name().toString() != "title") ++shapes;
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(shapes, 10);
 }
 
 TEST_F(Install, ManPagesFormatWithoutWarnings) {
@@ -149,8 +190,15 @@ TEST_F(Install, ManPagesFormatWithoutWarnings) {
     EXPECT_EQ(ran.output, "");
     ran = RunShell("groff -man -Tutf8 -P-cbou '" + path + "'");
     EXPECT_NE(ran.output.find(std::string(page) + " - "), std::string::npos) << ran.output;
-    EXPECT_NE(ran.output.find("NUV_SOUNDFONT"), std::string::npos);
+    for (const char* word : {"NUV_SOUNDFONT", "NUV_GAIN", "EXIT STATUS", "Enter", "Esc", "/usr/share/doc/nuv/README.md"})
+      EXPECT_NE(ran.output.find(word), std::string::npos) << word;
   }
+  // The exit statuses, as the programs give them.
+  const std::string cli = RunShell("groff -man -Tutf8 -P-cbou '" + Usr() + "/share/man/man1/nuv-cli.1'").output;
+  const size_t statuses = cli.find("EXIT STATUS");
+  ASSERT_NE(statuses, std::string::npos);
+  for (const char* status : {"\n       0 ", "\n       1 ", "\n       2 ", "\n       3 "})
+    EXPECT_NE(cli.find(status, statuses), std::string::npos) << status;
 }
 
 // Installed for real, under a prefix of its own, the install tells the desktop's databases.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,12 +21,16 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include "app/Nuv.h"
+#include "app/OkDlg.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
+#include "platform/Settings.h"
+#include "platform/qt/QtSettings.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -139,6 +144,12 @@ struct QtSession {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
 };
+
+// Saves a picture of the widget to build/screenshots, to look at.
+bool SaveScreenshot(QWidget* widget, const char* name) {
+  const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
+  return QDir().mkpath(folder) && widget->grab().save(folder + "/" + name);
+}
 
 QMessageBox* ShownMessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
@@ -581,11 +592,15 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Nuv...");
     EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
+    EXPECT_EQ(actions[3]->text(), "Ses &cikisi...");
+    EXPECT_EQ(actions[3]->data().toUInt(), IDM_AUDIO_OUTPUT);
+    EXPECT_EQ(actions[4]->text(), "&SoundFont...");
+    EXPECT_EQ(actions[4]->data().toUInt(), IDM_SOUNDFONT);
     menu->setActiveAction(actions[2]);
     QTest::keyClick(menu, Qt::Key_Return);
   });
@@ -615,6 +630,62 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     QTest::keyClick(menu, Qt::Key_Return);
   });
   EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// The window menu's sound entries: the sound output chosen in its dialog, and the SoundFont in the
+// file dialog, go into Qt's settings file and are there for the next run.
+TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
+  TempDir dir;
+  const QString path = QString::fromStdString(dir.Path() + "/Nuv.conf");
+  const std::vector<std::string> drivers = ListAudioDrivers();
+  const auto file = std::find(drivers.begin(), drivers.end(), "file");
+  ASSERT_NE(file, drivers.end());
+  {
+    QtSettings settings(path);
+    QtSession s;
+    s.windows.AnswerNextFileDialog(dir.Path() + "/chosen");  // the default extension comes on
+    const auto openMenu = [&s] {
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), s.Window()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(s.Window(), &event);
+    };
+    const auto chooseEntry = [](int entry) {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      menu->setActiveAction(menu->actions()[entry]);
+      QTest::keyClick(menu, Qt::Key_Return);
+    };
+    s.script.Then(openMenu);
+    s.script.Then([&] { chooseEntry(3); });  // until the dialog closes
+    s.script.Then([&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+      auto* list = dialog->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->count(), static_cast<int>(drivers.size()));
+      EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayilan)"));
+      EXPECT_EQ(list->currentIndex(), 0);
+      EXPECT_TRUE(SaveScreenshot(dialog, "sound-output.png"));
+      UserPicks(GetActiveModalWindow()->Child(IDC_AUDIO_DRIVER), static_cast<int>(file - drivers.begin()));
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDOK)), Qt::LeftButton);
+    });
+    s.script.Then(openMenu);
+    s.script.Then([&] { chooseEntry(4); });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+  }
+  // The next run reads them back.
+  QtSettings next(path);
+  EXPECT_EQ(CurrentSettings().Value(kAudioDriverSetting), "file");
+  EXPECT_EQ(CurrentSettings().Value(kSoundFontSetting), dir.Path() + "/chosen.sf2");
+  EXPECT_NE(ReadFileBytes(path.toStdString()).find("driver=file"), std::string::npos);
+}
+
+TEST(QtSoundSettings, TheProgramsAreKeptInTheUsersConfigFolder) {
+  QtSettings settings;
+  EXPECT_EQ(settings.FileName(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Nuv/Nuv.conf");
+  EXPECT_EQ(&CurrentSettings(), &settings);
 }
 
 TEST(QtIcon, TheMinimisedDialogPaintsItsIconInTheMiddle) {
@@ -675,11 +746,13 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(187 * base.width() / 4, 95 * base.height() / 8));
+      EXPECT_EQ(dialog->size(), QSize(280 * base.width() / 4, 136 * base.height() / 8));
+      // Room for the whole caption in the title bar, with its buttons beside it.
+      EXPECT_GE(dialog->width(), QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
       auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->text(), "&Tamam");
-      EXPECT_EQ(button->geometry(), QRect(68 * base.width() / 4, 40 * base.height() / 8, 50 * base.width() / 4,
+      EXPECT_EQ(button->geometry(), QRect(115 * base.width() / 4, 40 * base.height() / 8, 50 * base.width() / 4,
                                           14 * base.height() / 8));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
@@ -759,6 +832,129 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
   EXPECT_GT(sound.Peak(0.0, 0.7), 1000) << "silent";
 }
 
+// Four-four bars, one "Sofyan" cycle each (the only usul of four beats, chosen by itself): düm,
+// düm, tek, of two beats, one and one.
+const std::string kSofyanPiece = NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4d|4d4t4l4s|");
+
+QWidget* StopControl(QWidget* stop, int id) { return stop->findChild<QWidget*>(QStringLiteral("control%1").arg(id)); }
+QString LabelText(QWidget* stop, int id) {
+  auto* label = qobject_cast<QLabel*>(StopControl(stop, id));
+  return label ? label->text() : QStringLiteral("(no label %1)").arg(id);
+}
+
+// Played for real: while the sound goes on, the stop dialog shows the usul, its cycle and the bar.
+TEST(QtStopDialog, ShowsTheUsulsCycleAndTheBarWhileItPlays) {
+  QtSession s;
+  TempDir tmp;
+  const std::string wav = s.dir.Path() + "/sound.wav";
+  ScopedEnv tmpDir("TMPDIR", tmp.Path().c_str());
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });  // until the stop dialog closes
+  s.script.Then([&] {
+    QWidget* stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    HWND strip = GetActiveModalWindow()->Child(IDC_PLAY_CYCLE);
+    ASSERT_NE(strip, nullptr);
+    // Once the player is under way and the dialog's timer has shown it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return GetSequencerProgress().tick > 0 && strip->litMark >= 0 && !LabelText(stop, IDC_PLAY_BAR).isEmpty(); },
+        5000));
+    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), "Sofyan");
+    EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).startsWith(QString::fromUtf8("Ölçü "))) << LabelText(stop, IDC_PLAY_BAR).toStdString();
+    EXPECT_TRUE(LabelText(stop, IDC_PLAY_BAR).endsWith(" / 3")) << LabelText(stop, IDC_PLAY_BAR).toStdString();
+    ASSERT_EQ(strip->marks.size(), 3u);
+    EXPECT_EQ(strip->marks[1].start, 480);
+    EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-playing.png"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+// The lit stroke is the one the written file sounds at that moment, drawn in the highlight colour:
+// the player's position is the test's own, at a few strokes of the captured file.
+TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
+  QtSession s;
+  const std::string captured = s.dir.Path() + "/played.mid";
+  SequencerProgress position{true, 0, 4000, 0, 1 << 20};
+  s.dlg.m_playPosition = [&position] { return position; };
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  SetSequencerCapture(captured.c_str());
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });
+  s.script.Then([&] {
+    QWidget* stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    HWND dialog = GetActiveModalWindow();
+    HWND strip = dialog->Child(IDC_PLAY_CYCLE);
+    QWidget* stripWidget = StopControl(stop, IDC_PLAY_CYCLE);
+    ASSERT_NE(stripWidget, nullptr);
+    // The kudüm track that strikes first: each stroke's note-on, and its drum.
+    const std::vector<Chunk> chunks = Chunks(ReadFileBytes(captured));
+    ASSERT_EQ(chunks.size(), 6u);
+    std::vector<TrackEvent> strokes;
+    for (const TrackEvent& event : DecodeTrack(chunks[5].body))
+      if (event.status == 0x99) strokes.push_back(event);
+    ASSERT_EQ(strokes.size(), 9u) << "three cycles of three strokes";
+    for (size_t i : {0u, 1u, 2u, 4u, 8u}) {
+      position.tick = static_cast<int>(strokes[i].time) + 20;
+      dialog->wnd->SendMessage(WM_TIMER, COkDlg::kProgressTimer);
+      const int inCycle = static_cast<int>(i % 3);
+      EXPECT_EQ(LabelText(stop, IDC_PLAY_BAR), QString::fromUtf8("Ölçü %1 / 3").arg(i / 3 + 1)) << i;
+      ASSERT_EQ(strip->litMark, inCycle) << i;
+      // Düm (key 45) in the lower row, tek (47) in the upper.
+      EXPECT_EQ(strip->marks[inCycle].row, strokes[i].data1 == 45 ? MarkRow::Lower : MarkRow::Upper) << i;
+      // The lit mark is drawn in the highlight colour, on its row, and the others are not.
+      const QImage image = stripWidget->grab().toImage();
+      const QColor highlight = stripWidget->palette().color(QPalette::Highlight);
+      int litPixels = 0, litPixelsElsewhere = 0;
+      // From its start to its end along the strip, give or take a dot's size.
+      const int dot = image.height() / 4 + 2;
+      const int left = image.width() * strip->marks[inCycle].start / strip->span - dot;
+      const int right = image.width() * (strip->marks[inCycle].start + strip->marks[inCycle].length) / strip->span + dot;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixelColor(x, y) == highlight) ++(x >= left && x <= right ? litPixels : litPixelsElsewhere);
+      EXPECT_GT(litPixels, 10) << i;
+      EXPECT_EQ(litPixelsElsewhere, 0) << i;
+      if (i == 4) {
+        EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-cycle.png"));
+      }
+    }
+    QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  SetSequencerCapture(nullptr);
+}
+
+// Without a kudüm the view says so in a line, and draws no cycle.
+TEST(QtStopDialog, WithoutAKudumSaysSo) {
+  QtSession s;
+  SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
+  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] {
+    UserPicks(s.dlg.GetDlgItem(IDC_USUL1), 1);  // "Kudüm yok"
+    QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton);
+  });
+  s.script.Then([&] {
+    QWidget* stop = QApplication::activeModalWidget();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usul listeden seciniz"));
+    EXPECT_TRUE(GetActiveModalWindow()->Child(IDC_PLAY_CYCLE)->marks.empty());
+    EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-no-kudum.png"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  SetSequencerCapture(nullptr);
+}
+
 TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
   QtWindowSystem windows;
   TempDir dir;
@@ -775,6 +971,57 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
   script.Start();
   EXPECT_EQ(theApp.InitInstance(), FALSE);
   EXPECT_TRUE(script.Done());
+}
+
+// `nuv --usul1 Evfer piece.nta`: the piece read, then the usul chosen as the user would, so that
+// "&Nuv" plays it with the kudüm; a name that is not in the list leaves the list as reading left it.
+TEST(QtProgram, StartsWithTheGivenUsulChosen) {
+  const struct {
+    const char* entry;
+    int selection;
+    const char* shown;
+  } cases[] = {{"Evfer", 1, "Evfer"}, {"Evfe", 5, "Listeden seciniz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    QtWindowSystem windows;
+    TempDir dir;
+    windows.PressAtStart(IDC_READ, dir.Write("aksak.nta", NoteFile({{0, 0}}, 9, 8, "4d4r4m8f8s8l|4d4r4m8f8s8l|")));
+    windows.ChooseAtStart(IDC_USUL1, c.entry);
+    Script script;
+    script.Then([&] {
+      ASSERT_NE(theApp.m_pMainWnd, nullptr);
+      auto* dlg = static_cast<CNuvDlg*>(theApp.m_pMainWnd);
+      EXPECT_EQ(dlg->m_cmbUsul1.GetCurSel(), c.selection);
+      auto* combo = qobject_cast<QComboBox*>(QtWindowSystem::Widget(dlg->m_cmbUsul1.m_hWnd));
+      ASSERT_NE(combo, nullptr);
+      EXPECT_EQ(combo->currentText().toStdString(), c.shown);
+      QTest::keyClick(QtWindowSystem::Widget(dlg->m_hWnd), Qt::Key_Escape);
+    });
+    script.Start();
+    EXPECT_EQ(theApp.InitInstance(), FALSE);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(windows.ChoicesNotFound().empty(), c.selection != 5);
+  }
+}
+
+// Qt's own texts follow a Turkish locale, with Debian's translations, and stay English in any other.
+TEST(QtTranslation, QtsOwnTextsAreTurkishOnlyOnATurkishLocale) {
+  const auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')).toStdString();
+  };
+  {
+    QtWindowSystem windows;
+    EXPECT_TRUE(windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
+    EXPECT_EQ(cancel(), "İptal");
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:").toStdString(), "File &name:");
+    for (const QLocale& other : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+      EXPECT_FALSE(windows.UseQtTranslation(other));
+      EXPECT_EQ(cancel(), "Cancel");
+    }
+    EXPECT_TRUE(windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
+  }
+  EXPECT_EQ(cancel(), "Cancel") << "the translation outlives its window system";
 }
 
 TEST(QtScreenshot, TheMainDialogAndTheAboutBoxAreSavedToLookAt) {

@@ -1,0 +1,59 @@
+// The timeline of one rendering: where each bar starts as it is played (repeats and jumps taken),
+// the usul whose cycle the kudüm plays in it, and each stroke of that cycle with its kind. Whoever
+// shows the piece while it plays maps the player's position, in MIDI ticks, onto it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// What a stroke sounds: the low drum (düm), the high one (tek), or both.
+enum class StrokeKind { Dum, Tek, Both };
+
+struct TimelineStroke {
+  int tick;    // where the stroke starts on the kudüm tracks
+  int ticks;   // its length
+  StrokeKind kind;
+  int velocity;
+};
+
+struct TimelineBar {
+  int startTick;    // where its first note or rest starts on the melody tracks
+  int usul = -1;    // catalogue index of the cycle the kudüm plays in it; -1 for none
+  int firstStroke = 0, strokeCount = 0;  // its cycle, in the strokes of the timeline
+};
+
+// Where the player is, as the timeline sees it.
+struct TimelinePlace {
+  int bar = -1;     // the bar now playing, from 0; -1 before the first one
+  int stroke = -1;  // the stroke of its cycle now sounding, from 0; -1 for none
+};
+
+class PlayTimeline {
+ public:
+  // Room for the most a rendering can hold, made once so that the walk itself never allocates.
+  void Reserve(size_t bars, size_t strokes);
+  void Clear();
+
+  // The bar whose first note starts at `tick`; further bars beyond the room are not kept.
+  void OpenBar(int tick);
+  // The cycle of the bar opened last: one stroke after another from where the previous cycle ended.
+  void AddStroke(int ticks, StrokeKind kind, int velocity);
+  void SetBarUsul(int usul);
+
+  // Whether the kudüm is heard at all: the file writer leaves its tracks empty for "Kudüm yok".
+  void SetKudumHeard(bool heard) { m_kudumHeard = heard; }
+  bool KudumHeard() const { return m_kudumHeard; }
+
+  const std::vector<TimelineBar>& Bars() const { return m_bars; }
+  const std::vector<TimelineStroke>& Strokes() const { return m_strokes; }
+
+  // The bar whose melody has started by `tick`, and the stroke of its cycle that has started by then
+  // and not ended.
+  TimelinePlace PlaceAt(int tick) const;
+
+ private:
+  std::vector<TimelineBar> m_bars;
+  std::vector<TimelineStroke> m_strokes;
+  int m_kudumTick = 0;  // where the next cycle starts on the kudüm tracks
+  bool m_kudumHeard = false;
+};
