@@ -3,11 +3,11 @@
 // starts at once. Each open starts an audio driver and each close ends it, which stops the sound
 // and, for the "file" driver, finishes the WAV file of that playback.
 #include <dlfcn.h>
+#include <locale.h>
 #include <fluidsynth.h>
 #include <strings.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -470,12 +470,25 @@ BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) {
 
 bool ParseGain(const char* text, double* gain) {
   if (!text) return false;
-  const char* end = text + std::strlen(text);
-  double value = 0;
-  // from_chars reads the decimal point whatever the locale; the number must be the whole text, and
-  // neither NaN nor a sign takes it out of the range unseen.
-  const auto [stop, failure] = std::from_chars(text, end, value, std::chars_format::fixed);
-  if (failure != std::errc() || stop != end || !(value >= kMinGain && value <= kMaxGain)) return false;
+  // Digits with at most one decimal point, nothing else: no sign, exponent, blank, NaN or hex that
+  // strtod would take. Read in the C locale, whose decimal point is '.' whatever the user's.
+  // (std::from_chars for double would do the same, but brings the C++ library's memory resources
+  // and their initialisers into every start of the program.)
+  int digits = 0, points = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c >= '0' && *c <= '9')
+      ++digits;
+    else if (*c == '.' && ++points == 1)
+      continue;
+    else
+      return false;
+  }
+  if (digits == 0) return false;
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (!c) return false;
+  const double value = strtod_l(text, nullptr, c);
+  freelocale(c);
+  if (!(value >= kMinGain && value <= kMaxGain)) return false;
   *gain = value;
   return true;
 }
