@@ -3,6 +3,7 @@
 #include "SoundWatch.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -226,6 +227,14 @@ void PulseServer::Stop() {
   m_pid = -1;
   unsetenv("PULSE_SERVER");
   unsetenv("PULSE_COOKIE");
+  // Its socket, cookie and log, in folders of their own: the benchmark's folder is removed flat.
+  nftw(
+      m_folder.c_str(),
+      [](const char* path, const struct stat*, int, FTW*) {
+        std::remove(path);
+        return 0;
+      },
+      16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool MonitorListener::Start() {
