@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
@@ -102,6 +103,9 @@ class CNuvDlg : public CDialog {
   void OnRead();
   int ReadIntLine(FILE* file);
   int ReadNoteLine(FILE* file);
+  // A MusicXML or SymbTr score, by its name's extension, into the note text; false, and nothing
+  // done, for any other name.
+  bool ReadScoreFile(const std::string& path, const std::string& fileName);
 
   // Measures and usuls.
   void ScanMeasures();

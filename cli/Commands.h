@@ -6,3 +6,4 @@
 extern const CliCommand kInfoCommand;    // cli/Info.cpp
 extern const CliCommand kRenderCommand;  // cli/Play.cpp
 extern const CliCommand kPlayCommand;    // cli/Play.cpp
+extern const CliCommand kImportCommand;  // cli/Import.cpp

@@ -32,7 +32,13 @@ struct CliSession {
   CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
   void QueueRead(const std::string& path);  // presses "&Oku" and answers the file dialog with path
   int Run();
-  bool MessageShown() const { return !user.Messages().empty(); }
+  // Whether a message that is not only information was shown: what an import approximated is
+  // told, but the piece was read.
+  bool MessageShown() const {
+    for (const ShownMessage& message : user.Messages())
+      if ((message.type & MB_ICONMASK) != MB_ICONINFORMATION) return true;
+    return false;
+  }
 };
 
 // text as a JSON string, quotes included. UTF-8 passes as it is; a byte that is not part of a UTF-8

@@ -7,7 +7,7 @@
 
 namespace {
 
-const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand};
+const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand, &kImportCommand};
 
 int CommandLineError() {
   std::fputs("usage: nuv-cli COMMAND ARGUMENTS (commands:", stderr);

@@ -5,6 +5,7 @@
 
 #include "app/NuvDlg.h"
 #include "platform/Format.h"
+#include "score/Pitch.h"
 #include "score/Symbols.h"
 
 int s_usulSection = 0;
@@ -18,17 +19,6 @@ constexpr const char* kKudumFull = "Kudüm bellege sigmiyor.\n";
 
 // Units of 1/64 whole note per duration digit, by its position in kDurationSymbols.
 constexpr int kDurationUnits[9] = {0, 64, 32, 0, 16, 2, 1, 4, 8};
-
-// MIDI key per note letter, by its position in kNoteLetters.
-constexpr int kLetterPitch[23] = {0,  41, 43, 45, 47, 48, 50, 52, 53, 55, 57, 59,
-                                  60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77};
-
-// Per accidental code (its position in kAccidentals, 0 for none): semitones, and bend units.
-constexpr int kAccidentalSemitones[9] = {0, 2, 1, 1, 0, 0, 0, -1, -1};
-constexpr int kAccidentalBend[9] = {0, -10, 10, 0, 10, 0, -10, 10, 0};
-
-// Bend units per pitch class of the written key.
-constexpr int kPitchClassBend[12] = {-2, -5, -2, -4, 2, -4, -6, -2, -4, 0, -3, 3};
 
 // The melody stops short of the buffers' end: after a rest above 9900, after a note above 9990.
 constexpr int kRestLimit = 9900;

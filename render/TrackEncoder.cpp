@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/NuvDlg.h"
+#include "score/Pitch.h"
 
 // Ticks of silence between a note's start and its note-on: 6, or 0 inside a legato group after its first
 // note. It lives for the whole run, so a rendering starts with the gap the previous one left.
@@ -19,27 +20,6 @@ constexpr int kNoteGap = 6;
 bool Fits(int pos, int size, int track) {
   return track >= 0 && track < 4 && pos >= 0 && pos <= kTrackBufSize - size;
 }
-
-// The pitch-bend byte of `bend` units: 64 + trunc(0.7 × bend + 0.5) in IEEE double, kept a data byte
-// (0..127) whatever the bend; the melody's bends (-16..13) never reach the limits.
-constexpr int BendByteOf(double shifted) {
-  if (shifted >= 64.0) return 127;
-  if (shifted <= -64.0) return 0;
-  return 64 + static_cast<int>(shifted);
-}
-
-// Every note takes its byte from this table, worked out when compiling, where the product and the
-// sum are each rounded to double as written.
-constexpr int kBendTableLow = -128;
-constexpr std::array<unsigned char, 256> kBendBytes = [] {
-  std::array<unsigned char, 256> bytes{};
-  for (int i = 0; i < 256; ++i) {
-    const double scaled = 0.7 * (kBendTableLow + i);
-    const double shifted = scaled + 0.5;
-    bytes[i] = static_cast<unsigned char>(BendByteOf(shifted));
-  }
-  return bytes;
-}();
 
 // Bends beyond the table are worked out at run time, product and sum each through a volatile double,
 // so neither is fused nor kept wider: an extended-precision intermediate would make bends 5, -5 and -15

@@ -9,11 +9,15 @@
 
 namespace {
 constexpr const char* kReadCaption = "Nuv: Nota oku";
+// Note files, and the scores of other formats the program reads into note text.
+constexpr const char* kReadFilter =
+    "Nota (*.nta)|*.nta|MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||";
 }
 
 void CNuvDlg::OnRead() {
-  CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, "Nota (*.nta)|*.nta||");
+  CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, kReadFilter);
   if (fileDialog.DoModal() != IDOK) return;
+  if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
 
   // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
   FILE* file = std::fopen(fileDialog.GetPathName().c_str(), "rb");

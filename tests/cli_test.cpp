@@ -308,7 +308,7 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
 
 TEST(Info, UsageErrors) {
   const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
-  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play)\n";
+  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play import)\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, cliUsage},
       {{"inform"}, cliUsage},
@@ -592,6 +592,88 @@ TEST(Play, DeviceThatCannotBeOpenedEndsWithItsMessage) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("Nuv: Nota nuv: MIDI aygiti acilamadi.\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("[Enter]"), std::string::npos) << result.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --- nuv-cli import, and scores given to the other commands ---
+
+std::string WithoutTitle(std::string json) {
+  return json.substr(0, json.find(",\"title\":"));
+}
+
+TEST(CliImport, WritesTheNoteFileTheScoreReadsAs) {
+  TempDir dir;
+  const std::string score = DataPath("import/repeats.musicxml");
+  const std::string out = dir.Path() + "/repeats.nta";
+  const CliResult imported = RunCli({"import", score, "-o", out});
+  EXPECT_EQ(imported.status, 0);
+  EXPECT_EQ(imported.out, "");
+  EXPECT_EQ(imported.err, "");
+  const std::string bytes = ReadFileBytes(out);
+  // Code page 1254 (the segno is one byte) and CR LF after every line.
+  EXPECT_EQ(bytes, "0\r\n0\r\n0\r\n2\r\n4\r\n{2d|[1.\"2r]}[2.\"2m]|\xAB" "2F|\xBB" "2S|\xAB\xBB" "2L|\r\n");
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"repeats.nta"});
+
+  const CliResult fromScore = RunCli({"info", "--json", score});
+  const CliResult fromNoteFile = RunCli({"info", "--json", out});
+  EXPECT_EQ(fromScore.status, 0);
+  EXPECT_EQ(WithoutTitle(fromScore.out), WithoutTitle(fromNoteFile.out));
+}
+
+TEST(CliImport, ApproximationsGoToStderrAndThePieceIsRead) {
+  TempDir dir;
+  const CliResult imported = RunCli({"import", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/a.nta"});
+  EXPECT_EQ(imported.status, 0);
+  EXPECT_EQ(imported.err, "Nuv: Nota oku: Nota yaklasik okundu: 1 akor ya da ikinci ses notasi atildi.\n");
+  const CliResult third =
+      RunCli({"import", "--part", "3", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/b.nta"});
+  EXPECT_EQ(third.status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.Path() + "/b.nta"), "0\r\n0\r\n0\r\n3\r\n4\r\n2R.|\r\n");
+
+  // The other commands read scores too, and the message alone is no failure.
+  const CliResult rendered = RunCli({"render", DataPath("import/rhythm.musicxml"), "-o", dir.Path() + "/r.mid"});
+  EXPECT_EQ(rendered.status, 0) << rendered.err;
+  EXPECT_EQ(ReadFileBytes(dir.Path() + "/r.mid").substr(0, 4), "MThd");
+}
+
+TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
+  TempDir dir;
+  const std::string out = dir.Write("kept.nta", "what was there\r\n");
+  const CliResult broken = RunCli({"import", DataPath("import/truncated.musicxml"), "-o", out});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, "Nuv: Nota oku: MusicXML dosyasi bozuk: Start-end tags mismatch (157. bayt).\n");
+
+  // A piece longer than the note line is refused, never cut.
+  std::string longPiece = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
+  longPiece += "1\t51\t\t\t0\t0\t4\t4\t0\t0\t0\tSofyan\t0\n";
+  for (int row = 0; row < 1200; ++row)
+    longPiece += std::to_string(row + 2) + "\t9\tLa4\tA4\t305\t305\t1\t4\t500\t95\t96\t.\t" + std::to_string((row + 1) / 4) +
+                 ((row + 1) % 4 ? ".5" : "") + "\n";
+  const CliResult tooLong = RunCli({"import", dir.Write("long.txt", longPiece), "-o", out});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_NE(tooLong.err.find("Nota cok uzun"), std::string::npos) << tooLong.err;
+
+  EXPECT_EQ(ReadFileBytes(out), "what was there\r\n");
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));
+}
+
+TEST(CliImport, UsageErrors) {
+  const std::string usage = "usage: nuv-cli import [--part N] SCORE -o OUT.nta\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"import"},
+      {"import", DataPath("import/rhythm.musicxml")},
+      {"import", "-o", "x.nta"},
+      {"import", "--part", "0", DataPath("import/rhythm.musicxml"), "-o", "x.nta"},
+      {"import", "--parts", "1", DataPath("import/rhythm.musicxml"), "-o", "x.nta"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 2) << arguments.size();
+    EXPECT_EQ(result.err, usage) << arguments.size();
+  }
 }
 
 }  // namespace

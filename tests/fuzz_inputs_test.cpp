@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "support/FuzzInput.h"
+#include "support/ImportCheck.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 
@@ -139,6 +140,40 @@ TEST_P(InputTest, IsAnsweredAsItShouldBe) {
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, InputTest, testing::ValuesIn(Inputs()),
                          [](const testing::TestParamInfo<Input>& info) { return info.param.name; });
+
+// The score importers' seeds (the scores of tests/data/import/) and what their fuzzers found.
+struct ScoreInput {
+  std::string name;
+  ScoreFormat format;
+  std::string bytes;
+};
+void PrintTo(const ScoreInput& input, std::ostream* out) { *out << input.name; }
+
+std::vector<ScoreInput> ScoreInputs() {
+  std::vector<ScoreInput> inputs;
+  for (const std::string& path : FilesIn(std::string(NUV_TEST_DATA_DIR) + "/import")) {
+    const ScoreFormat format = FormatOfPath(path);
+    if (format != ScoreFormat::NoteFile) inputs.push_back({"Score_" + TestName(path), format, ReadFileBytes(path)});
+  }
+  for (const std::string& path : FilesIn(std::string(NUV_TEST_DATA_DIR) + "/fuzz/musicxml")) {
+    std::string bytes = ReadFileBytes(path);
+    const ScoreFormat format = bytes.starts_with("PK") ? ScoreFormat::Mxl : ScoreFormat::MusicXml;
+    inputs.push_back({"FoundMusicXml_" + TestName(path), format, std::move(bytes)});
+  }
+  for (const std::string& path : FilesIn(std::string(NUV_TEST_DATA_DIR) + "/fuzz/symbtr"))
+    inputs.push_back({"FoundSymbTr_" + TestName(path), ScoreFormat::SymbTr, ReadFileBytes(path)});
+  return inputs;
+}
+
+class ScoreInputTest : public testing::TestWithParam<ScoreInput> {};
+
+TEST_P(ScoreInputTest, IsReadOrRefused) {
+  const ScoreInput& input = GetParam();
+  EXPECT_EQ(CheckImport(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), input.format), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, ScoreInputTest, testing::ValuesIn(ScoreInputs()),
+                         [](const testing::TestParamInfo<ScoreInput>& info) { return info.param.name; });
 
 // Settings of each kind on a fixture: two presses, typing into the selectors, metronomes and volumes
 // typed, some failing validation or out of range: each press plays or says why.

@@ -72,7 +72,7 @@ QMessageBox::Icon MessageIcon(UINT type) {
     case MB_ICONERROR: return QMessageBox::Critical;
     case 0x0020: return QMessageBox::Question;
     case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case 0x0040: return QMessageBox::Information;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
   }
 }

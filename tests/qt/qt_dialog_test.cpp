@@ -405,7 +405,7 @@ TEST(QtRead, OkuWithAScriptedAnswerReadsTheFile) {
   EXPECT_EQ(s.Run(), IDCANCEL);
 }
 
-TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
+TEST(QtRead, TheFileDialogOffersNoteFilesAndScoresAndAddsTheNoteFilesExtension) {
   for (const bool choose : {true, false}) {
     QtSession s;
     s.dir.Write("pesrev.nta", kPiece);
@@ -414,7 +414,8 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(files, nullptr);
       EXPECT_EQ(files->parentWidget(), s.Window());
-      EXPECT_EQ(files->nameFilters(), QStringList{"Nota (*.nta)"});
+      EXPECT_EQ(files->nameFilters(),
+                (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
       EXPECT_EQ(files->defaultSuffix(), "nta");
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);

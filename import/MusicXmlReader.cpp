@@ -1,0 +1,459 @@
+// The MusicXML reader, over pugixml (and libzip for .mxl). Pitches are taken as written: step,
+// octave and <alter> (fractions too), or, where no <alter> is given, the value of the <accidental>
+// named; durations from <duration> and <divisions>. The first voice of the part is read, the top
+// note of each chord; what is left out is counted.
+#include "import/MusicXmlReader.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <pugixml.hpp>
+
+namespace {
+
+constexpr double kCommaCents = 1200.0 / 53;
+// A score larger than this inside a container is refused rather than unpacked.
+constexpr zip_uint64_t kMaxScoreBytes = 64u << 20;
+
+struct AccidentalValue {
+  std::string_view name;
+  double cents;
+};
+// The standard's values; the Turkish ones in commas of the 53-tone division (slash-flat the bakiye
+// flat of 4 commas, double-slash-flat the büyük mücenneb of 8, slash-quarter-sharp the küçük
+// mücenneb sharp of 5, slash-sharp the büyük mücenneb sharp of 8), sharp-N and flat-N N commas.
+constexpr AccidentalValue kAccidentalValues[] = {
+    {"sharp", 100},
+    {"natural", 0},
+    {"flat", -100},
+    {"double-sharp", 200},
+    {"sharp-sharp", 200},
+    {"flat-flat", -200},
+    {"natural-sharp", 100},
+    {"natural-flat", -100},
+    {"quarter-flat", -50},
+    {"quarter-sharp", 50},
+    {"three-quarters-flat", -150},
+    {"three-quarters-sharp", 150},
+    {"triple-sharp", 300},
+    {"triple-flat", -300},
+    {"slash-quarter-sharp", 5 * kCommaCents},
+    {"slash-sharp", 8 * kCommaCents},
+    {"double-slash-sharp", 8 * kCommaCents},
+    {"slash-flat", -4 * kCommaCents},
+    {"double-slash-flat", -8 * kCommaCents},
+    {"sharp-1", 1 * kCommaCents},
+    {"sharp-2", 2 * kCommaCents},
+    {"sharp-3", 3 * kCommaCents},
+    {"sharp-5", 5 * kCommaCents},
+    {"flat-1", -1 * kCommaCents},
+    {"flat-2", -2 * kCommaCents},
+    {"flat-3", -3 * kCommaCents},
+    {"flat-4", -4 * kCommaCents},
+};
+
+// An alteration as the steps of the 53-tone division that the music's theory, and Nuv's
+// accidentals, are made of: a quarter tone is read as the two commas it stands for in this music,
+// a sharp as the four of a bakiye, before the nearest of Nuv's accidentals is chosen.
+double OnCommaGrid(double cents) { return std::round(cents / kCommaCents) * kCommaCents; }
+
+constexpr int kStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+
+int StepOf(std::string_view step) {
+  static constexpr std::string_view kLetters = "CDEFGAB";
+  if (step.size() != 1) return -1;
+  const size_t at = kLetters.find(step.front());
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+std::string_view Trimmed(const char* text) {
+  std::string_view s = text;
+  while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
+  while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whole notes per <type>.
+double TypeValue(std::string_view type) {
+  static constexpr std::pair<std::string_view, double> kTypes[] = {
+      {"maxima", 8},     {"long", 4},      {"breve", 2},       {"whole", 1},      {"half", 0.5},
+      {"quarter", 0.25}, {"eighth", 0.125}, {"16th", 1.0 / 16}, {"32nd", 1.0 / 32}, {"64th", 1.0 / 64},
+      {"128th", 1.0 / 128}, {"256th", 1.0 / 256}};
+  for (const auto& [name, value] : kTypes)
+    if (name == type) return value;
+  return 0;
+}
+
+// The parts of a <note> this reader looks at, found in one pass over its children: a score has
+// thousands of notes, and a search by name for each part would cost more than the parse.
+struct NoteParts {
+  pugi::xml_node pitch, duration, type, timeModification, accidental;
+  std::string_view voice;
+  int dots = 0;
+  bool cue = false, grace = false, chord = false, rest = false, tieStart = false;
+};
+
+// A number element's value, fallback when it holds none: std::from_chars, which the C library's
+// strtod under pugixml's as_double is several times slower than.
+double NumberOf(const pugi::xml_node& node, double fallback) {
+  const std::string_view text = Trimmed(node.child_value());
+  double value = fallback;
+  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+bool IsStart(const pugi::xml_node& tie) { return std::strcmp(tie.attribute("type").value(), "start") == 0; }
+
+NoteParts PartsOf(const pugi::xml_node& note) {
+  NoteParts parts;
+  for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
+    const char* name = c.name();
+    const auto is = [name](const char* what) { return std::strcmp(name, what) == 0; };
+    if (is("pitch")) parts.pitch = c;
+    else if (is("duration")) parts.duration = c;
+    else if (is("type")) parts.type = c;
+    else if (is("dot")) ++parts.dots;
+    else if (is("voice")) parts.voice = Trimmed(c.child_value());
+    else if (is("accidental")) parts.accidental = c;
+    else if (is("time-modification")) parts.timeModification = c;
+    else if (is("chord")) parts.chord = true;
+    else if (is("grace")) parts.grace = true;
+    else if (is("cue")) parts.cue = true;
+    else if (is("rest") || is("unpitched")) parts.rest = true;
+    else if (is("tie")) parts.tieStart = parts.tieStart || IsStart(c);
+    else if (is("notations"))
+      for (pugi::xml_node tied : c.children("tied")) parts.tieStart = parts.tieStart || IsStart(tied);
+  }
+  return parts;
+}
+
+// A length: <duration> in divisions of a quarter note, or the <type>, its dots and the tuplet.
+Duration DurationOf(const NoteParts& parts, long long divisions) {
+  double whole = 0;
+  if (parts.duration) {
+    const double d = NumberOf(parts.duration, -1);
+    if (!(d >= 0) || divisions <= 0) return -1;
+    whole = d / 4 / static_cast<double>(divisions);
+  } else {
+    whole = TypeValue(Trimmed(parts.type.child_value()));
+    double add = whole / 2;
+    for (int dot = 0; dot < parts.dots; ++dot, add /= 2) whole += add;
+    if (const pugi::xml_node tm = parts.timeModification) {
+      const double actual = tm.child("actual-notes").text().as_double(0), normal = tm.child("normal-notes").text().as_double(0);
+      if (actual > 0 && normal > 0) whole = whole * normal / actual;
+    }
+  }
+  if (!(whole >= 0) || whole > kMaxWholeNotes) return -1;
+  return static_cast<Duration>(std::llround(whole * static_cast<double>(kWhole)));
+}
+
+// Quarter notes per minute of a <metronome>, 0 when it gives none.
+int MetronomeTempo(const pugi::xml_node& metronome) {
+  const double perMinute = metronome.child("per-minute").text().as_double(0);
+  double unit = TypeValue(Trimmed(metronome.child_value("beat-unit")));
+  if (metronome.child("beat-unit-dot")) unit *= 1.5;
+  const double tempo = perMinute * unit * 4;
+  return tempo >= 1 && tempo <= 10000 ? static_cast<int>(std::lround(tempo)) : 0;
+}
+
+// The marks of a <sound>: tempo, segno, coda, to coda, dal segno, fine.
+void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
+  const double tempo = sound.attribute("tempo").as_double(0);
+  if (tempo >= 1 && tempo <= 10000) measure.tempo = static_cast<int>(std::lround(tempo));
+  if (sound.attribute("segno")) measure.segno = true;
+  if (sound.attribute("coda")) measure.coda = true;
+  if (sound.attribute("tocoda")) measure.toCoda = true;
+  if (sound.attribute("dalsegno")) measure.dalSegno = true;
+  if (sound.attribute("fine")) measure.fine = true;
+}
+
+// "Usul: Semâî" in a words direction, as SymbTr and musicians write it: the name up to a comma.
+std::string UsulOfWords(std::string_view words) {
+  const size_t at = words.find("Usul:");
+  if (at == std::string_view::npos) return {};
+  std::string_view name = words.substr(at + 5);
+  name = name.substr(0, name.find(','));
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
+  return std::string(name);
+}
+
+void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
+  if (const pugi::xml_node fifths = key.child("fifths")) {
+    // Traditional keys: sharps F C G D A E B, flats the other way round.
+    static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
+    const int count = fifths.text().as_int(0);
+    for (int i = 0; i < std::min(std::abs(count), 7); ++i)
+      piece.key.emplace_back(count > 0 ? kOrder[i] : kOrder[6 - i], OnCommaGrid(count > 0 ? 100.0 : -100.0));
+    return;
+  }
+  // Non-traditional keys: key-step, key-alter and key-accidental in turn. The accidental, when
+  // the program knows it, says what a key-alter in the file's own units meant.
+  for (pugi::xml_node step = key.child("key-step"); step; step = step.next_sibling("key-step")) {
+    const int s = StepOf(Trimmed(step.child_value()));
+    const pugi::xml_node alter = step.next_sibling("key-alter");
+    const pugi::xml_node accidental = alter ? alter.next_sibling() : pugi::xml_node();
+    double cents = alter.text().as_double(0) * 100;
+    double named = 0;
+    if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
+        AccidentalCents(Trimmed(accidental.child_value()), named))
+      cents = named;
+    if (s >= 0 && std::isfinite(cents) && std::fabs(cents) <= 1200) piece.key.emplace_back(s, OnCommaGrid(cents));
+  }
+}
+
+bool HoldsNotes(const pugi::xml_node& part) {
+  for (pugi::xml_node measure : part.children("measure"))
+    for (pugi::xml_node note : measure.children("note"))
+      if (note.child("pitch")) return true;
+  return false;
+}
+
+int PitchedNotes(const pugi::xml_node& part) {
+  int count = 0;
+  for (pugi::xml_node measure : part.children("measure"))
+    for (pugi::xml_node note : measure.children("note")) count += note.child("pitch") ? 1 : 0;
+  return count;
+}
+
+void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
+  long long divisions = 1;
+  std::string firstVoice;
+  bool keyRead = false;
+  int ending = 0;
+  for (pugi::xml_node xmlMeasure : part.children("measure")) {
+    PieceMeasure measure;
+    bool endingStops = false;
+    for (pugi::xml_node child : xmlMeasure.children()) {
+      const std::string_view name = child.name();
+      if (name == "attributes") {
+        const long long d = child.child("divisions").text().as_llong(0);
+        if (d > 0 && d <= (1LL << 30)) divisions = d;
+        if (const pugi::xml_node key = child.child("key"); key && !keyRead) {
+          ReadKey(key, piece);
+          keyRead = true;
+        }
+        if (const pugi::xml_node time = child.child("time")) {
+          // Beats such as "3+2" add up.
+          int beats = 0;
+          for (const char* p = time.child_value("beats"); *p;) {
+            char* end = nullptr;
+            const long value = std::strtol(p, &end, 10);
+            if (end == p) {
+              ++p;
+              continue;
+            }
+            if (value > 0 && value <= 256) beats += static_cast<int>(value);
+            p = end;
+          }
+          const int beatType = time.child("beat-type").text().as_int(0);
+          if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
+            measure.beats = beats;
+            measure.beatType = beatType;
+          }
+        }
+      } else if (name == "direction") {
+        for (pugi::xml_node type : child.children("direction-type")) {
+          for (pugi::xml_node words : type.children("words")) {
+            std::string usul = UsulOfWords(words.child_value());
+            if (!usul.empty()) measure.usul = std::move(usul);
+          }
+          if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
+            measure.tempo = MetronomeTempo(metronome);
+        }
+        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
+      } else if (name == "sound") {
+        ReadSound(child, measure);
+      } else if (name == "barline") {
+        if (const pugi::xml_node repeat = child.child("repeat")) {
+          const std::string_view direction = repeat.attribute("direction").value();
+          if (direction == "forward") measure.repeatStart = true;
+          if (direction == "backward") measure.repeatEnd = true;
+        }
+        if (const pugi::xml_node end = child.child("ending")) {
+          const std::string_view type = end.attribute("type").value();
+          if (type == "start") ending = std::max(1, std::atoi(end.attribute("number").value()));
+          if (type == "stop" || type == "discontinue") endingStops = true;
+        }
+        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
+      } else if (name == "forward") {
+        const NoteParts parts = PartsOf(child);
+        if (parts.voice.empty() || parts.voice == firstVoice) {
+          PieceNote rest;
+          rest.rest = true;
+          rest.duration = DurationOf(parts, divisions);
+          if (rest.duration > 0) measure.notes.push_back(rest);
+        }
+      } else if (name == "note") {
+        const NoteParts parts = PartsOf(child);
+        if (parts.cue) continue;
+        const std::string_view voice = parts.voice.empty() ? std::string_view("1") : parts.voice;
+        if (firstVoice.empty()) firstVoice = voice;
+        if (voice != firstVoice) {
+          if (parts.pitch) ++piece.drops.voiceNotes;
+          continue;
+        }
+        PieceNote note;
+        note.grace = parts.grace;
+        note.rest = !parts.pitch;
+        note.tiedToNext = parts.tieStart;
+        if (parts.pitch) {
+          pugi::xml_node stepNode, alterNode, octaveNode;
+          for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
+            const char* part = c.name();
+            if (std::strcmp(part, "step") == 0) stepNode = c;
+            else if (std::strcmp(part, "alter") == 0) alterNode = c;
+            else if (std::strcmp(part, "octave") == 0) octaveNode = c;
+          }
+          note.step = StepOf(Trimmed(stepNode.child_value()));
+          const int octave = octaveNode.text().as_int(4);
+          if (note.step < 0 || octave < -1 || octave > 10) continue;
+          double alter = 0;
+          if (alterNode)
+            alter = NumberOf(alterNode, 0) * 100;
+          else if (parts.accidental)
+            AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
+          if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
+          alter = OnCommaGrid(alter);
+          note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
+        }
+
+        if (parts.chord) {
+          // The top note of the chord sounds; the others are counted.
+          PieceNote* previous = nullptr;
+          for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
+            if (it->grace == note.grace) {
+              previous = &*it;
+              break;
+            }
+          if (previous && !note.rest) {
+            ++piece.drops.chordNotes;
+            if (!previous->rest && note.cents > previous->cents) {
+              previous->cents = note.cents;
+              previous->step = note.step;
+            }
+          }
+          continue;
+        }
+        if (!note.grace) {
+          note.duration = DurationOf(parts, divisions);
+          if (note.duration <= 0) continue;
+        }
+        measure.notes.push_back(note);
+      }
+    }
+    measure.ending = ending;
+    measure.endingStops = endingStops && ending > 0;
+    if (endingStops) ending = 0;
+    piece.measures.push_back(std::move(measure));
+  }
+}
+
+}  // namespace
+
+bool AccidentalCents(std::string_view name, double& cents) {
+  for (const AccidentalValue& value : kAccidentalValues)
+    if (value.name == name) {
+      cents = value.cents;
+      return true;
+    }
+  return false;
+}
+
+std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
+  piece = ScorePiece{};
+  pugi::xml_document document;
+  // In place, and without the line-end and attribute white-space conversions that nothing here
+  // looks at: the parse is most of an import's time.
+  const pugi::xml_parse_result parsed =
+      document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_cdata);
+  if (!parsed)
+    return std::string("MusicXML dosyasi bozuk: ") + parsed.description() + " (" + std::to_string(parsed.offset) +
+           ". bayt).\n";
+  const pugi::xml_node root = document.document_element();
+  const std::string_view rootName = root.name();
+  if (rootName == "score-timewise") return "Zaman sirali (timewise) MusicXML okunmuyor: yalniz partwise.\n";
+  if (rootName != "score-partwise") return "Dosya bir MusicXML notasi degil: score-partwise yok.\n";
+
+  std::string_view title = Trimmed(root.child("work").child_value("work-title"));
+  if (title.empty()) title = Trimmed(root.child_value("movement-title"));
+  piece.title = std::string(title);
+
+  pugi::xml_node chosen;
+  int index = 0;
+  for (pugi::xml_node p : root.children("part")) {
+    ++index;
+    if (part > 0 ? index == part : HoldsNotes(p)) {
+      chosen = p;
+      break;
+    }
+  }
+  if (!chosen && part > 0) return "MusicXML notasinda " + std::to_string(part) + ". parti yok.\n";
+  if (!chosen || !HoldsNotes(chosen)) return "MusicXML notasinin partisinde hic nota yok.\n";
+  ReadPart(chosen, piece);
+  for (pugi::xml_node p : root.children("part"))
+    if (p != chosen) piece.drops.voiceNotes += PitchedNotes(p);
+  return "";
+}
+
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+// An entry's bytes, false when it is missing, too large or unreadable.
+bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
+    return false;
+  zip_file_t* file = zip_fopen(archive, name, 0);
+  if (!file) return false;
+  out.resize(static_cast<size_t>(stat.size));
+  const zip_int64_t got = out.empty() ? 0 : zip_fread(file, out.data(), out.size());
+  zip_fclose(file);
+  return got == static_cast<zip_int64_t>(out.size());
+}
+
+}  // namespace
+
+std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
+  piece = ScorePiece{};
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return "MXL dosyasi acilamadi.\n";
+  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(source);
+    return "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n";
+  }
+  // The container names its root file; without one, the first MusicXML file of the archive.
+  std::string rootFile;
+  std::string container;
+  if (ReadEntry(archive.get(), "META-INF/container.xml", container)) {
+    pugi::xml_document document;
+    if (document.load_buffer(container.data(), container.size()))
+      rootFile = document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
+  }
+  if (rootFile.empty()) {
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < entries && rootFile.empty(); ++i) {
+      const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+      const std::string_view n = name ? name : "";
+      if (n.starts_with("META-INF/")) continue;
+      if (n.ends_with(".musicxml") || n.ends_with(".xml")) rootFile = n;
+    }
+  }
+  std::string score;
+  if (rootFile.empty() || !ReadEntry(archive.get(), rootFile.c_str(), score))
+    return "MXL arsivinde nota dosyasi yok.\n";
+  return ReadMusicXml(std::move(score), piece, part);
+}

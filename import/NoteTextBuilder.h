@@ -1,0 +1,56 @@
+// The note-text builder: a piece read from another format (ScorePiece.h) written as Nuv's note text and
+// note file header, with the letters and accidentals that sound nearest its pitches and the duration
+// symbols that keep every measure's exact length. What could not be written as it stands is counted.
+#pragma once
+
+#include <string>
+
+#include "import/ScorePiece.h"
+
+// What a note file holds: key signature codes per note step index (that of kNoteLetters modulo 7),
+// the time signature and the note text, in code page 1254 and without a line end.
+struct NoteFileContent {
+  int keySig[7] = {};
+  int meterNum = 4, meterDen = 4;
+  std::string text;
+};
+
+// What was changed on the way, by kind.
+struct Approximations {
+  int notesSplit = 0;          // values no symbol holds, written as tied notes
+  int valuesRounded = 0;       // durations moved to the 1/64 grid
+  int graceNotesDropped = 0;
+  int voiceNotesDropped = 0;   // chord notes below the top one, other voices and parts
+  int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
+  int accidentalsRounded = 0;  // pitches more than a comma from the nearest letter and accidental
+  int measuresCompleted = 0;   // a pickup or a short last measure filled with rests
+};
+
+struct BuiltScore {
+  NoteFileContent file;
+  std::string title;
+  int tempo1 = 0;  // quarter notes per minute of the first usul, 0 when the source gives none
+  int tempo2 = 0;  // of the second usul, where the piece changes to one
+  std::string usul1, usul2;  // the usul names the source gives, as it spells them
+  Approximations approximations;
+};
+
+BuiltScore BuildNoteText(const ScorePiece& piece);
+
+// The note file's bytes: header lines and the note text, each ended by CR LF.
+std::string NoteFileBytes(const NoteFileContent& file);
+
+// One short line (UTF-8) of what was approximated and how often; empty when nothing was.
+std::string ApproximationMessage(const Approximations& approximations);
+
+// The letter (position in kNoteLetters) and accidental code (0 for none, else the position in
+// kAccidentals) that Nuv plays nearest `cents` (Nuv's own pitch, MIDI key × 100); `step` (0 C .. 6 B,
+// or -1) decides between two that sound alike. Exposed for the tests.
+struct SpelledPitch {
+  int letter = 0;
+  int accidental = 0;
+  double cents = 0;  // as Nuv plays it
+};
+SpelledPitch NearestSpelling(double cents, int step);
+// The pitch Nuv plays for a letter and accidental, in cents.
+double PlayedCents(int letter, int accidental);

@@ -1,0 +1,22 @@
+// Opening a score of another format: the reader chosen by the file's extension, then the note-text
+// builder. What the program does with the result is the read command's (app/ScoreRead.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "import/NoteTextBuilder.h"
+
+enum class ScoreFormat { NoteFile, MusicXml, Mxl, SymbTr };
+
+// By the name's extension, in any case: .musicxml and .xml, .mxl, .txt; anything else is a note file.
+ScoreFormat FormatOfPath(std::string_view path);
+
+struct ImportResult {
+  std::string error;  // UTF-8, ending in a line feed; empty when the score was read
+  BuiltScore score;
+};
+
+// part: 1 for a MusicXML score's first part, …; 0 for the first that holds notes.
+ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part = 0);
+ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int part = 0);

@@ -1,0 +1,57 @@
+// The piece as a score of another format gives it, before it becomes note text: measures of notes
+// and rests with exact pitches and durations, and the marks that steer the playing order. The
+// readers fill it; the note-text builder (NoteTextBuilder.h) writes it out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Durations and positions in parts of a whole note: a grid on which every duplet, triplet and
+// quintuplet value down to the 256th, and tuplets of 7, 9, 11 and 13, fall exactly. Readers put what
+// their format gives on it; at most kMaxWholeNotes whole notes in one note, so that sums stay small.
+using Duration = std::int64_t;
+constexpr Duration kWhole = 256LL * 27 * 25 * 7 * 11 * 13;
+constexpr Duration kMaxWholeNotes = 64;
+
+// A note or a rest. The pitch is the written one, in cents above MIDI key 0 (A4 is 6900), in the
+// source's own tuning; tuplets are in the duration itself (an eighth of a triplet is 1/12).
+struct PieceNote {
+  bool rest = false;
+  bool grace = false;   // takes no time of its own: Nuv's grace note before the next note
+  double cents = 0;
+  int step = -1;        // the written letter, 0 (C) to 6 (B), when the source names one
+  Duration duration = 0;  // 0 for a grace note
+  bool tiedToNext = false;  // the next note of the same pitch continues this one
+};
+
+// A measure and what stands at its start and its end.
+struct PieceMeasure {
+  std::vector<PieceNote> notes;
+  int beats = 0, beatType = 0;   // a time signature that starts here; 0 when it does not change
+  std::string usul;              // an usul named to start here, as the source spells it
+  int tempo = 0;                 // quarter notes per minute from here on; 0 when not given
+  bool repeatStart = false, repeatEnd = false;
+  int ending = 0;                // the number of the ending (volta) this measure belongs to, 0 for none
+  bool endingStops = false;      // the ending closes with this measure
+  bool segno = false;            // the segno stands at the measure's start
+  bool coda = false;             // the coda starts here
+  bool toCoda = false;           // "to coda" at the measure's end
+  bool dalSegno = false;         // "dal segno" at the measure's end
+  bool fine = false;             // the piece ends here on the dal segno pass
+};
+
+// Everything the readers leave out, counted for the user.
+struct PieceDrops {
+  int graceNotes = 0;  // grace notes before one note, past the last; grace notes before a rest
+  int chordNotes = 0;  // notes below the top note of a chord
+  int voiceNotes = 0;  // notes of voices after the first, and of parts not read
+};
+
+struct ScorePiece {
+  std::string title;
+  // Key signature: the step (0 C .. 6 B) and its alteration in cents; steps not named are natural.
+  std::vector<std::pair<int, double>> key;
+  std::vector<PieceMeasure> measures;
+  PieceDrops drops;
+};

@@ -1,0 +1,12 @@
+// The SymbTr reader: a piece from the collection's tab-separated text form (UTF-8, one header row of
+// column names, one row per note or control code).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "import/ScorePiece.h"
+
+// Fills piece and returns "" on success; else a message (UTF-8, ending in a line feed) that names
+// what is wrong, and piece is not to be used.
+std::string ReadSymbTr(std::string_view bytes, ScorePiece& piece);
