@@ -111,6 +111,7 @@ double LeadInSeconds(const std::string& midiPath) {
 bool FileDriverListener::Arm() {
   Stop();
   std::remove(m_path.c_str());
+  Rearm();
   m_heard = false;
   m_stop = false;
   m_thread = std::thread([this] { Watch(); });
@@ -157,15 +158,22 @@ void FileDriverListener::Watch() {
         const long frames = static_cast<long>(pending.size()) / frameBytes;
         std::vector<int16_t> samples(static_cast<size_t>(frames * layout.channels));
         std::memcpy(samples.data(), pending.data(), samples.size() * 2);
-        const long loud = FirstLoudFrame(samples.data(), frames, layout.channels);
-        if (loud >= 0) {
+        for (long from = 0, loud; from < frames; from = loud + 1) {
+          loud = FirstLoudFrame(samples.data() + from * layout.channels, frames - from, layout.channels);
+          if (loud < 0) break;
+          loud += from;
           // Heard as a player of the stream would: from the first buffer on at the sample rate,
           // and never before the sample is there. The file driver runs ahead of the clock.
           const auto due = std::chrono::duration<double>(static_cast<double>(framesBefore + loud) / layout.rate);
-          m_heardAt = std::max(arrived, firstBuffer + std::chrono::duration_cast<SoundClock::duration>(due));
-          m_heard = true;
-          break;
+          const SoundClock::time_point at =
+              std::max(arrived, firstBuffer + std::chrono::duration_cast<SoundClock::duration>(due));
+          if (InTime(at)) {
+            m_heardAt = at;
+            m_heard = true;
+            break;
+          }
         }
+        if (m_heard) break;
         framesBefore += frames;
         pending.erase(pending.begin(), pending.begin() + frames * frameBytes);
         continue;
@@ -286,13 +294,19 @@ void MonitorListener::Record() {
     std::memcpy(samples, buffer, static_cast<size_t>(frames * kFrameBytes));
     kept = bytes - frames * kFrameBytes;
     std::memmove(buffer, buffer + frames * kFrameBytes, static_cast<size_t>(kept));
-    const long loud = FirstLoudFrame(samples, frames, kMonitorChannels);
-    m_quietFrames = loud < 0 ? m_quietFrames + frames : 0;
-    if (loud >= 0 && m_armed && !m_heard) {
+    const long firstLoud = FirstLoudFrame(samples, frames, kMonitorChannels);
+    m_quietFrames = firstLoud < 0 ? m_quietFrames + frames : 0;
+    for (long from = firstLoud, loud = firstLoud; m_armed && !m_heard && loud >= 0 && from < frames; from = loud + 1) {
+      loud = FirstLoudFrame(samples + from * kMonitorChannels, frames - from, kMonitorChannels);
+      if (loud < 0) break;
+      loud += from;
       // The chunk's last frame came in as it arrived; the loud one as many frames before.
       const auto before = std::chrono::duration<double>(static_cast<double>(frames - 1 - loud) / kMonitorRate);
-      m_heardAt = arrived - std::chrono::duration_cast<SoundClock::duration>(before);
-      m_heard = true;
+      const SoundClock::time_point at = arrived - std::chrono::duration_cast<SoundClock::duration>(before);
+      if (InTime(at)) {
+        m_heardAt = at;
+        m_heard = true;
+      }
     }
     ++m_chunks;
   }
@@ -305,6 +319,7 @@ bool MonitorListener::Arm() {
     if (SoundClock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  Rearm();
   m_heard = false;
   m_armed = true;
   return true;

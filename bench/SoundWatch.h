@@ -23,14 +23,34 @@ long FirstLoudFrame(const int16_t* samples, long frames, int channels);
 // failure.
 double LeadInSeconds(const std::string& midiPath);
 
-// What a listener hears, one press at a time: Arm() before the press, then Wait() until the first
-// loud sample has come out, and when.
+// What a listener hears, one press at a time: Arm() before the press, Expect() at the press, then
+// Wait() until the first loud sample of the piece has come out, and when. A loud sample heard before
+// the piece can sound (before the press and the file's lead-in) is not the piece's: it is left,
+// and Early() says that there was one.
 class Listener {
  public:
   virtual ~Listener() = default;
   virtual bool Arm() = 0;  // false when the listener cannot listen
+  void Expect(SoundClock::time_point notBefore) { m_notBefore = notBefore.time_since_epoch().count(); }
   // True, and the moment the first loud sample came out, once it has; false after `timeout`.
   virtual bool Wait(std::chrono::milliseconds timeout, SoundClock::time_point* heardAt) = 0;
+  bool Early() const { return m_early; }
+
+ protected:
+  // Whether a loud sample heard at `at` is the piece's; notes it when not.
+  bool InTime(SoundClock::time_point at) {
+    if (at.time_since_epoch().count() >= m_notBefore) return true;
+    m_early = true;
+    return false;
+  }
+  void Rearm() {
+    m_notBefore = SoundClock::time_point::max().time_since_epoch().count();
+    m_early = false;
+  }
+
+ private:
+  std::atomic<SoundClock::rep> m_notBefore{SoundClock::time_point::max().time_since_epoch().count()};
+  std::atomic<bool> m_early{false};
 };
 
 // The file driver's WAV file, read from a thread of its own as it grows: the driver writes each

@@ -260,17 +260,22 @@ double PieceLeadIn(const Piece& piece, bool laterPress) {
   return leadIns[0] >= 0 ? leadIns[laterPress] : -1.0;
 }
 
-// One press of "&Nuv"; the stop dialog closes once the listener has heard the first loud sample.
-// Seconds from the press to that sample less the lead-in, or a negative value when none came.
-double PressUntilSound(BenchSession& session, Listener& listener, double leadIn) {
+// One press of "&Nuv"; the stop dialog closes once the listener has heard the first loud sample of
+// the piece. Seconds from the press to that sample less the lead-in, or -1 when none came; `early`
+// tells whether something was heard before the piece could sound.
+double PressUntilSound(BenchSession& session, Listener& listener, double leadIn, bool* early = nullptr) {
   if (!listener.Arm()) return -1.0;
   bool heard = false;
   SoundClock::time_point heardAt;
   session.user.Do([&](HeadlessWindowSystem&) { heard = listener.Wait(std::chrono::seconds(20), &heardAt); });
   const SoundClock::time_point pressed = SoundClock::now();
+  // A millisecond of slack for the listener's own estimate of when a sample came.
+  const auto slack = std::chrono::duration<double>(leadIn - 1e-3);
+  listener.Expect(pressed + std::chrono::duration_cast<SoundClock::duration>(slack));
   session.dlg.OnPlay();
+  if (early) *early = listener.Early();
   if (!heard) return -1.0;
-  return std::chrono::duration<double>(heardAt - pressed).count() - leadIn;
+  return std::max(0.0, std::chrono::duration<double>(heardAt - pressed).count() - leadIn);
 }
 
 // Makes the listener of the output and presses once; the time, or a negative value on failure.
@@ -291,19 +296,6 @@ bool ReportTimeToSound(benchmark::State& state, double seconds, const char* fail
   }
   state.SetIterationTime(seconds);
   return true;
-}
-
-// A press heard before its file can sound has heard what was still on its way from the press
-// before; it is counted (heard_early) and pressed again, at most a few times.
-template <typename Press>
-double PressHeardInTime(benchmark::State& state, const Press& press) {
-  constexpr double kEarly = -1e-3;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const double seconds = press();
-    if (seconds == -1.0 || seconds >= kEarly) return std::max(seconds, seconds == -1.0 ? -1.0 : 0.0);
-    state.counters["heard_early"] += 1;
-  }
-  return -1.0;
 }
 
 // The first press of a run loads libfluidsynth, makes the synthesizer and loads the SoundFont. Each
@@ -344,10 +336,7 @@ void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output o
     const ssize_t got = read(channel[0], &seconds, sizeof seconds);
     close(channel[0]);
     waitpid(child, nullptr, 0);
-    // No press came before this one: heard before its file can sound, the listener is wrong.
-    const bool inTime = got == sizeof seconds && seconds >= -1e-3;
-    if (!ReportTimeToSound(state, inTime ? std::max(seconds, 0.0) : -1.0, "the first press was not heard in time"))
-      return;
+    if (!ReportTimeToSound(state, got == sizeof seconds ? seconds : -1.0, "the first press was not heard")) return;
   }
 }
 
@@ -383,9 +372,14 @@ void TimeToSoundLaterPress(benchmark::State& state, const Piece& piece, Output o
       state.SkipWithError("the first press was not heard");
       return;
     }
+    // A later press that hears something before its piece can sound has heard what was left of the
+    // piece before it: counted (heard_early), and its time is that of its own first loud sample.
+    state.counters["heard_early"] = 0;
     for (auto _ : state) {
-      const double seconds = PressHeardInTime(state, [&] { return PressUntilSound(session, *listener, leadIn); });
-      if (!ReportTimeToSound(state, seconds, "a later press was not heard in time")) break;
+      bool early = false;
+      if (!ReportTimeToSound(state, PressUntilSound(session, *listener, leadIn, &early), "a later press was not heard"))
+        break;
+      if (early) state.counters["heard_early"] += 1;
     }
   });
   CheckQuiet(state, session);
