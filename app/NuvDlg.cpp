@@ -1,6 +1,8 @@
 // The main dialog's construction, data exchange, start-up values, window menu and minimised icon.
 #include "NuvDlg.h"
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "AboutDlg.h"
@@ -10,7 +12,26 @@
 #include "platform/Template.h"
 #include "platform/WinApp.h"
 
-CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {
+namespace {
+
+// Zeroed by calloc, which takes fresh pages from the system for a block this large: untouched, they
+// cost no memory, so the tables take only what a piece writes into them.
+NoteTables* NewNoteTables() {
+  void* block = std::calloc(1, sizeof(NoteTables));
+  if (!block) throw std::bad_alloc();
+  return static_cast<NoteTables*>(block);
+}
+
+}  // namespace
+
+CNuvDlg::CNuvDlg(CWnd* parent)
+    : CDialog(IDD_NUV_DIALOG, parent),
+      m_tables(NewNoteTables()),
+      m_noteText(m_tables->noteText),
+      m_trackBuf(m_tables->trackBuf),
+      m_barUsul(m_tables->barUsul),
+      m_barPos(m_tables->barPos),
+      m_barValue(m_tables->barValue) {
   m_volume2 = 0;
   m_volume1 = 0;
   m_tempo1 = 0;

@@ -12,8 +12,11 @@
 //   app/Playback.cpp          PlayMidiFile
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ComboBox.h"
@@ -23,10 +26,43 @@
 #include "render/PlayTimeline.h"
 #include "res/Resource.h"
 
-constexpr int kNoteTextSize = 1024;
-constexpr int kMaxNoteLen = 1020;
-constexpr int kTrackBufSize = 10000;
-constexpr int kMaxBars = 200;
+// A note line of up to 65532 characters, its carriage return included; the buffer keeps four bytes to
+// spare for the "@" ends and the look-ahead of the walks.
+constexpr int kNoteTextSize = 65536;
+constexpr int kMaxNoteLen = 65532;
+constexpr int kTrackBufSize = 1048576;
+constexpr int kMaxBars = 16384;
+
+// The tables indexed by text position hold text positions and bar entries in 16 bits.
+static_assert(kNoteTextSize <= 65536 && kMaxBars < 65536);
+
+// Per text position, made by the scanner for the walk: the first bar entry at or after it, and where
+// each search ahead of the walks ends from there (see IndexLookAheads). Side by side, so that a short
+// text takes one page of them.
+struct TextIndex {
+  std::uint16_t barAt;
+  std::uint16_t groupEnd;    // the first ")" or "3"
+  std::uint16_t noteAhead;   // the first duration digit followed by a note letter
+  std::uint16_t fillerEnd;   // the first character that is neither "@" nor a bar symbol
+  std::uint16_t quoteAhead;
+  std::uint16_t closeAhead;  // "]"
+  std::uint16_t endAhead;    // "!"
+};
+
+// The player state's large tables, in one block from calloc: its pages cost memory only once they are
+// written, so a short piece takes a few pages of the megabytes a long one may fill.
+struct NoteTables {
+  char noteText[kNoteTextSize];
+  unsigned char trackBuf[4][kTrackBufSize];
+  int barUsul[kMaxBars];
+  int barPos[kMaxBars];
+  int barValue[kMaxBars];
+  TextIndex at[kNoteTextSize];
+};
+
+struct FreeNoteTables {
+  void operator()(NoteTables* tables) const { std::free(tables); }
+};
 
 class CNuvDlg : public CDialog {
  public:
@@ -45,6 +81,9 @@ class CNuvDlg : public CDialog {
   UINT m_tempo2;       // for bars of the second usul; 0 when the piece has none; edit 1016
   HICON m_hIcon;
 
+  // Owns the tables that the note text, the bar table and the track buffers below refer to.
+  std::unique_ptr<NoteTables, FreeNoteTables> m_tables;
+
   // Repeats and the rendering walk.
   int m_codaPos = 0;
   int m_toCodaPos = 0;
@@ -60,16 +99,17 @@ class CNuvDlg : public CDialog {
   int m_triplet = 0;    // 1 while a triplet group is open
   int m_graceUnits = 0; // > 0 while a grace note is written, < 0 for the note after it
   int m_keyCount = 0;
-  int m_noteLen = 0;    // characters in m_noteText, at most 1020, or -1 when the line failed
+  int m_noteLen = 0;    // characters in m_noteText, or -1 when the line failed (see ReadNoteLine)
   int m_melodyLen = 0;  // bytes in track buffers 0 and 1
   int m_kudumLen = 0;   // bytes in track buffers 2 and 3
   int m_barCount = 0;
   int m_curAlter[8] = {};  // alteration in force per note step while rendering
   int m_keySig[8] = {};    // alteration of the key signature per note step
-  char m_noteText[kNoteTextSize] = {};  // code page 1254, ended by two "@"
-  unsigned char m_trackBuf[4][kTrackBufSize] = {};  // 0, 1: the instruments; 2, 3: the kudüm
-  int m_barUsul[kMaxBars] = {};  // per bar symbol: 1 or 2, the usul of the bar
-  int m_barPos[kMaxBars] = {};   // per bar symbol: its position in m_noteText
+  char (&m_noteText)[kNoteTextSize];               // code page 1254, ended by two "@"
+  unsigned char (&m_trackBuf)[4][kTrackBufSize];  // 0, 1: the instruments; 2, 3: the kudüm
+  int (&m_barUsul)[kMaxBars];   // per bar symbol: 1 or 2, the usul of the bar
+  int (&m_barPos)[kMaxBars];    // per bar symbol: its position in m_noteText
+  int (&m_barValue)[kMaxBars];  // per bar symbol: the measure value in force there, -1 before the first
   int m_usul1 = 0;  // measure value, then the first catalogue index of its family
   int m_usul2 = 0;  // the same for the second usul; -1 when the piece has none
   int m_voltaLevel = 0;  // -1, or 0 or 1: the innermost open volta group
@@ -110,6 +150,11 @@ class CNuvDlg : public CDialog {
   // Measures and usuls.
   void ScanMeasures();
   int ErrorLocation(int which);
+  // The entry of the bar that holds text position pos: the first entry at or after it, m_barCount
+  // past the last one. From the index that IndexBars makes, which ScanMeasures calls; whoever sets
+  // the bar table otherwise calls it too.
+  int BarEntryAt(int pos) const;
+  void IndexBars();
   void IdentifyUsuls();
 
   // Events into the track buffers.
@@ -143,7 +188,8 @@ class CNuvDlg : public CDialog {
     int sel1 = -1, sel2 = -1;   // the instruments' current entries
     int savedRepeatStart = 0;   // m_repeatStart as it was at the dal segno jump
     int steps = 0;              // steps taken, to end a walk that would go round for ever
-    unsigned char faultTold[kNoteTextSize] = {};  // 1 at each place of the note text whose fault was told
+    static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
+    int faultAt[kMaxFaultsTold] = {};          // the places of those told
     int faultsTold = 0;
   };
   // What a step of the walk leaves: go on, end and write the file, or end at a message.
@@ -166,6 +212,7 @@ class CNuvDlg : public CDialog {
   char At(int pos) const { return pos >= 0 && pos < m_noteLen ? m_noteText[pos] : '\0'; }
   int SearchFor(int pos, char symbol) const;  // the symbol's position from pos on, or where the text ends
   int SkipFiller(int pos) const;              // past "@" and bar symbols
+  void IndexLookAheads();                     // the note text's look-ahead tables, for the scanner and the walk
 };
 
 // The 1-based position of c in symbols, 0 when c is not among them.

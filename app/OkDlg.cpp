@@ -60,6 +60,12 @@ void COkDlg::ShowText(CWnd& control, const char* text) {
 
 void COkDlg::ShowProgress() {
   const SequencerProgress progress = m_position();
+  // Sound that can no longer be heard is not waited for: the Play command says why. The timer runs
+  // on, so that a failure found before the dialog's loop began ends it at the next tick.
+  if (progress.failure != OutputFailure::None) {
+    EndDialog(IDCANCEL);
+    return;
+  }
   // Over once the player has read the file and stopped: the whole piece has been played, and the
   // dialog waits, unchanging, for the user.
   const bool over = !progress.playing && progress.totalMs > 0;

@@ -5,17 +5,20 @@
 
 #include "OkDlg.h"
 #include "app/NuvDlg.h"
+#include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
 
 namespace {
 
 constexpr const char* kPlayCaption = "Nuv: Nota nuv";
 constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
+constexpr const char* kNoRoom = "Diskte ses kaydi icin yer yok.\n";
 
 }  // namespace
 
 // Returns 0 when the piece was played and the stop dialog closed, else the error code of the
-// request that failed. Every path removes the file: it is ours alone, and nothing is left behind.
+// request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path
+// removes the file: it is ours alone, and nothing is left behind.
 int CNuvDlg::PlayMidiFile(const char* path) {
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
@@ -31,14 +34,21 @@ int CNuvDlg::PlayMidiFile(const char* path) {
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
     }
-    // The music goes on by itself until the user closes the dialog, over or not.
+    // The music goes on by itself until the user closes the dialog, over or not, or the output fails.
+    OutputFailure failure = OutputFailure::None;
     if (!error) {
       COkDlg stop(&m_timeline, m_playPosition);
       stop.DoModal();
+      failure = GetSequencerProgress().failure;
     }
     mciSendCommand(device, MCI_CLOSE, 0, 0);
+    if (failure != OutputFailure::None) {
+      RemoveTempFile(path);
+      MessageBox(failure == OutputFailure::File ? kNoRoom : kNoDevice, kPlayCaption, MB_ICONERROR);
+      return static_cast<int>(MCIERR_NO_AUDIO_OUTPUT);
+    }
   }
-  std::remove(path);
+  RemoveTempFile(path);
   // A device that fails is said so, which one and why, rather than leaving the user waiting for
   // music that never comes.
   if (error) {

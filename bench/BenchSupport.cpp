@@ -60,23 +60,22 @@ void RemoveFolder() {
 
 }  // namespace
 
-std::string GeneratedNoteText() {
+std::string GeneratedNoteText(size_t length) {
   // Nine eighths each: eighths, quarters with a dotted one, an accidental, a grace note, a rest, a
   // triplet, sixteenths, a slur.
   constexpr std::array<const char*, 8> kBars = {
       "8d8r8m8f8s8l8t8u8v", "4v4u4t4l.",       "#8f8s8l4t8u8v4u", "0m4r8m8f4s4l8t",
       "4?4r8m8f4s8l",       "(8d8r8m34f4s4l.", "4s7f7m8r4d4r.",   "(8l8s)8f8m4r4d.",
   };
-  constexpr size_t kLength = 1000;
   constexpr int kRepeatedBars = 16;
   std::string text = "{";
   for (int bar = 0;; ++bar) {
     const std::string next = kBars[bar % kBars.size()];
     const std::string line = bar + 1 == kRepeatedBars ? "}" : "|";
-    if (text.size() + next.size() + line.size() > kLength) break;
+    if (text.size() + next.size() + line.size() > length) break;
     text += next + line;
   }
-  text.append(kLength - text.size(), ' ');  // blanks are passed over
+  text.append(length - text.size(), ' ');  // blanks are passed over
   return text;
 }
 

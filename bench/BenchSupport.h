@@ -19,9 +19,9 @@ struct Piece {
 // characters. All of them read and play without a message.
 std::vector<Piece> BenchPieces();
 
-// The note text of the generated piece: 9/8 bars with every kind of note, a repeat, exactly 1000
-// characters.
-std::string GeneratedNoteText();
+// The note text of the generated piece: 9/8 bars with every kind of note, a repeat, exactly
+// `length` characters (at least 20).
+std::string GeneratedNoteText(size_t length = 1000);
 
 // The benchmarks' folder, made under $TMPDIR (or /tmp) at the first call and removed at exit;
 // TMPDIR then points into it, so that the program's temporary files go there too.

@@ -1,8 +1,6 @@
 // nuv-cli import: reads a MusicXML or SymbTr score as "&Oku" does and writes the note file it
 // becomes (code page 1254, CR LF), which reads back to the same note text. What was approximated
 // is told on stderr; the piece was read all the same.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,59 +8,61 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "app/ScoreRead.h"
 #include "import/ScoreImport.h"
+#include "platform/SafeOutput.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "nuv-cli import [--part N] SCORE -o OUT.nta";
-
-// The bytes into a fresh file beside path, then renamed over it: a failure leaves any file that
-// was there as it was.
-bool WriteReplacing(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temp = folder + (slash == std::string::npos ? "/" : "") + ".nuv-import-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    ok = wrote > 0;
-    if (ok) done += static_cast<size_t>(wrote);
-  }
-  ok = fchmod(fd, 0644) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
+constexpr std::string_view kUsage = "nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/";
 
 int RunImport(int argc, char** argv) {
-  const char* in = nullptr;
+  std::vector<std::string> inputs;
   const char* out = nullptr;
-  int part = 0;
+  const char* partText = nullptr;
+  int part = 0, jobs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "-o" && i + 1 < argc) {
+    if (argument == "--help" || argument == "-h") return PrintUsage(kUsage);
+    const bool takes = argument == "-o" || argument == "--part" || argument == "-j" || argument == "--jobs";
+    if (takes && i + 1 >= argc) return UsageError(kUsage, std::string(argument) + " needs a value");
+    if (argument == "-o") {
       out = argv[++i];
-    } else if (argument == "--part" && i + 1 < argc) {
+      if (!*out) return UsageError(kUsage, "-o needs a file name, not an empty one");
+    } else if (argument == "--part" || argument == "-j" || argument == "--jobs") {
+      const char* text = argv[++i];
       char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || value < 1 || value > 1000) return UsageError(kUsage);
-      part = static_cast<int>(value);
+      const long value = std::strtol(text, &end, 10);
+      const long highest = argument == "--part" ? 1000 : 9999;
+      if (end == text || *end != '\0' || value < 1 || value > highest)
+        return UsageError(kUsage, std::string(argument) + " takes a whole number from 1 to " + std::to_string(highest) +
+                                      ", not " + TerminalText(text));
+      (argument == "--part" ? part : jobs) = static_cast<int>(value);
+      if (argument == "--part") partText = text;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      return UsageError(kUsage);
-    } else if (in) {
-      return UsageError(kUsage);
+      return UsageError(kUsage, "unknown option " + TerminalText(argument));
     } else {
-      in = argv[i];
+      inputs.emplace_back(argv[i]);
     }
   }
-  if (!in || !out) return UsageError(kUsage);
+  if (inputs.empty()) return UsageError(kUsage, "no score given");
+  if (!out) return UsageError(kUsage, "nothing to write: give -o OUT.nta");
+  if (inputs.size() > 1 || IsFolder(out)) {
+    if (!IsFolder(out)) return UsageError(kUsage, "several scores are written into a folder: -o DIR/");
+    BatchRequest batch;
+    batch.command = "import";
+    batch.inputs = inputs;
+    batch.outputs.push_back({"-o", FolderPath(out), ".nta"});
+    if (partText) batch.options = {"--part", partText};
+    batch.jobs = jobs;
+    return RunBatch(batch, RunImport);
+  }
+  const char* in = inputs[0].c_str();
+  if (SameFile(out, in)) return UsageError(kUsage, SameFileText(out, in));
 
   const ScoreFormat format = FormatOfPath(in);
   if (format == ScoreFormat::NoteFile) {
@@ -79,8 +79,12 @@ int RunImport(int argc, char** argv) {
     std::fprintf(stderr, "Nuv: Nota oku: %s", tooLong.c_str());
     return kExitMessage;
   }
-  if (!WriteReplacing(out, NoteFileBytes(result.score.file))) {
-    std::fprintf(stderr, "Nuv: Nota oku: Nota dosyasi yazilamadi: %s\n", out);
+  // Replaced whole or not at all, as every output a user names.
+  SafeOutput note;
+  const std::string bytes = NoteFileBytes(result.score.file);
+  if (!note.Begin(out) || !note.Write(bytes.data(), bytes.size()) || !note.Commit()) {
+    std::fprintf(stderr, "Nuv: Nota oku: Nota dosyasi yazilamadi: %s: %s\n", TerminalText(out).c_str(),
+                 std::strerror(note.Error() ? note.Error() : EIO));
     return kExitMessage;
   }
   const std::string approximated = ApproximationMessage(result.score.approximations);

@@ -4,7 +4,6 @@
 // measure values. With --json the dialog's fields as one JSON object on stdout. Message boxes go to
 // stderr as they are shown.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,9 @@
 namespace {
 
 constexpr std::string_view kUsage = "nuv-cli info [--json] FILE.nta";
+
+// Bytes of a note or rest of a usual length in a track: three events and their deltas.
+constexpr int kNoteBytes = 13;
 
 // A usul selector as the user sees it, taken while the dialog is open.
 struct Selector {
@@ -42,28 +44,6 @@ Selector SelectorOf(const HeadlessWindowSystem& user, int controlId) {
 bool IsMark(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
   return byte == kSegnoMark || byte == kToCodaMark;
-}
-
-// The measure value the scanner gave a bar entry, -1 when no measure with notes had been closed by
-// then. The scanner keeps only the piece's values, so it runs again on a copy of the text in which
-// no bar symbol after the entry closes a measure (blanks are passed over); a mark at the entry keeps
-// the bar line it looks at.
-int MeasureValueOf(const CNuvDlg& dlg, int bar, CNuvDlg& scratch) {
-  std::memcpy(scratch.m_noteText, dlg.m_noteText, sizeof scratch.m_noteText);
-  scratch.m_noteLen = dlg.m_noteLen;
-  scratch.m_meterNum = dlg.m_meterNum;
-  const int pos = dlg.m_barPos[bar];
-  int kept = -1;
-  if (IsMark(dlg.m_noteText[pos])) {
-    kept = pos + 1;
-    while (kept < dlg.m_noteLen && dlg.m_noteText[kept] == '@') ++kept;
-  }
-  for (int p = pos + 1; p < dlg.m_noteLen; ++p) {
-    const char c = dlg.m_noteText[p];
-    if (p != kept && (SymbolIndex(c, kBarSymbols) != 0 || IsMark(c))) scratch.m_noteText[p] = ' ';
-  }
-  scratch.ScanMeasures();
-  return dlg.m_barUsul[bar] == 1 ? scratch.m_usul1 : scratch.m_usul2;
 }
 
 // The note names of the key signature's steps, and the accidentals' Turkish names by code (the
@@ -273,8 +253,13 @@ std::string ChosenText(const Selector& selector) {
 
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
-  std::printf("Title: %s\n", seen.title.c_str());
+  std::printf("Title: %s\n", TerminalText(seen.title).c_str());
   std::printf("Time signature: %d/%d\n", dlg.m_meterNum, dlg.m_meterDen);
+  std::printf("Note text: %d characters; a note line holds %d, a carriage return at its end counted\n",
+              dlg.m_noteLen > 0 ? dlg.m_noteLen - 1 : 0, kMaxNoteLen);
+  std::printf("Limits: %d bars listed (bar symbols past them are measured all the same); %d bytes a track, "
+              "some %d notes and rests with the repeats played out\n",
+              kMaxBars, kTrackBufSize, kTrackBufSize / kNoteBytes / 1000 * 1000);
   std::printf("Key signature: %s\n", KeySignatureText(dlg).c_str());
   const std::vector<BarKind> kinds = BarKinds(dlg, seen.usul1, seen.usul2);
   if (kinds.empty()) {
@@ -291,9 +276,8 @@ void PrintText(const CliSession& session, const Seen& seen) {
   }
   for (const std::string& warning : Warnings(dlg, kinds)) std::printf("Warning: %s\n", warning.c_str());
   std::printf("Bar lines: %d\n", dlg.m_barCount);
-  CNuvDlg scratch;
   for (int bar = 0; bar < dlg.m_barCount; ++bar) {
-    const int value = MeasureValueOf(dlg, bar, scratch);
+    const int value = dlg.m_barValue[bar];  // the scanner's, -1 before the first measure with notes
     std::printf("  entry %d at %d: usul %d, ", bar, dlg.m_barPos[bar], dlg.m_barUsul[bar]);
     if (value < 0)
       std::printf("no measure yet\n");
@@ -307,16 +291,18 @@ int RunInfo(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--json")
+    if (argument == "--help" || argument == "-h")
+      return PrintUsage(kUsage);
+    else if (argument == "--json")
       json = true;
     else if (argument.size() > 1 && argument[0] == '-')
-      return UsageError(kUsage);
+      return UsageError(kUsage, "unknown option " + TerminalText(argument));
     else if (path)
-      return UsageError(kUsage);
+      return UsageError(kUsage, "one note file only; " + TerminalText(argument) + " is a second one");
     else
       path = argv[i];
   }
-  if (!path) return UsageError(kUsage);
+  if (!path) return UsageError(kUsage, "no note file given");
 
   CliSession session;
   Seen seen;

@@ -3,10 +3,12 @@
 // writes into OUT and plays nothing; play plays it, with the stop dialog as a prompt in the terminal.
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,16 +17,19 @@
 #include <string_view>
 #include <vector>
 
+#include "Batch.h"
 #include "Commands.h"
+#include "Names.h"
 #include "app/OkDlg.h"
+#include "platform/SafeOutput.h"
 #include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
 
 namespace {
 
 constexpr std::string_view kRenderUsage =
-    "nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav] [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
+    "nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/] [-j N] [--aheng A] [--inst1 I] [--inst2 I] "
+    "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
     "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
@@ -45,12 +50,26 @@ constexpr ControlOption kControlOptions[] = {
 };
 constexpr int kOptionCount = static_cast<int>(std::size(kControlOptions));
 
+// The numbers a number option takes: the field's own range, or, for the metronomes, the range the
+// Play command accepts, so that a value is refused here, by its option, and not after the read.
+struct NumberRange {
+  std::string_view name;
+  unsigned long lowest, highest;
+};
+constexpr NumberRange kNumberRanges[] = {
+    {"--tempo1", 4, 60000000}, {"--tempo2", 4, 60000000}, {"--volume1", 0, 100},
+    {"--volume2", 0, 100},     {"--kudum-volume", 0, 100},
+};
+
 struct PlayRequest {
-  const char* path = nullptr;
+  const char* path = nullptr;       // the note file, the first one of a collection
+  std::vector<std::string> paths;  // every note file given, for a collection
+  const char* jobs = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
   const char* gain = nullptr;  // the synthesizer's, not a control's
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
+  bool help = false;
 
   bool Given(std::string_view name) const {
     for (int option = 0; option < kOptionCount; ++option)
@@ -59,85 +78,117 @@ struct PlayRequest {
   }
 };
 
-// Parses "--name VALUE" and "--name=VALUE"; false on anything it does not know.
-bool ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
+// Parses "--name VALUE" and "--name=VALUE". An empty result, or what is wrong with the command line.
+std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      request.help = true;
+      return "";
+    }
     const char* value = nullptr;
     const size_t equals = argument.find('=');
     if (argument.size() > 1 && argument[0] == '-' && equals != std::string_view::npos) {
       value = argv[i] + equals + 1;
       argument = argument.substr(0, equals);
     }
+    const std::string named(argument);
     const auto takeValue = [&]() -> const char* {
       if (value) return value;
       return i + 1 < argc ? argv[++i] : nullptr;
     };
+    if (render && (argument == "-j" || argument == "--jobs")) {
+      if (!(request.jobs = takeValue())) return named + " needs a value";
+      continue;
+    }
     if (render && (argument == "-o" || argument == "--wav")) {
-      if (!((argument == "-o" ? request.out : request.wav) = takeValue())) return false;
+      const char* path = takeValue();
+      if (!path) return named + " needs a file name";
+      if (!*path) return named + " needs a file name, not an empty one";
+      (argument == "-o" ? request.out : request.wav) = path;
       continue;
     }
     if (argument == "--gain") {
-      if (!(request.gain = takeValue())) return false;
+      if (!(request.gain = takeValue())) return named + " needs a value";
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
       int option = 0;
       while (option < kOptionCount && kControlOptions[option].name != argument) ++option;
-      if (option == kOptionCount || !(request.values[option] = takeValue())) return false;
+      if (option == kOptionCount) return "unknown option " + TerminalText(named);
+      if (!(request.values[option] = takeValue())) return named + " needs a value";
       continue;
     }
-    if (request.path) return false;
-    request.path = argv[i];
+    if (request.path && !render) return "one note file only; " + TerminalText(argv[i]) + " is a second one";
+    if (!request.path) request.path = argv[i];
+    request.paths.emplace_back(argv[i]);
   }
-  return request.path && (!render || request.out || request.wav);
-}
-
-bool IsNumber(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
-// The entry a list option names: its number, its text, or the one entry its text begins, whatever
-// the case of the letters. -1 when it names none, or more than one.
-int EntryNamed(const std::vector<std::string>& entries, std::string_view value) {
-  if (IsNumber(value)) {
-    const long number = std::strtol(std::string(value).c_str(), nullptr, 10);
-    return number < static_cast<long>(entries.size()) ? static_cast<int>(number) : -1;
+  if (!request.path) return "no note file given";
+  if (request.jobs) {
+    const std::string_view jobs = request.jobs;
+    if (jobs.empty() || jobs.size() > 4 || !std::all_of(jobs.begin(), jobs.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+        std::atoi(request.jobs) < 1)
+      return "-j takes a whole number from 1 to 9999, not " + TerminalText(jobs);
   }
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i] == value) return static_cast<int>(i);
-  int found = -1;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].empty() && StartsWithIgnoringCase(entries[i], value)) {
-      if (found >= 0) return -1;
-      found = static_cast<int>(i);
-    }
-  return found;
+  if (render && !request.out && !request.wav) return "nothing to write: give -o OUT.mid, --wav OUT.wav or both";
+  for (const NumberRange& range : kNumberRanges) {
+    const char* value = nullptr;
+    for (int option = 0; option < kOptionCount; ++option)
+      if (kControlOptions[option].name == range.name) value = request.values[option];
+    if (!value) continue;
+    const std::string_view text = value;
+    const bool digits = !text.empty() && text.size() <= 9 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const unsigned long number = digits ? std::strtoul(value, nullptr, 10) : 0;
+    if (!digits || number < range.lowest || number > range.highest)
+      return std::string(range.name) + " takes a whole number from " + std::to_string(range.lowest) + " to " +
+             std::to_string(range.highest) + ", not " + TerminalText(text);
+  }
+  return "";
 }
 
-std::string EntryList(const std::vector<std::string>& entries) {
+// As cp refuses "cp a a": an output that is the note file, or both outputs one file. Empty when none is.
+std::string SameFileError(const PlayRequest& request) {
+  const bool fromFile = std::string_view(request.path) != "-";
+  for (const char* output : {request.out, request.wav})
+    if (output && fromFile && SameFile(output, request.path)) return SameFileText(output, request.path);
+  if (request.out && request.wav && SameFile(request.out, request.wav)) return SameFileText(request.out, request.wav);
+  return "";
+}
+
+std::string EntryList(const std::vector<std::string>& entries, const std::vector<int>& which = {}) {
   std::string list;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].empty()) list += (list.empty() ? "" : ", ") + std::to_string(i) + " " + entries[i];
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const bool listed = which.empty() || std::find(which.begin(), which.end(), static_cast<int>(i)) != which.end();
+    if (listed && !entries[i].empty()) list += (list.empty() ? "" : ", ") + std::to_string(i) + " " + entries[i];
+  }
   return list;
+}
+
+// Picks the entry a list option names; false, and why on stderr, when it names none or several.
+bool PickNamed(HeadlessWindowSystem& user, const ControlOption& control, const char* value) {
+  const std::vector<std::string> entries = user.Control(control.controlId)->entries;
+  const EntryMatch match = MatchEntry(entries, value);
+  if (match.entry >= 0) {
+    user.Pick(control.controlId, match.entry);
+    return true;
+  }
+  const std::string option = std::string(control.name) + " " + TerminalText(value);
+  if (!match.candidates.empty())
+    std::fprintf(stderr, "nuv-cli: %s could be: %s\n", option.c_str(), EntryList(entries, match.candidates).c_str());
+  else if (match.closest < 0)
+    std::fprintf(stderr, "nuv-cli: %s names no entry; it takes one of: (none: the list is empty)\n", option.c_str());
+  else
+    std::fprintf(stderr, "nuv-cli: %s names no entry; did you mean %s? It takes one of: %s\n", option.c_str(),
+                 entries[match.closest].c_str(), EntryList(entries).c_str());
+  return false;
 }
 
 // Tells which names a usul selector takes when the reading left the choice to the user.
 void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string_view option) {
   HWND combo = user.Control(controlId);
   if (!combo || combo->entries.size() < 3 || combo->curSel != static_cast<int>(combo->entries.size()) - 1) return;
-  std::vector<std::string> names(combo->entries.begin(), combo->entries.end() - 1);
+  const std::vector<std::string> names(combo->entries.begin(), combo->entries.end() - 1);
   std::fprintf(stderr, "nuv-cli: no usul chosen, so the kudüm stays silent; %.*s takes one of: %s\n",
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
@@ -193,6 +244,8 @@ void PromptToStop(HeadlessWindowSystem& user) {
         shown = line;
       }
     }
+    // The dialog ends itself when the sound stops in the middle; the Play command says why.
+    if (GetSequencerProgress().failure != OutputFailure::None) break;
     // Once the piece is over, the dialog's timer comes round once more to show the end.
     if (!input && !GetSequencerProgress().playing) {
       if (over) break;
@@ -238,77 +291,106 @@ void ShowRenderProgress(int doneMs, int totalMs, void* context) {
   std::fflush(stderr);
 }
 
+int RunRender(int argc, char** argv);
+
+// An output that could not be made or written, by its path and the system's reason.
+int OutputError(const std::string& path, int error) {
+  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
+  return kExitMessage;
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
-  if (!ParseArguments(argc, argv, render, request)) return UsageError(usage);
+  if (const std::string wrong = ParseArguments(argc, argv, render, request); !wrong.empty())
+    return UsageError(usage, wrong);
+  if (request.help) return PrintUsage(usage);
   if (!CheckGain(request.gain)) return kExitUsage;
+  const bool outFolder = request.out && IsFolder(request.out), wavFolder = request.wav && IsFolder(request.wav);
+  if (request.paths.size() > 1 || outFolder || wavFolder) {
+    if ((request.out && !outFolder) || (request.wav && !wavFolder))
+      return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
+    BatchRequest batch;
+    batch.command = "render";
+    batch.inputs = request.paths;
+    if (request.out) batch.outputs.push_back({"-o", FolderPath(request.out), ".mid"});
+    if (request.wav) batch.outputs.push_back({"--wav", FolderPath(request.wav), ".wav"});
+    for (int option = 0; option < kOptionCount; ++option)
+      if (request.values[option]) batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
+    if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
+    batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
+    return RunBatch(batch, RunRender);
+  }
+  if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 
   CliSession session;
-  bool optionsOk = true;
+  bool optionsOk = true, pressed = false;
   session.QueueRead(request.path);
   session.user.Do([&](HeadlessWindowSystem& user) {
+    // A file that was not read, or whose note line failed, has nothing to play: nothing is written.
+    if (!session.dlg.m_fileLoaded || session.dlg.m_noteLen < 0) return;
     // After reading, which refills the usul lists and shows the members in the edits, as a user would.
     for (int option = 0; option < kOptionCount; ++option) {
       const char* value = request.values[option];
       const ControlOption& control = kControlOptions[option];
       if (!value) continue;
-      if (!control.list) {
+      if (!control.list)
         user.Type(control.controlId, value);
-        continue;
-      }
-      const std::vector<std::string> entries = user.Control(control.controlId)->entries;
-      const int entry = EntryNamed(entries, value);
-      if (entry < 0) {
-        std::fprintf(stderr, "nuv-cli: %.*s %s names no entry; it takes one of: %s\n",
-                     static_cast<int>(control.name.size()), control.name.data(), value,
-                     entries.empty() ? "(none: the list is empty)" : EntryList(entries).c_str());
+      else if (!PickNamed(user, control, value))
         optionsOk = false;
-        continue;
-      }
-      user.Pick(control.controlId, entry);
     }
     if (!optionsOk) return;
     if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
     user.Press(IDC_PLAY);
+    pressed = true;
     if (!render) user.Do(PromptToStop);
     // A rendering closes the stop dialog at once; the queue is empty then.
   });
 
+  // Each output a user named is written beside itself first and takes its name only once whole.
+  SafeOutput midiOut, wavOut;
+  if (request.out && !midiOut.Begin(request.out)) return OutputError(request.out, midiOut.Error());
+  if (request.wav && !wavOut.Begin(request.wav)) return OutputError(request.wav, wavOut.Error());
   // A WAV file without a MIDI file of its own renders from a temporary one.
   char midiPath[kTempPathSize] = "";
   if (render && !request.out) {
     FILE* temp = CreateTempFile(midiPath, ".mid");
-    if (!temp) {
-      std::fputs("nuv-cli: no temporary file can be made for the MIDI file\n", stderr);
-      return kExitMessage;
-    }
+    if (!temp) return OutputError("the temporary MIDI file", errno);
     std::fclose(temp);
   }
-  const char* midi = request.out ? request.out : midiPath;
-  if (render) SetSequencerCapture(midi);
+  const std::string midi = request.out ? midiOut.TempPath() : midiPath;
+  if (render) SetSequencerCapture(midi.c_str());
   session.Run();
   if (render) SetSequencerCapture(nullptr);
 
-  // The stop dialog opens only once the file has been written and the sequencer has taken it.
-  bool written = false;
-  for (int dialog : session.user.DialogsShown()) written = written || dialog == IDD_OK_DIALOG;
-  int status = !optionsOk ? kExitUsage : written ? kExitDone : kExitMessage;
+  // The stop dialog opens only once the file has been written and the sequencer has taken it; a
+  // message after it opened ended the playing.
+  int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
+  if (pressed && status == kExitMessage && render && SequencerFileError())
+    OutputError(request.out ? request.out : "the temporary MIDI file", SequencerFileError());
   if (status == kExitDone && request.wav) {
     const bool showProgress = isatty(STDERR_FILENO);
     int totalMs = -1;
-    if (MCIERROR error = RenderWavFile(midi, request.wav, showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
+    if (MCIERROR error =
+            RenderWavFile(midi.c_str(), wavOut.TempPath().c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
       if (totalMs >= 0) std::fputs("\n", stderr);
-      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
+      if (SequencerFileError())
+        OutputError(request.wav, SequencerFileError());
+      else
+        std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n", static_cast<unsigned>(error));
       status = kExitMessage;
     } else if (totalMs >= 0) {
       ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
       std::fputs("\n", stderr);
     }
   }
-  if (*midiPath) std::remove(midiPath);
-  return status;
+  if (*midiPath) RemoveTempFile(midiPath);
+  if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held
+  if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());
+  if (request.out && !midiOut.Commit()) return OutputError(request.out, midiOut.Error());
+  // Written or played, but a message said what was passed over or left out.
+  return session.MessageShown() ? kExitPartly : kExitDone;
 }
 
 int RunRender(int argc, char** argv) { return RunPlay(argc, argv, true); }

@@ -1,16 +1,94 @@
 #include "Session.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/Nuv.h"
 
-int UsageError(std::string_view usage) {
+int UsageError(std::string_view usage, std::string_view wrong) {
+  if (!wrong.empty()) std::fprintf(stderr, "nuv-cli: %.*s\n", static_cast<int>(wrong.size()), wrong.data());
   std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
   return kExitUsage;
 }
 
+namespace {
+
+// Which file a path names: its device and inode when it exists, else those of its folder and its
+// name there. Two paths name the same file when these are equal, through links as well.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty when the file exists
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  struct stat info = {};
+  if (stat(path.c_str(), &info) == 0) {
+    identity = {info.st_dev, info.st_ino, "", true};
+    return identity;
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(folder.c_str(), &info) == 0)
+    identity = {info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1), true};
+  return identity;
+}
+
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const FileIdentity one = IdentityOf(a), other = IdentityOf(b);
+  return one.known && other.known && one == other;
+}
+
+std::string SameFileText(const std::string& a, const std::string& b) {
+  return "'" + TerminalText(a) + "' and '" + TerminalText(b) + "' are the same file";
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info = {};
+  return path.ends_with('/') || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+std::string FolderPath(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
+
+int PrintUsage(std::string_view usage) {
+  std::printf("usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
+  return kExitDone;
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+      continue;
+    }
+    char escape[8];
+    if (c == '\t' || c == '\n' || c == '\r')
+      std::snprintf(escape, sizeof escape, "\\%c", c == '\t' ? 't' : c == '\n' ? 'n' : 'r');
+    else
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    out += escape;
+  }
+  return out;
+}
+
+bool CliSession::StopShown() const {
+  for (int dialog : user.DialogsShown())
+    if (dialog == IDD_OK_DIALOG) return true;
+  return false;
+}
+
 CliSession::CliSession() {
-  user.onMessage = [](const ShownMessage& message) {
+  user.onMessage = [this](const ShownMessage& message) {
+    if (StopShown()) m_messageAfterStop = true;
     const bool endsLine = !message.text.empty() && message.text.back() == '\n';
     std::fprintf(stderr, "%s: %s%s", message.caption.c_str(), message.text.c_str(), endsLine ? "" : "\n");
     std::fflush(stderr);
@@ -19,7 +97,7 @@ CliSession::CliSession() {
 
 void CliSession::QueueRead(const std::string& path) {
   user.Press(IDC_READ);
-  user.AnswerFile(path);
+  user.ChooseFile(path);  // read as named: no extension is added
 }
 
 // As the application runs it: the dialog is its main window while it is open.

@@ -15,13 +15,34 @@ struct CliCommand {
   int (*run)(int argc, char** argv);  // argv[0] is the command's own name
 };
 
-// Exit statuses: done without a message; a message box was shown; the command line was wrong.
+// Exit statuses: done exactly as asked; nothing done (the file was not read, the command ended at a
+// message, an output could not be written); the command line was wrong; done, but a message said
+// what was passed over or left out.
 constexpr int kExitDone = 0;
 constexpr int kExitMessage = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitPartly = 3;
 
-// Prints "usage: " and the command's usage line on stderr; returns kExitUsage.
-int UsageError(std::string_view usage);
+// Prints "nuv-cli: " and what is wrong, when anything is, then "usage: " and the command's usage
+// line, on stderr; returns kExitUsage.
+int UsageError(std::string_view usage, std::string_view wrong = {});
+
+// Whether two paths name one file: the same device and inode when it exists, else the same folder
+// and name; through symbolic and hard links as well.
+bool SameFile(const std::string& a, const std::string& b);
+// "'A' and 'B' are the same file", as cp says it.
+std::string SameFileText(const std::string& a, const std::string& b);
+
+// An output named as a folder: "DIR/", or a folder that exists; and that folder with its "/".
+bool IsFolder(const std::string& path);
+std::string FolderPath(const std::string& path);
+
+// The usage line on stdout, for --help; returns kExitDone.
+int PrintUsage(std::string_view usage);
+
+// Text from a file or a command line as a terminal may show it: control characters as \xNN (\t, \n
+// and \r as themselves escaped), so that a name cannot move the cursor or change the terminal.
+std::string TerminalText(std::string_view text);
 
 // The main dialog with a scripted user. Queue the actions, then Run(): the dialog opens, takes them
 // in order and closes when they are done; its members stay readable afterwards.
@@ -30,7 +51,7 @@ struct CliSession {
   CNuvDlg dlg;
 
   CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
-  void QueueRead(const std::string& path);  // presses "&Oku" and answers the file dialog with path
+  void QueueRead(const std::string& path);  // presses "&Oku" and chooses exactly this file
   int Run();
   // Whether a message that is not only information was shown: what an import approximated is
   // told, but the piece was read.
@@ -39,6 +60,11 @@ struct CliSession {
       if ((message.type & MB_ICONMASK) != MB_ICONINFORMATION) return true;
     return false;
   }
+  bool StopShown() const;                                   // the stop dialog opened
+  bool MessageAfterStop() const { return m_messageAfterStop; }  // and a message box came after it
+
+ private:
+  bool m_messageAfterStop = false;
 };
 
 // text as a JSON string, quotes included. UTF-8 passes as it is; a byte that is not part of a UTF-8

@@ -1,27 +1,60 @@
 // nuv-cli: the program's dialog without windows, for the terminal and the tests. The first argument
 // names the command; the command takes the rest.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "Commands.h"
+#include "platform/ExitSignals.h"
+#include "platform/Template.h"
 
 namespace {
 
 const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand, &kImportCommand};
 
-int CommandLineError() {
-  std::fputs("usage: nuv-cli COMMAND ARGUMENTS (commands:", stderr);
+void PrintCommands(FILE* to) {
+  std::fputs("usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n", to);
   for (const CliCommand* command : kCommands)
-    std::fprintf(stderr, " %.*s", static_cast<int>(command->name.size()), command->name.data());
-  std::fputs(")\n", stderr);
+    std::fprintf(to, "  %.*s\n", static_cast<int>(command->usage.size()), command->usage.data());
+  std::fputs("  nuv-cli --help | --version\n", to);
+}
+
+int CommandLineError(const std::string& wrong) {
+  if (!wrong.empty()) std::fprintf(stderr, "nuv-cli: %s\n", wrong.c_str());
+  PrintCommands(stderr);
   return kExitUsage;
+}
+
+int PrintVersion() {
+  std::printf("nuv-cli %s\n", DottedVersion(ResourceVersionInfo().productVersion).c_str());
+  return kExitDone;
+}
+
+int RunCommand(int argc, char** argv) {
+  if (argc < 2) return CommandLineError("no command given");
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintCommands(stdout);
+    return kExitDone;
+  }
+  if (first == "--version") return PrintVersion();
+  for (const CliCommand* command : kCommands)
+    if (command->name == first) return command->run(argc - 1, argv + 1);
+  return CommandLineError((first.starts_with("-") ? "unknown option " : "unknown command ") + TerminalText(first));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return CommandLineError();
-  for (const CliCommand* command : kCommands)
-    if (command->name == argv[1]) return command->run(argc - 1, argv + 1);
-  return CommandLineError();
+  InstallExitSignals();
+  const int status = RunCommand(argc, argv);
+  // What could not be written to standard output is a failure, as for any program that prints.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+    std::fprintf(stderr, "nuv-cli: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return status == kExitDone || status == kExitPartly ? kExitMessage : status;
+  }
+  return status;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ExitSignals.h"
+
 FILE* CreateTempFile(char (&path)[kTempPathSize], const char* suffix) {
   const char* dir = std::getenv("TMPDIR");
   if (!dir || !*dir) dir = "/tmp";
@@ -19,11 +21,19 @@ FILE* CreateTempFile(char (&path)[kTempPathSize], const char* suffix) {
     path[0] = '\0';
     return nullptr;
   }
+  RemoveOnExit(path);
   FILE* file = fdopen(fd, "w+b");
   if (!file) {
     close(fd);
-    std::remove(path);
+    RemoveTempFile(path);
     path[0] = '\0';
   }
   return file;
+}
+
+int RemoveTempFile(const char* path) {
+  // Removed first: a signal in between finds the file gone already.
+  const int result = std::remove(path);
+  ForgetOnExit(path);
+  return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "Afx.h"
@@ -55,6 +56,14 @@ struct VersionInfo {
   std::string_view fileVersion, productVersion, fileDescription, internalName, originalFilename,
       productName;
 };
+
+// A version of the version information, "1, 0, 0, 1", as a command line prints it: "1.0.0.1".
+inline std::string DottedVersion(std::string_view version) {
+  std::string dotted;
+  for (const char c : version)
+    if (c != ' ') dotted += c == ',' ? '.' : c;
+  return dotted;
+}
 
 // One pixel of an icon's image as 0xAARRGGBB: opaque, in its palette colour, or 0 where the image
 // is transparent (or has no pixel there).

@@ -123,7 +123,7 @@ class StrokeTimer {
     return size;
   }
 
-  // Whether the strokes of `pattern` fit below the 10000th byte from pos. Far from the end the
+  // Whether the strokes of `pattern` fit in the buffer from pos. Far from the end the
   // largest stroke tells at once; only near it are the strokes counted.
   bool FitFrom(int pos, const char* pattern, int length, int buffer) const {
     if (pos < 0 || pos > kTrackBufSize) return false;
@@ -155,34 +155,35 @@ class StrokeTimer {
   int m_largestStroke;  // bytes
 };
 
-// The bytes of the cycle rendered last, in both kudüm buffers. Every bar of an usul at one duration
-// unit has the same bytes, so the bars after the first are copied from here; a bar of another usul
-// or at another unit length is rendered anew and kept instead.
+// The bytes of the cycle rendered last for each of the piece's two usuls, in both kudüm buffers. Every
+// bar of an usul at one duration unit has the same bytes, so the bars after the first are copied from
+// here, also where the bars change usul one after another; a bar at another unit length is rendered
+// anew and kept instead.
 struct Cycle {
   const char* pattern = nullptr;  // the catalogue's, which lives as long as the program
   int length = 0, unitTicks = 0, meterDen = 0;
   int size[2] = {};  // bytes in buffers 2 and 3
   unsigned char bytes[2][2048];  // 16 bytes at most for each of a pattern's strokes
 };
-Cycle s_cycle;
+Cycle s_cycles[2];
 
-bool IsLastCycle(const char* pattern, int length, int unitTicks, int meterDen) {
-  return s_cycle.pattern == pattern && s_cycle.length == length && s_cycle.unitTicks == unitTicks &&
-         s_cycle.meterDen == meterDen;
+bool IsLastCycle(const Cycle& cycle, const char* pattern, int length, int unitTicks, int meterDen) {
+  return cycle.pattern == pattern && cycle.length == length && cycle.unitTicks == unitTicks &&
+         cycle.meterDen == meterDen;
 }
 
-void KeepCycle(const char* pattern, int length, int unitTicks, int meterDen, const unsigned char* bytes2, int size2,
-               const unsigned char* bytes3, int size3) {
-  s_cycle.pattern = nullptr;
-  if (size2 > static_cast<int>(sizeof s_cycle.bytes[0]) || size3 > static_cast<int>(sizeof s_cycle.bytes[1])) return;
-  std::memcpy(s_cycle.bytes[0], bytes2, static_cast<size_t>(size2));
-  std::memcpy(s_cycle.bytes[1], bytes3, static_cast<size_t>(size3));
-  s_cycle.size[0] = size2;
-  s_cycle.size[1] = size3;
-  s_cycle.pattern = pattern;
-  s_cycle.length = length;
-  s_cycle.unitTicks = unitTicks;
-  s_cycle.meterDen = meterDen;
+void KeepCycle(Cycle& cycle, const char* pattern, int length, int unitTicks, int meterDen,
+               const unsigned char* bytes2, int size2, const unsigned char* bytes3, int size3) {
+  cycle.pattern = nullptr;
+  if (size2 > static_cast<int>(sizeof cycle.bytes[0]) || size3 > static_cast<int>(sizeof cycle.bytes[1])) return;
+  std::memcpy(cycle.bytes[0], bytes2, static_cast<size_t>(size2));
+  std::memcpy(cycle.bytes[1], bytes3, static_cast<size_t>(size3));
+  cycle.size[0] = size2;
+  cycle.size[1] = size3;
+  cycle.pattern = pattern;
+  cycle.length = length;
+  cycle.unitTicks = unitTicks;
+  cycle.meterDen = meterDen;
 }
 
 bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
@@ -191,12 +192,10 @@ bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - siz
 
 // Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes back, and
 // buffer 2 from m_kudumPos2, which moves on by its own bytes. -1, and nothing written, when the bar does
-// not fit whole below the 10000th byte of either buffer.
+// not fit whole in either buffer.
 int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
-  const int barCount = m_barCount < kMaxBars ? m_barCount : kMaxBars;
-  int bar = 0;
-  while (bar < barCount && m_barPos[bar] != textPos) ++bar;
-  if (bar >= barCount) return kudumPos;
+  const int bar = BarEntryAt(textPos);
+  if (bar >= m_barCount || m_barPos[bar] != textPos) return kudumPos;  // no bar symbol there
 
   const bool firstUsul = m_barUsul[bar] == 1;
   const int entry = (firstUsul ? m_cmbUsul1 : m_cmbUsul2).GetCurSel();
@@ -212,14 +211,15 @@ int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
   const int length = static_cast<int>(UsulCatalogue[index].pattern.size());
   const StrokeTimer timer(m_unitTicks, m_meterDen);
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
-  if (IsLastCycle(pattern, length, m_unitTicks, m_meterDen)) {
-    if (!FitsFrom(m_kudumPos2, s_cycle.size[0]) || !FitsFrom(kudumPos, s_cycle.size[1])) return -1;
-    std::memcpy(m_trackBuf[2] + m_kudumPos2, s_cycle.bytes[0], static_cast<size_t>(s_cycle.size[0]));
-    std::memcpy(m_trackBuf[3] + kudumPos, s_cycle.bytes[1], static_cast<size_t>(s_cycle.size[1]));
-    m_kudumPos2 += s_cycle.size[0];
+  Cycle& cycle = s_cycles[firstUsul ? 0 : 1];
+  if (IsLastCycle(cycle, pattern, length, m_unitTicks, m_meterDen)) {
+    if (!FitsFrom(m_kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
+    std::memcpy(m_trackBuf[2] + m_kudumPos2, cycle.bytes[0], static_cast<size_t>(cycle.size[0]));
+    std::memcpy(m_trackBuf[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
+    m_kudumPos2 += cycle.size[0];
     m_timeline.SetBarUsul(static_cast<int>(index));
     timer.Record(pattern, length, m_timeline);
-    return kudumPos + s_cycle.size[1];
+    return kudumPos + cycle.size[1];
   }
   if (!timer.FitFrom(m_kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
   m_timeline.SetBarUsul(static_cast<int>(index));
@@ -227,13 +227,13 @@ int CNuvDlg::RenderKudumBar(int textPos, int kudumPos) {
   const int start2 = m_kudumPos2;
   m_kudumPos2 = timer.Put(m_trackBuf[2], m_kudumPos2, pattern, length, 2);
   const int end = timer.Put(m_trackBuf[3], kudumPos, pattern, length, 3);
-  KeepCycle(pattern, length, m_unitTicks, m_meterDen, m_trackBuf[2] + start2, m_kudumPos2 - start2,
+  KeepCycle(cycle, pattern, length, m_unitTicks, m_meterDen, m_trackBuf[2] + start2, m_kudumPos2 - start2,
             m_trackBuf[3] + kudumPos, end - kudumPos);
   return end;
 }
 
 // Appends the strokes of `pattern` (`length` characters) to kudüm buffer 2 or 3 from kudumPos and returns
-// the position after them; -1, and nothing written, when they do not fit below the 10000th byte.
+// the position after them; -1, and nothing written, when they do not fit in the buffer.
 int CNuvDlg::RenderStrokes(int kudumPos, const char* pattern, int length, int buffer) {
   if (buffer != 2 && buffer != 3) return -1;
   if (!pattern) return kudumPos;

@@ -1,5 +1,6 @@
 // The Play command: one walk over the note text in playing order that renders every note and rest
 // for both instruments, a kudüm cycle at every bar line, and then writes and plays the MIDI file.
+#include <array>
 #include <climits>
 #include <cstdint>
 
@@ -20,22 +21,20 @@ constexpr const char* kKudumFull = "Kudüm bellege sigmiyor.\n";
 // Units of 1/64 whole note per duration digit, by its position in kDurationSymbols.
 constexpr int kDurationUnits[9] = {0, 64, 32, 0, 16, 2, 1, 4, 8};
 
-// The melody stops short of the buffers' end: after a rest above 9900, after a note above 9990.
-constexpr int kRestLimit = 9900;
-constexpr int kNoteLimit = 9990;
-constexpr int kKudumLimit = 9990;
+// The melody stops short of the buffers' end: 100 bytes before it after a rest, 10 after a note;
+// a kudüm bar is begun only up to 10 bytes before it.
+constexpr int kRestLimit = kTrackBufSize - 100;
+constexpr int kNoteLimit = kTrackBufSize - 10;
+constexpr int kKudumLimit = kTrackBufSize - 10;
 
 // A duration unit never goes below one tick, and never so high that the longest stroke of a bar
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 
-// Faults of the note text told at one Play command, at most: a broken file would otherwise ask for
-// hundreds of clicks before it plays.
-constexpr int kMaxFaultMessages = 10;
-
-// Far more steps than any real walk takes, with every repeat and jump: a text that would still be
-// walking after this goes round for ever.
-constexpr int kMaxWalkSteps = kNoteTextSize * 64;
+// Steps of the walk per character of the text, at most: far more than any real walk takes, with
+// every repeat and jump played out. A text that would still be walking after this goes round for ever.
+constexpr long long kWalkStepsPerCharacter = 64;
+constexpr const char* kEndless = "Notada tekrarlar bitmiyor.\n";
 
 bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
 bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
@@ -62,12 +61,29 @@ void CNuvDlg::OnPlay() {
   s_usulSection = 0;
   m_timeline.Clear();
 
+  // Where the walk goes depends on the text and on these values alone; the notes it writes change
+  // none of them. So a walk that jumps back to where it was, with all of them as they were then,
+  // goes round for ever. Each jump back is compared with one state kept, renewed after 1, 2, 4, ...
+  // jumps back (Brent's way), which finds such a round within a few turns of it.
+  using JumpState = std::array<int, 16>;
+  const auto jumpState = [&] {
+    return JumpState{walk.pos,          m_repeatStart,      m_voltaLevel,     m_voltaStart[0],
+                     m_voltaStart[1],   m_voltaResume[0],   m_voltaResume[1], m_voltaKind[0],
+                     m_voltaKind[1],    m_segnoPos,         m_segnoRepeatStart, m_dsReturnPos,
+                     m_toCodaPos,       m_codaPos,          walk.savedRepeatStart, s_usulSection};
+  };
+  JumpState kept{};
+  bool haveKept = false;
+  long long keptFor = 0, renewAfter = 1;
+
+  const long long maxSteps = kWalkStepsPerCharacter * (m_noteLen + 1);
   WalkStep step = WalkStep::Go;
   while (step == WalkStep::Go && walk.pos < m_noteLen) {
-    if (++walk.steps > kMaxWalkSteps) {
-      step = WalkStep::Finish;
+    if (++walk.steps > maxSteps) {
+      step = StopWith(kEndless, kPlayCaption);
       break;
     }
+    const int before = walk.pos;
     const char c = m_noteText[walk.pos];
     const unsigned char byte = static_cast<unsigned char>(c);
     if (IsDuration(c) || c == '0') {
@@ -86,12 +102,7 @@ void CNuvDlg::OnPlay() {
       step = PlayToCoda(walk);
     } else if (c == '(') {
       ++walk.pos;
-      const int end = [&] {
-        int i = walk.pos;
-        while (i < m_noteLen && m_noteText[i] != ')' && m_noteText[i] != '3') ++i;
-        return i;
-      }();
-      if (At(end) == '3') m_triplet = 1;
+      if (At(m_tables->at[walk.pos].groupEnd) == '3') m_triplet = 1;  // the first ")" or "3" from here
       m_legato = 1;
     } else if (c == ')' || c == '3') {
       if (c == '3') m_triplet = 0;
@@ -99,6 +110,20 @@ void CNuvDlg::OnPlay() {
       m_legato = 0;
     } else {
       ++walk.pos;
+    }
+    if (step == WalkStep::Go && walk.pos < before) {
+      const JumpState state = jumpState();
+      if (haveKept && state == kept) {
+        step = StopWith(kEndless, kPlayCaption);
+        break;
+      }
+      if (!haveKept || keptFor == renewAfter) {
+        kept = state;
+        haveKept = true;
+        keptFor = 0;
+        renewAfter *= 2;
+      }
+      ++keptFor;
     }
   }
   if (step != WalkStep::Stop) FinishRendering(walk);
@@ -112,9 +137,10 @@ CNuvDlg::WalkStep CNuvDlg::StopWith(const char* text, const char* caption) {
 // A fault of the note text is told once where it stands, however often repeats and jumps come back
 // to it, and only the first ten of them; the walk goes on past each fault, told or not.
 bool CNuvDlg::TellsFault(PlayWalk& walk, int pos) {
-  if (pos < 0 || pos >= kNoteTextSize || walk.faultTold[pos] || walk.faultsTold >= kMaxFaultMessages) return false;
-  walk.faultTold[pos] = 1;
-  ++walk.faultsTold;
+  if (walk.faultsTold >= PlayWalk::kMaxFaultsTold) return false;
+  for (int i = 0; i < walk.faultsTold; ++i)
+    if (walk.faultAt[i] == pos) return false;
+  walk.faultAt[walk.faultsTold++] = pos;
   return true;
 }
 
@@ -150,10 +176,11 @@ CNuvDlg::WalkStep CNuvDlg::PlayNote(PlayWalk& walk) {
   if (t == 0) {
     // A grace note takes one unit before a short note (digits 5 to 8), two before a longer one. The
     // search for that note starts at the second character after the grace note's letter.
+    // Where the search ends is in the look-ahead table; with no such note, at the text's last character.
     int e = 0;
-    for (int i = walk.pos + 1; i < m_noteLen; ++i) {
-      e = SymbolIndex(m_noteText[i], kDurationSet);
-      if (e != 0 && IsNoteLetter(m_noteText[i + 1])) break;
+    if (walk.pos + 1 < m_noteLen) {
+      const int found = m_tables->at[walk.pos + 1].noteAhead;
+      e = SymbolIndex(m_noteText[found < m_noteLen ? found : m_noteLen - 1], kDurationSet);
     }
     m_graceUnits = e >= 5 ? 1 : 2;
     ticks = m_graceUnits * m_unitTicks;
@@ -249,12 +276,8 @@ CNuvDlg::WalkStep CNuvDlg::PlayKudumBar(PlayWalk& walk, int textPos, bool testRo
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
 bool CNuvDlg::SwitchUsulSection(int pos) {
-  int u = 0;
-  for (int i = 0; i < m_barCount; ++i)
-    if (m_barPos[i] >= pos) {
-      u = m_barUsul[i];
-      break;
-    }
+  const int bar = BarEntryAt(pos);  // the bar line that closes the bar holding pos
+  const int u = bar < m_barCount ? m_barUsul[bar] : 0;
   if (u == 1 && s_usulSection != 1) m_unitTicks = 15;
   if (u == 2 && s_usulSection != 2) {
     UpdateData(TRUE);

@@ -3,6 +3,7 @@
 // kudüm tracks on the percussion channel. Here the selectors become programs and the volume fields
 // channel volumes. All numbers in the file are big-endian.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/NuvDlg.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr const char* kPlayCaption = "Nuv: Nota nuv";
+constexpr const char* kNoRoom = "Diskte ses kaydi icin yer yok.\n";
 
 // General MIDI programs, 0-based as written in the Program Change event, per instrument entry.
 // The two pianos share one; "(pes)" plays an octave lower, which is what tells them apart.
@@ -29,7 +31,7 @@ constexpr unsigned char kEndOfTrack[4] = {0x00, 0xFF, 0x2F, 0x00};
 // Byte offsets of the variable parts.
 constexpr int kTempoAt = 26;
 constexpr int kMeterAt = 33;
-constexpr int kLengthAt = 6;
+constexpr int kLengthAt = 4;
 constexpr int kProgramAt = 10;
 constexpr int kVolumeAt = 14;
 
@@ -64,18 +66,19 @@ std::array<unsigned char, kOpeningSize> EmptyOpening(int channel) {
 
 // Fills in a track opening for a track that plays.
 void SetPlaying(std::array<unsigned char, kOpeningSize>& opening, int dataLength, int program, UINT volume) {
-  const int length = dataLength + kTrackOverhead;
-  opening[kLengthAt] = static_cast<unsigned char>(length >> 8 & 0xFF);
-  opening[kLengthAt + 1] = static_cast<unsigned char>(length & 0xFF);
+  // All four bytes of the length: a track of a long piece passes 65535 bytes.
+  const auto length = static_cast<std::uint32_t>(dataLength + kTrackOverhead);
+  for (int i = 0; i < 4; ++i) opening[kLengthAt + i] = static_cast<unsigned char>(length >> (24 - 8 * i) & 0xFF);
   opening[kProgramAt] = static_cast<unsigned char>(program);
   opening[kVolumeAt] = static_cast<unsigned char>(volume * 127 / 100);
 }
 
-void WriteTrack(FILE* file, const std::array<unsigned char, kOpeningSize>& opening, const unsigned char* data,
+// False when a write fell short.
+bool WriteTrack(FILE* file, const std::array<unsigned char, kOpeningSize>& opening, const unsigned char* data,
                 int dataLength, bool plays) {
-  std::fwrite(opening.data(), kOpeningSize, 1, file);
-  if (plays && dataLength > 0) std::fwrite(data, static_cast<size_t>(dataLength), 1, file);
-  std::fwrite(kEndOfTrack, sizeof kEndOfTrack, 1, file);
+  bool ok = std::fwrite(opening.data(), kOpeningSize, 1, file) == 1;
+  if (plays && dataLength > 0) ok = std::fwrite(data, static_cast<size_t>(dataLength), 1, file) == 1 && ok;
+  return std::fwrite(kEndOfTrack, sizeof kEndOfTrack, 1, file) == 1 && ok;
 }
 
 bool InstrumentPlays(int selection) { return selection >= 0 && selection <= 9; }
@@ -87,14 +90,14 @@ void CNuvDlg::WriteMidiFile() {
   char path[kTempPathSize];
   FILE* file = CreateTempFile(path, ".mid");
   if (!file) {
-    MessageBox("Diskte ses kaydi icin yer yok.\n", kPlayCaption, MB_ICONERROR);
+    MessageBox(kNoRoom, kPlayCaption, MB_ICONERROR);
     return;
   }
   UpdateData(TRUE);  // a failed validation has shown its message; the members keep what it left
   // Outside this range the quotient does not fit the tempo bytes, or there is none at all.
   if (m_tempo1 < kMinTempo || m_tempo1 > kMaxTempo) {
     std::fclose(file);
-    std::remove(path);
+    RemoveTempFile(path);
     MessageBox("Metronom 4 ile 60000000 arasinda olmali.\n", kPlayCaption, MB_ICONERROR);
     return;
   }
@@ -149,12 +152,19 @@ void CNuvDlg::WriteMidiFile() {
     SetPlaying(kudum3, m_kudumLen, 0, m_kudumVolume);
   }
 
-  std::fwrite(header, sizeof header, 1, file);
-  WriteTrack(file, instrument1, m_trackBuf[0], m_melodyLen, instrument1On);
-  WriteTrack(file, instrument2, m_trackBuf[1], m_melodyLen, instrument2On);
-  WriteTrack(file, kudum2, m_trackBuf[2], m_kudumLen2, kudumOn);
-  WriteTrack(file, kudum3, m_trackBuf[3], m_kudumLen, kudumOn);
-  std::fclose(file);
+  // A file cut short by a full disk is never played: every write, the flush and the close count.
+  bool written = std::fwrite(header, sizeof header, 1, file) == 1;
+  written = WriteTrack(file, instrument1, m_trackBuf[0], m_melodyLen, instrument1On) && written;
+  written = WriteTrack(file, instrument2, m_trackBuf[1], m_melodyLen, instrument2On) && written;
+  written = WriteTrack(file, kudum2, m_trackBuf[2], m_kudumLen2, kudumOn) && written;
+  written = WriteTrack(file, kudum3, m_trackBuf[3], m_kudumLen, kudumOn) && written;
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    RemoveTempFile(path);
+    MessageBox(kNoRoom, kPlayCaption, MB_ICONERROR);
+    return;
+  }
 
   PlayMidiFile(path);
 }

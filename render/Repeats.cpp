@@ -7,12 +7,20 @@ namespace {
 constexpr char kQuote = '"';  // ends a volta's label
 }
 
+// Both answer from the scanner's look-ahead tables: a run of bar symbols, or a text with no quote or
+// "]" ahead, would otherwise be searched again at every jump.
 int CNuvDlg::SearchFor(int pos, char symbol) const {
+  if (pos >= 0 && pos < m_noteLen) {
+    if (symbol == kQuote) return m_tables->at[pos].quoteAhead;
+    if (symbol == ']') return m_tables->at[pos].closeAhead;
+    if (symbol == '!') return m_tables->at[pos].endAhead;
+  }
   while (pos < m_noteLen && m_noteText[pos] != symbol) ++pos;
   return pos;
 }
 
 int CNuvDlg::SkipFiller(int pos) const {
+  if (pos >= 0 && pos < m_noteLen) return m_tables->at[pos].fillerEnd;
   while (pos < m_noteLen && (m_noteText[pos] == '@' || SymbolIndex(m_noteText[pos], kBarSet))) ++pos;
   return pos;
 }

@@ -71,12 +71,12 @@ int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int b
 }  // namespace
 
 int CNuvDlg::WriteDelta(int value, int pos, int track) {
-  if (!Fits(pos, DeltaSize(value), track)) return -1;  // nothing at index 10000 or beyond, nothing before 0
+  if (!Fits(pos, DeltaSize(value), track)) return -1;  // nothing at the buffer's end or beyond, nothing before 0
   return PutDelta(m_trackBuf[track], pos, value);
 }
 
 // One note (a rest when key is 0) on melody track 0 or 1; reads the articulation state, changes nothing
-// of it. -1, and nothing written, when the note does not fit below the 10000th byte.
+// of it. -1, and nothing written, when the note does not fit in the buffer.
 int CNuvDlg::WriteNote(int ticks, int key, int bend, int pos, int track) {
   const NoteDeltas d = DeltasOf(ticks, m_graceUnits);
   if (track > 1 || !Fits(pos, NoteSize(d), track)) return -1;

@@ -12,6 +12,8 @@ constexpr const char* kReadCaption = "Nuv: Nota oku";
 // Note files, and the scores of other formats the program reads into note text.
 constexpr const char* kReadFilter =
     "Nota (*.nta)|*.nta|MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||";
+// Far more than any header line holds; an endless line (a device, a broken file) stops here.
+constexpr int kMaxHeaderLine = 4096;
 }
 
 void CNuvDlg::OnRead() {
@@ -20,7 +22,9 @@ void CNuvDlg::OnRead() {
   if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
 
   // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
-  FILE* file = std::fopen(fileDialog.GetPathName().c_str(), "rb");
+  // "-" is standard input, as a terminal program takes it.
+  const std::string path = fileDialog.GetPathName();
+  FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!file) {
     MessageBox("Nota dosyasi acilamadi.\n", kReadCaption, MB_ICONERROR);
     return;
@@ -49,7 +53,7 @@ void CNuvDlg::OnRead() {
     SetWindowText("Nuv - [bos]");
   }
   m_legato = 0;
-  std::fclose(file);
+  if (file != stdin) std::fclose(file);
 
   // Also after a failed note line: the identification then tells the user there is nothing to play.
   ScanMeasures();
@@ -57,11 +61,11 @@ void CNuvDlg::OnRead() {
 }
 
 // Every digit of the line adds to the value, any minus sign makes it negative, all else is passed
-// over. The value wraps at 32 bits.
+// over. The value wraps at 32 bits. A line longer than kMaxHeaderLine ends there.
 int CNuvDlg::ReadIntLine(FILE* file) {
   unsigned value = 0;
   bool negative = false;
-  for (;;) {
+  for (int read = 0; read < kMaxHeaderLine; ++read) {
     const int c = std::getc(file);
     if (c == '\n' || c == EOF) break;
     if (c == '-')
@@ -72,20 +76,25 @@ int CNuvDlg::ReadIntLine(FILE* file) {
   return static_cast<int>(negative ? 0u - value : value);
 }
 
-// Stores at most 1020 characters of the line and ends the text with two "@": over the carriage
-// return and after it, or, for a line without one, after its last character. Returns the stored
-// length, or -1 for an empty line or a read error.
+// Stores the line whole and ends the text with two "@": over the carriage return and after it, or,
+// for a line without one, after its last character. Returns the stored length, or -1 for an empty
+// line, a read error, or a line of more than kMaxNoteLen characters before its line feed: such a
+// line is not cut, and reading stops at the first character past the limit.
 int CNuvDlg::ReadNoteLine(FILE* file) {
   int i = 0;
+  bool tooBig = false;
   for (;;) {
     const int c = std::getc(file);
     if (c == '\n' || c == EOF) break;
-    if (i == kMaxNoteLen) break;
+    if (i == kMaxNoteLen) {
+      tooBig = true;
+      break;
+    }
     m_noteText[i++] = static_cast<char>(c);
   }
   m_noteText[i] = '\0';
-  if (std::ferror(file) || i == 0) return -1;
-  if (m_noteText[i - 1] == '\r' || i == kMaxNoteLen) {
+  if (std::ferror(file) || i == 0 || tooBig) return -1;
+  if (m_noteText[i - 1] == '\r') {
     m_noteText[i - 1] = '@';
     m_noteText[i] = '@';
     return i;

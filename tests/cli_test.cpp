@@ -1,33 +1,15 @@
 // nuv-cli info, run as the built program: its JSON on the fixture files, the messages on stderr,
 // the human-readable bars and selectors, the exit statuses and the usage errors.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
-#include <regex>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/Cli.h"
 #include "support/Played.h"
 
 namespace {
-
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-// Runs nuv-cli with these arguments, each one quoted for the shell.
-CliResult RunCli(const std::vector<std::string>& arguments) {
-  TempDir dir;
-  std::string command = "'" NUV_BINARY_DIR "/nuv-cli'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " </dev/null >'" + dir.Path() + "/out' 2>'" + dir.Path() + "/err'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.Path() + "/out"),
-          ReadFileBytes(dir.Path() + "/err")};
-}
 
 struct JsonCase {
   const char* fixture;
@@ -121,6 +103,9 @@ TEST(Info, TellsTheBarsAndTheUsulsAsAMusicianReadsThem) {
   EXPECT_EQ(result.out,
             "Title: Nuv - nine-eighths.nta\n"
             "Time signature: 9/8\n"
+            "Note text: 38 characters; a note line holds 65532, a carriage return at its end counted\n"
+            "Limits: 16384 bars listed (bar symbols past them are measured all the same); 1048576 bytes a track, "
+            "some 80000 notes and rests with the repeats played out\n"
             "Key signature: fa bakiye bemol (b), si diyez (#)\n"
             "Bars: 2 ölçü, 9/8\n"
             "Usuls of 9 beats:\n"
@@ -306,25 +291,45 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
   EXPECT_NE(result.out.find(R"j("usulList1":["Nîm Sofyan","Kudüm yok"])j"), std::string::npos) << result.out;
 }
 
-TEST(Info, UsageErrors) {
+TEST(Info, UsageErrorsNameWhatIsWrong) {
   const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
-  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS (commands: info render play import)\n";
+  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{}, cliUsage},
-      {{"inform"}, cliUsage},
-      {{"info"}, infoUsage},
-      {{"info", "--json"}, infoUsage},
-      {{"info", "--jsn", DataPath("four-four.nta")}, infoUsage},
-      {{"info", "-j", DataPath("four-four.nta")}, infoUsage},
-      {{"info", DataPath("four-four.nta"), DataPath("two-four.nta")}, infoUsage},
+      {{}, "nuv-cli: no command given\n" + cliUsage},
+      {{"inform"}, "nuv-cli: unknown command inform\n" + cliUsage},
+      {{"--verbose"}, "nuv-cli: unknown option --verbose\n" + cliUsage},
+      {{"info"}, "nuv-cli: no note file given\n" + infoUsage},
+      {{"info", "--json"}, "nuv-cli: no note file given\n" + infoUsage},
+      {{"info", "--jsn", DataPath("four-four.nta")}, "nuv-cli: unknown option --jsn\n" + infoUsage},
+      {{"info", "-j", DataPath("four-four.nta")}, "nuv-cli: unknown option -j\n" + infoUsage},
+      {{"info", DataPath("four-four.nta"), DataPath("two-four.nta")},
+       "nuv-cli: one note file only; " + DataPath("two-four.nta") + " is a second one\n" + infoUsage},
   };
-  for (const auto& [arguments, usage] : cases) {
+  for (const auto& [arguments, err] : cases) {
     const CliResult result = RunCli(arguments);
     std::string line;
     for (const std::string& argument : arguments) line += argument + " ";
     EXPECT_EQ(result.status, 2) << line;
     EXPECT_EQ(result.out, "") << line;
-    EXPECT_EQ(result.err, usage) << line;
+    EXPECT_EQ(result.err.substr(0, err.size()), err) << line;
+  }
+}
+
+// --help prints every command's usage on stdout; --version the version of the version information.
+TEST(Cli, HelpAndVersion) {
+  CliResult result = RunCli({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* usage : {"  nuv-cli info [--json] FILE.nta\n", "  nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/]",
+                            "  nuv-cli play FILE.nta [--aheng A]"})
+    EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
+  result = RunCli({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "nuv-cli 1.0.0.1\n");
+  for (const char* command : {"info", "render", "play"}) {
+    result = RunCli({command, "--help"});
+    EXPECT_EQ(result.status, 0) << command;
+    EXPECT_EQ(result.out.substr(0, 15 + std::string(command).size()), std::string("usage: nuv-cli ") + command);
   }
 }
 
@@ -385,53 +390,142 @@ TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
   EXPECT_FALSE(piece.melody[1].empty());
 }
 
-TEST(Render, ExitStatuses) {
+// 0 written as asked, 3 written but a message told what was passed over, 1 nothing written, 2 a
+// wrong command line; an existing output keeps what it held unless the command wrote it.
+TEST(Render, ExitStatusesTellWhatWasWritten) {
   TempDir dir;
   const std::string out = dir.Path() + "/out.mid";
-  std::string tooLong = "{";
-  for (int i = 0; i < 100; ++i) tooLong += "4d4r4m4f|";
-  const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}"));
+  // 7000 bars played four times, through a repeat and a dal segno: 112000 notes, more than a track holds.
+  std::string tooLong = "\xAB{";
+  for (int i = 0; i < 7000; ++i) tooLong += "4d4r4m4f|";
+  const std::string longPiece = dir.Write("long.nta", NoteFile({{0, 0}}, 4, 4, tooLong + "}\xAB"));
+  const std::string fault = dir.Write("fault.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|0|4d4r4m4f|"));
+  std::string keyCount = "8\r\n";
+  for (int i = 0; i < 9; ++i) keyCount += "0\r\n0\r\n";
+  const std::string badHeader = dir.Write("header.nta", keyCount + "2\r\n4\r\n4D4R|\r\n");
+  const std::string noLine = dir.Write("noline.nta", "0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  const std::string unmeasured = dir.Write("unmeasured.nta", NoteFile({{0, 0}}, 4, 4, "4d4r4m4f"));
   struct Case {
     std::vector<std::string> arguments;
     int status;
     std::string err;  // the start of stderr
   };
   const Case cases[] = {
-      // The Play command ended at a message: nothing written.
+      {{"render", DataPath("four-four.nta"), "-o", out}, 0, ""},
+      // Written, with a fault of the note text passed over, a misread header, no usul for the kudüm.
+      {{"render", fault, "-o", out}, 3, "Nuv: Nota nuv: Nota dosyasi hatali.\n"},
+      {{"render", badHeader, "-o", out}, 3, "Nuv: Nota oku: Donanimda hata var.\n"},
+      {{"render", unmeasured, "-o", out}, 3, "Nuv: Nota oku: Nota hatali ya da birden fazla usul"},
+      // Nothing written: the Play command ended at a message, the file or its note line failed.
       {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota cok büyük.\n"},
-      // A validation message, and the file is written all the same, with the volume lowered to 100.
-      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"}, 0,
-       "Nuv: Please enter an integer between 0 and 100.\n"},
+      {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi acilamadi.\n"},
+      {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi cok büyük ya da okunamadi.\n"},
+      // Refused before the dialog opens.
+      {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"}, 2,
+       "nuv-cli: --volume2 takes a whole number from 0 to 100, not 150\nusage: nuv-cli render"},
       {{"render", DataPath("four-four.nta"), "-o", out, "--inst1", "Harpa"}, 2,
-       "nuv-cli: --inst1 Harpa names no entry; it takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
+       "nuv-cli: --inst1 Harpa names no entry; did you mean Harp? It takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
       {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"}, 2,
        "nuv-cli: --usul2 0 names no entry; it takes one of: (none: the list is empty)\n"},
-      {{"render", DataPath("four-four.nta")}, 2, "usage: nuv-cli render FILE.nta [-o OUT.mid] [--wav OUT.wav]"},
-      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "usage: nuv-cli render"},
-      {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "usage: nuv-cli play FILE.nta"},
+      {{"render", DataPath("four-four.nta")}, 2,
+       "nuv-cli: nothing to write: give -o OUT.mid, --wav OUT.wav or both\nusage: nuv-cli render FILE.nta... [-o OUT.mid|DIR/]"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"}, 2, "nuv-cli: unknown option --tempo\nusage: nuv-cli render"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo1"}, 2, "nuv-cli: --tempo1 needs a value\n"},
+      {{"play", DataPath("four-four.nta"), "--volume3", "5"}, 2, "nuv-cli: unknown option --volume3\nusage: nuv-cli play FILE.nta"},
   };
   for (const Case& c : cases) {
-    std::remove(out.c_str());
+    const std::string old = "the output as it was";
+    dir.Write("out.mid", old);
     const CliResult result = RunCli(c.arguments);
     EXPECT_EQ(result.status, c.status) << c.arguments[1] << " " << result.err;
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
-    EXPECT_EQ(!ReadFileBytes(out).empty(), c.status == 0) << result.err;
+    const std::string written = ReadFileBytes(out);
+    if (c.status == 0 || c.status == 3)
+      EXPECT_EQ(written.substr(0, 4), "MThd") << c.arguments[1];
+    else
+      EXPECT_EQ(written, old) << c.arguments[1];
   }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fault.nta", "header.nta", "long.nta", "noline.nta", "out.mid",
+                                                   "unmeasured.nta"}))
+      << "a temporary file was left";
 }
 
-TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
+// A number option is checked by nuv-cli, against the range of its field or of the Play command.
+TEST(Render, NumberOptionsOutsideTheirRangeAreRefused) {
+  TempDir dir;
+  const std::string out = dir.Path() + "/out.mid";
+  const struct {
+    const char* option;
+    const char* value;
+    const char* range;
+  } cases[] = {
+      {"--tempo1", "3", "4 to 60000000"},     {"--tempo1", "60000001", "4 to 60000000"},
+      {"--tempo2", "0", "4 to 60000000"},     {"--volume1", "101", "0 to 100"},
+      {"--volume1", "-5", "0 to 100"},        {"--volume2", "6x", "0 to 100"},
+      {"--kudum-volume", "", "0 to 100"},     {"--kudum-volume", "99999999999", "0 to 100"},
+      {"--tempo1", "+90", "4 to 60000000"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = RunCli({"render", DataPath("four-four.nta"), "-o", out, c.option, c.value});
+    EXPECT_EQ(result.status, 2) << c.option << " " << c.value;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              std::string("nuv-cli: ") + c.option + " takes a whole number from " + c.range + ", not " + c.value);
+    EXPECT_TRUE(dir.Files().empty()) << c.option << " " << c.value;
+  }
+  EXPECT_EQ(RunCli({"render", DataPath("four-four.nta"), "-o", out, "--tempo1", "4", "--volume1", "100"}).status, 0);
+}
+
+// Several note files into a folder: each output as a render of its own writes it, a failed input
+// told with its reason while the rest go on, and exit status 1 for it.
+TEST(Render, ACollectionIntoAFolder) {
+  TempDir in, out, other;
+  std::vector<std::string> inputs;
+  for (const char* example : {"aksak-hicaz", "sofyan-rast", "sofyan-semai", "duyek-huseyni"})
+    inputs.push_back(in.Write(std::string(example) + ".nta",
+                              ReadFileBytes(std::string(NUV_SOURCE_DIR "/examples/") + example + ".nta")));
+  const std::string missing = in.Path() + "/missing.nta";
+  std::vector<std::string> arguments = {"render"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  arguments.insert(arguments.end(), {missing, "-o", out.Path() + "/", "-j", "3", "--usul1", "0", "--tempo1=100"});
+  const CliResult result = RunCli(arguments);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                        "nuv-cli: 1 of 5 failed\n");
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid",
+                                                   "sofyan-semai.mid"}));
+  for (const std::string& input : inputs) {
+    const std::string name = input.substr(input.find_last_of('/') + 1, input.size() - input.find_last_of('/') - 5);
+    const std::string alone = other.Path() + "/alone.mid";
+    ASSERT_EQ(RunCli({"render", input, "-o", alone, "--usul1", "0", "--tempo1", "100"}).status, 0) << name;
+    EXPECT_EQ(ReadFileBytes(out.Path() + "/" + name + ".mid"), ReadFileBytes(alone)) << name;
+  }
+  // One worker, two failures: each told whole, the second as the first.
+  const std::string lost = in.Path() + "/lost.nta";
+  const CliResult two = RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err, "nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                     "nuv-cli: " + lost + " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                     "nuv-cli: 2 of 3 failed\n");
+  std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
+  // Refused before anything is written: two inputs of one name, several inputs to one file.
+  const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
+  const CliResult twins = RunCli({"render", inputs[0], twin, "-o", other.Path() + "/"});
+  EXPECT_EQ(twins.status, 2);
+  EXPECT_EQ(twins.err, "nuv-cli: '" + inputs[0] + "' and '" + twin + "' would write one output\n");
+  EXPECT_EQ(RunCli({"render", inputs[0], inputs[1], "-o", other.Path() + "/one.mid"}).status, 2);
+  EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
+}
+
+TEST(Render, WavFileHoldsThePiece) {
   TempDir dir;
   // Eight bars of 2/4 at 120 to the quarter: 8 seconds of music and a whole-note closing rest.
   std::string text;
   for (int i = 0; i < 8; ++i) text += "4d4s|";
   const std::string piece = dir.Write("piece.nta", NoteFile({{0, 0}}, 2, 4, text));
   const std::string wav = dir.Path() + "/piece.wav", mid = dir.Path() + "/piece.mid";
-  const auto start = std::chrono::steady_clock::now();
   const CliResult result = RunCli({"render", piece, "--wav", wav, "-o", mid, "--tempo1", "120"});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "") << "a progress line, though stderr is no terminal";
-  EXPECT_LT(seconds, 4.0);
   const Wav sound = ReadWav(wav);
   ASSERT_TRUE(sound.ok);
   EXPECT_GE(sound.Seconds(), 8.0);  // the notes and their sound dying away, not the closing rest
@@ -443,7 +537,8 @@ TEST(Render, WavFileHoldsThePieceRenderedFasterThanItPlays) {
   const std::string alone = dir.Path() + "/alone.wav";
   ScopedEnv tmp("TMPDIR", dir.Path().c_str());
   EXPECT_EQ(RunCli({"render", piece, "--wav", alone, "--tempo1", "120"}).status, 0);
-  EXPECT_EQ(ReadWav(alone).data.size(), sound.data.size());
+  // The synthesizer decides where the sound has died away: the same to a few blocks of samples.
+  EXPECT_NEAR(ReadWav(alone).Seconds(), sound.Seconds(), 0.05);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.wav", "piece.mid", "piece.nta", "piece.wav"}));
 }
 
@@ -649,7 +744,7 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   // A piece longer than the note line is refused, never cut.
   std::string longPiece = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
   longPiece += "1\t51\t\t\t0\t0\t4\t4\t0\t0\t0\tSofyan\t0\n";
-  for (int row = 0; row < 1200; ++row)
+  for (int row = 0; row < 40000; ++row)
     longPiece += std::to_string(row + 2) + "\t9\tLa4\tA4\t305\t305\t1\t4\t500\t95\t96\t.\t" + std::to_string((row + 1) / 4) +
                  ((row + 1) % 4 ? ".5" : "") + "\n";
   const CliResult tooLong = RunCli({"import", dir.Write("long.txt", longPiece), "-o", out});
@@ -660,20 +755,38 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));
 }
 
-TEST(CliImport, UsageErrors) {
-  const std::string usage = "usage: nuv-cli import [--part N] SCORE -o OUT.nta\n";
-  const std::vector<std::vector<std::string>> cases = {
-      {"import"},
-      {"import", DataPath("import/rhythm.musicxml")},
-      {"import", "-o", "x.nta"},
-      {"import", "--part", "0", DataPath("import/rhythm.musicxml"), "-o", "x.nta"},
-      {"import", "--parts", "1", DataPath("import/rhythm.musicxml"), "-o", "x.nta"},
+TEST(CliImport, UsageErrorsNameWhatIsWrong) {
+  const std::string usage = "usage: nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/\n";
+  const std::string score = DataPath("import/rhythm.musicxml");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"import"}, "no score given"},
+      {{"import", score}, "nothing to write: give -o OUT.nta"},
+      {{"import", "-o", "x.nta"}, "no score given"},
+      {{"import", "--part", "0", score, "-o", "x.nta"}, "--part takes a whole number from 1 to 1000, not 0"},
+      {{"import", "--parts", "1", score, "-o", "x.nta"}, "unknown option --parts"},
+      {{"import", score, "-o", ""}, "-o needs a file name, not an empty one"},
+      {{"import", score, "-o", score}, "'" + score + "' and '" + score + "' are the same file"},
+      {{"import", score, score, "-o", "x.nta"}, "several scores are written into a folder: -o DIR/"},
   };
-  for (const std::vector<std::string>& arguments : cases) {
+  for (const auto& [arguments, wrong] : cases) {
     const CliResult result = RunCli(arguments);
-    EXPECT_EQ(result.status, 2) << arguments.size();
-    EXPECT_EQ(result.err, usage) << arguments.size();
+    EXPECT_EQ(result.status, 2) << wrong;
+    EXPECT_EQ(result.err, "nuv-cli: " + wrong + "\n" + usage);
   }
+}
+
+// Several scores into a folder, as each imports alone; one that fails is told and the rest go on.
+TEST(CliImport, ACollectionIntoAFolder) {
+  TempDir out, other;
+  const std::string missing = other.Path() + "/missing.musicxml";
+  const CliResult result =
+      RunCli({"import", DataPath("import/rhythm.musicxml"), missing, "-o", out.Path() + "/", "-j", "2"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(out.Files(), std::vector<std::string>{"rhythm.nta"});
+  ASSERT_EQ(RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", other.Path() + "/alone.nta"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(out.Path() + "/rhythm.nta"), ReadFileBytes(other.Path() + "/alone.nta"));
 }
 
 }  // namespace

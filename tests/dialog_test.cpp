@@ -8,6 +8,10 @@ namespace {
 const char kPositiveInteger[] = "Please enter a positive integer.";
 const char kRange[] = "Please enter an integer between 0 and 100.";
 
+// The application makes its dialog a local object: the megabytes of the note text, the bar table and
+// the track buffers are not inside it.
+static_assert(sizeof(CNuvDlg) < 64 * 1024);
+
 TEST(StartUp, FieldsAndListsShowTheInitialValues) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {

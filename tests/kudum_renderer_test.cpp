@@ -118,14 +118,14 @@ TEST(KudumStrokes, NothingBeyondTheBufferOrOutsideTheKudumBuffers) {
   dlg.m_unitTicks = 15;
   dlg.m_meterDen = 4;
   std::memset(dlg.m_trackBuf, 0xAA, sizeof dlg.m_trackBuf);
-  EXPECT_EQ(dlg.RenderStrokes(9983, "a1x1", 4, 3), -1);  // 18 bytes, 17 places
+  EXPECT_EQ(dlg.RenderStrokes(kTrackBufSize - 17, "a1x1", 4, 3), -1);  // 18 bytes, 17 places
   EXPECT_EQ(dlg.RenderStrokes(-1, "a1", 2, 3), -1);
   EXPECT_EQ(dlg.RenderStrokes(0, "a1", 2, 1), -1);
   EXPECT_EQ(dlg.RenderStrokes(0, "a1", 2, 4), -1);
   for (int buffer = 0; buffer < 4; ++buffer)
     for (int i = 0; i < kTrackBufSize; ++i) ASSERT_EQ(dlg.m_trackBuf[buffer][i], 0xAA) << buffer << " at " << i;
-  EXPECT_EQ(dlg.RenderStrokes(9982, "a1x1", 4, 3), kTrackBufSize);
-  EXPECT_EQ(dlg.RenderStrokes(9983, "a1x", 3, 2), 9992);  // a last odd character is no stroke
+  EXPECT_EQ(dlg.RenderStrokes(kTrackBufSize - 18, "a1x1", 4, 3), kTrackBufSize);
+  EXPECT_EQ(dlg.RenderStrokes(kTrackBufSize - 17, "a1x", 3, 2), kTrackBufSize - 8);  // a last odd character: no stroke
 }
 
 // The main dialog open, with a bar table and usul selectors set as the read command would leave them.
@@ -148,6 +148,7 @@ class KudumBarTest : public testing::Test {
       dlg.m_barPos[dlg.m_barCount] = pos;
       dlg.m_barUsul[dlg.m_barCount++] = usul;
     }
+    dlg.IndexBars();
   }
 
   // The family from `first` (`size` names, then "Kudüm yok") into a selector, `current` its entry.
@@ -381,17 +382,19 @@ TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
     struct Edge {
       int pos2, pos3, result;
     };
-    for (const Edge& e : {Edge{9983, 9982, -1}, Edge{9982, 9983, -1}, Edge{9982, 10000, -1}, Edge{0, -1, -1}}) {
+    constexpr int kLast = kTrackBufSize - 18;  // where the bar's 18 bytes just fit
+    for (const Edge& e : {Edge{kLast + 1, kLast, -1}, Edge{kLast, kLast + 1, -1}, Edge{kLast, kTrackBufSize, -1},
+                          Edge{0, -1, -1}}) {
       dlg.m_kudumPos2 = e.pos2;
       EXPECT_EQ(dlg.RenderKudumBar(3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
       EXPECT_EQ(dlg.m_kudumPos2, e.pos2);
     }
     EXPECT_TRUE(Untouched(2));
     EXPECT_TRUE(Untouched(3));
-    dlg.m_kudumPos2 = 9982;
-    EXPECT_EQ(dlg.RenderKudumBar(3, 9982), kTrackBufSize);
+    dlg.m_kudumPos2 = kLast;
+    EXPECT_EQ(dlg.RenderKudumBar(3, kLast), kTrackBufSize);
     EXPECT_EQ(dlg.m_kudumPos2, kTrackBufSize);
-    EXPECT_EQ(Bytes(3, 9982, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
+    EXPECT_EQ(Bytes(3, kLast, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
   });
 }
 

@@ -60,13 +60,13 @@ const Case kCases[] = {
     {"NoBarSymbol", NoteFile({{0, 0}}, 4, 4, "4d4r"), {}, {MessageA(0)}, {}, 3, 0},
     // More bar symbols than the bar table holds: the bars past it play their notes, but get no cycle.
     {"MoreBarsThanTheTableHolds",
-     NoteFile({{0, 0}}, 2, 4, Repeat("2d|", 250)),
+     NoteFile({{0, 0}}, 2, 4, Repeat("2d|", kMaxBars + 16)),
      {},
      {},
      {},
-     251,
+     kMaxBars + 17,
      2 * kMaxBars,
-     [](const PlayedPiece& piece) { EXPECT_EQ(TotalTicks(piece.melody[1]), 250 * 480 + 960); }},
+     [](const PlayedPiece& piece) { EXPECT_EQ(TotalTicks(piece.melody[1]), (kMaxBars + 16) * 480L + 960); }},
     // A denominator of 0 or below times no usul; the melody plays, with no kudüm.
     {"DenominatorZero",
      NoteFile({{0, 0}}, 4, 0, "4d4d|"),

@@ -115,11 +115,36 @@ TEST(ScanMeasures, ANewScanStartsFromScratch) {
   EXPECT_EQ(session.dlg.m_usul2, -1);
 }
 
-// The table holds 200 entries. Bar symbols past them still measure, so a third value there still
-// stops the scan, but they get no entry.
+// A piece of more bars than the table once held: every bar symbol has its entry.
+TEST(ScanMeasures, EveryBarOfAPieceOf300BarsGetsItsEntry) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 2 ? "4D|" : "8D8R|";
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, text));
+  const CNuvDlg& dlg = session.dlg;
+  ASSERT_EQ(dlg.m_barCount, 300);
+  EXPECT_EQ(dlg.m_barPos[299], static_cast<int>(text.size()) - 1);
+  EXPECT_EQ(dlg.m_barUsul[299], 1);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(dlg.m_barValue[i], 32) << i;
+}
+
+// The bar that holds a text position: the first entry at or after it, the count past the last one.
+TEST(ScanMeasures, IndexFindsTheBarOfEveryPosition) {
+  DialogSession session;
+  session.Read(NoteFile({{0, 0}}, 4, 4, "4D|4R||4M|8F"));
+  const CNuvDlg& dlg = session.dlg;
+  ASSERT_EQ(dlg.m_barCount, 4);
+  const int expected[] = {0, 0, 0, 1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4};  // positions 0 to 13, the "@" ends included
+  for (int pos = 0; pos < 14; ++pos) EXPECT_EQ(dlg.BarEntryAt(pos), expected[pos]) << "position " << pos;
+  EXPECT_EQ(dlg.BarEntryAt(-1), 0);
+  EXPECT_EQ(dlg.BarEntryAt(kNoteTextSize + 5), 4);
+}
+
+// The table holds kMaxBars entries. Bar symbols past them still measure, so a third value there
+// still stops the scan, but they get no entry.
 TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
   std::string text;
-  for (int i = 0; i < 210; ++i) text += "4D|";
+  for (int i = 0; i < kMaxBars + 16; ++i) text += "4D|";
   DialogSession session;
   session.Read(NoteFile({{0, 0}}, 4, 4, text + "2D|"));
   CNuvDlg& dlg = session.dlg;

@@ -1,5 +1,6 @@
 // The Play command: notes, rests, grace notes, accidentals, groups, bars, usul sections and the
 // messages, read back from the file it writes.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -279,10 +280,97 @@ TEST_P(MessageTest, IsShownAndTheWalkGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessageCases),
                          [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
+// `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
+std::string Bars(std::string_view letters, int count) {
+  std::string bar;
+  for (char letter : letters) bar += std::string("4") + letter;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += bar + "|";
+  return text;
+}
+
+// The keys the first instrument plays for these letters with the dialog's defaults, where the
+// aheng's 12 semitones and the "(pes)" octave cancel out.
+int KeyOf(char letter) {
+  constexpr std::string_view kLetters = "drmfsltu";
+  constexpr std::array<int, 8> kKeys = {60, 62, 64, 65, 67, 69, 71, 72};
+  return kKeys.at(kLetters.find(letter));
+}
+
+std::vector<int> Keys(const std::vector<MelodyNote>& notes) {
+  std::vector<int> keys;
+  for (const MelodyNote& note : notes) keys.push_back(note.key);
+  return keys;
+}
+
+void AddKeys(std::vector<int>& keys, std::string_view letters, int bars) {
+  for (int i = 0; i < bars; ++i)
+    for (char letter : letters) keys.push_back(KeyOf(letter));
+}
+
+// Pieces far longer than a thousand characters are read whole and play every note, and every bar
+// its kudüm cycle.
+TEST(Sizes, LongPiecesPlayEveryNote) {
+  for (int length : {1500, 60000}) {
+    SCOPED_TRACE(length);
+    const int bars = (length - 2) / 9;
+    const std::string text = Bars("drmf", bars) + std::string(length - 2 - 9 * bars, ' ') + "4t";
+    ASSERT_EQ(static_cast<int>(text.size()), length);
+    DialogSession session;
+    const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
+    ASSERT_TRUE(piece.written);
+    EXPECT_TRUE(piece.messages.empty());
+    EXPECT_EQ(session.dlg.m_noteLen, length + 1);
+    std::vector<int> keys;
+    AddKeys(keys, "drmf", bars);
+    keys.push_back(KeyOf('t'));
+    keys.push_back(0);  // the closing rest
+    EXPECT_EQ(Keys(piece.melody[0]), keys);
+    EXPECT_EQ(Keys(piece.melody[1]).size(), keys.size());
+    EXPECT_EQ(TotalTicks(piece.melody[0]), (4L * bars + 1) * 240 + 960);
+    EXPECT_EQ(TotalTicks(piece.kudum[1]), bars * 960L);  // "Sofyan", chosen at once: a cycle a bar
+    // The melody tracks pass 65535 bytes for the longer piece, and midicsv reads the file all the same.
+    const std::string path = session.dir.Write("played.mid", piece.file);
+    const Csv csv = ReadWithMidicsv(path);
+    EXPECT_TRUE(csv.ok) << csv.output.substr(0, 200);
+    ASSERT_EQ(csv.tracks.size(), 5u);
+    EXPECT_EQ(csv.tracks[1].notes, 4 * bars + 1);
+    EXPECT_EQ(csv.tracks[2].notes, 4 * bars + 1);
+  }
+}
+
+// A repeat inside a dal segno, over thousands of bars: every pass is played, in order.
+TEST(Sizes, LongPieceWithRepeatsPlaysEveryRepeat) {
+  const std::string text = "\xAB{" + Bars("drmf", 2500) + "}" + Bars("sltu", 500) + "\xAB";
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
+  ASSERT_TRUE(piece.written);
+  EXPECT_TRUE(piece.messages.empty());
+  std::vector<int> keys;
+  for (int pass = 0; pass < 2; ++pass) {
+    AddKeys(keys, "drmf", 2 * 2500);
+    AddKeys(keys, "sltu", 500);
+  }
+  keys.push_back(0);
+  EXPECT_EQ(Keys(piece.melody[0]), keys);
+  EXPECT_EQ(TotalTicks(piece.kudum[0]), 2 * (2 * 2500 + 500) * 960L);
+  EXPECT_EQ(TotalTicks(piece.kudum[1]), 2 * (2 * 2500 + 500) * 960L);
+}
+
+// Every bar of a piece of 300 gets its cycle (for bars past the table, see the left-open cases).
+TEST(Sizes, EveryBarOf300HasItsKudumCycle) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 2, 4, Repeat("2d|", 300)));
+  ASSERT_TRUE(piece.written);
+  EXPECT_EQ(piece.melody[0].size(), 301u);
+  EXPECT_EQ(TotalTicks(piece.kudum[0]), 300 * 480L);  // "Nîm Sofyan", chosen at once: a half note
+  EXPECT_EQ(TotalTicks(piece.kudum[1]), 300 * 480L);
+}
+
 TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
-  // 400 quarters repeated: 800 notes of 13 bytes do not fit.
-  std::string notes;
-  for (int i = 0; i < 100; ++i) notes += "4d4r4m4f|";
+  // 7000 bars played four times, through a repeat inside a dal segno: 112000 notes of 13 bytes do not
+  // fit a track.
+  const std::string notes = Bars("drmf", 7000);
   DialogSession session;
   int melodyLen = 0, kudumLen = 0;
   session.QueueRead(FourFour("4d4r4m4f|"), "short.nta");
@@ -293,7 +381,7 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
     kudumLen = session.dlg.m_kudumLen;
     u.ClearMessages();
   });
-  session.QueueRead(FourFour("{" + notes + "}"), "long.nta");
+  session.QueueRead(FourFour("\xAB{" + notes + "}\xAB"), "long.nta");
   session.user.Press(IDC_PLAY);
   const std::string captured = session.dir.Path() + "/played.mid";
   SetSequencerCapture(captured.c_str());
@@ -310,17 +398,41 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
 }
 
 TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
-  // "Darb-i Fetih" (88 quarters, 567 bytes a cycle): 18 bars pass the 10000 bytes of a kudüm track.
+  // "Darb-i Fetih" (88 quarters, 567 bytes a cycle): 470 bars played four times pass the bytes of a
+  // kudüm track, while their melody still fits its own.
   std::string bar;
   for (int i = 0; i < 22; ++i) bar += "1d";
   std::string text;
-  for (int i = 0; i < 18; ++i) text += bar + "|";
+  for (int i = 0; i < 470; ++i) text += bar + "|";
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 88, 4, text));
+  const PlayedPiece piece = PlayNoteFile(session, NoteFile({{0, 0}}, 88, 4, "\xAB{" + text + "}\xAB"));
   EXPECT_FALSE(piece.written);
   ASSERT_EQ(piece.messages.size(), 1u);
   EXPECT_EQ(piece.messages[0].text, "Kudüm bellege sigmiyor.\n");
   EXPECT_EQ(piece.messages[0].caption, "Nota: Nuv");
+}
+
+// A text whose jumps go round for ever, with no note on the way after the first: the walk ends with
+// its message, and nothing is played.
+TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
+  DialogSession session;
+  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB" "4d|\xAB[1.\"]}"));
+  EXPECT_FALSE(piece.written);
+  ASSERT_EQ(piece.messages.size(), 1u);
+  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
+  EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
+  EXPECT_EQ(piece.messages[0].type, MB_ICONERROR);
+}
+
+// The same round with notes on it, in a long text: it is found to go round within a few turns, long
+// before its notes would fill a track or the walk would take its last step.
+TEST(Limits, RoundWithNotesIsFoundBeforeItFillsATrack) {
+  DialogSession session;
+  const PlayedPiece piece =
+      PlayNoteFile(session, FourFour("\xAB\xBB" "4d|\xAB[1.\"4r]}" + std::string(60000, ' ')));
+  EXPECT_FALSE(piece.written);
+  ASSERT_EQ(piece.messages.size(), 1u);
+  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
 }
 
 TEST(ProcessWide, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {

@@ -370,6 +370,37 @@ TEST_F(MidiFileWriter, MelodyLengthIsWrittenBigEndianWithTheElevenBytesAround) {
   EXPECT_EQ(csv.tracks[2].notes, 37);
 }
 
+// Tracks longer than 65535 bytes, up to a full buffer: all four bytes of each length are the real
+// length, and midicsv reads every note.
+TEST_F(MidiFileWriter, LongTracksCarryTheirWholeLength) {
+  for (const int length : {65524, 65528, kTrackBufSize}) {
+    SCOPED_TRACE(length);
+    Piece piece;
+    piece.melody0 = EventsOfLength(0, length);
+    piece.melody1 = EventsOfLength(1, length);
+    piece.kudum2 = EventsOfLength(9, length - 4);  // buffer 2 may end before buffer 3
+    piece.kudum3 = EventsOfLength(9, length);
+    const std::string file = Write(piece);
+    const auto lengthBytes = [](long value) {
+      return "MTrk" + Bytes({static_cast<int>(value >> 24 & 0xFF), static_cast<int>(value >> 16 & 0xFF),
+                             static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value & 0xFF)});
+    };
+    const size_t track2 = 41, track3 = track2 + 8 + length + 11, track4 = track3 + 8 + length + 11,
+                 track5 = track4 + 8 + length - 4 + 11;
+    ASSERT_EQ(file.size(), track5 + 8 + length + 11);
+    EXPECT_EQ(file.substr(track2, 8), lengthBytes(length + 11L));
+    EXPECT_EQ(file.substr(track3, 8), lengthBytes(length + 11L));
+    EXPECT_EQ(file.substr(track4, 8), lengthBytes(length + 7L));
+    EXPECT_EQ(file.substr(track5, 8), lengthBytes(length + 11L));
+    EXPECT_EQ(file.substr(track5 + 15, length), piece.kudum3);
+    ASSERT_EQ(csv.tracks.size(), 5u);
+    EXPECT_EQ(csv.tracks[1].notes, length / 8);
+    EXPECT_EQ(csv.tracks[2].notes, length / 8);
+    EXPECT_EQ(csv.tracks[3].notes, (length - 4) / 8);
+    EXPECT_EQ(csv.tracks[4].notes, length / 8);
+  }
+}
+
 TEST_F(MidiFileWriter, KudumPlaysUnlessAnUsulSelectorIsOnItsLastEntry) {
   const std::vector<std::string> two = {"Evfer", "Kudüm yok"};
   const std::vector<std::string> three = {"Aksak", "Evfer", "Kudüm yok"};

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/NuvTest.h"
@@ -92,24 +94,71 @@ TEST_P(ReadTest, FillsThePlayerState) {
 INSTANTIATE_TEST_SUITE_P(NoteFiles, ReadTest, testing::ValuesIn(ReadCases()),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
-TEST(NoteLine, LongLineIsCutAt1020Characters) {
-  std::string line;
-  for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
-  DialogSession session;
-  session.Read(NoteFile({{0, 0}}, 4, 4, line));
-  EXPECT_EQ(session.dlg.m_noteLen, 1020);
-  EXPECT_EQ(std::string(session.dlg.m_noteText, 1019), line.substr(0, 1019));
-  EXPECT_EQ(session.dlg.m_noteText[1019], '@');
-  EXPECT_EQ(session.dlg.m_noteText[1020], '@');
+// Long lines at the limit, with each kind of line end: a line of up to kMaxNoteLen characters before
+// its line feed (a carriage return counted) is read whole; a longer one is refused, never cut.
+TEST(NoteLine, LinesUpToTheLimitAreReadWholeAndLongerOnesRefused) {
+  struct Case {
+    const char* name;
+    int characters;   // before the line end
+    const char* end;  // the line end: CR LF, LF alone, or none (the file's last line)
+    int noteLen;      // -1: refused
+  };
+  const Case cases[] = {
+      {"LongerThanTheOldLimit", 1500, "\r\n", 1501},
+      {"CrLfAtTheLimit", kMaxNoteLen - 1, "\r\n", kMaxNoteLen},
+      {"CrLfOnePast", kMaxNoteLen, "\r\n", -1},
+      // Without a carriage return the line's characters all count, and the first "@" comes after them.
+      {"LfAtTheLimit", kMaxNoteLen, "\n", kMaxNoteLen + 1},
+      {"LfOnePast", kMaxNoteLen + 1, "\n", -1},
+      {"LastLineAtTheLimit", kMaxNoteLen, "", kMaxNoteLen + 1},
+      {"LastLineOnePast", kMaxNoteLen + 1, "", -1},
+      {"FarPast", 3 * kMaxNoteLen, "\r\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line;
+    for (int i = 0; i < c.characters; ++i) line += static_cast<char>('a' + i % 26);
+    DialogSession session;
+    std::string title;
+    session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n" + line + c.end);
+    session.user.Do([&title](HeadlessWindowSystem& user) { title = user.TopWindow()->text; });
+    session.Run();
+    const CNuvDlg& dlg = session.dlg;
+    ASSERT_EQ(dlg.m_noteLen, c.noteLen);
+    if (c.noteLen < 0) {
+      EXPECT_EQ(session.MessageTexts(), (std::vector<std::string>{kUnreadable, kNothingMeasured}));
+      EXPECT_EQ(title, "Nuv - [bos]");
+      EXPECT_EQ(dlg.m_barCount, 0);
+      continue;
+    }
+    EXPECT_EQ(std::string(dlg.m_noteText, c.characters), line);
+    EXPECT_EQ(std::string(dlg.m_noteText + dlg.m_noteLen - 1, 2), "@@");
+    EXPECT_EQ(title, "Nuv - piece.nta");
+  }
 }
 
-TEST(NoteLine, LineOfExactly1019CharactersFitsWithItsCarriageReturn) {
-  const std::string line(1019, '4');
-  DialogSession session;
-  session.Read(NoteFile({{0, 0}}, 4, 4, line));
-  EXPECT_EQ(session.dlg.m_noteLen, 1020);
-  EXPECT_EQ(std::string(session.dlg.m_noteText, 1019), line);
-  EXPECT_EQ(std::string(session.dlg.m_noteText + 1019, 2), "@@");
+// The reader takes no more of a line than it needs to know the line is too big: a source that never
+// ends is not read to its end.
+TEST(NoteLine, ReaderStopsAtTheLimit) {
+  struct Source {
+    long delivered = 0;
+  } source;
+  cookie_io_functions_t endless = {};
+  endless.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+    auto* s = static_cast<Source*>(cookie);
+    if (s->delivered > 64L * kMaxNoteLen) return 0;  // the end, far past what the reader may take
+    std::memset(buf, '4', size);
+    s->delivered += static_cast<long>(size);
+    return static_cast<ssize_t>(size);
+  };
+  FILE* file = fopencookie(&source, "r", endless);
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);  // every character the reader takes is one asked of the source
+  HeadlessWindowSystem user;
+  CNuvDlg dlg;
+  EXPECT_EQ(dlg.ReadNoteLine(file), -1);
+  std::fclose(file);
+  EXPECT_EQ(source.delivered, kMaxNoteLen + 1);
 }
 
 TEST(NoteLine, LfOnlyAndCrLfVersionsOfOnePieceReadTheSame) {

@@ -1,7 +1,5 @@
 // The window-system stand-in: combo boxes, timers and progress bars as the dialogs rely on them.
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "platform/ComboBox.h"
 #include "platform/ProgressCtrl.h"
@@ -83,18 +81,18 @@ TEST(ScriptedUser, ReportsActionsOnControlsThatDoNotExist) {
 }
 
 // Timers fire only while the user waits, once each time they fall due, and go with their dialog.
+// The script's own clock makes every count exact.
 TEST(Timer, FiresWhileTheUserWaitsUntilKilledOrTheDialogEnds) {
   HeadlessWindowSystem user;
+  user.UseTestClock();
   TimedDialog dialog;
   user.Do([&](HeadlessWindowSystem& u) {
     EXPECT_EQ(dialog.SetTimer(1, 50), 1u);
     EXPECT_EQ(dialog.SetTimer(2, 120), 2u);
-    const int next = u.FireDueTimers();  // timer 1, in 50 ms
-    EXPECT_GE(next, 40);
-    EXPECT_LE(next, 50);
+    EXPECT_EQ(u.FireDueTimers(), 50);  // timer 1, in 50 ms
   });
-  // Time that passes without waiting fires nothing.
-  user.Do([](HeadlessWindowSystem&) { std::this_thread::sleep_for(std::chrono::milliseconds(130)); });
+  // Time spent busy, without waiting, fires nothing.
+  user.Do([](HeadlessWindowSystem& u) { u.AdvanceClock(130); });
   user.Do([&](HeadlessWindowSystem&) { EXPECT_TRUE(dialog.ticks.empty()); });
   user.Wait(5);
   user.Do([&](HeadlessWindowSystem&) {
@@ -103,13 +101,10 @@ TEST(Timer, FiresWhileTheUserWaitsUntilKilledOrTheDialogEnds) {
     EXPECT_EQ(dialog.ticks[2], 1);
     dialog.ticks.clear();
   });
-  user.Wait(520);
+  user.Wait(520);  // from 135 ms to 655 ms: timer 1 falls due every 50 ms from 180, timer 2 every 120 from 250
   user.Do([&](HeadlessWindowSystem&) {
-    // About every 50 and 120 ms; a busy machine may be late, never early.
-    EXPECT_GE(dialog.ticks[1], 6);
-    EXPECT_LE(dialog.ticks[1], 11);
-    EXPECT_GE(dialog.ticks[2], 2);
-    EXPECT_LE(dialog.ticks[2], 5);
+    EXPECT_EQ(dialog.ticks[1], 10);
+    EXPECT_EQ(dialog.ticks[2], 4);
     EXPECT_TRUE(dialog.KillTimer(2));
     EXPECT_FALSE(dialog.KillTimer(2));
     EXPECT_FALSE(dialog.KillTimer(7));
@@ -119,7 +114,7 @@ TEST(Timer, FiresWhileTheUserWaitsUntilKilledOrTheDialogEnds) {
   user.Wait(150);
   user.Do([&](HeadlessWindowSystem& u) {
     EXPECT_TRUE(dialog.ticks.empty());
-    EXPECT_GT(u.FireDueTimers(), 0);
+    EXPECT_EQ(u.FireDueTimers(), 50);
   });
   user.Press(IDCANCEL);
   dialog.DoModal();
@@ -130,14 +125,25 @@ TEST(Timer, FiresWhileTheUserWaitsUntilKilledOrTheDialogEnds) {
 
 TEST(Timer, AHandlerThatEndsTheDialogEndsTheWait) {
   HeadlessWindowSystem user;
+  user.UseTestClock();
   TimedDialog dialog;
   dialog.endAt = 3;
   user.Do([&](HeadlessWindowSystem&) { dialog.SetTimer(1, 20); });
   user.Wait(5000);
-  const auto start = std::chrono::steady_clock::now();
+  user.Do([&](HeadlessWindowSystem&) { ADD_FAILURE() << "the dialog outlived the wait"; });
   EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(dialog.ticks[1], 3);
+}
+
+// With the machine's clock, waiting fires the timer as it falls due too.
+TEST(Timer, TheMachinesClockFiresTimersAsTheUserWaits) {
+  HeadlessWindowSystem user;
+  TimedDialog dialog;
+  dialog.endAt = 2;
+  user.Do([&](HeadlessWindowSystem&) { dialog.SetTimer(1, 10); });
+  user.Wait(60000);  // ended early by the handler
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.ticks[1], 2);
 }
 
 TEST(ProgressCtrl, PositionStaysWithinTheRange) {

@@ -1,5 +1,5 @@
 // The track event encoder: delta quantities, notes and rests on the two melody tracks, the bend byte,
-// grace notes and legato groups, and the room of a 10000-byte buffer.
+// grace notes and legato groups, and the room of a track buffer.
 #include <array>
 #include <climits>
 #include <cstring>
@@ -99,10 +99,10 @@ TEST_F(EncoderTest, WriteDeltaWritesTheVariableLengthQuantity) {
 }
 
 TEST_F(EncoderTest, WriteDeltaNeverWritesOutsideTheBuffer) {
-  EXPECT_EQ(dlg.WriteDelta(127, 9999, 2), 10000);
-  EXPECT_EQ(dlg.m_trackBuf[2][9999], 0x7F);
-  EXPECT_EQ(dlg.WriteDelta(128, 9999, 3), -1);  // two bytes, one place left
-  EXPECT_EQ(dlg.WriteDelta(0, 10000, 3), -1);
+  EXPECT_EQ(dlg.WriteDelta(127, kTrackBufSize - 1, 2), kTrackBufSize);
+  EXPECT_EQ(dlg.m_trackBuf[2][kTrackBufSize - 1], 0x7F);
+  EXPECT_EQ(dlg.WriteDelta(128, kTrackBufSize - 1, 3), -1);  // two bytes, one place left
+  EXPECT_EQ(dlg.WriteDelta(0, kTrackBufSize, 3), -1);
   EXPECT_EQ(dlg.WriteDelta(0, -1, 3), -1);
   EXPECT_EQ(dlg.WriteDelta(0, 0, 4), -1);
   EXPECT_TRUE(Untouched(3));
@@ -258,8 +258,8 @@ TEST_F(EncoderTest, AGroupThatOpensTheRunStartsWithoutAGap) {
 TEST_F(EncoderTest, ANoteThatWouldPassTheLastByteIsNotWritten) {
   dlg.m_kudumDone = 1;
   dlg.m_graceUnits = -1;
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, 9988), -1);  // 13 bytes, 12 places
-  EXPECT_EQ(dlg.WriteNotePair(16390, 60, 72, 0, 9987), -1);
+  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, kTrackBufSize - 12), -1);  // 13 bytes, 12 places
+  EXPECT_EQ(dlg.WriteNotePair(16390, 60, 72, 0, kTrackBufSize - 13), -1);
   EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, kTrackBufSize), -1);
   EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, -1), -1);
   EXPECT_TRUE(Untouched(0));
@@ -267,20 +267,20 @@ TEST_F(EncoderTest, ANoteThatWouldPassTheLastByteIsNotWritten) {
   EXPECT_EQ(dlg.m_kudumDone, 1);  // a note not written leaves the state as it was
   EXPECT_EQ(dlg.m_graceUnits, -1);
 
-  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, 9987), kTrackBufSize);
-  EXPECT_EQ(Bytes(0, 9987, kTrackBufSize), "00 E0 00 40 00 90 3C 40 81 70 80 3C 40");
-  EXPECT_EQ(Bytes(1, 9987, kTrackBufSize), "00 E1 00 40 00 91 48 40 81 70 81 48 40");
-  EXPECT_EQ(dlg.WriteNotePair(120, 0, 0, 0, 9988), kTrackBufSize);  // 12 bytes just fit
+  EXPECT_EQ(dlg.WriteNotePair(240, 60, 72, 0, kTrackBufSize - 13), kTrackBufSize);
+  EXPECT_EQ(Bytes(0, kTrackBufSize - 13, kTrackBufSize), "00 E0 00 40 00 90 3C 40 81 70 80 3C 40");
+  EXPECT_EQ(Bytes(1, kTrackBufSize - 13, kTrackBufSize), "00 E1 00 40 00 91 48 40 81 70 81 48 40");
+  EXPECT_EQ(dlg.WriteNotePair(120, 0, 0, 0, kTrackBufSize - 12), kTrackBufSize);  // 12 bytes just fit
   EXPECT_EQ(dlg.WriteNotePair(0, 0, 0, 0, kTrackBufSize), -1);
 }
 
 TEST_F(EncoderTest, WriteNoteKeepsToTheMelodyTracksAndTheBuffer) {
-  EXPECT_EQ(dlg.WriteNote(240, 60, 0, 9988, 0), -1);
+  EXPECT_EQ(dlg.WriteNote(240, 60, 0, kTrackBufSize - 12, 0), -1);
   EXPECT_EQ(dlg.WriteNote(240, 60, 0, 0, 2), -1);
   EXPECT_EQ(dlg.WriteNote(240, 60, 0, 0, -1), -1);
   EXPECT_TRUE(Untouched(0));
   EXPECT_TRUE(Untouched(2));
-  EXPECT_EQ(dlg.WriteNote(240, 60, 0, 9987, 1), kTrackBufSize);
+  EXPECT_EQ(dlg.WriteNote(240, 60, 0, kTrackBufSize - 13, 1), kTrackBufSize);
 }
 
 }  // namespace

@@ -149,17 +149,28 @@ std::vector<Press> PlayCounted(const PieceCase& piece) {
 
 // Every part of the notation the walk knows: accidentals, a grace note, slurs, triplets, dotted
 // notes, rests, a repeat with two endings, segno, to-coda and dal segno, and a second usul.
-std::string EverythingPiece() {
+std::string EverythingText() {
   const std::string segno = "\xAB", coda = "\xBB";
-  return NoteFile({{0, 0}}, 4, 4,
-                  "{#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|[1.\"4?8t.7l4s4f]}[2.\"-4t b4m2d]|" + segno +
-                      "4d4r4m4f|" + coda + "4s4l4t4u|" + segno + coda + "2d2?|4d4r4m|4f4s4l|");
+  return "{#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|[1.\"4?8t.7l4s4f]}[2.\"-4t b4m2d]|" + segno + "4d4r4m4f|" + coda +
+         "4s4l4t4u|" + segno + coda + "2d2?|4d4r4m|4f4s4l|";
+}
+std::string EverythingPiece() { return NoteFile({{0, 0}}, 4, 4, EverythingText()); }
+
+// 60000 characters of notation: bars with accidentals, grace notes, slurs, triplets, repeated whole,
+// then the piece above.
+std::string LongPiece() {
+  std::string text = "{";
+  while (text.size() < 59000) text += "#4d4r0m4m(8f8s)|(8d8r8m3(8f8s8l34t4u|b4t4?8s.7l4f|";
+  text += "}" + EverythingText();
+  text += std::string(60000 - text.size(), ' ');
+  return NoteFile({{0, 0}}, 4, 4, text);
 }
 
 std::vector<PieceCase> Pieces() {
   const std::string source = NUV_SOURCE_DIR;
   std::vector<PieceCase> pieces = {
       {"Everything", "", EverythingPiece()},
+      {"SixtyThousandCharacters", "", LongPiece()},
       {"TuneInNineEighths", source + "/bench/tunes/nine-eighths.nta", ""},
       {"TuneInFourFour", source + "/bench/tunes/four-four.nta", ""},
   };

@@ -1,5 +1,7 @@
 #include "HeadlessWindowSystem.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -26,11 +28,21 @@ void HeadlessWindowSystem::ChooseSystemMenu(UINT command) {
 }
 void HeadlessWindowSystem::Minimize(bool iconic) { Queue({Action::Kind::Minimize, iconic ? 1 : 0, {}, {}}); }
 void HeadlessWindowSystem::AnswerFile(std::string path) { Queue({Action::Kind::File, 0, std::move(path), {}}); }
+void HeadlessWindowSystem::ChooseFile(std::string path) { Queue({Action::Kind::File, 1, std::move(path), {}}); }
 void HeadlessWindowSystem::CancelFile() { Queue({Action::Kind::CancelFile, 0, {}, {}}); }
 void HeadlessWindowSystem::Do(std::function<void(HeadlessWindowSystem&)> action) {
   Queue({Action::Kind::Do, 0, {}, std::move(action)});
 }
 void HeadlessWindowSystem::Wait(int ms) { Queue({Action::Kind::Wait, ms, {}, {}}); }
+
+void HeadlessWindowSystem::UseTestClock() {
+  if (!m_testClock) m_testNow = Clock::now();
+  m_testClock = true;
+}
+
+void HeadlessWindowSystem::AdvanceClock(int ms) {
+  if (m_testClock) m_testNow += std::chrono::milliseconds(ms);
+}
 
 HWND HeadlessWindowSystem::Control(int controlId) const {
   HWND top = TopWindow();
@@ -134,6 +146,10 @@ void HeadlessWindowSystem::Perform(const Action& action) {
       break;
     case Action::Kind::Do: action.call(*this); break;
     case Action::Kind::Wait: {
+      if (m_testClock) {
+        WaitOnTestClock(action.id);
+        break;
+      }
       const Clock::time_point end = Clock::now() + std::chrono::milliseconds(action.id);
       const size_t depth = m_loops.size();
       for (;;) {
@@ -150,11 +166,27 @@ void HeadlessWindowSystem::Perform(const Action& action) {
   }
 }
 
+// The clock goes from one timer's moment to the next, as though the user had waited for each.
+void HeadlessWindowSystem::WaitOnTestClock(int ms) {
+  const Clock::time_point end = m_testNow + std::chrono::milliseconds(ms);
+  const size_t depth = m_loops.size();
+  for (;;) {
+    FireDueTimers();
+    if (m_loops.size() < depth || m_loops[depth - 1].ended) return;  // a timer ended the dialog
+    Clock::time_point next = end;
+    for (const Timer& t : m_timers) next = std::min(next, t.due);
+    if (next >= end) break;
+    m_testNow = next;
+  }
+  m_testNow = end;
+  FireDueTimers();
+}
+
 void HeadlessWindowSystem::SetTimer(HWND window, UINT_PTR id, UINT elapseMs) {
   // As short as a window system's timer goes, so that a timer of 0 cannot fire without end.
   const Clock::duration interval = std::chrono::milliseconds(std::max<UINT>(elapseMs, 10));
   KillTimer(window, id);
-  m_timers.push_back({window, id, interval, Clock::now() + interval});
+  m_timers.push_back({window, id, interval, Now() + interval});
 }
 
 bool HeadlessWindowSystem::KillTimer(HWND window, UINT_PTR id) {
@@ -163,7 +195,7 @@ bool HeadlessWindowSystem::KillTimer(HWND window, UINT_PTR id) {
 
 int HeadlessWindowSystem::FireDueTimers() {
   // Those due now fire once each, in the order they fell due; a handler may kill or set timers.
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = Now();
   std::vector<Timer> due;
   for (const Timer& t : m_timers)
     if (t.due <= now) due.push_back(t);
@@ -178,7 +210,7 @@ int HeadlessWindowSystem::FireDueTimers() {
   if (m_timers.empty()) return -1;
   Clock::time_point next = m_timers.front().due;
   for (const Timer& t : m_timers) next = std::min(next, t.due);
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Now()).count();
   return static_cast<int>(std::max<long long>(wait, 0));
 }
 
@@ -196,10 +228,13 @@ bool HeadlessWindowSystem::RunFileDialog(FileDialogRequest& request) {
   const bool chosen = next.kind == Action::Kind::File;
   if (chosen) {
     request.chosenPath = next.text;
-    // As a file dialog does, a name typed without an extension gets the default one.
+    // As a file dialog does, a name typed without an extension gets the default one, but only when
+    // no file has the name as typed. A file chosen is taken as it is.
+    const bool typed = next.id == 0;
     const size_t slash = request.chosenPath.find_last_of('/');
     const size_t dot = request.chosenPath.find_last_of('.');
-    if (!request.defaultExtension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+    const bool noExtension = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+    if (typed && !request.defaultExtension.empty() && noExtension && access(request.chosenPath.c_str(), F_OK) != 0)
       request.chosenPath += "." + request.defaultExtension;
   }
   m_script.pop_front();

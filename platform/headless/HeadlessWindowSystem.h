@@ -7,7 +7,10 @@
 // cancelled otherwise. A dialog whose loop finds the queue empty is closed as with Esc.
 //
 // Time passes for the timers only while the user waits (Wait, or FireDueTimers from an action): then
-// each timer that has fallen due sends its WM_TIMER, once, however long it was overdue.
+// each timer that has fallen due sends its WM_TIMER, once, however long it was overdue. The time is
+// the machine's steady clock, or, once a test calls UseTestClock, a clock that only the script moves:
+// Wait(ms) then moves it on at once, firing each timer at the moments it falls due, and AdvanceClock
+// moves it as time spent busy, firing nothing.
 #pragma once
 
 #include <chrono>
@@ -45,10 +48,15 @@ class HeadlessWindowSystem : public WindowSystem {
   void CloseBox();                             // the close box of the caption
   void ChooseSystemMenu(UINT command);         // an entry of the window menu
   void Minimize(bool iconic);                  // minimise or restore; the window is then painted
-  void AnswerFile(std::string path);           // the next file dialog chooses this file
+  void AnswerFile(std::string path);           // the next file dialog gets this name typed in
+  void ChooseFile(std::string path);           // the next file dialog chooses exactly this file
   void CancelFile();                           // the next file dialog is cancelled
   void Do(std::function<void(HeadlessWindowSystem&)> action);  // anything else, on the innermost dialog
   void Wait(int ms);  // lets this much time pass, with the timers firing as they fall due
+
+  // The clock the script moves, from now on; its time starts where the steady clock is.
+  void UseTestClock();
+  void AdvanceClock(int ms);  // with the test clock: time passes while the program is busy
 
   // Sends WM_TIMER for every timer due now; returns the milliseconds until the next one is due, or -1
   // when no timer runs.
@@ -108,6 +116,8 @@ class HeadlessWindowSystem : public WindowSystem {
     Clock::time_point due;
   };
 
+  Clock::time_point Now() const { return m_testClock ? m_testNow : Clock::now(); }
+  void WaitOnTestClock(int ms);
   void Queue(Action action) { m_script.push_back(std::move(action)); }
   void Perform(const Action& action);
   void Command(int id);
@@ -121,5 +131,7 @@ class HeadlessWindowSystem : public WindowSystem {
   std::vector<DrawnIcon> m_drawnIcons;
   std::vector<std::string> m_scriptErrors;
   std::vector<Timer> m_timers;
+  bool m_testClock = false;
+  Clock::time_point m_testNow;
   WindowSystem* m_previous;
 };

@@ -87,14 +87,22 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 // progress line). `playing` is false before the play request, once the piece is over, and when no
 // sequencer is open. The times and ticks are 0 until the player has read the file; the position in
 // ticks is that of the file's own events, at most the last one's.
+// `failure` tells that the audio output stopped in the middle of the piece: the device went away,
+// or the "file" driver could not write its file (a full disk). The piece does not go on then.
+enum class OutputFailure { None, Device, File };
 struct SequencerProgress {
   bool playing;
   int elapsedMs;
   int totalMs;
   int tick = 0;
   int totalTicks = 0;
+  OutputFailure failure = OutputFailure::None;
 };
 SequencerProgress GetSequencerProgress();
+
+// The errno of the last file the sequencer failed to write (the capture's copy, a WAV file), 0 when
+// none failed since a capture path was last set or the last rendering began.
+int SequencerFileError();
 
 // Capture: while a path is set, the sequencer's open copies the element file to it and opens no
 // synthesizer; play returns at once and close releases nothing more. Writes exactly the file that
@@ -114,7 +122,9 @@ void SetSequencerGain(double gain);
 
 // Renders a MIDI file through the synthesizer, with the SoundFont of the setting, into a WAV file, as
 // fast as the machine allows; the WAV ends within 1.5 s of the last note, as it dies away, not with
-// the file's closing rest. `progress`, when given, is told now and then how far it has got.
+// the file's closing rest. The WAV file is checked once closed: a header that claims more sound than
+// the file holds (a full disk) is a failure. `progress`, when given, is told now and then how far it
+// has got.
 // 0, or the error code of what failed; the sequencer must not be open meanwhile.
 using WavProgress = void (*)(int doneMs, int totalMs, void* context);
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,

@@ -7,7 +7,11 @@
 #include <fluidsynth.h>
 #include <strings.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +59,13 @@ std::string s_soundFontPath;
 int s_soundFontId = -1;
 
 std::string s_capturePath;
+int s_fileError = 0;  // errno of the last file that could not be written
+
+// Set by FluidSynth's error log while a device plays: its audio driver stopped writing (a device
+// gone, a file driver's full disk). The driver's thread sets it; the stop dialog's timer reads it.
+std::atomic<bool> s_outputWatched{false};  // an audio driver of a device runs
+std::atomic<bool> s_outputFailed{false};
+bool s_fileDriver = false;  // the open device's driver is "file"
 double s_gain = -1;  // the program's own gain; below 0 when it has none
 
 // What the last failed request was about, for its error text: the device (a driver's name, a
@@ -78,9 +89,13 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-// FluidSynth's errors still go to stderr, and the last one is kept to say why a request failed.
+// FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
+// thread and says the output failed; one in a request is kept to say why the request failed.
 void KeepFluidError(int level, const char* message, void* data) {
-  s_fluidError = message ? message : "";
+  if (s_outputWatched.load())
+    s_outputFailed.store(true);
+  else
+    s_fluidError = message ? message : "";
   s_fluid.fluid_default_log_function(level, message, data);
 }
 
@@ -117,6 +132,8 @@ MCIERROR LoadFluidSynth() {
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   s_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   s_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  // An error while a device plays is what a failing audio output says, and all it says: the
+  // drivers stop writing and tell nobody else.
   s_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
   s_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
   return 0;
@@ -206,7 +223,10 @@ MCIERROR StartAudioDriver() {
   }
   // The file driver writes WAV whatever the file's name ends in.
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
+  s_fileDriver = CopySetting("audio.driver") == "file";
+  s_outputFailed.store(false);
   s_device.driver = s_fluid.new_fluid_audio_driver(s_settings, s_synth);
+  s_outputWatched.store(s_device.driver != nullptr);
   return s_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
 }
 
@@ -313,21 +333,29 @@ MCIERROR CopyFile(const char* from, const char* to) {
   if (!in) return MCIERR_FILE_NOT_FOUND;
   FILE* out = std::fopen(to, "wb");
   if (!out) {
+    s_fileError = errno;
     std::fclose(in);
     return MCIERR_FILE_NOT_SAVED;
   }
   bool ok = true;
   char buffer[8192];
   size_t got;
+  // The first error is the one that says why; what fails after it follows from it.
+  const auto failed = [&ok] {
+    if (ok) s_fileError = errno ? errno : EIO;
+    ok = false;
+  };
   while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    if (std::fwrite(buffer, 1, got, out) != got) ok = false;
-  if (std::ferror(in)) ok = false;
+    if (std::fwrite(buffer, 1, got, out) != got) failed();
+  if (std::ferror(in)) failed();
   std::fclose(in);
-  if (std::fclose(out) != 0) ok = false;
+  if (std::fflush(out) != 0) failed();
+  if (std::fclose(out) != 0) failed();
   return ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
 void StopDevice() {
+  s_outputWatched.store(false);
   if (s_device.driver) s_fluid.delete_fluid_audio_driver(s_device.driver);
   if (s_device.player) s_fluid.delete_fluid_player(s_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
@@ -414,6 +442,7 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 SequencerProgress GetSequencerProgress() {
   SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!s_device.id || !s_device.player) return progress;
+  if (s_outputFailed.load()) progress.failure = s_fileDriver ? OutputFailure::File : OutputFailure::Device;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0.
   const int total = s_fluid.fluid_player_get_total_ticks(s_device.player);
@@ -432,7 +461,45 @@ SequencerProgress GetSequencerProgress() {
   return progress;
 }
 
-void SetSequencerCapture(const char* path) { s_capturePath = path ? path : ""; }
+void SetSequencerCapture(const char* path) {
+  s_capturePath = path ? path : "";
+  if (!s_capturePath.empty()) s_fileError = 0;
+}
+
+int SequencerFileError() { return s_fileError; }
+
+namespace {
+
+unsigned ReadLittleEndian32(const unsigned char* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<unsigned>(bytes[3]) << 24;
+}
+
+// Whether a closed WAV file holds all it says: the RIFF size is the file's, and the data chunk
+// ends within it. A writer that ran out of room may have closed with a header written beforehand.
+bool WavFileIsWhole(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  struct stat info = {};
+  unsigned char header[12];
+  bool whole = fstat(fileno(file), &info) == 0 && std::fread(header, 1, sizeof header, file) == sizeof header &&
+               std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
+               ReadLittleEndian32(header + 4) + 8ull == static_cast<unsigned long long>(info.st_size);
+  bool data = false;
+  unsigned long long at = sizeof header;
+  unsigned char chunk[8];
+  while (whole && !data && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
+    const unsigned long long size = ReadLittleEndian32(chunk + 4);
+    at += sizeof chunk;
+    data = std::memcmp(chunk, "data", 4) == 0;
+    whole = at + size <= static_cast<unsigned long long>(info.st_size);
+    at += size + (size & 1);
+    if (!data && std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) whole = false;
+  }
+  std::fclose(file);
+  return whole && data;
+}
+
+}  // namespace
 
 std::vector<std::string> ListAudioDrivers() {
   std::vector<std::string> drivers;
@@ -497,6 +564,7 @@ void SetSequencerGain(double gain) { s_gain = gain; }
 
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   if (s_device.id) return MCIERR_DEVICE_OPEN;
+  s_fileError = 0;
   int division = 0;
   if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
   const long long lastSound = LastSoundTick(midiPath);  // -1: a file we cannot walk plays to its end
@@ -509,10 +577,14 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.name", wavPath);
   s_fluid.fluid_settings_setstr(s_settings, "audio.file.type", "wav");
   fluid_player_t* player = s_fluid.new_fluid_player(s_synth);
+  errno = 0;
   fluid_file_renderer_t* renderer = player ? s_fluid.new_fluid_file_renderer(s_synth) : nullptr;
   MCIERROR error = 0;
-  if (!player || !renderer) {
-    error = renderer ? MCIERR_SEQUENCER_FAILED : MCIERR_NO_AUDIO_OUTPUT;
+  if (player && !renderer) {
+    s_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
+    error = MCIERR_FILE_NOT_SAVED;
+  } else if (!player) {
+    error = MCIERR_SEQUENCER_FAILED;
   } else if (s_fluid.fluid_player_add(player, midiPath) != FLUID_OK || s_fluid.fluid_player_play(player) != FLUID_OK) {
     error = MCIERR_SEQUENCER_FAILED;
   } else {
@@ -540,7 +612,9 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
         }
         ++afterBlocks;
       }
+      errno = 0;
       if (s_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
+        s_fileError = errno ? errno : EIO;
         error = MCIERR_FILE_NOT_SAVED;
         break;
       }
@@ -552,8 +626,12 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
       }
     }
   }
-  if (renderer) s_fluid.delete_fluid_file_renderer(renderer);
+  if (renderer) s_fluid.delete_fluid_file_renderer(renderer);  // closes the WAV file, header and all
   if (player) s_fluid.delete_fluid_player(player);
+  if (!error && renderer && !WavFileIsWhole(wavPath)) {
+    s_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
+    error = MCIERR_FILE_NOT_SAVED;
+  }
   s_fluid.fluid_synth_system_reset(s_synth);
   s_fluid.fluid_synth_set_gain(s_synth, static_cast<float>(gain));
   return error;

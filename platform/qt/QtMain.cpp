@@ -1,6 +1,8 @@
 // The program: the main dialog in a real window. `nuv FILE.nta` opens with that file already read;
 // `--usul1 USUL` and `--usul2 USUL` choose an usul in the lists then, by its text as they show it.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,11 +12,35 @@
 
 #include "QtSettings.h"
 #include "QtWindowSystem.h"
+#include "platform/ExitSignals.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
 #include "res/Resource.h"
 
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::puts("usage: nuv [--usul1 USUL] [--usul2 USUL] [FILE.nta | -]   (- reads the note file from standard input)");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("nuv %s\n", DottedVersion(ResourceVersionInfo().productVersion).c_str());
+    return 0;
+  }
+  // Without a display Qt would end the program with an abort; one line says it instead.
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+    std::fputs("nuv: no display (DISPLAY and WAYLAND_DISPLAY are unset); nuv-cli plays without one\n", stderr);
+    return 1;
+  }
+  InstallExitSignals();
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   // What the desktop shows of the program, from its version information.
   const VersionInfo& version = ResourceVersionInfo();
@@ -35,7 +61,7 @@ int main(int argc, char** argv) {
     if (argument == "--usul1" || argument == "--usul2") {
       if (!inlineValue && i + 1 >= argc) usage = true;
       else choices.emplace_back(argument == "--usul1" ? IDC_USUL1 : IDC_USUL2, inlineValue ? value : argv[++i]);
-    } else if (argument[0] == '-' || file) {
+    } else if ((argument[0] == '-' && argument != "-") || file) {  // "-" is standard input
       usage = true;
     } else {
       file = argv[i];

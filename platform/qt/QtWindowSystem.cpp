@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -58,14 +59,49 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-// A name typed without an extension gets the default one, as the file dialog does it.
+// A name typed without an extension gets the default one, but only when no file has the name as
+// typed: the file named is the file read.
 std::string WithDefaultExtension(std::string path, const std::string& extension) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
-  if (!extension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+  if (!extension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)) &&
+      !QFileInfo::exists(QFile::decodeName(path.c_str())))
     path += "." + extension;
   return path;
 }
+
+// The open dialog, with the default extension added as WithDefaultExtension adds it. Qt's own
+// default suffix goes on every name without one, also on a file that exists as typed.
+class OpenFileDialog : public QFileDialog {
+ public:
+  OpenFileDialog(QWidget* parent, std::string extension) : QFileDialog(parent), m_extension(std::move(extension)) {}
+
+  void accept() override {
+    m_chosen.clear();
+    const QStringList files = selectedFiles();
+    if (files.size() == 1) {
+      const std::string typed = QFile::encodeName(files.first()).toStdString();
+      const std::string chosen = WithDefaultExtension(typed, m_extension);
+      // The name with its extension is a file: chosen, as the dialog would choose a file that exists.
+      if (chosen != typed && QFileInfo(QFile::decodeName(chosen.c_str())).isFile()) {
+        m_chosen = chosen;
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+  std::string Chosen() const {
+    if (!m_chosen.empty()) return m_chosen;
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? std::string() : QFile::encodeName(files.first()).toStdString();
+  }
+
+ private:
+  std::string m_extension;
+  std::string m_chosen;
+};
 
 QMessageBox::Icon MessageIcon(UINT type) {
   switch (type & MB_ICONMASK) {
@@ -669,21 +705,22 @@ int QtWindowSystem::ShowMessageBox(HWND owner, std::string_view text, std::strin
 bool QtWindowSystem::RunFileDialog(FileDialogRequest& request) {
   if (m_startAnswerPending || !m_fileAnswers.empty()) {
     std::string path = m_startAnswerPending ? m_startPath : m_fileAnswers.front();
+    // The file named on the command line is read as named; an answer stands for a name typed.
+    const bool typed = !m_startAnswerPending;
     if (m_startAnswerPending)
       m_startAnswerPending = false;
     else
       m_fileAnswers.pop_front();
-    request.chosenPath = WithDefaultExtension(std::move(path), request.defaultExtension);
+    request.chosenPath = typed ? WithDefaultExtension(std::move(path), request.defaultExtension) : std::move(path);
     return true;
   }
   HWND owner = request.owner && request.owner->parent ? request.owner->parent : request.owner;
-  QFileDialog dialog(Widget(owner));
+  OpenFileDialog dialog(Widget(owner), request.defaultExtension);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilters(NameFilters(request.filter));
-  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
   if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  request.chosenPath = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-  return true;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  request.chosenPath = dialog.Chosen();
+  return !request.chosenPath.empty();
 }

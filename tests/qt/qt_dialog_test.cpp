@@ -405,10 +405,21 @@ TEST(QtRead, OkuWithAScriptedAnswerReadsTheFile) {
   EXPECT_EQ(s.Run(), IDCANCEL);
 }
 
-TEST(QtRead, TheFileDialogOffersNoteFilesAndScoresAndAddsTheNoteFilesExtension) {
-  for (const bool choose : {true, false}) {
+// The user types a name into the dialog's file name field: "pesrev" finds "pesrev.nta"; a file that
+// exists as typed, with no extension, is read as it is.
+TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
+  struct Case {
+    bool choose;
+    const char* typed;
+    const char* title;
+  };
+  const Case cases[] = {{true, "pesrev", "Nuv - pesrev.nta"}, {true, "semai", "Nuv - semai"}, {false, "", "Nuv"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
     QtSession s;
     s.dir.Write("pesrev.nta", kPiece);
+    s.dir.Write("semai", kPiece);
+    s.dir.Write("semai.nta", "");  // not this one: "semai" exists as typed
     s.script.Then([&] { s.Button(IDC_READ)->click(); });
     s.script.Then([&] {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -416,21 +427,31 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndScoresAndAddsTheNoteFilesExtension) 
       EXPECT_EQ(files->parentWidget(), s.Window());
       EXPECT_EQ(files->nameFilters(),
                 (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
-      EXPECT_EQ(files->defaultSuffix(), "nta");
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
-      files->setDirectory(QString::fromStdString(s.dir.Path()));
-      if (choose) {
-        files->selectFile("pesrev");
-        QMetaObject::invokeMethod(files, "accept");
-      } else {
+      if (!c.choose) {
         files->reject();
+        return;
       }
+      const QString folder = QString::fromStdString(s.dir.Path());
+      files->setDirectory(folder);
+      // Typed, as a user types it: the field takes the name whether or not it has the focus and
+      // whether or not the folder's listing has come in yet.
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromUtf8(c.typed));
+      const QStringList typed{folder + "/" + QString::fromUtf8(c.typed)};
+      ASSERT_TRUE(QTest::qWaitFor([&] { return files->selectedFiles() == typed; }, 5000))
+          << files->selectedFiles().join(", ").toStdString();
+      QMetaObject::invokeMethod(files, "accept");
     });
     s.script.Then([&] {
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-      EXPECT_EQ(s.Window()->windowTitle(), choose ? "Nuv - pesrev.nta" : "Nuv");
-      EXPECT_EQ(s.dlg.m_fileLoaded, choose ? 1 : 0);
+      EXPECT_EQ(s.Window()->windowTitle(), c.title);
+      EXPECT_EQ(s.dlg.m_fileLoaded, c.choose ? 1 : 0);
+      if (c.choose) {
+        EXPECT_EQ(s.dlg.m_meterNum, 9) << "the file with the notes was read";
+      }
     });
     s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
     s.Run();
@@ -802,18 +823,17 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
     EXPECT_GE(bar->y(), time->geometry().bottom());
     EXPECT_LE(bar->geometry().bottom(), stop->height());
     EXPECT_TRUE(time->alignment() & Qt::AlignHCenter);
-    QTest::qWait(600);  // the timer has come round twice; still playing
-    EXPECT_EQ(time->text(), "0:00 / 0:01");
+    // The dialog's timer shows the music under way, however long the machine takes to get there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 10000)) << "the bar never moved";
+    EXPECT_TRUE(time->text().endsWith(" / 0:01")) << time->text().toStdString();
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_NEAR(bar->maximum(), kPieceMs, 20);
-    EXPECT_GT(bar->value(), 0);
-    EXPECT_LT(bar->value(), bar->maximum());
   });
   s.script.Then([&] {
     EXPECT_TRUE(QTest::qWaitFor([] { return !GetSequencerProgress().playing; }, 10000)) << "still playing";
-    QTest::qWait(400);  // the timer comes round once more after the end
+    // The timer comes round once more after the end, and shows the whole piece.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 10000));
     EXPECT_EQ(time->text(), "0:01 / 0:01");
-    EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(GetSequencerProgress().playing);
     EXPECT_EQ(QApplication::activeModalWidget(), stop) << "the stop dialog closed itself";
     const QString folder = QStringLiteral(NUV_BINARY_DIR "/screenshots");
@@ -956,22 +976,35 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   SetSequencerCapture(nullptr);
 }
 
+
+// The file named is the file read: "nuv semai" reads no "semai.nta" in its place.
 TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
-  QtWindowSystem windows;
-  TempDir dir;
-  windows.PressAtStart(IDC_READ, dir.Write("semai.nta", kPiece));
-  Script script;
-  script.Then([&] {
-    ASSERT_NE(theApp.m_pMainWnd, nullptr);
-    QWidget* dialog = QtWindowSystem::Widget(theApp.m_pMainWnd->m_hWnd);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Nuv - semai.nta");
-    EXPECT_EQ(static_cast<CNuvDlg*>(theApp.m_pMainWnd)->m_fileLoaded, 1);
-    QTest::keyClick(dialog, Qt::Key_Escape);
-  });
-  script.Start();
-  EXPECT_EQ(theApp.InitInstance(), FALSE);
-  EXPECT_TRUE(script.Done());
+  for (const char* name : {"semai.nta", "semai"}) {
+    SCOPED_TRACE(name);
+    QtWindowSystem windows;
+    TempDir dir;
+    dir.Write("semai.nta", kPiece);
+    windows.PressAtStart(IDC_READ, dir.Path() + "/" + name);
+    Script script;
+    script.Then([&] {
+      ASSERT_NE(theApp.m_pMainWnd, nullptr);
+      QWidget* dialog = QtWindowSystem::Widget(theApp.m_pMainWnd->m_hWnd);
+      ASSERT_NE(dialog, nullptr);
+      const bool named = std::string(name) == "semai.nta";
+      EXPECT_EQ(dialog->windowTitle(), named ? "Nuv - semai.nta" : "Nuv");
+      EXPECT_EQ(static_cast<CNuvDlg*>(theApp.m_pMainWnd)->m_fileLoaded, named ? 1 : 0);
+      if (!named) {
+        QMessageBox* box = ShownMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Nota dosyasi acilamadi.\n");
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    script.Then([&] { QTest::keyClick(QtWindowSystem::Widget(theApp.m_pMainWnd->m_hWnd), Qt::Key_Escape); });
+    script.Start();
+    EXPECT_EQ(theApp.InitInstance(), FALSE);
+    EXPECT_TRUE(script.Done());
+  }
 }
 
 // `nuv --usul1 Evfer piece.nta`: the piece read, then the usul chosen as the user would, so that

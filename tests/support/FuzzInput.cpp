@@ -117,6 +117,7 @@ const KnownMessage kKnownMessages[] = {
      {1},
      {kMaxNoteLen + 1}},
     {Phase::Play, "Nuv: Nota nuv", "Nota cok büyük.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Notada tekrarlar bitmiyor.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv: Nota nuv", "2. usûl icin 2. metronomu giriniz.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv: Nota nuv", "Metronom 4 ile 60000000 arasinda olmali.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nota: Nuv", "Kudüm bellege sigmiyor.\n", MB_ICONERROR, {}, {}},
@@ -201,7 +202,8 @@ std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
   if (dlg.m_fileLoaded != 1) return "the note file was not taken";
   const std::string title = user.TopWindow()->text;
   if (title != (dlg.m_noteLen < 0 ? "Nuv - [bos]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
-  if (dlg.m_noteLen != -1 && (dlg.m_noteLen < 1 || dlg.m_noteLen > kMaxNoteLen))
+  // A line without a carriage return has its first "@" after its last character: one more.
+  if (dlg.m_noteLen != -1 && (dlg.m_noteLen < 1 || dlg.m_noteLen > kMaxNoteLen + 1))
     return "note length " + std::to_string(dlg.m_noteLen);
   if (dlg.m_noteLen > 0 && (dlg.m_noteText[dlg.m_noteLen - 1] != '@' || dlg.m_noteText[dlg.m_noteLen] != '@'))
     return "the note text does not end with two \"@\"";

@@ -1,0 +1,271 @@
+// Cost in proportion to the piece. First the Play command's walk and a whole `nuv-cli render` per
+// character of note text, at 1000, 10000 and 60000 characters side by side: the largest must not cost
+// more than 1.3 times the smallest per character. Then a search over note texts made to be slow for
+// the walk (groups that never close, grace notes with no main note, bars of long cycles, jumps that go
+// round, faults): the slowest it finds must stay within 2 times a normal text of the same length.
+// Exits 1 when either fails.
+//
+//   nuv_bench_sizes [--search N] [--length L] [--seed S]   (N candidates, 300; L characters, 10000)
+//   nuv_bench_sizes --file FILE.nta                         (one text against a normal one)
+//
+// Like nuv_bench_walk, this program is built without the file writer: its WriteMidiFile only counts
+// that the walk got there, so the walk's time is the Play command's up to the writer.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long s_writerCalls = 0;
+
+}  // namespace
+
+void CNuvDlg::WriteMidiFile() { ++s_writerCalls; }
+
+namespace {
+
+// A note file of the generated piece's kind: B flat, 9/8, `length` characters of bars with every
+// kind of note and a repeat.
+std::string NormalPiece(size_t length) { return "0\r\n8\r\n4\r\n9\r\n8\r\n" + GeneratedNoteText(length) + "\r\n"; }
+
+std::string WriteNoteFile(const std::string& bytes) {
+  const std::string path = BenchFolder() + "/piece.nta";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct WalkTime {
+  double nanos = 0;        // one press of "&Nuv", the median of the batches
+  bool reachedWriter = false;
+  std::string messages;    // what the first press showed
+};
+
+// The piece read once, then "&Nuv" pressed in batches of at least `batchSeconds` each.
+WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeconds = 0.03) {
+  WalkTime result;
+  BenchSession session;
+  session.Run(WriteNoteFile(noteFile), [&] {
+    session.user.ClearMessages();
+    const long before = s_writerCalls;
+    session.dlg.OnPlay();
+    result.reachedWriter = s_writerCalls > before;
+    result.messages = session.Messages();
+    std::vector<double> perPress;
+    for (int batch = 0; batch < batches; ++batch) {
+      long presses = 0;
+      const Clock::time_point start = Clock::now();
+      Clock::duration spent{};
+      do {
+        session.dlg.OnPlay();
+        session.user.ClearMessages();
+        ++presses;
+        spent = Clock::now() - start;
+      } while (spent < std::chrono::duration<double>(batchSeconds));
+      perPress.push_back(std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(presses));
+    }
+    result.nanos = Median(perPress);
+  });
+  return result;
+}
+
+// A whole `nuv-cli render FILE -o OUT --usul1 0`, the process included; the median of `runs`.
+double TimeRender(const std::string& noteFile, int runs = 15) {
+  const std::string path = WriteNoteFile(noteFile), out = BenchFolder() + "/rendered.mid";
+  std::string arguments[] = {NUV_CLI_PATH, "render", path, "-o", out, "--usul1", "0"};
+  char* argv[std::size(arguments) + 1] = {};
+  for (size_t i = 0; i < std::size(arguments); ++i) argv[i] = arguments[i].data();
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const Clock::time_point start = Clock::now();
+    pid_t child;
+    int status = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0 || waitpid(child, &status, 0) < 0 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "nuv_bench_sizes: %s render failed\n", NUV_CLI_PATH);
+      std::exit(1);
+    }
+    times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+  }
+  return Median(times);
+}
+
+bool PerCharacter() {
+  const size_t lengths[] = {1000, 10000, 60000};
+  double walk[3], render[3];
+  std::printf("%10s %14s %14s %14s %14s\n", "characters", "walk us", "walk ns/char", "render us", "render ns/char");
+  for (int i = 0; i < 3; ++i) {
+    const std::string piece = NormalPiece(lengths[i]);
+    const WalkTime time = TimeWalk(piece);
+    if (!time.reachedWriter || !time.messages.empty()) {
+      std::fprintf(stderr, "nuv_bench_sizes: the piece of %zu characters did not play: %s\n", lengths[i],
+                   time.messages.c_str());
+      std::exit(1);
+    }
+    walk[i] = time.nanos / static_cast<double>(lengths[i]);
+    const double rendered = TimeRender(piece);
+    render[i] = rendered / static_cast<double>(lengths[i]);
+    std::printf("%10zu %14.1f %14.2f %14.1f %14.2f\n", lengths[i], time.nanos / 1000, walk[i], rendered / 1000,
+                render[i]);
+  }
+  const double walkRatio = walk[2] / walk[0], renderRatio = render[2] / render[0];
+  std::printf("60000 against 1000 per character: walk %.2f, render %.2f (at most 1.30)\n", walkRatio, renderRatio);
+  return walkRatio <= 1.3 && renderRatio <= 1.3;
+}
+
+// --- The search ---
+
+// What a slow text is made of: each candidate draws from a few of these.
+constexpr const char* kTokens[] = {
+    "(",    "0d",   "|",    "/",   "{",   "}",     "[1.\"", "]",  "\xAB", "\xBB", "!",  "4d",  "1d",   "#",
+    "8?",   "@",    " ",    "3",   ")",   "(4d",   "0d4",   "4",  "#4d",  "(8d8r8m3", "0d4r", "2d|", "4d|", "1d|",
+    "[2.\"", "\xAB\xBB", "}[", "b",   "(0d", "4d)",
+};
+constexpr int kTokenCount = static_cast<int>(std::size(kTokens));
+
+// Time signatures with usuls: the kudüm plays, with short and with long cycles.
+constexpr const char* kMeters[] = {"9\r\n8\r\n", "4\r\n4\r\n", "88\r\n4\r\n", "2\r\n4\r\n", "48\r\n4\r\n"};
+
+struct Candidate {
+  std::vector<int> tokens;  // the kinds it draws from
+  std::string text;
+  int meter = 0;
+  double ratio = 0;
+};
+
+// A text's walk against another's, timed in turns: the median of their ratios.
+double CarefulRatio(const std::string& noteFile, const std::string& against) {
+  std::vector<double> ratios;
+  for (int turn = 0; turn < 9; ++turn) ratios.push_back(TimeWalk(noteFile, 3, 0.01).nanos / TimeWalk(against, 3, 0.01).nanos);
+  return Median(ratios);
+}
+
+std::string Soup(std::mt19937& random, const std::vector<int>& tokens, size_t length) {
+  std::string text;
+  while (text.size() < length) text += kTokens[tokens[random() % tokens.size()]];
+  text.resize(length);
+  return text;
+}
+
+std::string NoteFileOf(const Candidate& c) { return std::string("0\r\n0\r\n0\r\n") + kMeters[c.meter] + c.text + "\r\n"; }
+
+bool Search(int count, size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  const double normal = TimeWalk(NormalPiece(length)).nanos;
+  std::printf("\nsearch: %d texts of %zu characters against a normal one (%.1f us a press)\n", count, length,
+              normal / 1000);
+  std::vector<Candidate> found;
+  const auto evaluate = [&](Candidate& c) {
+    c.ratio = TimeWalk(NoteFileOf(c), 3, 0.01).nanos / normal;
+    found.push_back(c);
+  };
+  // Texts of one kind each, then mixtures, then changes to the slowest so far.
+  for (int t = 0; t < kTokenCount; ++t)
+    for (int meter : {0, 2}) {
+      Candidate c;
+      c.tokens = {t, 11};  // with notes between, so that bars get their cycles
+      c.meter = meter;
+      c.text = Soup(random, {t}, length / 2) + Soup(random, c.tokens, length - length / 2);
+      evaluate(c);
+    }
+  // Bars that change usul one after another, and bars each played twice by a repeat sign: the most
+  // music per character found so far.
+  const auto tokenOf = [](const char* token) {
+    return static_cast<int>(std::find_if(std::begin(kTokens), std::end(kTokens),
+                                         [token](const char* t) { return std::strcmp(t, token) == 0; }) -
+                            std::begin(kTokens));
+  };
+  for (const auto& [tokens, meter] : {std::pair<std::vector<int>, int>{{tokenOf("1d|"), tokenOf("2d|")}, 1},
+                                      std::pair<std::vector<int>, int>{{tokenOf("2d|"), tokenOf("}")}, 3}}) {
+    Candidate c;
+    c.tokens = tokens;
+    c.meter = meter;
+    c.text = Soup(random, c.tokens, length);
+    evaluate(c);
+  }
+  while (static_cast<int>(found.size()) < count) {
+    Candidate c;
+    if (random() % 2 && !found.empty()) {
+      c = *std::max_element(found.begin(), found.end(),
+                            [](const Candidate& a, const Candidate& b) { return a.ratio < b.ratio; });
+      const size_t at = random() % length, size = 1 + random() % (length / 8);
+      c.text.replace(at, std::min(size, length - at), Soup(random, c.tokens, std::min(size, length - at)));
+    } else {
+      const int kinds = 1 + static_cast<int>(random() % 5);
+      for (int k = 0; k < kinds; ++k) c.tokens.push_back(static_cast<int>(random() % kTokenCount));
+      c.meter = static_cast<int>(random() % std::size(kMeters));
+      c.text = Soup(random, c.tokens, length);
+    }
+    evaluate(c);
+  }
+  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.ratio > b.ratio; });
+  // The machine's speed drifts while the search runs: the slowest five are timed again, each in turns
+  // with the normal text.
+  found.resize(std::min<size_t>(found.size(), 5));
+  for (Candidate& c : found) c.ratio = CarefulRatio(NoteFileOf(c), NormalPiece(length));
+  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.ratio > b.ratio; });
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::string shown;
+    for (unsigned char ch : found[i].text.substr(0, 48)) shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '~';
+    std::printf("  %5.2f  meter %-8.*s %s...\n", found[i].ratio, static_cast<int>(std::strcspn(kMeters[found[i].meter], "\r")),
+                kMeters[found[i].meter], shown.c_str());
+  }
+  std::printf("the slowest against the normal text: %.2f (at most 2.00)\n", found[0].ratio);
+  return found[0].ratio <= 2.0;
+}
+
+// One note file's walk against a normal text of the same length.
+int TimeFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const WalkTime time = TimeWalk(bytes);
+  BenchSession session;
+  int length = 0;
+  session.Run(WriteNoteFile(bytes), [&] { length = session.dlg.m_noteLen - 1; });
+  const double ratio = CarefulRatio(bytes, NormalPiece(static_cast<size_t>(length)));
+  std::printf("%s: %d characters, %.1f us a press, %.2f times a normal text%s\n", path, length, time.nanos / 1000,
+              ratio, time.reachedWriter ? "" : " (the walk stopped at a message)");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 300;
+  size_t length = 10000;
+  unsigned seed = 18;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--search") count = std::atoi(argv[i + 1]);
+    else if (option == "--length") length = std::strtoul(argv[i + 1], nullptr, 10);
+    else if (option == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (option == "--file") return TimeFile(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "usage: nuv_bench_sizes [--search N] [--length L] [--seed S] | --file FILE.nta\n");
+      return 2;
+    }
+  }
+  const bool linear = PerCharacter();
+  const bool bounded = count <= 0 || Search(count, length, seed);
+  return linear && bounded ? 0 : 1;
+}

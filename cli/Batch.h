@@ -1,0 +1,29 @@
+// A collection rendered (or imported) in one command, into output folders: a given number of
+// workers, each a copy of this process, take the files one by one, and each file is done in a fresh
+// copy of its worker (fork), exactly as a nuv-cli of its own would do it. The program keeps
+// process-wide state (the renderer's values carried between presses, the sequencer), so a process
+// per piece is what keeps the pieces independent; forking it spares each the program's start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One kind of output of each input: its option and folder ("-o", "mid/") and its extension (".mid").
+struct BatchOutput {
+  std::string option, folder, extension;
+};
+
+struct BatchRequest {
+  std::string command;                // "render", "import"
+  std::vector<std::string> inputs;
+  std::vector<BatchOutput> outputs;
+  std::vector<std::string> options;   // passed to every input's command as given
+  int jobs = 0;                       // inputs at a time; 0 for the number of processors
+};
+
+// Runs the command on every input with FOLDER/NAME.EXT for each output (NAME: the file's name
+// without its extension), showing one progress line on a terminal. A failed input is told with its
+// reason and the rest go on. Returns 1 when any failed, else 3 when any gave a message, else 0; 2
+// when two inputs would write one output. `run` runs the command on one input, with the arguments
+// "nuv-cli" would pass it, and returns its exit status.
+int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv));

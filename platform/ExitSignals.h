@@ -1,0 +1,15 @@
+// The files a run must not leave behind when a signal ends it. Temporary files and partial outputs
+// are registered while they exist; a handler for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
+// removes every registered file and ends the process with the conventional status 128 + N. Ending
+// the process ends its sound with it: the audio driver goes with the process.
+#pragma once
+
+// Installs the handler for the five signals. Called once at start-up, before any file is made.
+void InstallExitSignals();
+
+// Registers a file to remove should a signal end the run. False when every slot is taken or the
+// path is too long: the file is then not cleaned up by a signal.
+bool RemoveOnExit(const char* path);
+
+// The file is gone, or has taken its final name: a signal no longer removes that path.
+void ForgetOnExit(const char* path);

@@ -1,0 +1,88 @@
+#include "SafeOutput.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ExitSignals.h"
+
+unsigned NewFileMode() {
+  // The umask can only be read by setting it; done once, before any file of ours is made.
+  static const mode_t mask = [] {
+    const mode_t old = umask(022);
+    umask(old);
+    return old;
+  }();
+  return 0666 & ~mask;
+}
+
+SafeOutput::~SafeOutput() { Abandon(); }
+
+bool SafeOutput::Begin(const std::string& target) {
+  Abandon();
+  m_error = 0;
+  m_target = target;
+  NewFileMode();
+  // The same folder, so that the rename stays within one file system and replaces in one step.
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string path = folder + "." + name + ".XXXXXX";
+  m_fd = mkstemp(path.data());
+  if (m_fd < 0) {
+    m_error = errno;
+    return false;
+  }
+  m_tempPath = path;
+  RemoveOnExit(m_tempPath.c_str());
+  return true;
+}
+
+bool SafeOutput::Write(const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(m_fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return Fail();
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool SafeOutput::Commit() {
+  if (m_fd < 0) {
+    m_error = EBADF;
+    return false;
+  }
+  if (fchmod(m_fd, NewFileMode()) != 0) return Fail();
+  const int fd = m_fd;
+  m_fd = -1;
+  if (close(fd) != 0) return Fail();
+  if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0) return Fail();
+  ForgetOnExit(m_tempPath.c_str());
+  m_tempPath.clear();
+  return true;
+}
+
+void SafeOutput::Abandon() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  if (!m_tempPath.empty()) {
+    unlink(m_tempPath.c_str());
+    ForgetOnExit(m_tempPath.c_str());
+    m_tempPath.clear();
+  }
+}
+
+bool SafeOutput::Fail() {
+  m_error = errno;
+  Abandon();
+  return false;
+}

@@ -1,0 +1,46 @@
+// An output file that the user named (nuv-cli's -o and --wav), replaced whole or not at all. The
+// bytes go to a fresh file in the target's own folder, ".NAME.XXXXXX", created exclusively; only
+// when every byte is written and the file is closed without error does it take the target's name,
+// with the permissions a new file gets (0666 less the umask). On any failure, or a signal
+// (ExitSignals.h), the fresh file is removed and an existing target keeps what it held.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class SafeOutput {
+ public:
+  SafeOutput() = default;
+  ~SafeOutput();  // an output not committed is abandoned
+  SafeOutput(const SafeOutput&) = delete;
+  SafeOutput& operator=(const SafeOutput&) = delete;
+
+  // Makes the fresh file beside `target`. False, with Error() set, when it cannot be made.
+  bool Begin(const std::string& target);
+
+  // The fresh file, for a writer that opens it by name; it stays open here until Commit.
+  const std::string& TempPath() const { return m_tempPath; }
+  const std::string& Target() const { return m_target; }
+
+  // Appends bytes; false, with Error() set, when not all of them were written.
+  bool Write(const void* data, size_t size);
+
+  // Sets the permissions, closes, and renames the fresh file over the target. False, with Error()
+  // set, when any step fails: the fresh file is then removed and the target left as it was.
+  bool Commit();
+
+  // Removes the fresh file; the target is left as it was.
+  void Abandon();
+
+  int Error() const { return m_error; }  // the errno of the step that failed, 0 when none did
+
+ private:
+  bool Fail();  // keeps errno, abandons, returns false
+
+  std::string m_target, m_tempPath;
+  int m_fd = -1;
+  int m_error = 0;
+};
+
+// The permissions a file created now gets: 0666 less the process's umask, read once.
+unsigned NewFileMode();

@@ -1,0 +1,247 @@
+// What nuv-cli writes, and what it never harms: the note file, outputs replaced whole or not at all,
+// full disks, signals, standard output, names from files printed safely, the file named read as named.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Cli.h"
+#include "support/Midi.h"
+#include "support/Played.h"
+
+namespace {
+
+const std::string kPiece = NoteFile({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4u|");
+
+// A piece that takes its time to render into sound: forty whole notes at metronome 4.
+std::string SlowPiece() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "1d|";
+  return NoteFile({{0, 0}}, 4, 4, text);
+}
+
+const char* const kNoSpace = "No space left on device";
+
+// nuv-cli's temporary folder, for the shell before the command: the test's own stays where it is.
+std::string TmpDir(const std::string& path) { return "TMPDIR='" + path + "'"; }
+
+// An output that is the note file, through any name, or both outputs one file: refused before
+// anything is written, naming both paths, as cp refuses "cp a a".
+TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
+  TempDir dir;
+  const std::string note = dir.Write("piece.nta", kPiece);
+  const std::string link = dir.Path() + "/link.nta", hard = dir.Path() + "/hard.nta";
+  ASSERT_EQ(symlink(note.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(note.c_str(), hard.c_str()), 0);
+  const std::string out = dir.Path() + "/out.mid", same = dir.Path() + "/./out.mid";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {{"-o", note}, "nuv-cli: '" + note + "' and '" + note + "' are the same file\n"},
+      {{"--wav", note}, "nuv-cli: '" + note + "' and '" + note + "' are the same file\n"},
+      {{"-o", link}, "nuv-cli: '" + link + "' and '" + note + "' are the same file\n"},
+      {{"-o", hard}, "nuv-cli: '" + hard + "' and '" + note + "' are the same file\n"},
+      {{"-o", out, "--wav", same}, "nuv-cli: '" + out + "' and '" + same + "' are the same file\n"},
+      {{"-o", ""}, "nuv-cli: -o needs a file name, not an empty one\n"},
+      {{"-o", out, "--wav="}, "nuv-cli: --wav needs a file name, not an empty one\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"render", note};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 2) << c.err;
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
+    EXPECT_EQ(ReadFileBytes(note), kPiece);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"hard.nta", "link.nta", "piece.nta"})) << c.err;
+  }
+}
+
+// The output takes the permissions of a new file, and nothing else is left in its folder.
+TEST(Outputs, ReplacedWholeWithTheUmasksPermissions) {
+  TempDir dir, tmp;
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("piece.nta", kPiece);
+  const std::string out = dir.Write("out.mid", "an older output");
+  ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+  const CliResult result =
+      RunCli({"render", note, "-o", out, "--wav", dir.Path() + "/out.wav"}, "umask 027; " + TmpDir(tmp.Path()));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFileBytes(out).substr(0, 4), "MThd");
+  for (const char* name : {"/out.mid", "/out.wav"}) {
+    struct stat info = {};
+    ASSERT_EQ(stat((dir.Path() + name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+  }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.mid", "out.wav", "piece.nta"}));
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
+// A full output folder: the message names the output and the reason, the old output stays whole,
+// and no partial file is left, for the MIDI file and for the WAV file.
+TEST(Outputs, AFullOutputFolderLeavesTheOldOutputs) {
+  TempDir dir, tmp;
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("piece.nta", kPiece);
+  SmallDisk disk(dir.Path() + "/disk", 64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
+  const std::string old = "an older output";
+  for (const char* name : {"/out.mid", "/out.wav"}) {
+    FILE* file = std::fopen((disk.Path() + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(old.c_str(), file);
+    ASSERT_EQ(std::fclose(file), 0);
+  }
+  disk.Fill();
+  const struct {
+    const char* option;
+    const char* name;
+  } cases[] = {{"-o", "/out.mid"}, {"--wav", "/out.wav"}};
+  for (const auto& c : cases) {
+    const std::string out = disk.Path() + c.name;
+    const CliResult result = RunCli({"render", note, c.option, out}, TmpDir(tmp.Path()));
+    EXPECT_EQ(result.status, 1) << c.option;
+    EXPECT_NE(result.err.find("nuv-cli: " + out + ": " + kNoSpace + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(out), old) << c.option;
+  }
+  EXPECT_EQ(std::system(("test $(ls -A '" + disk.Path() + "' | wc -l) -eq 4").c_str()), 0) << "a partial file was left";
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
+// A full temporary folder: the Play command says there is no room, plays nothing, leaves nothing.
+TEST(Outputs, AFullTemporaryFolderEndsThePlayCommandAtItsMessage) {
+  TempDir dir;
+  SmallDisk disk(dir.Path() + "/tmp", 64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
+  disk.Fill();
+  const std::string note = dir.Write("piece.nta", kPiece);
+  for (const char* command : {"play", "render"}) {
+    std::vector<std::string> arguments = {command, note};
+    if (std::string(command) == "render") arguments.insert(arguments.end(), {"-o", dir.Path() + "/out.mid"});
+    const CliResult result = RunCli(arguments, TmpDir(disk.Path()));
+    EXPECT_EQ(result.status, 1) << command;
+    EXPECT_EQ(result.err, "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n") << command;
+  }
+  EXPECT_EQ(FileSize(dir.Path() + "/out.mid"), -1);
+  EXPECT_EQ(std::system(("test $(ls -A '" + disk.Path() + "' | wc -l) -eq 2").c_str()), 0) << "a temporary file was left";
+}
+
+// The file driver runs out of room in the middle of the piece: playing ends with a message instead
+// of the stop dialog waiting for music that no longer comes.
+TEST(Outputs, SoundThatStopsInTheMiddleEndsPlaying) {
+  TempDir dir, tmp;
+  SmallDisk disk(dir.Path() + "/sound", 128 * 1024);  // less than a second of sound
+  if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", (disk.Path() + "/sound.wav").c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("piece.nta", NoteFile({{0, 0}}, 4, 4, "1d|1r|1m|1f|1s|1l|1t|1u|"));  // 16 s
+  const CliResult result = RunCli({"play", note, "--tempo1", "120"}, TmpDir(tmp.Path()));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n"), std::string::npos) << result.err;
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
+// A signal during a rendering: the partial WAV file and the temporary MIDI file go, the existing
+// output keeps what it held, and the status is 128 + the signal's number.
+TEST(Outputs, ASignalLeavesTheOldOutputAndNoFiles) {
+  TempDir dir, tmp;
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("slow.nta", SlowPiece());
+  const std::string old = "an older output";
+  const std::string out = dir.Write("out.wav", old);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    CliProcess render({"render", note, "--wav", out}, {"TMPDIR=" + tmp.Path()});
+    // The rendering is under way once its fresh file beside the output holds sound.
+    ASSERT_TRUE(WaitFor([&] {
+      for (const std::string& name : dir.Files())
+        if (name.starts_with(".out.wav.") && FileSize(dir.Path() + "/" + name) > 4096) return true;
+      return false;
+    }));
+    EXPECT_EQ(tmp.Files().size(), 1u) << "the temporary MIDI file";
+    render.Signal(signal);
+    const CliResult result = render.Wait();
+    EXPECT_EQ(result.status, 128 + signal) << result.err;
+    EXPECT_EQ(ReadFileBytes(out), old);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.wav", "slow.nta"}));
+    EXPECT_TRUE(tmp.Files().empty());
+  }
+}
+
+// A signal while playing: the temporary MIDI file goes and the sound stops with the process.
+TEST(Outputs, ASignalWhilePlayingLeavesNothingInTheTemporaryFolder) {
+  TempDir dir, tmp;
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  const std::string wav = dir.Path() + "/sound.wav";
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("slow.nta", SlowPiece());
+  CliProcess play({"play", note}, {"TMPDIR=" + tmp.Path()});
+  ASSERT_TRUE(WaitFor([&] { return tmp.Files().size() == 1 && FileSize(wav) > 4096; })) << "it never played";
+  play.Signal(SIGTERM);
+  const CliResult result = play.Wait();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
+// Standard output that cannot be written is a failure, as for ls.
+TEST(Outputs, StandardOutputThatCannotBeWrittenFails) {
+  for (const char* json : {"", "--json"}) {
+    TempDir dir;
+    const std::string command = "'" NUV_BINARY_DIR "/nuv-cli' info '" + DataPath("four-four.nta") + "' " + json +
+                                " >/dev/full 2>'" + dir.Path() + "/err'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << json;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << json;
+    EXPECT_EQ(ReadFileBytes(dir.Path() + "/err"), std::string("nuv-cli: standard output: ") + kNoSpace + "\n");
+  }
+}
+
+// An endless source is read up to the reader's limits, not for ever, and ends at a message.
+TEST(Outputs, AnEndlessNoteFileEndsAtAMessage) {
+  const CliResult result = RunCli({"info", "/dev/zero"}, "timeout 60");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.substr(0, 15), "Nuv: Nota oku: ") << result.err;
+}
+
+// A name from a file reaches the terminal with its control characters escaped.
+TEST(Outputs, ControlCharactersOfANameAreEscaped) {
+  TempDir dir;
+  const std::string note = dir.Write("a\x1b[2Jb\tc.nta", kPiece);
+  const CliResult result = RunCli({"info", note});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: Nuv - a\\x1B[2Jb\\tc.nta");
+}
+
+// The file named is the file read: no extension is added to a name that exists as it is, and "-"
+// is standard input.
+TEST(Outputs, TheFileNamedIsTheFileRead) {
+  TempDir dir;
+  const std::string twoFour = NoteFile({{0, 0}}, 2, 4, "4d4r|");
+  const std::string plain = dir.Write("piece", kPiece);
+  dir.Write("piece.nta", twoFour);
+  const struct {
+    std::string path, input;
+    const char* meter;
+  } cases[] = {
+      {plain, "/dev/null", "Time signature: 4/4\n"},
+      {dir.Path() + "/piece.nta", "/dev/null", "Time signature: 2/4\n"},
+      {"-", plain, "Time signature: 4/4\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = RunCli({"info", c.path}, "", c.input);
+    EXPECT_EQ(result.status, 0) << c.path << result.err;
+    EXPECT_NE(result.out.find(c.meter), std::string::npos) << c.path << "\n" << result.out;
+  }
+  // Without the file as named, no other one is read in its place.
+  std::remove(plain.c_str());
+  const CliResult result = RunCli({"info", plain});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyasi acilamadi.\n");
+}
+
+}  // namespace
