@@ -68,13 +68,28 @@ long FirstLoudFrame(const int16_t* samples, long frames, int channels) {
   return -1;
 }
 
-double LeadInSeconds(const std::string& midiPath) {
+double InChild(const std::function<double()>& work) {
   int channel[2];
   if (pipe(channel) != 0) return -1.0;
   const pid_t child = fork();
   if (child < 0) return -1.0;
   if (child == 0) {
     close(channel[0]);
+    const double seconds = work();
+    const ssize_t written = write(channel[1], &seconds, sizeof seconds);
+    _exit(written == sizeof seconds ? 0 : 1);
+  }
+  close(channel[1]);
+  double seconds = -1.0;
+  const ssize_t got = read(channel[0], &seconds, sizeof seconds);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return got == sizeof seconds && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+double LeadInSeconds(const std::string& midiPath) {
+  return InChild([&] {
     const std::string wav = midiPath + ".lead-in.wav";
     double seconds = -1.0;
     if (RenderWavFile(midiPath.c_str(), wav.c_str()) == 0) {
@@ -96,16 +111,8 @@ double LeadInSeconds(const std::string& midiPath) {
       }
     }
     std::remove(wav.c_str());
-    const ssize_t written = write(channel[1], &seconds, sizeof seconds);
-    _exit(written == sizeof seconds ? 0 : 1);
-  }
-  close(channel[1]);
-  double seconds = -1.0;
-  const ssize_t got = read(channel[0], &seconds, sizeof seconds);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got == sizeof seconds && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+    return seconds;
+  });
 }
 
 bool FileDriverListener::Arm() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,9 @@ using SoundClock = std::chrono::steady_clock;
 // The first frame of 16-bit interleaved samples with a sample above -60 dBFS (|s| > 32.768), or
 // -1 when all are quieter.
 long FirstLoudFrame(const int16_t* samples, long frames, int channels);
+
+// Runs `work` in a child process and returns what it returns; -1 when the child failed.
+double InChild(const std::function<double()>& work);
 
 // Where the file itself starts to sound: the time of its first sample above -60 dBFS when the
 // MIDI file is rendered offline by the program's own synthesizer (RenderWavFile, the settings of

@@ -7,7 +7,6 @@
 // "file" driver writes as it plays, and on the monitor of a null sink of a PulseAudio server the
 // benchmark starts. Nothing in the program knows.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,27 +315,13 @@ void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output o
     return;
   }
   for (auto _ : state) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
+    const double seconds = InChild([&] {
       BenchSession session;
-      double seconds = -1.0;
-      session.Run(piece.path, [&] { seconds = ListenToPress(session, output, leadIn); });
-      if (!session.Messages().empty()) seconds = -1.0;
-      const ssize_t written = write(channel[1], &seconds, sizeof seconds);
-      _exit(written == sizeof seconds ? 0 : 1);
-    }
-    close(channel[1]);
-    double seconds = -1.0;
-    const ssize_t got = read(channel[0], &seconds, sizeof seconds);
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    if (!ReportTimeToSound(state, got == sizeof seconds ? seconds : -1.0, "the first press was not heard")) return;
+      double heard = -1.0;
+      session.Run(piece.path, [&] { heard = ListenToPress(session, output, leadIn); });
+      return session.Messages().empty() ? heard : -1.0;
+    });
+    if (!ReportTimeToSound(state, seconds, "the first press was not heard")) return;
   }
 }
 
