@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "BenchSupport.h"
+#include "app/Nuv.h"
 #include "import/ScoreImport.h"
 #include "platform/mci/Mci.h"
 
@@ -96,6 +97,7 @@ void ParseAloneAndRenderNoteFile(benchmark::State& state) { ReadAndPlay(state, f
 
 int main(int argc, char** argv) {
   if (!InitializeBenchmarks(argc, argv)) return 1;
+  CNuvApp app;  // the program's resources, for the dialogs it opens
   benchmark::RegisterBenchmark("ImportAndRender", ImportAndRender)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("ParseAloneAndRenderNoteFile", ParseAloneAndRenderNoteFile)
       ->Unit(benchmark::kMicrosecond);

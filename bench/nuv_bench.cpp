@@ -1,33 +1,32 @@
 // The program's own steps, timed in the process: reading a note file, measuring and identifying it,
-// the Play command with the sequencer capturing the file, the file writer, and the time from
-// pressing "&Nuv" to the first audio buffer the audio driver takes.
+// the Play command with the sequencer capturing the file, the file writer, and time to sound: from
+// pressing "&Nuv" to the first sample above -60 dBFS a listener hears, less the lead-in the file
+// itself holds.
 //
-// Time to sound is watched from outside the program: FluidSynth's "file" driver writes each buffer
-// it takes from the synthesizer to its WAV file as it gets it, so a thread of the benchmark watches
-// that file and notes when it first grows past its header. Nothing in the program knows.
+// Time to sound is heard from outside the program (SoundWatch.h): on the WAV file FluidSynth's
+// "file" driver writes as it plays, and on the monitor of a null sink of a PulseAudio server the
+// benchmark starts. Nothing in the program knows.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "BenchSupport.h"
+#include "SoundWatch.h"
 #include "app/Nuv.h"
 #include "app/OkDlg.h"
 #include "cli/Commands.h"
 #include "platform/mci/Mci.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A benchmark that finds its piece wanting says so instead of timing anything.
 bool Usable(benchmark::State& state, const Piece& piece) {
@@ -178,95 +177,6 @@ void CaptureAndStopDialog(benchmark::State& state, const Piece& piece) {
   state.SetBytesProcessed(state.iterations() * FileSize(out));
 }
 
-// Watches the file driver's WAV file from a thread of its own and notes when audio first follows
-// the header, that is, when the driver has taken its first buffer.
-class FirstBufferWatch {
- public:
-  explicit FirstBufferWatch(std::string path) : m_path(std::move(path)) {}
-  ~FirstBufferWatch() { Stop(); }
-
-  void Start() {
-    Stop();
-    std::remove(m_path.c_str());
-    m_seen = false;
-    m_stop = false;
-    m_thread = std::thread([this] { Watch(); });
-  }
-  // Waits until the first buffer has been seen, at most `timeout`; false if it never came.
-  bool Wait(std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!m_seen && Clock::now() < deadline) std::this_thread::yield();
-    return m_seen;
-  }
-  void Stop() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-  }
-  Clock::time_point SeenAt() const { return m_seenAt; }
-
- private:
-  void Watch() {
-    long dataStart = -1;
-    while (!m_stop) {
-      struct stat status;
-      if (stat(m_path.c_str(), &status) == 0) {
-        if (dataStart < 0) dataStart = DataStart(status.st_size);
-        if (dataStart >= 0 && status.st_size > dataStart) {
-          m_seenAt = Clock::now();
-          m_seen = true;
-          return;
-        }
-      }
-      std::this_thread::yield();
-    }
-  }
-  // Where the samples begin: behind the "data" chunk's header, once the header is there.
-  long DataStart(long size) const {
-    if (size < 12) return -1;
-    FILE* file = std::fopen(m_path.c_str(), "rb");
-    if (!file) return -1;
-    unsigned char header[256];
-    const long got = static_cast<long>(std::fread(header, 1, sizeof header, file));
-    std::fclose(file);
-    for (long at = 12; at + 8 <= got;) {
-      const long length = header[at + 4] | header[at + 5] << 8 | header[at + 6] << 16 | long{header[at + 7]} << 24;
-      if (std::memcmp(header + at, "data", 4) == 0) return at + 8;
-      at += 8 + length + (length & 1);
-    }
-    return -1;
-  }
-
-  std::string m_path;
-  std::thread m_thread;
-  std::atomic<bool> m_seen{false}, m_stop{false};
-  Clock::time_point m_seenAt;
-};
-
-// One press of "&Nuv" with the file driver playing; the stop dialog closes once the first buffer
-// is seen. Seconds from the press to that buffer, or a negative value when none came.
-double PressUntilSound(BenchSession& session, FirstBufferWatch& watch) {
-  bool heard = false;
-  watch.Start();
-  session.user.Do([&](HeadlessWindowSystem&) { heard = watch.Wait(std::chrono::seconds(20)); });
-  const Clock::time_point pressed = Clock::now();
-  session.dlg.OnPlay();
-  watch.Stop();
-  return heard ? std::chrono::duration<double>(watch.SeenAt() - pressed).count() : -1.0;
-}
-
-const char* SoundFontOf(int which) {
-  return which == 0 ? nullptr : "/usr/share/sounds/sf2/TimGM6mb.sf2";  // 0: the program's default
-}
-
-void SetUpSound(int soundFont) {
-  setenv("NUV_AUDIO_DRIVER", "file", 1);
-  setenv("NUV_AUDIO_FILE", (BenchFolder() + "/sound.wav").c_str(), 1);
-  if (const char* path = SoundFontOf(soundFont))
-    setenv("NUV_SOUNDFONT", path, 1);
-  else
-    unsetenv("NUV_SOUNDFONT");
-}
-
 // All of "nuv-cli render FILE -o OUT" but the process: the options, the dialog and its controls,
 // the read, the controls set, the Play command with the sequencer capturing, the files.
 void RenderCommand(benchmark::State& state, const Piece& piece) {
@@ -285,85 +195,200 @@ void RenderCommand(benchmark::State& state, const Piece& piece) {
   state.SetBytesProcessed(state.iterations() * FileSize(out));
 }
 
+// The opening of the 9/8 tune, its first two bars: what is heard first is the tune's, and its
+// lead-in is worked out in a moment instead of rendering the whole tune.
+Piece OpeningPiece() {
+  const std::string path = BenchFolder() + "/opening.nta";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  const bool written = file && std::fputs("0\r\n8\r\n4\r\n9\r\n8\r\n4r4f4l4s.|4f8m8r4d4r.|\r\n", file) >= 0;
+  if (file && std::fclose(file) == 0 && written) return {"opening_9_8", path};
+  return {"opening_9_8", ""};
+}
+
 // Set once this process has played: FluidSynth is loaded then, and kept.
 bool s_played = false;
 
+// Where each time to sound is heard: FluidSynth's file driver, or a PulseAudio server of our own.
+enum class Output { kFileDriver, kPulseAudio };
+
+PulseServer& Pulse() {
+  static PulseServer server;
+  return server;
+}
+
+// Points the program's sequencer at the output; false when the output cannot be had here.
+bool SetUpSound(Output output) {
+  if (output == Output::kFileDriver) {
+    setenv("NUV_AUDIO_DRIVER", "file", 1);
+    setenv("NUV_AUDIO_FILE", (BenchFolder() + "/sound.wav").c_str(), 1);
+    return true;
+  }
+  setenv("NUV_AUDIO_DRIVER", "pulseaudio", 1);
+  unsetenv("NUV_AUDIO_FILE");
+  return Pulse().Start();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// The lead-in the file of a press holds: where it first sounds when rendered offline. A press
+// carries the gap at the end of the piece over into the next one, so a first press of a process
+// writes another file than the presses after it (which all write the same). Worked out once, from
+// the files the Play command writes (captured), each rendered in a process of its own.
+double PieceLeadIn(const Piece& piece, bool laterPress) {
+  static double leadIns[2] = {-1.0, -1.0};
+  if (leadIns[0] >= 0) return leadIns[laterPress];
+  const std::string midi[3] = {BenchFolder() + "/first.mid", BenchFolder() + "/later.mid",
+                               BenchFolder() + "/third.mid"};
+  BenchSession session;
+  session.Run(piece.path, [&] {
+    for (const std::string& path : midi) {
+      SetSequencerCapture(path.c_str());
+      session.dlg.OnPlay();
+    }
+  });
+  SetSequencerCapture(nullptr);
+  if (!session.Messages().empty() || FileBytes(midi[1]).empty() || FileBytes(midi[1]) != FileBytes(midi[2]))
+    return -1.0;
+  leadIns[0] = LeadInSeconds(midi[0]);
+  leadIns[1] = LeadInSeconds(midi[1]);
+  return leadIns[0] >= 0 ? leadIns[laterPress] : -1.0;
+}
+
+// One press of "&Nuv"; the stop dialog closes once the listener has heard the first loud sample of
+// the piece. Seconds from the press to that sample less the lead-in, or -1 when none came; `early`
+// tells whether something was heard before the piece could sound.
+double PressUntilSound(BenchSession& session, Listener& listener, double leadIn, bool* early = nullptr) {
+  if (!listener.Arm()) return -1.0;
+  bool heard = false;
+  SoundClock::time_point heardAt;
+  session.user.Do([&](HeadlessWindowSystem&) { heard = listener.Wait(std::chrono::seconds(20), &heardAt); });
+  const SoundClock::time_point pressed = SoundClock::now();
+  // A millisecond of slack for the listener's own estimate of when a sample came.
+  const auto slack = std::chrono::duration<double>(leadIn - 1e-3);
+  listener.Expect(pressed + std::chrono::duration_cast<SoundClock::duration>(slack));
+  session.dlg.OnPlay();
+  if (early) *early = listener.Early();
+  if (!heard) return -1.0;
+  return std::max(0.0, std::chrono::duration<double>(heardAt - pressed).count() - leadIn);
+}
+
+// Makes the listener of the output and presses once; the time, or a negative value on failure.
+double ListenToPress(BenchSession& session, Output output, double leadIn) {
+  if (output == Output::kFileDriver) {
+    FileDriverListener listener(BenchFolder() + "/sound.wav");
+    return PressUntilSound(session, listener, leadIn);
+  }
+  MonitorListener listener;
+  return listener.Start() ? PressUntilSound(session, listener, leadIn) : -1.0;
+}
+
+// Reports one time to sound; false, with the reason, when none was heard.
+bool ReportTimeToSound(benchmark::State& state, double seconds, const char* failure) {
+  if (seconds < 0) {
+    state.SkipWithError(failure);
+    return false;
+  }
+  state.SetIterationTime(seconds);
+  return true;
+}
+
 // The first press of a run loads libfluidsynth, makes the synthesizer and loads the SoundFont. Each
 // one runs in a process of its own, forked before this process has touched FluidSynth.
-void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece) {
+void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output output) {
   if (!Usable(state, piece)) return;
   if (s_played) {
     state.SkipWithError("this process has played already: run the first presses first");
     return;
   }
-  SetUpSound(static_cast<int>(state.range(0)));
+  const double leadIn = PieceLeadIn(piece, false);
+  if (leadIn < 0) {
+    state.SkipWithError("the piece's lead-in could not be worked out");
+    return;
+  }
+  if (!SetUpSound(output)) {
+    state.SkipWithError("no PulseAudio server could be started (pulseaudio, parec installed?)");
+    return;
+  }
   for (auto _ : state) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
+    const double seconds = InChild([&] {
       BenchSession session;
-      FirstBufferWatch watch(BenchFolder() + "/sound.wav");
-      double seconds = -1.0;
-      session.Run(piece.path, [&] { seconds = PressUntilSound(session, watch); });
-      if (!session.Messages().empty()) seconds = -1.0;
-      const ssize_t written = write(channel[1], &seconds, sizeof seconds);
-      _exit(written == sizeof seconds ? 0 : 1);
-    }
-    close(channel[1]);
-    double seconds = -1.0;
-    const ssize_t got = read(channel[0], &seconds, sizeof seconds);
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    if (got != sizeof seconds || seconds < 0) {
-      state.SkipWithError("the first press did not reach the audio driver");
-      return;
-    }
-    state.SetIterationTime(seconds);
+      double heard = -1.0;
+      session.Run(piece.path, [&] { heard = ListenToPress(session, output, leadIn); });
+      return session.Messages().empty() ? heard : -1.0;
+    });
+    if (!ReportTimeToSound(state, seconds, "the first press was not heard")) return;
   }
 }
 
-// Later presses keep the library, the synthesizer and the SoundFont: the walk, the file, and a new
-// audio driver on the synthesizer.
-void TimeToSoundLaterPress(benchmark::State& state, const Piece& piece) {
+// Later presses keep the library, the synthesizer and the SoundFont: the walk, the file, a new
+// audio driver on the synthesizer, and the way to the listener.
+void TimeToSoundLaterPress(benchmark::State& state, const Piece& piece, Output output) {
   if (!Usable(state, piece)) return;
+  const double leadIn = PieceLeadIn(piece, true);
+  if (leadIn < 0) {
+    state.SkipWithError("the piece's lead-in could not be worked out");
+    return;
+  }
   s_played = true;
-  SetUpSound(static_cast<int>(state.range(0)));
+  if (!SetUpSound(output)) {
+    state.SkipWithError("no PulseAudio server could be started (pulseaudio, parec installed?)");
+    return;
+  }
   BenchSession session;
-  FirstBufferWatch watch(BenchFolder() + "/sound.wav");
-  bool ok = true;
   session.Run(piece.path, [&] {
-    ok = PressUntilSound(session, watch) >= 0;  // the first press
-    for (auto _ : state) {
-      const double seconds = PressUntilSound(session, watch);
-      if (seconds < 0) {
-        ok = false;
-        break;
+    std::unique_ptr<Listener> listener;
+    std::unique_ptr<MonitorListener> monitor;
+    if (output == Output::kFileDriver) {
+      listener = std::make_unique<FileDriverListener>(BenchFolder() + "/sound.wav");
+    } else {
+      monitor = std::make_unique<MonitorListener>();
+      if (!monitor->Start()) {
+        state.SkipWithError("parec did not record the null sink's monitor");
+        return;
       }
-      state.SetIterationTime(seconds);
+      listener = std::move(monitor);
+    }
+    if (PressUntilSound(session, *listener, PieceLeadIn(piece, false)) == -1.0) {  // the first press
+      state.SkipWithError("the first press was not heard");
+      return;
+    }
+    // A later press that hears something before its piece can sound has heard what was left of the
+    // piece before it: counted (heard_early), and its time is that of its own first loud sample.
+    state.counters["heard_early"] = 0;
+    for (auto _ : state) {
+      bool early = false;
+      if (!ReportTimeToSound(state, PressUntilSound(session, *listener, leadIn, &early), "a later press was not heard"))
+        break;
+      if (early) state.counters["heard_early"] += 1;
     }
   });
-  if (!ok) state.SkipWithError("a press did not reach the audio driver");
   CheckQuiet(state, session);
 }
 
-void Register() {
+void Register(int laterPresses) {
   const std::vector<Piece> pieces = BenchPieces();
-  const Piece& tune = pieces.front();
+  static const Piece opening = OpeningPiece();
+  struct NamedOutput {
+    const char* name;
+    Output output;
+  };
+  constexpr NamedOutput kOutputs[] = {{"file_driver", Output::kFileDriver}, {"pulseaudio", Output::kPulseAudio}};
   // Before anything else, while this process has not loaded FluidSynth.
-  benchmark::RegisterBenchmark("TimeToSound/first_press/tune_9_8", TimeToSoundFirstPress, tune)
-      ->ArgName("soundfont")
-      ->Arg(0)
-      ->Arg(1)
-      ->Iterations(1)
-      ->Repetitions(7)
-      ->ReportAggregatesOnly(true)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  for (const NamedOutput& output : kOutputs)
+    benchmark::RegisterBenchmark((std::string("TimeToSound/first_press/") + output.name).c_str(), TimeToSoundFirstPress,
+                                 opening, output.output)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("OpenDialog", OpenDialog)->Unit(benchmark::kMicrosecond);
   for (const Piece& piece : pieces) {
     benchmark::RegisterBenchmark(("ReadNoteFile/" + piece.name).c_str(), ReadNoteFile, piece)
@@ -383,23 +408,32 @@ void Register() {
     benchmark::RegisterBenchmark(("RenderCommand/" + piece.name).c_str(), RenderCommand, piece)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("TimeToSound/later_press/tune_9_8", TimeToSoundLaterPress, tune)
-      ->ArgName("soundfont")
-      ->Arg(0)
-      ->Arg(1)
-      ->Iterations(20)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  for (const NamedOutput& output : kOutputs)
+    benchmark::RegisterBenchmark((std::string("TimeToSound/later_press/") + output.name).c_str(), TimeToSoundLaterPress,
+                                 opening, output.output)
+        ->Iterations(laterPresses)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
+// --later-presses=N: how many later presses each time-to-sound repetition times (20).
 int main(int argc, char** argv) {
+  CNuvApp app;  // the program's resources, for the dialogs it opens
+  int laterPresses = 20;
+  constexpr std::string_view kLaterPresses = "--later-presses=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.substr(0, kLaterPresses.size()) == kLaterPresses)
+      laterPresses = std::max(1, std::atoi(argv[i] + kLaterPresses.size()));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
   if (!InitializeBenchmarks(argc, argv)) return 1;
-  CNuvApp app;
-  Register();
+  Register(laterPresses);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

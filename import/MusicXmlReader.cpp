@@ -4,6 +4,7 @@
 // note of each chord; what is left out is counted.
 #include "import/MusicXmlReader.h"
 
+#include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -419,21 +420,63 @@ std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
 
 namespace {
 
+// libzip, opened with dlopen at the first .mxl score: linked to the program, it and the libraries it
+// brings (libcrypto among them) took 2 ms of every start of nuv-cli, longer than a whole rendering.
+// clang-format off
+#define NUV_ZIP_FUNCTIONS(X) \
+  X(zip_error_init) \
+  X(zip_error_fini) \
+  X(zip_source_buffer_create) \
+  X(zip_source_free) \
+  X(zip_open_from_source) \
+  X(zip_discard) \
+  X(zip_stat_init) \
+  X(zip_stat) \
+  X(zip_fopen) \
+  X(zip_fread) \
+  X(zip_fclose) \
+  X(zip_get_num_entries) \
+  X(zip_get_name)
+// clang-format on
+
+struct ZipApi {
+#define NUV_ZIP_POINTER(name) decltype(&::name) name = nullptr;
+  NUV_ZIP_FUNCTIONS(NUV_ZIP_POINTER)
+#undef NUV_ZIP_POINTER
+};
+
+// The library's functions, or nullptr when it cannot be opened; resolved once.
+const ZipApi* Zip() {
+  static const ZipApi* const api = []() -> const ZipApi* {
+    void* library = dlopen("libzip.so.4", RTLD_LAZY | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static ZipApi resolved;
+#define NUV_ZIP_RESOLVE(name)                                                 \
+  resolved.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (!resolved.name) return nullptr;
+    NUV_ZIP_FUNCTIONS(NUV_ZIP_RESOLVE)
+#undef NUV_ZIP_RESOLVE
+    return &resolved;
+  }();
+  return api;
+}
+
 struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { Zip()->zip_discard(archive); }
 };
 
 // An entry's bytes, false when it is missing, too large or unreadable.
 bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
+  const ZipApi& zip = *Zip();
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
+  zip.zip_stat_init(&stat);
+  if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
     return false;
-  zip_file_t* file = zip_fopen(archive, name, 0);
+  zip_file_t* file = zip.zip_fopen(archive, name, 0);
   if (!file) return false;
   out.resize(static_cast<size_t>(stat.size));
-  const zip_int64_t got = out.empty() ? 0 : zip_fread(file, out.data(), out.size());
-  zip_fclose(file);
+  const zip_int64_t got = out.empty() ? 0 : zip.zip_fread(file, out.data(), out.size());
+  zip.zip_fclose(file);
   return got == static_cast<zip_int64_t>(out.size());
 }
 
@@ -441,14 +484,16 @@ bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
 
 std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
+  if (!Zip()) return "MXL dosyasi acilamadi.\n";
+  const ZipApi& zip = *Zip();
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip.zip_error_init(&error);
+  zip_source_t* source = zip.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (!source) return "MXL dosyasi acilamadi.\n";
-  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-  zip_error_fini(&error);
+  std::unique_ptr<zip_t, ZipCloser> archive(zip.zip_open_from_source(source, ZIP_RDONLY, &error));
+  zip.zip_error_fini(&error);
   if (!archive) {
-    zip_source_free(source);
+    zip.zip_source_free(source);
     return "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n";
   }
   // The container names its root file; without one, the first MusicXML file of the archive.
@@ -460,9 +505,9 @@ std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
       rootFile = document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
   }
   if (rootFile.empty()) {
-    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t entries = zip.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < entries && rootFile.empty(); ++i) {
-      const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+      const char* name = zip.zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
       const std::string_view n = name ? name : "";
       if (n.starts_with("META-INF/")) continue;
       if (n.ends_with(".musicxml") || n.ends_with(".xml")) rootFile = n;

@@ -4,6 +4,7 @@
 // and, for the "file" driver, finishes the WAV file of that playback.
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <locale.h>
 #include <strings.h>
 
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +76,7 @@ class Sequencer {
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
   void SetCapture(const char* path);
-  int SequencerFileError();
+  int FileError();
   std::vector<std::string> AudioDrivers();
   BOOL ErrorString(MCIERROR error, char* text, UINT size);
   void SetGain(double gain);
@@ -142,6 +142,11 @@ Sequencer& TheSequencer() {
   return sequencer;
 }
 
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
 // FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
 // thread and says the output failed; one in a request is kept to say why the request failed.
 void Sequencer::KeepFluidError(int level, const char* message, void* data) {
@@ -154,7 +159,9 @@ void Sequencer::KeepFluidError(int level, const char* message, void* data) {
 
 MCIERROR Sequencer::LoadFluidSynth() {
   if (m_fluidLoaded) return 0;
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: of the library's many functions and its dozens of dependencies only a few are
+  // ever called, so binding them all at the first press only delays the sound.
+  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
     m_failedDevice = kLibrary;
@@ -172,6 +179,13 @@ MCIERROR Sequencer::LoadFluidSynth() {
 #undef NUV_FLUID_RESOLVE
   m_fluid = api;
   m_fluidLoaded = true;
+  // FluidSynth loads a SoundFont's samples on an OpenMP team as large as the machine. The team's
+  // threads spin while they wait for their share, which costs far more processor time than the
+  // loading itself, and the loading takes longer too; one thread does it sooner. A team size set
+  // by the user in the environment is left as it is.
+  using SetThreadCount = void (*)(int);
+  if (!Setting("OMP_NUM_THREADS"))
+    if (const auto setThreads = reinterpret_cast<SetThreadCount>(dlsym(library, "omp_set_num_threads"))) setThreads(1);
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   m_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
@@ -180,11 +194,6 @@ MCIERROR Sequencer::LoadFluidSynth() {
   m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
   m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
   return 0;
-}
-
-const char* Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
 }
 
 // The environment's setting when it has one, else the user's remembered one; "" for neither.
@@ -210,6 +219,10 @@ bool Sequencer::MakeSettings() {
   if (!(m_settings = m_fluid.new_fluid_settings())) return false;
   m_ownDriver = CopySetting("audio.driver");
   m_ownAudioFile = CopySetting("audio.file.name");
+  // The player steps by the samples the synthesizer renders, not by a clock of its own: the first
+  // note is rendered exactly where it stands in the file, not behind the audio output's buffer,
+  // and an export runs as fast as the machine goes.
+  m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "sample");
   return true;
 }
 
@@ -230,7 +243,10 @@ MCIERROR Sequencer::CurrentGain(double* gain) {
   return 0;
 }
 
-// The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
+// The synthesizer with the SoundFont of the setting, made or loaded only when not there yet. All
+// of the SoundFont's samples are loaded at once (FluidSynth's dynamic sample loading would be
+// sooner by a few milliseconds, but reads the file again at each preset chosen, and FluidSynth
+// crashes when the file has gone meanwhile).
 MCIERROR Sequencer::StartSynthesizer() {
   if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
   if (!m_synth && !(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
@@ -505,7 +521,7 @@ void Sequencer::SetCapture(const char* path) {
   if (!m_capturePath.empty()) m_fileError = 0;
 }
 
-int Sequencer::SequencerFileError() { return m_fileError; }
+int Sequencer::FileError() { return m_fileError; }
 
 std::vector<std::string> Sequencer::AudioDrivers() {
   std::vector<std::string> drivers;
@@ -554,9 +570,7 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   double gain = kDefaultGain;
   CurrentGain(&gain);  // as the synthesizer has it: the fade at the end lowers it, and it comes back
 
-  // The player steps by the samples rendered, not by the clock, so the piece renders as fast as the
-  // machine goes. The file renderer writes what the synthesizer plays into the WAV file.
-  m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "sample");
+  // The file renderer writes what the synthesizer plays into the WAV file, as fast as the machine goes.
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.name", wavPath);
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
   fluid_player_t* player = m_fluid.new_fluid_player(m_synth);
@@ -619,7 +633,6 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   }
   m_fluid.fluid_synth_system_reset(m_synth);
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "system");
   return error;
 }
 
@@ -660,12 +673,25 @@ bool WavFileIsWhole(const char* path) {
 
 bool ParseGain(const char* text, double* gain) {
   if (!text) return false;
-  const char* end = text + std::strlen(text);
-  double value = 0;
-  // from_chars reads the decimal point whatever the locale; the number must be the whole text, and
-  // neither NaN nor a sign takes it out of the range unseen.
-  const auto [stop, failure] = std::from_chars(text, end, value, std::chars_format::fixed);
-  if (failure != std::errc() || stop != end || !(value >= kMinGain && value <= kMaxGain)) return false;
+  // Digits with at most one decimal point, nothing else: no sign, exponent, blank, NaN or hex that
+  // strtod would take. Read in the C locale, whose decimal point is '.' whatever the user's.
+  // (std::from_chars for double would do the same, but brings the C++ library's memory resources
+  // and their initialisers into every start of the program.)
+  int digits = 0, points = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c >= '0' && *c <= '9')
+      ++digits;
+    else if (*c == '.' && ++points == 1)
+      continue;
+    else
+      return false;
+  }
+  if (digits == 0) return false;
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (!c) return false;
+  const double value = strtod_l(text, nullptr, c);
+  freelocale(c);
+  if (!(value >= kMinGain && value <= kMaxGain)) return false;
   *gain = value;
   return true;
 }
@@ -678,7 +704,7 @@ SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
 
 void SetSequencerCapture(const char* path) { TheSequencer().SetCapture(path); }
 
-int SequencerFileError() { return TheSequencer().SequencerFileError(); }
+int SequencerFileError() { return TheSequencer().FileError(); }
 
 std::vector<std::string> ListAudioDrivers() { return TheSequencer().AudioDrivers(); }
 
