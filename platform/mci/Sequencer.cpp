@@ -687,7 +687,7 @@ bool ParseGain(const char* text, double* gain) {
       return false;
   }
   if (digits == 0) return false;
-  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
   if (!c) return false;
   const double value = strtod_l(text, nullptr, c);
   freelocale(c);
