@@ -17,7 +17,7 @@ constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr int kSlots = 8;
 struct Slot {
   std::atomic<bool> used{false};
-  char path[kTempPathSize];
+  char path[kTempPathSize] = {};
 };
 // constinit: zero pages of .bss, which no start-up code writes (a dynamic initialiser would touch all eight).
 constinit Slot s_slots[kSlots];
