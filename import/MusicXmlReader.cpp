@@ -4,11 +4,12 @@
 // note of each chord; what is left out is counted.
 #include "import/MusicXmlReader.h"
 
+#include "import/Decimal.h"
+
 #include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -98,14 +99,13 @@ struct NoteParts {
   bool cue = false, grace = false, chord = false, rest = false, tieStart = false;
 };
 
-// A number element's value, fallback when it holds none: std::from_chars, which the C library's
-// strtod under pugixml's as_double is several times slower than.
+// A number element's value, fallback when it holds none. Not pugixml's as_double: the C library's
+// strtod under it is several times slower than ParseDecimal on the short numbers of a score.
 double NumberOf(const pugi::xml_node& node, double fallback) {
-  const std::string_view text = Trimmed(node.child_value());
+  std::string_view text = Trimmed(node.child_value());
+  if (text.starts_with('+')) text.remove_prefix(1);
   double value = fallback;
-  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
-  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+  return ParseDecimal(text, value) ? value : fallback;
 }
 
 bool IsStart(const pugi::xml_node& tie) { return std::strcmp(tie.attribute("type").value(), "start") == 0; }

@@ -4,6 +4,8 @@
 // line falls after each row whose running Offset is a whole number of measures.
 #include "import/SymbTrReader.h"
 
+#include "import/Decimal.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -50,11 +52,7 @@ long long IntOf(std::string_view s, long long fallback = 0) {
   return value;
 }
 
-bool DoubleOf(std::string_view s, double& value) {
-  s = Trim(s);
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return error == std::errc() && end == s.data() + s.size() && std::isfinite(value);
-}
+bool DoubleOf(std::string_view s, double& value) { return ParseDecimal(Trim(s), value); }
 
 // The written step (0 C .. 6 B) of a Western note name such as "B4b5", -1 when there is none.
 int StepOf(std::string_view name) {

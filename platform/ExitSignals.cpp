@@ -17,9 +17,10 @@ constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr int kSlots = 8;
 struct Slot {
   std::atomic<bool> used{false};
-  char path[kTempPathSize];
+  char path[kTempPathSize] = {};
 };
-Slot s_slots[kSlots];
+// constinit: zero pages of .bss, which no start-up code writes (a dynamic initialiser would touch all eight).
+constinit Slot s_slots[kSlots];
 
 // Only what is async-signal-safe: unlink and _exit.
 void OnExitSignal(int signal) {
