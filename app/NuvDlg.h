@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Text.h"
 #include "platform/ComboBox.h"
@@ -64,7 +65,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   // Playing: the walk, the file, the sequencer.
   void OnPlay();
   void WriteMidiFile();
-  int PlayMidiFile(const char* path);
+  // The file at `path`, ours to remove, or with no path the bytes in memory (a capture only).
+  int PlayMidiFile(const char* path, const std::vector<unsigned char>* bytes = nullptr);
 
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;

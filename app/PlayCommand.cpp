@@ -8,6 +8,7 @@
 #include "NuvDlg.h"
 #include "platform/Format.h"
 #include "platform/TempFile.h"
+#include "platform/mci/Mci.h"
 #include "render/MidiFileWriter.h"
 #include "res/Instruments.h"
 
@@ -23,10 +24,12 @@ void CNuvDlg::OnPlay() {
 }
 
 void CNuvDlg::WriteMidiFile() {
-  // A fresh file of our own: a fixed name in a shared folder could be another user's file.
+  // A fresh file of our own: a fixed name in a shared folder could be another user's file. A
+  // capture that takes the bytes in memory needs none.
+  const bool capture = SequencerTakesMemory();
   char path[kTempPathSize];
-  FILE* file = CreateTempFile(path, ".mid");
-  if (!file) {
+  FILE* file = capture ? nullptr : CreateTempFile(path, ".mid");
+  if (!capture && !file) {
     ShowError(IDS_NO_DISK, IDS_PLAY_CAPTION);
     return;
   }
@@ -47,8 +50,10 @@ void CNuvDlg::WriteMidiFile() {
 
   std::vector<unsigned char> bytes;
   if (::WriteMidiFile(m_renderer.tracks, settings, bytes) == MidiFault::TempoOutOfRange) {
-    std::fclose(file);
-    RemoveTempFile(path);
+    if (file) {
+      std::fclose(file);
+      RemoveTempFile(path);
+    }
     ShowError(IDS_TEMPO_RANGE, IDS_PLAY_CAPTION);
     return;
   }
@@ -58,6 +63,10 @@ void CNuvDlg::WriteMidiFile() {
     m_volume2 = settings.volume2;
     m_kudumVolume = settings.kudumVolume;
     UpdateData(FALSE);
+  }
+  if (capture) {
+    PlayMidiFile(nullptr, &bytes);
+    return;
   }
   // A file cut short by a full disk is never played: the write, the flush and the close count.
   bool written = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;

@@ -2,6 +2,7 @@
 // plays. Closing the dialog closes the device, which stops the music; then the file is removed.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "OkDlg.h"
 #include "app/NuvDlg.h"
@@ -11,10 +12,14 @@
 // Returns 0 when the piece was played and the stop dialog closed, else the error code of the
 // request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path
 // removes the file: it is ours alone, and nothing is left behind.
-int CNuvDlg::PlayMidiFile(const char* path) {
+int CNuvDlg::PlayMidiFile(const char* path, const std::vector<unsigned char>* bytes) {
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
   open.lpstrElementName = path;
+  if (bytes) {
+    open.lpElementData = bytes->data();
+    open.dwElementSize = bytes->size();
+  }
   MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
   if (!error) {
     const MCIDEVICEID device = open.wDeviceID;
@@ -35,12 +40,12 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     }
     mciSendCommand(device, MCI_CLOSE, 0, 0);
     if (failure != OutputFailure::None) {
-      RemoveTempFile(path);
+      if (path) RemoveTempFile(path);
       ShowError(failure == OutputFailure::File ? IDS_NO_DISK : IDS_NO_DEVICE, IDS_PLAY_CAPTION);
       return static_cast<int>(MCIERR_NO_AUDIO_OUTPUT);
     }
   }
-  RemoveTempFile(path);
+  if (path) RemoveTempFile(path);
   // A device that fails is said so, which one and why, rather than leaving the user waiting for
   // music that never comes.
   if (error) {

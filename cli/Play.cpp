@@ -392,7 +392,8 @@ int RunPlay(int argc, char** argv, bool render) {
     std::fclose(temp);
   }
   const std::string midi = request.out ? midiOut.TempPath() : midiPath;
-  if (render) SetSequencerCapture(midi.c_str());
+  // Into -o the Play command's bytes go straight to the output's fresh file.
+  if (render) SetSequencerCapture(midi.c_str(), request.out != nullptr);
   session.Run();
   if (render) SetSequencerCapture(nullptr);
 

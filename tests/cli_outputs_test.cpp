@@ -111,21 +111,25 @@ TEST(Outputs, AFullOutputFolderLeavesTheOldOutputs) {
   EXPECT_TRUE(tmp.Files().empty());
 }
 
-// A full temporary folder: the Play command says there is no room, plays nothing, leaves nothing.
-TEST(Outputs, AFullTemporaryFolderEndsThePlayCommandAtItsMessage) {
+// A full temporary folder: the Play command says there is no room, plays nothing, leaves nothing; a
+// rendering into -o needs no temporary file and is written as anywhere else.
+TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFile) {
   TempDir dir;
   SmallDisk disk(dir.Path() + "/tmp", 64 * 1024);
   if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
   disk.Fill();
   const std::string note = dir.Write("piece.nta", kPiece);
-  for (const char* command : {"play", "render"}) {
-    std::vector<std::string> arguments = {command, note};
-    if (std::string(command) == "render") arguments.insert(arguments.end(), {"-o", dir.Path() + "/out.mid"});
-    const CliResult result = RunCli(arguments, TmpDir(disk.Path()));
-    EXPECT_EQ(result.status, 1) << command;
-    EXPECT_EQ(result.err, "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n") << command;
-  }
-  EXPECT_EQ(FileSize(dir.Path() + "/out.mid"), -1);
+  const CliResult play = RunCli({"play", note}, TmpDir(disk.Path()));
+  EXPECT_EQ(play.status, 1);
+  EXPECT_EQ(play.err, "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n");
+  // A MIDI file into -o goes straight from the Play command to the output: no temporary file.
+  const std::string out = dir.Path() + "/out.mid", elsewhere = dir.Path() + "/elsewhere.mid";
+  const CliResult render = RunCli({"render", note, "-o", out}, TmpDir(disk.Path()));
+  const CliResult ordinary = RunCli({"render", note, "-o", elsewhere});
+  EXPECT_EQ(render.status, ordinary.status);
+  EXPECT_EQ(render.err, ordinary.err);
+  EXPECT_EQ(ReadFileBytes(out).substr(0, 4), "MThd");
+  EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(elsewhere));
   EXPECT_EQ(std::system(("test $(ls -A '" + disk.Path() + "' | wc -l) -eq 2").c_str()), 0)
       << "a temporary file was left";
 }

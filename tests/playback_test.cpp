@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -493,6 +494,41 @@ TEST(Sequencer, RequestsAreCheckedAndAnsweredWithErrorCodes) {
   EXPECT_EQ(open("sequencer", midi, kOpenFlags, nullptr), MCIERR_FILE_NOT_SAVED);
   SetSequencerCapture(nullptr);
   std::remove(capture.c_str());
+}
+
+// The file in memory: only a capture takes it, writes exactly its bytes, and reads no file; bytes
+// that are no MIDI file, or a capture that can't be written, fail the open as a file would.
+TEST(Sequencer, CaptureTakesTheFileInMemory) {
+  TempDir dir;
+  const std::string capture = dir.Path() + "/captured.mid", midi = SmallMidiFile();
+  const auto open = [](const std::string& bytes, MCIDEVICEID* id) {
+    MCI_OPEN_PARMS block = {};
+    block.lpstrDeviceType = "sequencer";
+    block.lpElementData = bytes.data();
+    block.dwElementSize = bytes.size();
+    const MCIERROR error =
+        mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&block));
+    if (id) *id = block.wDeviceID;
+    return error;
+  };
+  EXPECT_FALSE(SequencerTakesMemory());
+  EXPECT_EQ(open(midi, nullptr), MCIERR_MISSING_PARAMETER) << "no capture: the synthesizer needs a file";
+
+  SetSequencerCapture(capture.c_str(), true);
+  EXPECT_TRUE(SequencerTakesMemory());
+  EXPECT_EQ(open("not a MIDI file", nullptr), MCIERR_INVALID_FILE);
+  EXPECT_EQ(open(midi.substr(0, 13), nullptr), MCIERR_INVALID_FILE);
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{}) << "a failed open captured a file";
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open(midi, &id), 0u);
+  EXPECT_EQ(ReadFileBytes(capture), midi);
+  EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, 0, 0), 0u);
+
+  SetSequencerCapture((dir.Path() + "/missing/captured.mid").c_str(), true);
+  EXPECT_EQ(open(midi, nullptr), MCIERR_FILE_NOT_SAVED);
+  EXPECT_EQ(SequencerFileError(), ENOENT);
+  SetSequencerCapture(nullptr);
+  EXPECT_FALSE(SequencerTakesMemory());
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ struct MCI_OPEN_PARMS {
   MCIDEVICEID wDeviceID;     // returned by the open request
   LPCTSTR lpstrDeviceType;   // "sequencer"
   LPCTSTR lpstrElementName;  // the MIDI file
+  // While a capture is set, the MIDI file may be given in memory instead, with a null element
+  // name: the capture writes these bytes, and no file is read.
+  const void* lpElementData;
+  DWORD_PTR dwElementSize;
 };
 
 struct MCI_STATUS_PARMS {
@@ -106,8 +110,11 @@ int SequencerFileError();
 
 // Capture: while a path is set, the sequencer's open copies the element file to it and opens no
 // synthesizer; play returns at once and close releases nothing more. Writes exactly the file that
-// would have been played, without playing it. nullptr or "" ends the capture.
-void SetSequencerCapture(const char* path);
+// would have been played, without playing it. nullptr or "" ends the capture. With `inMemory` the
+// capture asks the Play command for the file's bytes in memory (SequencerTakesMemory), which
+// spares it a temporary file of its own and the copy.
+void SetSequencerCapture(const char* path, bool inMemory = false);
+bool SequencerTakesMemory();
 
 // The synthesizer's gain, FluidSynth's synth.gain, for every open and WAV rendering: the one set here,
 // else NUV_GAIN, else kDefaultGain, at which the pieces of a General MIDI SoundFont peak a few dB below

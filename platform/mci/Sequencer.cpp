@@ -75,7 +75,8 @@ class Sequencer {
  public:
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
-  void SetCapture(const char* path);
+  void SetCapture(const char* path, bool inMemory);
+  bool TakesMemory() const { return m_captureInMemory; }
   int FileError();
   std::vector<std::string> AudioDrivers();
   BOOL ErrorString(MCIERROR error, char* text, UINT size);
@@ -102,6 +103,7 @@ class Sequencer {
   MCIERROR StartSynthesizer();
   MCIERROR StartAudioDriver();
   MCIERROR CopyFile(const char* from, const char* to);
+  MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
   void StopDevice();
   MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open);
   MCIERROR Play(DWORD_PTR flags, MCI_PLAY_PARMS* play);
@@ -118,7 +120,8 @@ class Sequencer {
   int m_soundFontId = -1;
 
   std::string m_capturePath;
-  int m_fileError = 0;  // errno of the last file that could not be written
+  bool m_captureInMemory = false;  // the Play command hands the file over in memory
+  int m_fileError = 0;             // errno of the last file that could not be written
 
   // Set by FluidSynth's error log while a device plays: its audio driver stopped writing (a device
   // gone, a file driver's full disk). The driver's thread sets it; the stop dialog's timer reads it.
@@ -293,17 +296,22 @@ void AddDriver(void* data, const char*, const char* option) {
     drivers->push_back(option);
 }
 
-// Reads the header chunk of a Standard MIDI File: "MThd", length 6, format, tracks, division.
+// The header chunk of a Standard MIDI File, `size` bytes of its start: "MThd", length 6, format,
+// tracks, division.
+MCIERROR HeaderDivision(const unsigned char* header, size_t size, int* division) {
+  if (size < 14 || std::memcmp(header, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
+  const int value = header[12] << 8 | header[13];
+  *division = value & 0x8000 ? 0 : value;
+  return 0;
+}
+
 MCIERROR ReadDivision(const char* path, int* division) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return MCIERR_FILE_NOT_FOUND;
   unsigned char header[14];
   const size_t got = std::fread(header, 1, sizeof header, file);
   std::fclose(file);
-  if (got != sizeof header || std::memcmp(header, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
-  const int value = header[12] << 8 | header[13];
-  *division = value & 0x8000 ? 0 : value;
-  return 0;
+  return HeaderDivision(header, got, division);
 }
 
 // Reads a variable-length quantity at data[*pos]; false when the data ends inside it.
@@ -385,6 +393,24 @@ long long LastSoundTick(const char* path) {
   return last;
 }
 
+MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
+  FILE* out = std::fopen(m_capturePath.c_str(), "wb");
+  if (!out) {
+    m_fileError = errno;
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  // The first error is the one that says why, as in CopyFile.
+  bool ok = true;
+  const auto failed = [this, &ok] {
+    if (ok) m_fileError = errno ? errno : EIO;
+    ok = false;
+  };
+  if (std::fwrite(data, 1, size, out) != size) failed();
+  if (std::fflush(out) != 0) failed();
+  if (std::fclose(out) != 0) failed();
+  return ok ? 0 : MCIERR_FILE_NOT_SAVED;
+}
+
 MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
   FILE* in = std::fopen(from, "rb");
   if (!in) return MCIERR_FILE_NOT_FOUND;
@@ -422,19 +448,25 @@ void Sequencer::StopDevice() {
 
 MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
   constexpr DWORD_PTR kNeeded = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
-  if (!open || (flags & kNeeded) != kNeeded || !open->lpstrDeviceType || !open->lpstrElementName)
+  // The bytes in memory stand for the file only where nothing needs a file to read: in a capture.
+  const bool inMemory = open && !open->lpstrElementName && open->lpElementData && !m_capturePath.empty();
+  if (!open || (flags & kNeeded) != kNeeded || !open->lpstrDeviceType || (!open->lpstrElementName && !inMemory))
     return MCIERR_MISSING_PARAMETER;
   if (flags & ~kNeeded) return MCIERR_UNSUPPORTED_FUNCTION;
   if (strcasecmp(open->lpstrDeviceType, "sequencer") != 0) return MCIERR_INVALID_DEVICE_NAME;
   if (m_device.id) return MCIERR_DEVICE_OPEN;
 
   int division = 0;
-  if (MCIERROR error = ReadDivision(open->lpstrElementName, &division)) return error;
-  m_device.element = open->lpstrElementName;
+  if (MCIERROR error = inMemory ? HeaderDivision(static_cast<const unsigned char*>(open->lpElementData),
+                                                 open->dwElementSize, &division)
+                                : ReadDivision(open->lpstrElementName, &division))
+    return error;
+  m_device.element = inMemory ? m_capturePath : open->lpstrElementName;
   m_device.division = division;
   if (!m_capturePath.empty()) {
     m_device.capture = true;
-    if (MCIERROR error = CopyFile(open->lpstrElementName, m_capturePath.c_str())) {
+    if (MCIERROR error = inMemory ? WriteCapture(open->lpElementData, open->dwElementSize)
+                                  : CopyFile(open->lpstrElementName, m_capturePath.c_str())) {
       m_device = Device();
       return error;
     }
@@ -516,8 +548,9 @@ SequencerProgress Sequencer::Progress() {
   return progress;
 }
 
-void Sequencer::SetCapture(const char* path) {
+void Sequencer::SetCapture(const char* path, bool inMemory) {
   m_capturePath = path ? path : "";
+  m_captureInMemory = inMemory && !m_capturePath.empty();
   if (!m_capturePath.empty()) m_fileError = 0;
 }
 
@@ -702,7 +735,9 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
 
-void SetSequencerCapture(const char* path) { TheSequencer().SetCapture(path); }
+void SetSequencerCapture(const char* path, bool inMemory) { TheSequencer().SetCapture(path, inMemory); }
+
+bool SequencerTakesMemory() { return TheSequencer().TakesMemory(); }
 
 int SequencerFileError() { return TheSequencer().FileError(); }
 
