@@ -39,6 +39,32 @@ bool OpensTriplet(const NoteFile& note, const BarTable& bars, int pos) {
   return end < note.length && note.text[end] == '3';
 }
 
+// Whether a note starts at pos: a duration digit, then a note letter or "?".
+bool NoteStartsAt(const NoteFile& note, int pos) {
+  const char next = note.text[pos + 1];
+  return SymbolIndex(note.text[pos], kDurationSet) != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?');
+}
+
+// The length of the note that starts at pos, in thirds of a 128th so that triplet notes stay whole.
+int NoteLength(const NoteFile& note, int pos, bool triplet) {
+  const int length = kDurationLengths[SymbolIndex(note.text[pos], kDurationSet)] * (triplet ? 2 : 3);
+  return note.text[pos + 2] == '.' ? length * 3 / 2 : length;
+}
+
+// Takes a closed measure's value as the first or the second usul of the piece. False for a third
+// distinct value: the piece changes its usul more than once.
+bool TakeMeasureValue(BarTable& bars, int value) {
+  if (bars.usul1 < 0) {
+    bars.usul1 = value;
+  } else if (value != bars.usul1) {
+    if (bars.usul2 < 0)
+      bars.usul2 = value;
+    else if (value != bars.usul2)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MarkCloses(const NoteFile& note, int pos) {
@@ -74,18 +100,14 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
   bars.usul1 = -1;
   bars.usul2 = -1;
   bool triplet = false;
-  int sum = 0;     // thirds of a 128th, so that triplet notes stay whole
+  int sum = 0;     // thirds of a 128th
   int value = -1;  // the measure value in force; -1 until a measure with notes has been closed
   int entry = 0;
 
   for (int pos = 0; pos < note.length; ++pos) {
     const char c = note.text[pos];
-    const int digit = SymbolIndex(c, kDurationSet);
-    const char next = note.text[pos + 1];
-    if (digit != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?')) {
-      int length = kDurationLengths[digit] * (triplet ? 2 : 3);
-      if (note.text[pos + 2] == '.') length = length * 3 / 2;
-      sum += length;
+    if (NoteStartsAt(note, pos)) {
+      sum += NoteLength(note, pos, triplet);
     } else if (c == '(') {
       if (OpensTriplet(note, bars, pos)) triplet = true;
     } else if (c == '3') {
@@ -96,18 +118,11 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
 
       if (!IsMark(c) || MarkCloses(note, pos)) {
         if (sum > 0) value = sum / 3;
-        if (bars.usul1 < 0) {
-          bars.usul1 = value;
-        } else if (value != bars.usul1) {
-          if (bars.usul2 < 0) {
-            bars.usul2 = value;
-          } else if (value != bars.usul2) {
-            // A third distinct value: the piece changes its usul more than once.
-            bars.usul1 = -1;
-            bars.count = entry;
-            IndexBars(bars);
-            return;
-          }
+        if (!TakeMeasureValue(bars, value)) {
+          bars.usul1 = -1;
+          bars.count = entry;
+          IndexBars(bars);
+          return;
         }
       }
       // Symbols past the table's end still measure, but get no entry.

@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include "QtSettings.h"
+#include "QtStartup.h"
 #include "QtWindowSystem.h"
 #include "app/Nuv.h"
 #include "platform/ExitSignals.h"
@@ -81,8 +82,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
   // As if the user pressed "&Oku" and chose the file, then the usuls: the read command stays the one
   // way in.
-  if (file) windowSystem.PressAtStart(IDC_READ, file);
-  for (auto& [list, entry] : choices) windowSystem.ChooseAtStart(list, std::move(entry));
+  QtStartup startup(windowSystem);
+  if (file) startup.PressAtStart(IDC_READ, file);
+  for (auto& [list, entry] : choices) startup.ChooseAtStart(list, std::move(entry));
 
   app.InitInstance();
   return 0;

@@ -62,17 +62,6 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-// A name typed without an extension gets the default one, but only when no file has the name as
-// typed: the file named is the file read.
-std::string WithDefaultExtension(std::string path, const std::string& extension) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  if (!extension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)) &&
-      !QFileInfo::exists(QFile::decodeName(path.c_str())))
-    path += "." + extension;
-  return path;
-}
-
 // The open dialog, with the default extension added as WithDefaultExtension adds it. Qt's own
 // default suffix goes on every name without one, also on a file that exists as typed.
 class OpenFileDialog : public QFileDialog {
@@ -182,6 +171,15 @@ class MarkStripWidget : public QWidget {
 };
 
 }  // namespace
+
+std::string WithDefaultExtension(std::string path, const std::string& extension) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (!extension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)) &&
+      !QFileInfo::exists(QFile::decodeName(path.c_str())))
+    path += "." + extension;
+  return path;
+}
 
 // The window of one dialog: it turns the keys, the close box, the context menu and painting into
 // the messages the dialog's CWnd expects, and never closes itself.
@@ -294,22 +292,7 @@ bool QtWindowSystem::UseQtTranslation(const QLocale& locale) {
   return true;
 }
 
-void QtWindowSystem::PressAtStart(int controlId, std::string path) {
-  m_startControl = controlId;
-  m_startPath = std::move(path);
-}
-
-// Said at once, while the window is there to choose in by hand.
-void QtWindowSystem::NotFoundAtStart(const std::string& entry) {
-  std::fprintf(stderr, "nuv: no entry \"%s\" in the list to choose\n", entry.c_str());
-  m_startChoicesNotFound.push_back(entry);
-}
-
-void QtWindowSystem::ChooseAtStart(int controlId, std::string entry) {
-  m_startChoices.emplace_back(controlId, std::move(entry));
-}
-
-void QtWindowSystem::AnswerNextFileDialog(std::string path) { m_fileAnswers.push_back(std::move(path)); }
+void QtWindowSystem::SetStandIn(QtStandIn* standIn) { m_standIn = standIn; }
 
 QWidget* QtWindowSystem::Widget(HWND window) { return window ? static_cast<QWidget*>(window->view) : nullptr; }
 
@@ -646,24 +629,7 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
   if (Widget(window->focus)) Widget(window->focus)->setFocus(Qt::OtherFocusReason);
   if (!m_started) {
     m_started = true;
-    if (m_startControl)
-      QTimer::singleShot(0, widget, [this, window] {
-        HWND button = window->Child(m_startControl);
-        auto* pushButton = qobject_cast<QPushButton*>(Widget(button));
-        if (!pushButton) return;
-        m_startAnswerPending = true;
-        pushButton->click();
-        m_startAnswerPending = false;  // withdrawn if the button opened no file dialog
-        for (const auto& [listId, entry] : m_startChoices) {
-          bool picked = false;
-          if (HWND list = window->Child(listId)) {
-            const auto found = std::find(list->entries.begin(), list->entries.end(), entry);
-            picked = found != list->entries.end();
-            if (picked) UserPicks(list, static_cast<int>(found - list->entries.begin()));
-          }
-          if (!picked) NotFoundAtStart(entry);
-        }
-      });
+    if (m_standIn) m_standIn->FirstDialogShown(window);
   }
   if (!loop.ended) {
     QEventLoop events;
@@ -711,17 +677,7 @@ int QtWindowSystem::ShowMessageBox(HWND owner, std::string_view text, std::strin
 }
 
 bool QtWindowSystem::RunFileDialog(FileDialogRequest& request) {
-  if (m_startAnswerPending || !m_fileAnswers.empty()) {
-    std::string path = m_startAnswerPending ? m_startPath : m_fileAnswers.front();
-    // The file named on the command line is read as named; an answer stands for a name typed.
-    const bool typed = !m_startAnswerPending;
-    if (m_startAnswerPending)
-      m_startAnswerPending = false;
-    else
-      m_fileAnswers.pop_front();
-    request.chosenPath = typed ? WithDefaultExtension(std::move(path), request.defaultExtension) : std::move(path);
-    return true;
-  }
+  if (m_standIn && m_standIn->AnswerFileDialog(request)) return true;
   HWND owner = request.owner && request.owner->parent ? request.owner->parent : request.owner;
   OpenFileDialog dialog(Widget(owner), request.defaultExtension);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

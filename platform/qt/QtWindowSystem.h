@@ -4,7 +4,6 @@
 // the model (UserTypes, UserPicks, the focus) before the program hears of it.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +26,21 @@ class QTranslator;
 class QWidget;
 struct DialogTemplate;
 
+// Acts for the user where the program is started with a file or a test drives the dialogs: hears when
+// the first dialog is shown, and may answer a file dialog in place of the user.
+class QtStandIn {
+ public:
+  virtual ~QtStandIn() = default;
+  // Once, when the first dialog is up; `window` is its window.
+  virtual void FirstDialogShown(HWND window) = 0;
+  // True when it answered `request` (its chosenPath set); the dialog is not shown then.
+  virtual bool AnswerFileDialog(FileDialogRequest& request) = 0;
+};
+
+// A name typed without an extension gets the default one, but only when no file has the name as
+// typed: the file named is the file read.
+std::string WithDefaultExtension(std::string path, const std::string& extension);
+
 class QtWindowSystem : public WindowSystem {
  public:
   // Needs a QApplication. The current window system for as long as it lives.
@@ -38,18 +52,8 @@ class QtWindowSystem : public WindowSystem {
   // Qt's own texts (the file dialog, the standard buttons) in Turkish from Debian's Qt translations
   // when `locale` is Turkish, and in English, Qt's own, otherwise. True when a translation is in use.
   bool UseQtTranslation(const QLocale& locale);
-  // Once the first dialog is shown, presses its button `controlId` and answers the file dialog that
-  // opens then with `path`: how the program opens with a file already read.
-  void PressAtStart(int controlId, std::string path);
-  // Right after that press, picks the entry `entry` (its exact text) in the list `controlId`, as the
-  // user would: how the program opens with an usul already chosen. A list that holds no such entry
-  // then is left as it is.
-  void ChooseAtStart(int controlId, std::string entry);
-  // The choices of ChooseAtStart that found no entry, by their texts, once the start is over.
-  const std::vector<std::string>& ChoicesNotFound() const { return m_startChoicesNotFound; }
-  // The next file dialog is answered with `path` instead of being shown. As in the file dialog, a name
-  // without an extension gets the default one.
-  void AnswerNextFileDialog(std::string path);
+  // `standIn`, or nobody when nullptr, acts for the user from now on (it outlives its part).
+  void SetStandIn(QtStandIn* standIn);
 
   // The widget that shows a window of the model while its dialog runs, or nullptr.
   static QWidget* Widget(HWND window);
@@ -105,16 +109,10 @@ class QtWindowSystem : public WindowSystem {
   void Command(HWND dialog, int id);
   void SysCommand(HWND dialog, UINT command);
   void Paint(HWND dialog, QPainter& painter);
-  void NotFoundAtStart(const std::string& entry);
 
   std::vector<Loop*> m_loops;  // innermost last
-  std::deque<std::string> m_fileAnswers;
-  int m_startControl = 0;
-  std::string m_startPath;
-  std::vector<std::pair<int, std::string>> m_startChoices;  // list, entry text
-  std::vector<std::string> m_startChoicesNotFound;
-  bool m_started = false;
-  bool m_startAnswerPending = false;  // while the start button is pressed
+  QtStandIn* m_standIn = nullptr;
+  bool m_started = false;  // the first dialog has been shown
   std::map<HICON, IconImages> m_icons;
   std::unique_ptr<QTranslator> m_translator;
   std::map<std::pair<HWND, UINT_PTR>, QTimer*> m_timers;

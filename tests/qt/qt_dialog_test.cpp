@@ -31,6 +31,7 @@
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
 #include "platform/qt/QtSettings.h"
+#include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -114,6 +115,7 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), stat
 // The main dialog on the Qt window system, driven by a script.
 struct QtSession {
   QtWindowSystem windows;
+  QtStartup startup{windows};
   CNuvDlg dlg;
   TempDir dir;
   Script script;
@@ -396,7 +398,7 @@ TEST(QtMainDialog, TheProgramsChangesReachTheWidgets) {
 TEST(QtRead, OkuWithAScriptedAnswerReadsTheFile) {
   QtSession s;
   const std::string path = s.dir.Write("pesrev.nta", kPiece);
-  s.windows.AnswerNextFileDialog(path.substr(0, path.size() - 4));  // typed without its extension
+  s.startup.AnswerNextFileDialog(path.substr(0, path.size() - 4));  // typed without its extension
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] {
     EXPECT_EQ(s.Window()->windowTitle(), "Nuv - pesrev.nta");
@@ -464,7 +466,7 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
 
 TEST(QtRead, AFileThatCannotBeOpenedShowsACriticalMessage) {
   QtSession s;
-  s.windows.AnswerNextFileDialog(s.dir.Path() + "/yok.nta");
+  s.startup.AnswerNextFileDialog(s.dir.Path() + "/yok.nta");
   s.script.Then([&] { s.Button(IDC_READ)->click(); });
   s.script.Then([&] {
     QMessageBox* box = ShownMessageBox();
@@ -669,7 +671,7 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
   {
     QtSettings settings(path);
     QtSession s;
-    s.windows.AnswerNextFileDialog(dir.Path() + "/chosen");  // the default extension comes on
+    s.startup.AnswerNextFileDialog(dir.Path() + "/chosen");  // the default extension comes on
     const auto openMenu = [&s] {
       QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), s.Window()->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(s.Window(), &event);
@@ -804,7 +806,7 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
   ScopedEnv soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
   // Three quarter notes at 240 to the quarter and the closing whole-note rest: 1.75 seconds.
   constexpr int kPieceMs = 1750;
-  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 3, 4, "4d4r4m|")));
+  s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 3, 4, "4d4r4m|")));
   QWidget* stop = nullptr;
   QLabel* time = nullptr;
   QProgressBar* bar = nullptr;
@@ -877,7 +879,7 @@ TEST(QtStopDialog, ShowsTheUsulsCycleAndTheBarWhileItPlays) {
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
   ScopedEnv soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
-  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });  // until the stop dialog closes
   s.script.Then([&] {
@@ -911,7 +913,7 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
   const std::string captured = s.dir.Path() + "/played.mid";
   SequencerProgress position{true, 0, 4000, 0, 1 << 20};
   s.dlg.m_playPosition = [&position] { return position; };
-  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
   SetSequencerCapture(captured.c_str());
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });
@@ -966,7 +968,7 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
 TEST(QtStopDialog, WithoutAKudumSaysSo) {
   QtSession s;
   SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
-  s.windows.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] {
     UserPicks(s.dlg.GetDlgItem(IDC_USUL1), 1);  // "Kudüm yok"
@@ -990,9 +992,10 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
   for (const char* name : {"semai.nta", "semai"}) {
     SCOPED_TRACE(name);
     QtWindowSystem windows;
+    QtStartup startup(windows);
     TempDir dir;
     dir.Write("semai.nta", kPiece);
-    windows.PressAtStart(IDC_READ, dir.Path() + "/" + name);
+    startup.PressAtStart(IDC_READ, dir.Path() + "/" + name);
     Script script;
     script.Then([&] {
       ASSERT_NE(AfxGetApp()->m_pMainWnd, nullptr);
@@ -1026,9 +1029,10 @@ TEST(QtProgram, StartsWithTheGivenUsulChosen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     QtWindowSystem windows;
+    QtStartup startup(windows);
     TempDir dir;
-    windows.PressAtStart(IDC_READ, dir.Write("aksak.nta", NoteFileBytes({{0, 0}}, 9, 8, "4d4r4m8f8s8l|4d4r4m8f8s8l|")));
-    windows.ChooseAtStart(IDC_USUL1, c.entry);
+    startup.PressAtStart(IDC_READ, dir.Write("aksak.nta", NoteFileBytes({{0, 0}}, 9, 8, "4d4r4m8f8s8l|4d4r4m8f8s8l|")));
+    startup.ChooseAtStart(IDC_USUL1, c.entry);
     Script script;
     script.Then([&] {
       ASSERT_NE(AfxGetApp()->m_pMainWnd, nullptr);
@@ -1042,7 +1046,7 @@ TEST(QtProgram, StartsWithTheGivenUsulChosen) {
     script.Start();
     EXPECT_EQ(AfxGetApp()->InitInstance(), FALSE);
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(windows.ChoicesNotFound().empty(), c.selection != 5);
+    EXPECT_EQ(startup.ChoicesNotFound().empty(), c.selection != 5);
   }
 }
 
