@@ -98,9 +98,10 @@ class StrokeTimer {
     return true;
   }
 
-  // The strokes of `pattern` as they sound, onto the bar opened last in `timeline`: each with its
-  // length, its drum or drums and its force.
-  void Record(const char* pattern, int length, PlayTimeline& timeline) const {
+  // The strokes of `pattern` as they sound, for the timeline: each with its length, its drum or drums
+  // and its force. Returns how many went into `out`, which has room for half of `length`.
+  int Record(const char* pattern, int length, PlayTimeline::CycleStroke* out) const {
+    int count = 0;
     for (int i = 0; i + 1 < length; i += 2) {
       const int letterIndex = kStrokeTables.letter[static_cast<unsigned char>(pattern[i])];
       Stroke stroke;
@@ -109,8 +110,9 @@ class StrokeTimer {
       const StrokeKind kind = found.key2 != found.key3 ? StrokeKind::Both
                               : found.key3 == kLowTom  ? StrokeKind::Dum
                                                        : StrokeKind::Tek;
-      timeline.AddStroke(stroke.gap + stroke.sounding, kind, found.velocity);
+      out[count++] = {stroke.gap + stroke.sounding, kind, found.velocity};
     }
+    return count;
   }
 
   // Bytes the strokes of `pattern` take in `buffer`.
@@ -159,32 +161,6 @@ bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - siz
 
 }  // namespace
 
-bool KudumCycle::Holds(std::string_view strokes, int unit, int den) const {
-  return length == static_cast<int>(strokes.size()) && unitTicks == unit && meterDen == den &&
-         strokes == std::string_view(pattern, static_cast<size_t>(length));
-}
-
-namespace {
-
-// Keeps the bar just rendered for the next bars; a pattern or bar too long for the cache is not kept.
-void KeepCycle(KudumCycle& cycle, std::string_view strokes, int unitTicks, int meterDen, const unsigned char* bytes2,
-               int size2, const unsigned char* bytes3, int size3) {
-  cycle.length = -1;
-  if (strokes.size() > sizeof cycle.pattern || size2 > static_cast<int>(sizeof cycle.bytes[0]) ||
-      size3 > static_cast<int>(sizeof cycle.bytes[1]))
-    return;
-  std::memcpy(cycle.pattern, strokes.data(), strokes.size());
-  std::memcpy(cycle.bytes[0], bytes2, static_cast<size_t>(size2));
-  std::memcpy(cycle.bytes[1], bytes3, static_cast<size_t>(size3));
-  cycle.size[0] = size2;
-  cycle.size[1] = size3;
-  cycle.length = static_cast<int>(strokes.size());
-  cycle.unitTicks = unitTicks;
-  cycle.meterDen = meterDen;
-}
-
-}  // namespace
-
 // -1, and nothing written, when the bar does not fit whole in either buffer.
 int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos) {
   const int bar = BarAt(score.bars, textPos);
@@ -201,31 +177,49 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int meterDen = score.note.meterDen;
   if (meterDen <= 0) return kudumPos;
 
-  const std::string_view strokes = UsulCatalogue[index].pattern;
-  const char* pattern = strokes.data();
-  const int length = static_cast<int>(strokes.size());
+  const int usul = static_cast<int>(index);
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
-  const StrokeTimer timer(unitTicks, meterDen);
   KudumCycle& cycle = cycles[firstUsul ? 0 : 1];
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
-  if (cycle.Holds(strokes, unitTicks, meterDen)) {
+  if (cycle.Holds(usul, unitTicks, meterDen)) {
     if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
     std::memcpy(tracks.bytes[2] + kudumPos2, cycle.bytes[0], static_cast<size_t>(cycle.size[0]));
     std::memcpy(tracks.bytes[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
     kudumPos2 += cycle.size[0];
-    timeline.SetBarUsul(static_cast<int>(index));
-    timer.Record(pattern, length, timeline);
+    timeline.SetBarUsul(usul);
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount);
     return kudumPos + cycle.size[1];
   }
+
+  const std::string_view strokes = UsulCatalogue[usul].pattern;
+  const char* pattern = strokes.data();
+  const int length = static_cast<int>(strokes.size());
+  const StrokeTimer timer(unitTicks, meterDen);
   if (!timer.FitFrom(kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
-  timeline.SetBarUsul(static_cast<int>(index));
-  timer.Record(pattern, length, timeline);
+  timeline.SetBarUsul(usul);
+  // The strokes go into the cycle kept, part by part for a pattern longer than it holds.
+  cycle.usul = -1;
+  constexpr int kPart = 2 * KudumCycle::kMaxStrokes;
+  for (int from = 0; from < length; from += kPart) {
+    cycle.strokeCount = timer.Record(pattern + from, length - from < kPart ? length - from : kPart, cycle.strokes);
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount);
+  }
   const int start2 = kudumPos2;
   kudumPos2 = timer.Put(tracks.bytes[2], kudumPos2, pattern, length, 2);
   const int end = timer.Put(tracks.bytes[3], kudumPos, pattern, length, 3);
-  KeepCycle(cycle, strokes, unitTicks, meterDen, tracks.bytes[2] + start2, kudumPos2 - start2,
-            tracks.bytes[3] + kudumPos, end - kudumPos);
+  // Kept for the next bars unless the pattern or its bytes are too long for it.
+  const int size2 = kudumPos2 - start2, size3 = end - kudumPos;
+  if (length <= kPart && size2 <= static_cast<int>(sizeof cycle.bytes[0]) &&
+      size3 <= static_cast<int>(sizeof cycle.bytes[1])) {
+    std::memcpy(cycle.bytes[0], tracks.bytes[2] + start2, static_cast<size_t>(size2));
+    std::memcpy(cycle.bytes[1], tracks.bytes[3] + kudumPos, static_cast<size_t>(size3));
+    cycle.size[0] = size2;
+    cycle.size[1] = size3;
+    cycle.usul = usul;
+    cycle.unitTicks = unitTicks;
+    cycle.meterDen = meterDen;
+  }
   return end;
 }
 

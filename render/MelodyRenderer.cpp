@@ -2,10 +2,13 @@
 // rest for both instruments and a kudüm cycle at every bar line, for the MIDI file writer.
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "Walk.h"
 #include "score/Pitch.h"
 #include "score/Symbols.h"
+
+static_assert(sizeof Articulation::curAlter == sizeof NoteFile::keySig);
 
 namespace {
 
@@ -284,7 +287,7 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
   const char symbol = m_note.text[barPos];
   m_pos = barPos + 1;
   m_newBar = true;
-  for (int step = 0; step < kNoteSteps; ++step) m_art.curAlter[step] = m_note.keySig[step];
+  std::memcpy(m_art.curAlter, m_note.keySig, sizeof m_art.curAlter);
 
   // In long cycles '/' only divides the cycle.
   if (!(m_note.meterNum >= 16 && symbol == '/')) {

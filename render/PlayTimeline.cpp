@@ -20,15 +20,19 @@ void PlayTimeline::OpenBar(int tick) {
   if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
 }
 
-void PlayTimeline::AddStroke(int ticks, StrokeKind kind, int velocity) {
-  // The kudüm keeps its own time whether or not a bar can take the stroke.
-  const int tick = m_kudumTick;
-  if (ticks > 0) m_kudumTick = ticks > INT_MAX - m_kudumTick ? INT_MAX : m_kudumTick + ticks;
-  if (m_bars.empty() || m_strokes.size() >= m_strokes.capacity()) return;
-  TimelineBar& bar = m_bars.back();
-  if (bar.strokeCount == 0) bar.firstStroke = static_cast<int>(m_strokes.size());
-  m_strokes.push_back({tick, ticks, kind, velocity});
-  ++bar.strokeCount;
+void PlayTimeline::AddCycle(const CycleStroke* strokes, int count) {
+  // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
+  // room are kept.
+  TimelineBar* bar = m_bars.empty() ? nullptr : &m_bars.back();
+  const size_t room = bar ? m_strokes.capacity() - m_strokes.size() : 0;
+  const int kept = count < 0 ? 0 : static_cast<size_t>(count) < room ? count : static_cast<int>(room);
+  if (kept > 0 && bar->strokeCount == 0) bar->firstStroke = static_cast<int>(m_strokes.size());
+  for (int i = 0; i < count; ++i) {
+    const int tick = m_kudumTick, ticks = strokes[i].ticks;
+    if (ticks > 0) m_kudumTick = ticks > INT_MAX - m_kudumTick ? INT_MAX : m_kudumTick + ticks;
+    if (i < kept) m_strokes.push_back({tick, ticks, strokes[i].kind, strokes[i].velocity});
+  }
+  if (bar) bar->strokeCount += kept;
 }
 
 void PlayTimeline::SetBarUsul(int usul) {

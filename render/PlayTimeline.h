@@ -36,8 +36,14 @@ class PlayTimeline {
 
   // The bar whose first note starts at `tick`; further bars beyond the room are not kept.
   void OpenBar(int tick);
-  // The cycle of the bar opened last: one stroke after another from where the previous cycle ended.
-  void AddStroke(int ticks, StrokeKind kind, int velocity);
+  // The cycle of the bar opened last: one stroke after another from where the previous cycle ended,
+  // each with its length, its drum or drums and its force.
+  struct CycleStroke {
+    int ticks;
+    StrokeKind kind;
+    int velocity;
+  };
+  void AddCycle(const CycleStroke* strokes, int count);
   void SetBarUsul(int usul);
 
   // Whether the kudüm is heard at all: the file writer leaves its tracks empty for "Kudüm yok".

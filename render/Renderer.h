@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 #include "PlayTimeline.h"
 #include "score/Score.h"
@@ -60,19 +59,20 @@ struct RepeatState {
   int segnoRepeatStart = -1;
 };
 
-// The bytes of the cycle rendered last for one of the piece's two usuls, in both kudüm buffers, with
-// what it was rendered from. Every bar of an usul at one duration unit has the same bytes, so the
-// bars after the first are copied from here, also where the bars change usul one after another; a
-// bar at another unit length is rendered anew and kept instead.
+// The cycle rendered last for one of the piece's two usuls: its bytes in both kudüm buffers and its
+// strokes as the timeline keeps them, with what it was rendered from. Every bar of an usul at one
+// duration unit has the same bytes, so the bars after the first are copied from here, also where the
+// bars change usul one after another; a bar at another unit length is rendered anew and kept instead.
 struct KudumCycle {
-  static constexpr int kMaxPattern = 256;
-  char pattern[kMaxPattern] = {};
-  int length = -1;  // -1: none kept
+  static constexpr int kMaxStrokes = 128;
+  int usul = -1;  // catalogue index of the usul; -1: none kept
   int unitTicks = 0, meterDen = 0;
-  int size[2] = {};                   // bytes in buffers 2 and 3
-  unsigned char bytes[2][2048] = {};  // 16 bytes at most for each of a pattern's strokes
+  int size[2] = {};                                 // bytes in buffers 2 and 3
+  unsigned char bytes[2][16 * kMaxStrokes] = {};    // 16 bytes at most for each stroke
+  int strokeCount = 0;                              // strokes in the timeline
+  PlayTimeline::CycleStroke strokes[kMaxStrokes] = {};
 
-  bool Holds(std::string_view strokes, int unit, int den) const;
+  bool Holds(int index, int unit, int den) const { return usul == index && unitTicks == unit && meterDen == den; }
 };
 
 // The current entries of the two usul selectors, -1 where none is current.

@@ -52,8 +52,13 @@ void ScanMeasures(const NoteFile& note, BarTable& bars);
 
 // The entry of the bar that holds text position pos: the first entry at or after it, bars.count
 // past the last one. From the index that ScanMeasures makes (IndexBars, for whoever sets the bar
-// table otherwise).
-int BarEntryAt(const BarTable& bars, int pos);
+// table otherwise). Here, since the walk asks at every bar.
+inline int BarEntryAt(const BarTable& bars, int pos) {
+  const int count = bars.count < kMaxBars ? bars.count : kMaxBars;
+  if (count <= 0 || pos > bars.pos[count - 1]) return count;
+  if (pos < 0) pos = 0;
+  return pos < kNoteTextSize ? bars.at[pos].barAt : count;
+}
 void IndexBars(BarTable& bars);
 
 // Whether the segno or to-coda mark at pos ends a measure: only where a bar line follows it, past
@@ -65,4 +70,7 @@ bool MarkCloses(const NoteFile& note, int pos);
 int ErrorLocation(const BarTable& bars, int which);
 
 // The bar entry of the bar symbol at textPos, or -1 when no entry is there.
-int BarAt(const BarTable& bars, int textPos);
+inline int BarAt(const BarTable& bars, int textPos) {
+  const int bar = BarEntryAt(bars, textPos);
+  return bar < bars.count && bars.pos[bar] == textPos ? bar : -1;
+}

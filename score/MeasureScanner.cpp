@@ -88,13 +88,6 @@ void IndexBars(BarTable& bars) {
     for (; pos <= bars.pos[bar] && pos < kNoteTextSize; ++pos) bars.at[pos].barAt = static_cast<std::uint16_t>(bar);
 }
 
-int BarEntryAt(const BarTable& bars, int pos) {
-  const int count = bars.count < kMaxBars ? bars.count : kMaxBars;
-  if (count <= 0 || pos > bars.pos[count - 1]) return count;
-  if (pos < 0) pos = 0;
-  return pos < kNoteTextSize ? bars.at[pos].barAt : count;
-}
-
 void ScanMeasures(const NoteFile& note, BarTable& bars) {
   IndexLookAheads(note, bars);
   bars.usul1 = -1;
@@ -144,9 +137,4 @@ int ErrorLocation(const BarTable& bars, int which) {
   for (int entry = 0; entry < bars.count; ++entry)
     if (bars.usul[entry] == which) return entry;
   return bars.count;
-}
-
-int BarAt(const BarTable& bars, int textPos) {
-  const int bar = BarEntryAt(bars, textPos);
-  return bar < bars.count && bars.pos[bar] == textPos ? bar : -1;
 }
