@@ -1,10 +1,17 @@
 // The window model: creating a dialog's windows from its template, and the user's changes to them.
 #include "Window.h"
 
+#include <algorithm>
+
 #include "Template.h"
 #include "WindowSystem.h"
 
 WindowState* WindowState::Child(int controlId) const {
+  if (!childrenById.empty()) {
+    const long long slot = static_cast<long long>(controlId) - firstChildId;
+    return slot >= 0 && slot < static_cast<long long>(childrenById.size()) ? childrenById[static_cast<size_t>(slot)]
+                                                                            : nullptr;
+  }
   for (const auto& child : children)
     if (child->id == controlId) return child.get();
   return nullptr;
@@ -28,6 +35,28 @@ WindowKind KindOf(ControlKind kind) {
 
 }  // namespace
 
+namespace {
+
+// A table of the controls by id, as long as it takes no more than a few pages.
+void IndexChildren(WindowState& dialog) {
+  constexpr long long kMaxSlots = 4096;
+  if (dialog.children.empty()) return;
+  long long low = dialog.children.front()->id, high = low;
+  for (const auto& child : dialog.children) {
+    low = std::min<long long>(low, child->id);
+    high = std::max<long long>(high, child->id);
+  }
+  if (high - low >= kMaxSlots) return;
+  dialog.firstChildId = static_cast<int>(low);
+  dialog.childrenById.assign(static_cast<size_t>(high - low + 1), nullptr);
+  for (const auto& child : dialog.children) {
+    WindowState*& slot = dialog.childrenById[static_cast<size_t>(child->id - low)];
+    if (!slot) slot = child.get();
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner) {
   auto dialog = std::make_unique<WindowState>();
   dialog->kind = WindowKind::Dialog;
@@ -45,6 +74,7 @@ std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemp
     child->parent = dialog.get();
     dialog->children.push_back(std::move(child));
   }
+  IndexChildren(*dialog);
   return dialog;
 }
 
