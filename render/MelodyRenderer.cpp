@@ -8,6 +8,7 @@
 #include "score/Pitch.h"
 #include "score/Symbols.h"
 
+// A bar symbol brings back the key signature's accidentals in one copy.
 static_assert(sizeof Articulation::curAlter == sizeof NoteFile::keySig);
 
 namespace {
@@ -239,7 +240,7 @@ void PlayWalk::NotePlayed(int ticks) {
 // The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
 bool PlayWalk::OpenBar() {
   if (!m_newBar) return true;
-  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port)) return false;
+  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_exchanged)) return false;
   m_newBar = false;
   return true;
 }
@@ -322,13 +323,14 @@ PlayWalk::Step PlayWalk::FinishRendering() {
 
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
-bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port) {
+bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port, bool& exchanged) {
   const BarTable& bars = score.bars;
   const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
   const int usul = bar < bars.count ? bars.usul[bar] : 0;
   if (usul == 1 && usulSection != 1) articulation.unitTicks = kFirstUsulUnitTicks;
   if (usul == 2 && usulSection != 2) {
-    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
+    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes(!exchanged);
+    exchanged = true;
     if (metronomes.tempo2 == 0) {
       port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
       return false;

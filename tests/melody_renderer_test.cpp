@@ -237,6 +237,41 @@ TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
   EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
 }
 
+// A field that fails its validation is told at the press, at the walk's first change into the second
+// usul and at the file writer's exchange, and not again at every later change: a long piece would ask
+// for a click per change. The walk goes on with what each exchange read before the fault.
+TEST(UsulSections, AFieldsFaultIsToldOnceAtTheChangesOfUsul) {
+  const std::string bars = "4d4d4d4d|4r4r4r|";
+  struct Fault {
+    int field;
+    const char* typed;
+    const char* message;
+  };
+  for (const Fault& fault : {Fault{IDC_KUDUM_VOLUME, "250", "Please enter an integer between 0 and 100."},
+                             Fault{IDC_TEMPO2, "x", "Please enter a positive integer."}}) {
+    SCOPED_TRACE(fault.typed);
+    for (const int changes : {1, 4}) {
+      SCOPED_TRACE(changes);
+      std::string text;
+      for (int i = 0; i < changes; ++i) text += bars;
+      DialogSession session;
+      const PlayedPiece piece = PlayNoteFile(session, FourFour(text), [&](HeadlessWindowSystem& u) {
+        u.Type(IDC_TEMPO1, "60");  // read before the fault: 60 × 15 / 90 gives 10 ticks a unit
+        u.Type(fault.field, fault.typed);
+      });
+      ASSERT_TRUE(piece.written);
+      std::vector<std::string> texts;
+      for (const ShownMessage& m : piece.messages) texts.push_back(m.text);
+      EXPECT_EQ(texts, std::vector<std::string>(3, fault.message));
+      ASSERT_EQ(piece.melody[0].size(), 7u * changes + 1);
+      for (int i = 0; i < changes; ++i) {
+        EXPECT_EQ(piece.melody[0][7 * i].ticks, 240);
+        EXPECT_EQ(piece.melody[0][7 * i + 4].ticks, 160);  // the second metronome left at 90
+      }
+    }
+  }
+}
+
 TEST(UsulSections, UnitNeverFallsBelowOneTick) {
   DialogSession session;
   const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"), [](HeadlessWindowSystem& u) {
