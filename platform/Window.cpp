@@ -10,7 +10,7 @@ WindowState* WindowState::Child(int controlId) const {
   if (!childrenById.empty()) {
     const long long slot = static_cast<long long>(controlId) - firstChildId;
     return slot >= 0 && slot < static_cast<long long>(childrenById.size()) ? childrenById[static_cast<size_t>(slot)]
-                                                                            : nullptr;
+                                                                           : nullptr;
   }
   for (const auto& child : children)
     if (child->id == controlId) return child.get();

@@ -60,8 +60,8 @@ struct WindowState {
   // data exchange asks for every field each time. Empty when the ids lie too far apart.
   std::vector<WindowState*> childrenById;
   int firstChildId = 0;
-  CWnd* wnd = nullptr;                                 // the C++ object bound to this window, if any
-  void* view = nullptr;                                // the window system's own object for it
+  CWnd* wnd = nullptr;   // the C++ object bound to this window, if any
+  void* view = nullptr;  // the window system's own object for it
 
   WindowState* Child(int controlId) const;
   bool IsEdit() const { return kind == WindowKind::Edit || kind == WindowKind::ComboBox; }

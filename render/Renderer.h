@@ -67,9 +67,9 @@ struct KudumCycle {
   static constexpr int kMaxStrokes = 128;
   int usul = -1;  // catalogue index of the usul; -1: none kept
   int unitTicks = 0, meterDen = 0;
-  int size[2] = {};                                 // bytes in buffers 2 and 3
-  unsigned char bytes[2][16 * kMaxStrokes] = {};    // 16 bytes at most for each stroke
-  int strokeCount = 0;                              // strokes in the timeline
+  int size[2] = {};                               // bytes in buffers 2 and 3
+  unsigned char bytes[2][16 * kMaxStrokes] = {};  // 16 bytes at most for each stroke
+  int strokeCount = 0;                            // strokes in the timeline
   PlayTimeline::CycleStroke strokes[kMaxStrokes] = {};
 
   bool Holds(int index, int unit, int den) const { return usul == index && unitTicks == unit && meterDen == den; }

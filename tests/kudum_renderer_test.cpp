@@ -209,8 +209,8 @@ TEST_F(KudumBarTest, BarsOfTheSecondUsulUseTheSecondSelector) {
   EXPECT_EQ(Bytes(3, 18, 45), bar);
 }
 
-// Bars of one usul at one unit length repeat the same bytes; a bar at another unit length, or of
-// another usul, has its own, and the bar after it is right again.
+// Bars of one usul at one unit length repeat the same bytes and timeline strokes; a bar at another
+// unit length, or of another usul, has its own, and the bar after it is right again.
 TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
   score.bars.usul1 = 0;
   Fill(choice.entry1, 0, 1, 0);  // "a1x1"
@@ -226,6 +226,7 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
     SCOPED_TRACE(std::string(bar.pattern) + " at " + std::to_string(bar.unitTicks));
     renderer.articulation.unitTicks = bar.unitTicks;
     renderer.tracks.kudumPos2 = pos;
+    renderer.timeline.OpenBar(pos);
     const int end = renderer.RenderKudumBar(score, choice, bar.textPos, pos);
     ASSERT_GT(end, pos);
     const std::string rendered2 = Bytes(2, pos, renderer.tracks.kudumPos2), rendered3 = Bytes(3, pos, end);
@@ -235,6 +236,23 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
     const int alone3 = renderer.RenderStrokes(5000, bar.pattern, length, 3, score.note.meterDen);
     EXPECT_EQ(rendered2, Bytes(2, 5000, alone2));
     EXPECT_EQ(rendered3, Bytes(3, 5000, alone3));
+    // The timeline's strokes of the bar, as a renderer that has kept no cycle records them.
+    Renderer fresh;
+    fresh.articulation.unitTicks = bar.unitTicks;
+    fresh.timeline.OpenBar(0);
+    ASSERT_GT(fresh.RenderKudumBar(score, choice, bar.textPos, 0), 0);
+    const TimelineBar& kept = renderer.timeline.Bars().back();
+    const TimelineBar& alone = fresh.timeline.Bars().back();
+    EXPECT_EQ(kept.usul, alone.usul);
+    ASSERT_EQ(kept.strokeCount, alone.strokeCount);
+    const TimelineStroke* strokes = renderer.timeline.Strokes().data() + kept.firstStroke;
+    for (int i = 0; i < kept.strokeCount; ++i) {
+      const TimelineStroke& expected = fresh.timeline.Strokes()[static_cast<size_t>(alone.firstStroke + i)];
+      EXPECT_EQ(strokes[i].tick - strokes[0].tick, expected.tick) << i;
+      EXPECT_EQ(strokes[i].ticks, expected.ticks) << i;
+      EXPECT_EQ(strokes[i].kind, expected.kind) << i;
+      EXPECT_EQ(strokes[i].velocity, expected.velocity) << i;
+    }
     pos = end > renderer.tracks.kudumPos2 ? end : renderer.tracks.kudumPos2;
   }
 }
