@@ -115,31 +115,36 @@ PlayWalk::Step PlayWalk::Run() {
   return step == Step::Stop ? step : FinishRendering();
 }
 
-// Where the walk goes depends on the text and on these values alone; the notes it writes change none
-// of them. So a walk that jumps back to where it was, with all of them as they were then, goes round
-// for ever. Each jump back is compared with one state kept, renewed after 1, 2, 4, ... jumps back
+// The values the walk's way depends on besides the text, the place first.
+PlayWalk::JumpState PlayWalk::CurrentJumpState() const {
+  const RepeatState& r = m_repeats;
+  return {m_pos,
+          r.repeatStart,
+          r.voltaLevel,
+          r.voltaStart[0],
+          r.voltaStart[1],
+          r.voltaResume[0],
+          r.voltaResume[1],
+          static_cast<int>(r.voltaKind[0]),
+          static_cast<int>(r.voltaKind[1]),
+          r.segnoPos,
+          r.segnoRepeatStart,
+          r.dsReturnPos,
+          r.toCodaPos,
+          r.codaPos,
+          m_savedRepeatStart,
+          m_renderer.usulSection};
+}
+
+// Where the walk goes depends on the text and on the values of CurrentJumpState alone; the notes it
+// writes change none of them. So a walk that jumps back to where it was, with all of them as they
+// were then, goes round for ever. Each jump back is compared with one state kept, renewed after 1, 2, 4, ... jumps back
 // (Brent's way), which finds such a round within a few turns of it.
 bool PlayWalk::GoesRoundForEver() {
-  const RepeatState& r = m_repeats;
-  const JumpState state = {m_pos,
-                           r.repeatStart,
-                           r.voltaLevel,
-                           r.voltaStart[0],
-                           r.voltaStart[1],
-                           r.voltaResume[0],
-                           r.voltaResume[1],
-                           static_cast<int>(r.voltaKind[0]),
-                           static_cast<int>(r.voltaKind[1]),
-                           r.segnoPos,
-                           r.segnoRepeatStart,
-                           r.dsReturnPos,
-                           r.toCodaPos,
-                           r.codaPos,
-                           m_savedRepeatStart,
-                           m_renderer.usulSection};
-  if (m_haveKept && state == m_kept) return true;
+  // The place first: most jumps back land elsewhere than the one kept.
+  if (m_haveKept && m_pos == m_kept[0] && CurrentJumpState() == m_kept) return true;
   if (!m_haveKept || m_keptFor == m_renewAfter) {
-    m_kept = state;
+    m_kept = CurrentJumpState();
     m_haveKept = true;
     m_keptFor = 0;
     m_renewAfter *= 2;

@@ -16,10 +16,6 @@ void PlayTimeline::Clear() {
   m_kudumHeard = false;
 }
 
-void PlayTimeline::OpenBar(int tick) {
-  if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
-}
-
 void PlayTimeline::AddCycle(const CycleStroke* strokes, int count) {
   // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
   // room are kept.
@@ -33,10 +29,6 @@ void PlayTimeline::AddCycle(const CycleStroke* strokes, int count) {
     if (i < kept) m_strokes.push_back({tick, ticks, strokes[i].kind, strokes[i].velocity});
   }
   if (bar) bar->strokeCount += kept;
-}
-
-void PlayTimeline::SetBarUsul(int usul) {
-  if (!m_bars.empty()) m_bars.back().usul = usul;
 }
 
 TimelinePlace PlayTimeline::PlaceAt(int tick) const {

@@ -34,8 +34,11 @@ class PlayTimeline {
   void Reserve(size_t bars, size_t strokes);
   void Clear();
 
-  // The bar whose first note starts at `tick`; further bars beyond the room are not kept.
-  void OpenBar(int tick);
+  // The bar whose first note starts at `tick`; further bars beyond the room are not kept. Here, as
+  // SetBarUsul, since the walk calls them at every bar.
+  void OpenBar(int tick) {
+    if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
+  }
   // The cycle of the bar opened last: one stroke after another from where the previous cycle ended,
   // each with its length, its drum or drums and its force.
   struct CycleStroke {
@@ -44,7 +47,9 @@ class PlayTimeline {
     int velocity;
   };
   void AddCycle(const CycleStroke* strokes, int count);
-  void SetBarUsul(int usul);
+  void SetBarUsul(int usul) {
+    if (!m_bars.empty()) m_bars.back().usul = usul;
+  }
 
   // Whether the kudüm is heard at all: the file writer leaves its tracks empty for "Kudüm yok".
   void SetKudumHeard(bool heard) { m_kudumHeard = heard; }

@@ -60,7 +60,8 @@ class PlayWalk {
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
   int m_faultsTold = 0;
   // The state of the walk kept at a jump back, and when it is renewed (GoesRoundForEver).
-  using JumpState = std::array<int, 16>;
+  using JumpState = std::array<int, 16>;  // the place first
+  JumpState CurrentJumpState() const;
   JumpState m_kept = {};
   bool m_haveKept = false;
   long long m_keptFor = 0, m_renewAfter = 1;
