@@ -191,15 +191,18 @@ bool Search(int count, size_t length, unsigned seed) {
       c.text = Soup(random, {t}, length / 2) + Soup(random, c.tokens, length - length / 2);
       evaluate(c);
     }
-  // Bars that change usul one after another, and bars each played twice by a repeat sign: the most
-  // music per character found so far.
+  // Bars that change usul one after another, bars each played twice by a repeat sign, and both with
+  // to-coda marks between bars of a short and of a long cycle in 9/8: the most music per character
+  // found so far. Given here, since which texts the changes below reach depends on the timings.
   const auto tokenOf = [](const char* token) {
     return static_cast<int>(std::find_if(std::begin(kTokens), std::end(kTokens),
                                          [token](const char* t) { return std::strcmp(t, token) == 0; }) -
                             std::begin(kTokens));
   };
-  for (const auto& [tokens, meter] : {std::pair<std::vector<int>, int>{{tokenOf("1d|"), tokenOf("2d|")}, 1},
-                                      std::pair<std::vector<int>, int>{{tokenOf("2d|"), tokenOf("}")}, 3}}) {
+  for (const auto& [tokens, meter] :
+       {std::pair<std::vector<int>, int>{{tokenOf("1d|"), tokenOf("2d|")}, 1},
+        std::pair<std::vector<int>, int>{{tokenOf("2d|"), tokenOf("}")}, 3},
+        std::pair<std::vector<int>, int>{{tokenOf("}"), tokenOf("\xBB"), tokenOf("4d|"), tokenOf("1d|")}, 0}}) {
     Candidate c;
     c.tokens = tokens;
     c.meter = meter;
