@@ -2,7 +2,6 @@
 // request that needs it and kept; so are the synthesizer and its SoundFont, so that playing again
 // starts at once. Each open starts an audio driver and each close ends it, which stops the sound
 // and, for the "file" driver, finishes the WAV file of that playback.
-#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <locale.h>
 #include <strings.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FluidLibrary.h"
 #include "Mci.h"
 #include "platform/Settings.h"
 
@@ -162,21 +162,17 @@ void Sequencer::KeepFluidError(int level, const char* message, void* data) {
 
 MCIERROR Sequencer::LoadFluidSynth() {
   if (m_fluidLoaded) return 0;
-  // Lazy binding: of the library's many functions and its dozens of dependencies only a few are
-  // ever called, so binding them all at the first press only delays the sound.
-  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+  void* library = OpenFluidLibrary(kLibrary, m_fluidError);
   if (!library) {
-    const char* why = dlerror();
     m_failedDevice = kLibrary;
-    m_fluidError = why ? why : "";
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   FluidApi api;
-#define NUV_FLUID_RESOLVE(name)                                          \
-  api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (!api.name) {                                                       \
-    dlclose(library);                                                    \
-    return MCIERR_CANNOT_LOAD_DRIVER;                                    \
+#define NUV_FLUID_RESOLVE(name)                                                  \
+  api.name = reinterpret_cast<decltype(&::name)>(FluidFunction(library, #name)); \
+  if (!api.name) {                                                               \
+    CloseFluidLibrary(library);                                                  \
+    return MCIERR_CANNOT_LOAD_DRIVER;                                            \
   }
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
 #undef NUV_FLUID_RESOLVE
@@ -188,7 +184,8 @@ MCIERROR Sequencer::LoadFluidSynth() {
   // by the user in the environment is left as it is.
   using SetThreadCount = void (*)(int);
   if (!Setting("OMP_NUM_THREADS"))
-    if (const auto setThreads = reinterpret_cast<SetThreadCount>(dlsym(library, "omp_set_num_threads"))) setThreads(1);
+    if (const auto setThreads = reinterpret_cast<SetThreadCount>(FluidFunction(library, "omp_set_num_threads")))
+      setThreads(1);
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   m_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
