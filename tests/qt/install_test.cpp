@@ -128,8 +128,11 @@ TEST_F(Install, MenuEntryIsValidAndOpensNoteFilesWithTheProgram) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.output, "");
   const std::string text = ReadFileBytes(entry);
-  // The program as installed, the icon by its file name, the type the MIME file defines.
-  for (const char* line : {"\nExec=nuv %f\n", "\nIcon=nuv\n", "\nMimeType=text/x-nuv-nta;\n", "\nTerminal=false\n"})
+  // The program as installed, the icon by its file name, the types the MIME file defines.
+  for (const char* line : {"\nExec=nuv %f\n", "\nIcon=nuv\n",
+                           "\nMimeType=text/x-nuv-nta;application/vnd.recordare.musicxml+xml;"
+                           "application/vnd.recordare.musicxml;\n",
+                           "\nTerminal=false\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
@@ -149,6 +152,35 @@ TEST_F(Install, NoteFilesGetTheirMimeType) {
   EXPECT_EQ(database.mimeTypeForFile(QStringLiteral("piece.NTA"), QMimeDatabase::MatchExtension).name().toStdString(),
             "text/x-nuv-nta")
       << "globs match whatever the case";
+}
+
+// The scores the program opens get their registered types where the system's database lacks them: by
+// extension (Qt's reading), and a MusicXML score named .xml by its root element for the desktops that
+// read the database's XML namespaces (Qt does not: such a file stays XML there).
+TEST_F(Install, ScoresGetTheirMimeTypes) {
+  const std::string mime = Usr() + "/share/mime";
+  const Ran ran = RunShell("update-mime-database '" + mime + "'");
+  ASSERT_EQ(ran.status, 0) << ran.output;
+  setenv("XDG_DATA_DIRS", (Usr() + "/share:/usr/share").c_str(), 1);
+  const QMimeDatabase database;
+  const struct {
+    const char* file;
+    const char* type;
+  } kCases[] = {
+      {"rhythm.musicxml", "application/vnd.recordare.musicxml+xml"},
+      {"rhythm.mxl", "application/vnd.recordare.musicxml"},
+      {"timewise.xml", "application/xml"},
+  };
+  for (const auto& c : kCases) {
+    const QMimeType type = database.mimeTypeForFile(QStringLiteral(NUV_SOURCE_DIR "/tests/data/import/") + c.file);
+    EXPECT_EQ(type.name().toStdString(), c.type) << c.file;
+  }
+  EXPECT_TRUE(database.mimeTypeForName(QStringLiteral("application/vnd.recordare.musicxml+xml"))
+                  .inherits(QStringLiteral("application/xml")));
+  const std::string roots = ReadFileBytes(mime + "/XMLnamespaces");
+  for (const char* root : {" score-partwise application/vnd.recordare.musicxml+xml\n",
+                           " score-timewise application/vnd.recordare.musicxml+xml\n"})
+    EXPECT_NE(roots.find(root), std::string::npos) << root;
 }
 
 // Each size drawn for itself: the kudüm pair fills a good part of the square and leaves its corners
