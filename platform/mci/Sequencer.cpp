@@ -2,11 +2,13 @@
 // request that needs it and kept; so are the synthesizer and its SoundFont, so that playing again
 // starts at once. Each open starts an audio driver and each close ends it, which stops the sound
 // and, for the "file" driver, finishes the WAV file of that playback.
+#include <fcntl.h>
 #include <fluidsynth.h>
 #include <locale.h>
 #include <strings.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -391,8 +393,9 @@ long long LastSoundTick(const char* path) {
 }
 
 MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
-  FILE* out = std::fopen(m_capturePath.c_str(), "wb");
-  if (!out) {
+  // The bytes are all here: written as they are, with no stream and no buffer of its own.
+  const int fd = open(m_capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     m_fileError = errno;
     return MCIERR_FILE_NOT_SAVED;
   }
@@ -402,9 +405,19 @@ MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
     if (ok) m_fileError = errno ? errno : EIO;
     ok = false;
   };
-  if (std::fwrite(data, 1, size, out) != size) failed();
-  if (std::fflush(out) != 0) failed();
-  if (std::fclose(out) != 0) failed();
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      failed();
+      break;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  if (close(fd) != 0) failed();
   return ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
