@@ -13,9 +13,7 @@
 #include "Session.h"
 #include "import/ScoreImport.h"
 
-#ifndef NUV_TWIN_FROM_BINDIR
-#define NUV_TWIN_FROM_BINDIR "../libexec/nuv"
-#endif
+// NUV_TWIN_FROM_BINDIR, from the build: the helper programs' folder relative to the programs' one.
 
 bool NeedsRuntimeLibraries(int argc, char** argv) {
   if (argc < 2) return false;
