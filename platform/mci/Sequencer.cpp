@@ -21,6 +21,7 @@
 
 #include "FluidLibrary.h"
 #include "Mci.h"
+#include "platform/SafeOutput.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -405,18 +406,7 @@ MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
     if (ok) m_fileError = errno ? errno : EIO;
     ok = false;
   };
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      failed();
-      break;
-    }
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
+  if (!WriteAll(fd, data, size)) failed();
   if (close(fd) != 0) failed();
   return ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
