@@ -1,6 +1,7 @@
 // The front's hand-over to its twin: the rule, and the exec. See HandOver.h.
 #include "HandOver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,13 +39,23 @@ int HandOverToTwin(char** argv) {
   const std::string_view path(self, static_cast<size_t>(length));
   const std::string folder(path.substr(0, path.rfind('/') + 1));
   const std::string candidates[] = {folder + kTwinName, folder + NUV_TWIN_FROM_BINDIR "/" + kTwinName};
+  // A front put where its twin belongs (a copy, a link) would hand over to itself for ever.
+  struct stat own = {};
+  const bool known = stat(std::string(path).c_str(), &own) == 0;
   int error = ENOENT;
+  bool itself = false;
   for (const std::string& twin : candidates) {
+    struct stat info = {};
+    if (known && stat(twin.c_str(), &info) == 0 && info.st_dev == own.st_dev && info.st_ino == own.st_ino) {
+      itself = true;
+      continue;
+    }
     execv(twin.c_str(), argv);
     // A twin that is there but cannot run says more than one that is missing.
     if (errno != ENOENT || error == ENOENT) error = errno;
   }
+  const char* why = itself && error == ENOENT ? "it is this nuv-cli itself" : std::strerror(error);
   std::fprintf(stderr, "nuv-cli: this command needs %s, which could not be run (%s): looked for %s and %s\n", kTwinName,
-               std::strerror(error), TerminalText(candidates[0]).c_str(), TerminalText(candidates[1]).c_str());
+               why, TerminalText(candidates[0]).c_str(), TerminalText(candidates[1]).c_str());
   return kExitMessage;
 }

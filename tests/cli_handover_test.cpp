@@ -20,8 +20,16 @@ constexpr const char* kFront = NUV_BINARY_DIR "/nuv-cli";
 // be the twin's: the twin runs in the front's place.
 constexpr const char* kFakeTwin = "#!/bin/sh\necho twin \"$@\"\nexit 7\n";
 
+// A test's folder whose subfolders go with it (TempDir removes only the files at its top).
+struct FrontDir : TempDir {
+  ~FrontDir() {
+    for (const auto& entry : std::filesystem::directory_iterator(Path()))
+      if (entry.is_directory() && !entry.is_symlink()) std::filesystem::remove_all(entry.path());
+  }
+};
+
 // A copy of the front in `folder`, and the fake twin at `twin` (relative to the copy's folder).
-std::string PlaceFront(const TempDir& dir, const std::string& folder, const std::string& twin) {
+std::string PlaceFront(const FrontDir& dir, const std::string& folder, const std::string& twin) {
   std::filesystem::create_directories(dir.Path() + "/" + folder);
   const std::string front = dir.Path() + "/" + folder + "/nuv-cli";
   std::filesystem::copy_file(kFront, front);
@@ -41,7 +49,7 @@ std::string Joined(const std::vector<std::string>& arguments) {
 }
 
 TEST(HandOver, WhatNeedsALibraryGoesToTheTwinWithItsArgumentsAndTheRestStays) {
-  TempDir dir;
+  FrontDir dir;
   const std::string front = PlaceFront(dir, "bin", "nuv-cli-dynamic");
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|"));
   const std::string out = dir.Path() + "/out/";
@@ -83,15 +91,15 @@ TEST(HandOver, WhatNeedsALibraryGoesToTheTwinWithItsArgumentsAndTheRestStays) {
 }
 
 TEST(HandOver, FindsTheTwinWhereTheInstallPutsIt) {
-  TempDir dir;
+  FrontDir dir;
   const std::string front = PlaceFront(dir, "usr/bin", NUV_CLI_TWIN_FROM_BINDIR "/nuv-cli-dynamic");
   const CliResult ran = RunProgram(front, {"play", "x.nta"});
   EXPECT_EQ(ran.out, "twin play x.nta\n");
   EXPECT_EQ(ran.status, 7);
 }
 
-TEST(HandOver, ATwinMissingOrNotRunnableIsAnErrorAndNothingIsWritten) {
-  TempDir dir;
+TEST(HandOver, ATwinMissingNotRunnableOrTheFrontItselfIsAnErrorAndNothingIsWritten) {
+  FrontDir dir;
   const std::string front = PlaceFront(dir, "bin", "");
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|"));
   const std::string wav = dir.Path() + "/out.wav";
@@ -110,6 +118,19 @@ TEST(HandOver, ATwinMissingOrNotRunnableIsAnErrorAndNothingIsWritten) {
   ran = RunProgram(front, {"play", piece});
   EXPECT_EQ(ran.status, 1);
   EXPECT_NE(ran.err.find("(Permission denied)"), std::string::npos) << ran.err;
+  // The front itself where the twin belongs, linked or copied, is no twin: it must not hand over to
+  // itself again and again (were it to, `timeout` ends it after a minute, and the status says so).
+  const std::string bounded = "timeout 60";
+  std::filesystem::remove(twin);
+  std::filesystem::create_symlink("nuv-cli", twin);
+  ran = RunProgram(front, {"play", piece}, bounded);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find("(it is this nuv-cli itself)"), std::string::npos) << ran.err;
+  std::filesystem::remove(twin);
+  std::filesystem::copy_file(front, twin);
+  ran = RunProgram(front, {"play", piece}, bounded);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find("(it is this nuv-cli itself)"), std::string::npos) << ran.err;
 }
 
 }  // namespace
