@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QMimeDatabase>
@@ -39,8 +40,6 @@ std::set<std::string> FilesBelow(const std::string& root) {
 }
 
 const std::set<std::string> kInstalled = {
-    "bin/nuv",
-    "bin/nuv-cli",
     "share/applications/nuv.desktop",
     "share/mime/packages/nuv.xml",
     "share/icons/hicolor/16x16/apps/nuv.png",
@@ -85,11 +84,21 @@ class Install : public testing::Test {
 
 TempDir* Install::s_dest = nullptr;
 
+// The programs; with a statically linked nuv-cli, its twin among the helper programs too.
+std::vector<std::string> Programs() {
+  std::vector<std::string> programs = {"bin/nuv", "bin/nuv-cli"};
+#ifdef NUV_CLI_HELPER_DIR
+  programs.push_back(NUV_CLI_HELPER_DIR "/nuv-cli-dynamic");
+#endif
+  return programs;
+}
+
 TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
   std::set<std::string> expected;
   for (const std::string& file : kInstalled) expected.insert("usr/" + file);
+  for (const std::string& program : Programs()) expected.insert("usr/" + program);
   ASSERT_EQ(FilesBelow(s_dest->Path()), expected);
-  for (const char* program : {"bin/nuv", "bin/nuv-cli"}) {
+  for (const std::string& program : Programs()) {
     struct stat info = {};
     ASSERT_EQ(stat((Usr() + "/" + program).c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXOTH) << program << " is not executable";
@@ -105,6 +114,12 @@ TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
   const Ran ran = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/examples/sofyan-semai.nta'");
   EXPECT_EQ(ran.status, 0) << ran.output;
   EXPECT_NE(ran.output.find("Time signature: 4/4"), std::string::npos) << ran.output;
+#ifdef NUV_CLI_HELPER_DIR
+  // And hands an .mxl score to the twin it finds where the install put it.
+  const Ran mxl = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/tests/data/import/rhythm.mxl'");
+  EXPECT_EQ(mxl.status, 0) << mxl.output;
+  EXPECT_NE(mxl.output.find("Time signature: "), std::string::npos) << mxl.output;
+#endif
 }
 
 TEST_F(Install, MenuEntryIsValidAndOpensNoteFilesWithTheProgram) {
