@@ -4,6 +4,19 @@
 namespace {
 // Far more than any header line holds; an endless line (a device, a broken file) stops here.
 constexpr int kMaxHeaderLine = 4096;
+
+// The stream locked once for a whole line, so that each character is taken from its buffer without
+// a lock of its own (getc locks and unlocks at every call, the most of a line's cost).
+class StreamLock {
+ public:
+  explicit StreamLock(FILE* file) : m_file(file) { flockfile(file); }
+  ~StreamLock() { funlockfile(m_file); }
+  StreamLock(const StreamLock&) = delete;
+  StreamLock& operator=(const StreamLock&) = delete;
+
+ private:
+  FILE* m_file;
+};
 }  // namespace
 
 ReadFaults ReadNoteFile(FILE* file, NoteFile& note) {
@@ -28,8 +41,9 @@ ReadFaults ReadNoteFile(FILE* file, NoteFile& note) {
 int ReadIntLine(FILE* file) {
   unsigned value = 0;
   bool negative = false;
+  const StreamLock lock(file);
   for (int read = 0; read < kMaxHeaderLine; ++read) {
-    const int c = std::getc(file);
+    const int c = getc_unlocked(file);
     if (c == '\n' || c == EOF) break;
     if (c == '-')
       negative = true;
@@ -43,8 +57,9 @@ int ReadNoteLine(FILE* file, NoteFile& note) {
   char* const text = note.text;
   int length = 0;
   bool tooBig = false;
+  const StreamLock lock(file);
   for (;;) {
-    const int c = std::getc(file);
+    const int c = getc_unlocked(file);
     if (c == '\n' || c == EOF) break;
     if (length == kMaxNoteLen) {
       tooBig = true;
