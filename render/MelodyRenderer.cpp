@@ -1,8 +1,10 @@
 // The Play command's walk: one pass over the note text in playing order that renders every note and
 // rest for both instruments and a kudüm cycle at every bar line, for the MIDI file writer.
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "Walk.h"
 #include "score/Pitch.h"
@@ -32,6 +34,29 @@ constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 // Steps of the walk per character of the text, at most: far more than any real walk takes, with
 // every repeat and jump played out. A text that would still be walking after this goes round for ever.
 constexpr long long kWalkStepsPerCharacter = 64;
+
+// The key and bend units of every note letter under every accidental, and the letter's note step,
+// worked out when compiling: a note takes them in one look-up instead of two divisions and five.
+struct NotePitch {
+  int key;   // before the aheng's shift
+  int bend;  // units
+};
+constexpr int kAccidentalCodes = 9;
+constexpr int kLetterCount = static_cast<int>(std::size(kLetterPitch));
+constexpr std::array<std::array<NotePitch, kAccidentalCodes>, kLetterCount> kNotePitches = [] {
+  std::array<std::array<NotePitch, kAccidentalCodes>, kLetterCount> pitches{};
+  for (int letter = 1; letter < kLetterCount; ++letter)  // 0 is no letter
+    for (int accidental = 0; accidental < kAccidentalCodes; ++accidental) {
+      const int key = kLetterPitch[letter] + kAccidentalSemitones[accidental];
+      pitches[letter][accidental] = {key, kPitchClassBend[key % 12] + kAccidentalBend[accidental]};
+    }
+  return pitches;
+}();
+constexpr std::array<unsigned char, kLetterCount> kLetterSteps = [] {
+  std::array<unsigned char, kLetterCount> steps{};
+  for (int letter = 0; letter < kLetterCount; ++letter) steps[letter] = static_cast<unsigned char>(letter % 7);
+  return steps;
+}();
 
 bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
 bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
@@ -210,11 +235,11 @@ PlayWalk::Step PlayWalk::PlayNote() {
     ticks = NoteTicks(digit);
   }
 
-  int accidental = m_art.curAlter[letter % 7];
-  if (accidental < 0 || accidental > 8) accidental = 0;  // a key signature code that names no accidental alters nothing
-  int key = kLetterPitch[letter] + kAccidentalSemitones[accidental];
-  const int bend = kPitchClassBend[key % 12] + kAccidentalBend[accidental];
-  key += m_ahengShift;
+  int accidental = m_art.curAlter[kLetterSteps[letter]];
+  if (accidental < 0 || accidental >= kAccidentalCodes) accidental = 0;  // a key signature code that names no accidental alters nothing
+  const NotePitch pitch = kNotePitches[letter][accidental];
+  const int bend = pitch.bend;
+  const int key = pitch.key + m_ahengShift;
   const int key0 = m_choices.octaveDown1 ? key - 12 : key;
   const int key1 = m_choices.octaveDown2 ? key - 12 : key;
 

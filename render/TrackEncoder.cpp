@@ -40,26 +40,37 @@ NoteDeltas DeltasOf(int ticks, const Articulation& articulation) {
   return {gap, length - gap};
 }
 
+// A delta into a note's bytes as PutDelta writes it: the one or two bytes of nearly every delta
+// without its loop over the 7-bit groups.
+unsigned char* PutNoteDelta(unsigned char* out, int value) {
+  const unsigned rest = value > 0 ? static_cast<unsigned>(value) : 0;
+  if (rest >= 16384) return out + PutDelta(out, 0, value);
+  if (rest >= 128) *out++ = static_cast<unsigned char>(0x80 | rest >> 7);
+  *out++ = static_cast<unsigned char>(rest & 0x7F);
+  return out;
+}
+
 // Bend, start and end events of 3 bytes each, their deltas: 12 bytes below 128 ticks, 13 below 16384.
 int NoteSize(NoteDeltas d) { return 9 + DeltaSize(0) + DeltaSize(d.gap) + DeltaSize(d.sounding); }
 
 // The note's events into one melody buffer, whose room the caller has made sure of.
 int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int bendByte, int velocity) {
-  pos = PutDelta(buf, pos, 0);
-  buf[pos++] = static_cast<unsigned char>(0xE0 + track);
-  buf[pos++] = 0;
-  buf[pos++] = static_cast<unsigned char>(bendByte);
+  unsigned char* out = buf + pos;
+  *out++ = 0;  // the bend's delta
+  *out++ = static_cast<unsigned char>(0xE0 + track);
+  *out++ = 0;
+  *out++ = static_cast<unsigned char>(bendByte);
 
-  pos = PutDelta(buf, pos, d.gap);
-  buf[pos++] = static_cast<unsigned char>((key != 0 ? 0x90 : 0x80) + track);
-  buf[pos++] = static_cast<unsigned char>(key);
-  buf[pos++] = static_cast<unsigned char>(velocity);
+  out = PutNoteDelta(out, d.gap);
+  *out++ = static_cast<unsigned char>((key != 0 ? 0x90 : 0x80) + track);
+  *out++ = static_cast<unsigned char>(key);
+  *out++ = static_cast<unsigned char>(velocity);
 
-  pos = PutDelta(buf, pos, d.sounding);
-  buf[pos++] = static_cast<unsigned char>(0x80 + track);
-  buf[pos++] = static_cast<unsigned char>(key);
-  buf[pos++] = static_cast<unsigned char>(velocity);
-  return pos;
+  out = PutNoteDelta(out, d.sounding);
+  *out++ = static_cast<unsigned char>(0x80 + track);
+  *out++ = static_cast<unsigned char>(key);
+  *out++ = static_cast<unsigned char>(velocity);
+  return static_cast<int>(out - buf);
 }
 
 }  // namespace
