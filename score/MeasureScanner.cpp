@@ -15,21 +15,27 @@ namespace {
 void IndexLookAheads(const NoteFile& note, BarTable& bars) {
   if (note.length < 0) return;
   TextIndex* at = bars.at;
-  const auto end = static_cast<std::uint16_t>(note.length);
-  TextIndex& last = at[note.length];
-  last.groupEnd = last.noteAhead = last.fillerEnd = last.quoteAhead = last.closeAhead = last.endAhead = end;
-  for (int pos = note.length - 1; pos >= 0; --pos) {
-    const char c = note.text[pos];
-    const auto here = static_cast<std::uint16_t>(pos);
-    const TextIndex& next = at[pos + 1];
+  // The answers from the position after this one, kept here rather than read back from the entry
+  // just written: each position would wait for the store before it.
+  std::uint16_t groupEnd, noteAhead, fillerEnd, quoteAhead, closeAhead, endAhead;
+  groupEnd = noteAhead = fillerEnd = quoteAhead = closeAhead = endAhead = static_cast<std::uint16_t>(note.length);
+  for (int pos = note.length;; --pos) {
     TextIndex& entry = at[pos];
-    entry.groupEnd = c == ')' || c == '3' ? here : next.groupEnd;
-    const bool noteStarts = SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(note.text[pos + 1], kNoteLetterSet) != 0;
-    entry.noteAhead = noteStarts ? here : next.noteAhead;
-    entry.fillerEnd = c == '@' || SymbolIndex(c, kBarSet) != 0 ? next.fillerEnd : here;
-    entry.quoteAhead = c == '"' ? here : next.quoteAhead;
-    entry.closeAhead = c == ']' ? here : next.closeAhead;
-    entry.endAhead = c == '!' ? here : next.endAhead;
+    entry.groupEnd = groupEnd;
+    entry.noteAhead = noteAhead;
+    entry.fillerEnd = fillerEnd;
+    entry.quoteAhead = quoteAhead;
+    entry.closeAhead = closeAhead;
+    entry.endAhead = endAhead;
+    if (pos == 0) break;
+    const char c = note.text[pos - 1];
+    const auto here = static_cast<std::uint16_t>(pos - 1);
+    if (c == ')' || c == '3') groupEnd = here;
+    if (SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(note.text[pos], kNoteLetterSet) != 0) noteAhead = here;
+    if (c != '@' && SymbolIndex(c, kBarSet) == 0) fillerEnd = here;
+    if (c == '"') quoteAhead = here;
+    if (c == ']') closeAhead = here;
+    if (c == '!') endAhead = here;
   }
 }
 
