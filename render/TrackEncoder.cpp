@@ -3,6 +3,7 @@
 #include "TrackEncoder.h"
 
 #include <array>
+#include <climits>
 
 #include "Renderer.h"
 #include "score/Pitch.h"
@@ -53,6 +54,14 @@ unsigned char* PutNoteDelta(unsigned char* out, int value) {
 // Bend, start and end events of 3 bytes each, their deltas: 12 bytes below 128 ticks, 13 below 16384.
 int NoteSize(NoteDeltas d) { return 9 + DeltaSize(0) + DeltaSize(d.gap) + DeltaSize(d.sounding); }
 
+// Whether the note fits from pos; its size is worked out only near the buffer's end, where the
+// largest note might not.
+constexpr int kLargestNote = 9 + DeltaSize(0) + 2 * DeltaSize(INT_MAX);
+bool NoteFits(int pos, NoteDeltas d, int track) {
+  if (pos >= 0 && pos <= kTrackBufSize - kLargestNote) return track >= 0 && track < 4;
+  return Fits(pos, NoteSize(d), track);
+}
+
 // The note's events into one melody buffer, whose room the caller has made sure of.
 int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int bendByte, int velocity) {
   unsigned char* out = buf + pos;
@@ -82,7 +91,7 @@ int Renderer::WriteDelta(int value, int pos, int track) {
 
 int Renderer::WriteNote(int ticks, int key, int bend, int pos, int track) {
   const NoteDeltas d = DeltasOf(ticks, articulation);
-  if (track > 1 || !Fits(pos, NoteSize(d), track)) return -1;
+  if (track > 1 || !NoteFits(pos, d, track)) return -1;
   const int velocity = articulation.graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
   return PutNote(tracks.bytes[track], pos, track, d, key, BendByte(bend), velocity);
 }
@@ -91,7 +100,7 @@ int Renderer::WriteNotePair(int ticks, int key0, int key1, int bend, int pos) {
   if (!articulation.legato) articulation.gapTicks = kNoteGap;
 
   const NoteDeltas d = DeltasOf(ticks, articulation);
-  if (!Fits(pos, NoteSize(d), 0)) return -1;
+  if (!NoteFits(pos, d, 0)) return -1;
   const int velocity = articulation.graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
   const int bendByte = BendByte(bend);
   PutNote(tracks.bytes[0], pos, 0, d, key0, bendByte, velocity);
