@@ -16,6 +16,10 @@ void PlayTimeline::Clear() {
   m_kudumHeard = false;
 }
 
+void PlayTimeline::OpenBar(int tick) {
+  if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
+}
+
 void PlayTimeline::AddCycle(const CycleStroke* strokes, int count) {
   // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
   // room are kept.

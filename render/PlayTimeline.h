@@ -34,11 +34,10 @@ class PlayTimeline {
   void Reserve(size_t bars, size_t strokes);
   void Clear();
 
-  // The bar whose first note starts at `tick`; further bars beyond the room are not kept. Here, as
-  // SetBarUsul, since the walk calls them at every bar.
-  void OpenBar(int tick) {
-    if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
-  }
+  // The bar whose first note starts at `tick`; further bars beyond the room are not kept. Out of
+  // line: the walk asks at every note whether to open a bar, and the vector's growth would
+  // otherwise weigh on every note's code, though it never grows.
+  void OpenBar(int tick);
   // The cycle of the bar opened last: one stroke after another from where the previous cycle ended,
   // each with its length, its drum or drums and its force.
   struct CycleStroke {
