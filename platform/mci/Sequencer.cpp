@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <sndfile.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Mci.h"
@@ -84,6 +86,10 @@ struct SoundFileApi {
 // synthesizer and its SoundFont, the program's own choices, and the device while it is open.
 class Sequencer {
  public:
+  ~Sequencer() { FinishPreparation(); }
+  // Every request that reads or makes what the preparation makes waits for it first.
+  void Prepare();
+  void FinishPreparation();
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
   void SetCapture(const char* path, bool inMemory);
@@ -113,6 +119,8 @@ class Sequencer {
   bool MakeSettings();
   MCIERROR CurrentGain(double* gain);
   MCIERROR StartSynthesizer();
+  MCIERROR MakeSynthesizer();
+  MCIERROR LoadSoundFont(const std::string& soundFont);
   MCIERROR StartAudioDriver();
   MCIERROR CopyFile(const char* from, const char* to);
   MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
@@ -150,6 +158,10 @@ class Sequencer {
 
   Device m_device;
   MCIDEVICEID m_lastId = 0;
+
+  // The library, the synthesizer and the SoundFont made ready ahead of the first open (Prepare).
+  std::thread m_preparation;
+  bool m_preparing = false;  // begun once, and not again
 };
 
 bool WavFileIsWhole(const char* path);
@@ -289,26 +301,39 @@ MCIERROR Sequencer::CurrentGain(double* gain) {
   return 0;
 }
 
+// The SoundFont the settings name, else the default.
+std::string SoundFontSetting() {
+  std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
+  return soundFont.empty() ? kDefaultSoundFont : soundFont;
+}
+
 // The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
 // FluidSynth reads a preset's samples when a channel chooses it, again after the piece has let it
 // go, and starts voices on them even when that read failed (it crashed so when the file had been
 // removed). So its SoundFont loader reads the files kept open for it (SoundFontFiles.h).
 MCIERROR Sequencer::StartSynthesizer() {
-  if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
-  if (!m_synth) {
-    if (!(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
-    // Tried before the synthesizer's own loaders, which stay for what it cannot read.
-    if (fluid_sfloader_t* loader = m_fluid.new_fluid_defsfloader(m_settings)) {
-      m_fluid.fluid_sfloader_set_callbacks(loader, OpenSoundFont, ReadSoundFont, SeekSoundFont, TellSoundFont,
-                                           CloseSoundFont);
-      m_fluid.fluid_synth_add_sfloader(m_synth, loader);
-    }
-  }
+  if (MCIERROR error = MakeSynthesizer()) return error;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
-  if (soundFont.empty()) soundFont = kDefaultSoundFont;
+  return LoadSoundFont(SoundFontSetting());
+}
+
+MCIERROR Sequencer::MakeSynthesizer() {
+  if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
+  if (m_synth) return 0;
+  if (!(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
+  // Tried before the synthesizer's own loaders, which stay for what it cannot read.
+  if (fluid_sfloader_t* loader = m_fluid.new_fluid_defsfloader(m_settings)) {
+    m_fluid.fluid_sfloader_set_callbacks(loader, OpenSoundFont, ReadSoundFont, SeekSoundFont, TellSoundFont,
+                                         CloseSoundFont);
+    m_fluid.fluid_synth_add_sfloader(m_synth, loader);
+  }
+  return 0;
+}
+
+// The SoundFont into the synthesizer, unless it is there already.
+MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
   if (m_soundFontId >= 0 && m_soundFontPath == soundFont) return 0;
   // Another SoundFont: the new one first, so that the channels never find themselves without one.
   m_fluidError.clear();
@@ -324,6 +349,21 @@ MCIERROR Sequencer::StartSynthesizer() {
   m_soundFontId = id;
   m_soundFontPath = soundFont;
   return 0;
+}
+
+// On a thread of its own, what a first open would do before its audio driver, for the SoundFont of
+// the settings as they are now. A SoundFont that is not there is left for the open to report.
+void Sequencer::Prepare() {
+  if (m_preparing || m_synth || !m_capturePath.empty()) return;
+  m_preparing = true;
+  m_preparation = std::thread([this, soundFont = SoundFontSetting()] {
+    if (LoadFluidSynth() == 0 && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0)
+      LoadSoundFont(soundFont);
+  });
+}
+
+void Sequencer::FinishPreparation() {
+  if (m_preparation.joinable()) m_preparation.join();
 }
 
 MCIERROR Sequencer::StartAudioDriver() {
@@ -572,6 +612,7 @@ MCIERROR Sequencer::Close(DWORD_PTR flags) {
 }
 
 MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
+  FinishPreparation();
   if (message == MCI_OPEN) return Open(flags, reinterpret_cast<MCI_OPEN_PARMS*>(param));
   if (message != MCI_STATUS && message != MCI_PLAY && message != MCI_CLOSE) return MCIERR_UNRECOGNIZED_COMMAND;
   if (device == 0 || device != m_device.id) return MCIERR_INVALID_DEVICE_ID;
@@ -611,6 +652,7 @@ void Sequencer::SetCapture(const char* path, bool inMemory) {
 int Sequencer::FileError() { return m_fileError; }
 
 std::vector<std::string> Sequencer::AudioDrivers() {
+  FinishPreparation();
   std::vector<std::string> drivers;
   if (LoadFluidSynth() != 0) return drivers;
   if (!MakeSettings()) return drivers;
@@ -620,6 +662,7 @@ std::vector<std::string> Sequencer::AudioDrivers() {
 }
 
 BOOL Sequencer::ErrorString(MCIERROR error, char* text, UINT size) {
+  FinishPreparation();
   if (!text || size == 0) return FALSE;
   const char* what = nullptr;
   switch (error) {
@@ -647,6 +690,7 @@ BOOL Sequencer::ErrorString(MCIERROR error, char* text, UINT size) {
 void Sequencer::SetGain(double gain) { m_gain = gain; }
 
 MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  FinishPreparation();
   if (m_device.id) return MCIERR_DEVICE_OPEN;
   m_fileError = 0;
   int division = 0;
@@ -825,6 +869,10 @@ std::vector<std::string> ListAudioDrivers() { return TheSequencer().AudioDrivers
 BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) { return TheSequencer().ErrorString(error, text, size); }
 
 void SetSequencerGain(double gain) { TheSequencer().SetGain(gain); }
+
+void PrepareSequencer() { TheSequencer().Prepare(); }
+
+void WaitForSequencerPreparation() { TheSequencer().FinishPreparation(); }
 
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   return TheSequencer().RenderWav(midiPath, wavPath, progress, context);

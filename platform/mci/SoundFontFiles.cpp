@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -24,27 +23,24 @@ namespace {
 // may be loading another SoundFont, hence the lock.
 class KeptFiles {
  public:
-  ~KeptFiles() {
-    for (const auto& file : m_files) ::close(file.second);
-  }
   bool Keep(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& file : m_files)
-      if (file.first == path) {
-        ::close(file.second);
-        file.second = fd;
+    for (File& file : m_files)
+      if (file.path == path) {
+        ::close(file.fd);
+        file.fd = fd;
         return true;
       }
-    m_files.emplace_back(path, fd);
+    m_files.push_back({path, fd});
     return true;
   }
   void Release(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto file = m_files.begin(); file != m_files.end(); ++file)
-      if (file->first == path) {
-        ::close(file->second);
+      if (file->path == path) {
+        ::close(file->fd);
         m_files.erase(file);
         return;
       }
@@ -53,24 +49,29 @@ class KeptFiles {
   int OpenReader(const char* path) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      for (const auto& file : m_files)
-        if (file.first == path) return fcntl(file.second, F_DUPFD_CLOEXEC, 0);
+      for (const File& file : m_files)
+        if (file.path == path) return fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
     }
     return ::open(path, O_RDONLY | O_CLOEXEC);
   }
 
  private:
+  struct File {
+    std::string path;
+    int fd;
+  };
   std::mutex m_mutex;
-  std::vector<std::pair<std::string, int>> m_files;
+  std::vector<File> m_files;
 };
 
+// Never destroyed: the audio driver's thread may still read through it while the program exits.
 KeptFiles& Kept() {
-  static KeptFiles files;
+  static KeptFiles& files = *new KeptFiles;
   return files;
 }
 
-// One reader: the file's length as it was when opened, the position, and a window of the file
-// that the small reads are served from.
+// One reader: the file's length when it was opened, the position, and a window of the file that
+// the small reads are served from.
 struct Reader {
   static constexpr long long kWindow = 64 * 1024;
   int fd = -1;
@@ -81,18 +82,12 @@ struct Reader {
   std::unique_ptr<char[]> window{new char[kWindow]};
 };
 
-// Reads `count` bytes at `at`. A file that has shrunk since the reader opened it (truncated or
-// rewritten where it stands) reads as silence where its bytes are gone: FluidSynth would start
-// voices on samples that failed to load.
+// Reads `count` bytes at `at`; false when the file ends before them.
 bool ReadAt(int fd, char* to, long long count, long long at) {
   while (count > 0) {
     const ssize_t got = pread(fd, to, static_cast<size_t>(count), at);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) {
-      std::memset(to, 0, static_cast<size_t>(count));
-      return true;
-    }
+    if (got <= 0) return false;
     to += got;
     at += got;
     count -= got;
@@ -107,8 +102,7 @@ bool KeepSoundFontFile(const std::string& path) { return Kept().Keep(path); }
 void ReleaseSoundFontFile(const std::string& path) { Kept().Release(path); }
 
 void* OpenSoundFont(const char* path) {
-  if (!path) return nullptr;
-  const int fd = Kept().OpenReader(path);
+  const int fd = path ? Kept().OpenReader(path) : -1;
   struct stat info = {};
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     if (fd >= 0) ::close(fd);
