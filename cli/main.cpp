@@ -1,5 +1,6 @@
 // nuv-cli: the program's dialog without windows, for the terminal and the tests. The first argument
-// names the command; the command takes the rest.
+// names the command; the command takes the rest. Built twice where it can be: statically linked as
+// the front (NUV_CLI_FRONT), and dynamically linked as its twin, which the front hands over to.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "HandOver.h"
 #include "app/Nuv.h"
 #include "platform/ExitSignals.h"
 #include "platform/Template.h"
@@ -49,6 +51,10 @@ int RunCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef NUV_CLI_FRONT
+  // Before anything is done: the twin does all of it then.
+  if (NeedsRuntimeLibraries(argc, argv)) return HandOverToTwin(argv);
+#endif
   InstallExitSignals();
   CNuvApp app;  // and with it the program's resources, the version among them
   const int status = RunCommand(argc, argv);

@@ -5,8 +5,8 @@
 #include "import/MusicXmlReader.h"
 
 #include "import/Decimal.h"
+#include "import/ZipLibrary.h"
 
-#include <dlfcn.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -420,8 +420,7 @@ std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
 
 namespace {
 
-// libzip, opened with dlopen at the first .mxl score: linked to the program, it and the libraries it
-// brings (libcrypto among them) took 2 ms of every start of nuv-cli, longer than a whole rendering.
+// The libzip functions the reader calls, from the library opened at run time (ZipLibrary.h).
 // clang-format off
 #define NUV_ZIP_FUNCTIONS(X) \
   X(zip_error_init) \
@@ -448,11 +447,9 @@ struct ZipApi {
 // The library's functions, or nullptr when it cannot be opened; resolved once.
 const ZipApi* Zip() {
   static const ZipApi* const api = []() -> const ZipApi* {
-    void* library = dlopen("libzip.so.4", RTLD_LAZY | RTLD_LOCAL);
-    if (!library) return nullptr;
     static ZipApi resolved;
-#define NUV_ZIP_RESOLVE(name)                                                 \
-  resolved.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+#define NUV_ZIP_RESOLVE(name)                                              \
+  resolved.name = reinterpret_cast<decltype(&::name)>(ZipFunction(#name)); \
   if (!resolved.name) return nullptr;
     NUV_ZIP_FUNCTIONS(NUV_ZIP_RESOLVE)
 #undef NUV_ZIP_RESOLVE

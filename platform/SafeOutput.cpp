@@ -41,20 +41,22 @@ bool SafeOutput::Begin(const std::string& target) {
   return true;
 }
 
-bool SafeOutput::Write(const void* data, size_t size) {
+bool WriteAll(int fd, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = write(m_fd, bytes, size);
+    const ssize_t written = write(fd, bytes, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (written == 0) errno = ENOSPC;
-      return Fail();
+      return false;
     }
     bytes += written;
     size -= static_cast<size_t>(written);
   }
   return true;
 }
+
+bool SafeOutput::Write(const void* data, size_t size) { return WriteAll(m_fd, data, size) || Fail(); }
 
 bool SafeOutput::Commit() {
   if (m_fd < 0) {

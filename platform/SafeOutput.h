@@ -42,5 +42,9 @@ class SafeOutput {
   int m_error = 0;
 };
 
+// Writes all `size` bytes to `fd`, going on after an interrupted or a partial write. False, with
+// errno set (ENOSPC for a write that took nothing), when not all of them were written.
+bool WriteAll(int fd, const void* data, size_t size);
+
 // The permissions a file created now gets: 0666 less the process's umask, read once.
 unsigned NewFileMode();

@@ -4,6 +4,7 @@
 // channel volumes. All numbers in the file are big-endian.
 #include "MidiFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -119,6 +120,10 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
   }
 
   const std::array<unsigned char, kHeaderSize> header = Header(settings);
+  // Room for the whole file at once, rather than a larger block again at each track.
+  constexpr size_t kTrackFrame = kOpeningSize + std::size(kEndOfTrack);
+  out.reserve(kHeaderSize + 4 * kTrackFrame + 2 * static_cast<size_t>(std::max(tracks.melodyLen, 0)) +
+              static_cast<size_t>(std::max(tracks.kudumLen2, 0)) + static_cast<size_t>(std::max(tracks.kudumLen, 0)));
   out.insert(out.end(), header.begin(), header.end());
   PutTrack(out, instrument1, tracks.bytes[0], tracks.melodyLen, instrument1On);
   PutTrack(out, instrument2, tracks.bytes[1], tracks.melodyLen, instrument2On);

@@ -2,7 +2,7 @@
 // request that needs it and kept; so are the synthesizer and its SoundFont, so that playing again
 // starts at once. Each open starts an audio driver and each close ends it, which stops the sound
 // and, for the "file" driver, finishes the WAV file of that playback.
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <fluidsynth.h>
 #include <locale.h>
 #include <sndfile.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "FluidLibrary.h"
 #include "Mci.h"
 #include "SoundFontFiles.h"
+#include "platform/SafeOutput.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -186,26 +189,23 @@ void Sequencer::KeepFluidError(int level, const char* message, void* data) {
   TheSequencer().m_fluid.fluid_default_log_function(level, message, data);
 }
 
+// Resolves a function of `library` into `api` by its name; a library without one of them is no use.
+#define NUV_FLUID_RESOLVE(name)                                                  \
+  api.name = reinterpret_cast<decltype(&::name)>(FluidFunction(library, #name)); \
+  if (!api.name) {                                                               \
+    CloseFluidLibrary(library);                                                  \
+    return MCIERR_CANNOT_LOAD_DRIVER;                                            \
+  }
+
 MCIERROR Sequencer::LoadFluidSynth() {
   if (m_fluidLoaded) return 0;
-  // Lazy binding: of the library's many functions and its dozens of dependencies only a few are
-  // ever called, so binding them all at the first press only delays the sound.
-  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+  void* library = OpenFluidLibrary(kLibrary, m_fluidError);
   if (!library) {
-    const char* why = dlerror();
     m_failedDevice = kLibrary;
-    m_fluidError = why ? why : "";
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   FluidApi api;
-#define NUV_FLUID_RESOLVE(name)                                          \
-  api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (!api.name) {                                                       \
-    dlclose(library);                                                    \
-    return MCIERR_CANNOT_LOAD_DRIVER;                                    \
-  }
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
-#undef NUV_FLUID_RESOLVE
   m_fluid = api;
   m_fluidLoaded = true;
   // FluidSynth loads a SoundFont's samples on an OpenMP team as large as the machine. The team's
@@ -214,7 +214,8 @@ MCIERROR Sequencer::LoadFluidSynth() {
   // by the user in the environment is left as it is.
   using SetThreadCount = void (*)(int);
   if (!Setting("OMP_NUM_THREADS"))
-    if (const auto setThreads = reinterpret_cast<SetThreadCount>(dlsym(library, "omp_set_num_threads"))) setThreads(1);
+    if (const auto setThreads = reinterpret_cast<SetThreadCount>(FluidFunction(library, "omp_set_num_threads")))
+      setThreads(1);
   // FluidSynth's chatter stays out of the terminal; its warnings and errors still go to stderr.
   m_fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
@@ -229,26 +230,18 @@ MCIERROR Sequencer::LoadFluidSynth() {
 // again only finds it.
 MCIERROR Sequencer::LoadSoundFileLibrary() {
   if (m_soundFileLoaded) return 0;
-  void* library = dlopen(kSoundFileLibrary, RTLD_LAZY | RTLD_LOCAL);
+  void* library = OpenFluidLibrary(kSoundFileLibrary, m_fluidError);
   if (!library) {
-    const char* why = dlerror();
     m_failedDevice = kSoundFileLibrary;
-    m_fluidError = why ? why : "";
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   SoundFileApi api;
-#define NUV_SOUND_FILE_RESOLVE(name)                                     \
-  api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (!api.name) {                                                       \
-    dlclose(library);                                                    \
-    return MCIERR_CANNOT_LOAD_DRIVER;                                    \
-  }
-  NUV_SOUND_FILE_FUNCTIONS(NUV_SOUND_FILE_RESOLVE)
-#undef NUV_SOUND_FILE_RESOLVE
+  NUV_SOUND_FILE_FUNCTIONS(NUV_FLUID_RESOLVE)
   m_soundFile = api;
   m_soundFileLoaded = true;
   return 0;
 }
+#undef NUV_FLUID_RESOLVE
 
 // The environment's setting when it has one, else the user's remembered one; "" for neither.
 std::string SettingOrRemembered(const char* name, const char* key) {
@@ -488,8 +481,9 @@ long long LastSoundTick(const char* path) {
 }
 
 MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
-  FILE* out = std::fopen(m_capturePath.c_str(), "wb");
-  if (!out) {
+  // The bytes are all here: written as they are, with no stream and no buffer of its own.
+  const int fd = open(m_capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     m_fileError = errno;
     return MCIERR_FILE_NOT_SAVED;
   }
@@ -499,9 +493,8 @@ MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
     if (ok) m_fileError = errno ? errno : EIO;
     ok = false;
   };
-  if (std::fwrite(data, 1, size, out) != size) failed();
-  if (std::fflush(out) != 0) failed();
-  if (std::fclose(out) != 0) failed();
+  if (!WriteAll(fd, data, size)) failed();
+  if (close(fd) != 0) failed();
   return ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QMimeDatabase>
@@ -39,8 +40,6 @@ std::set<std::string> FilesBelow(const std::string& root) {
 }
 
 const std::set<std::string> kInstalled = {
-    "bin/nuv",
-    "bin/nuv-cli",
     "share/applications/nuv.desktop",
     "share/mime/packages/nuv.xml",
     "share/icons/hicolor/16x16/apps/nuv.png",
@@ -85,11 +84,21 @@ class Install : public testing::Test {
 
 TempDir* Install::s_dest = nullptr;
 
+// The programs; with a statically linked nuv-cli, its twin among the helper programs too.
+std::vector<std::string> Programs() {
+  std::vector<std::string> programs = {"bin/nuv", "bin/nuv-cli"};
+#ifdef NUV_CLI_HELPER_DIR
+  programs.push_back(NUV_CLI_HELPER_DIR "/nuv-cli-dynamic");
+#endif
+  return programs;
+}
+
 TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
   std::set<std::string> expected;
   for (const std::string& file : kInstalled) expected.insert("usr/" + file);
+  for (const std::string& program : Programs()) expected.insert("usr/" + program);
   ASSERT_EQ(FilesBelow(s_dest->Path()), expected);
-  for (const char* program : {"bin/nuv", "bin/nuv-cli"}) {
+  for (const std::string& program : Programs()) {
     struct stat info = {};
     ASSERT_EQ(stat((Usr() + "/" + program).c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXOTH) << program << " is not executable";
@@ -105,6 +114,12 @@ TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
   const Ran ran = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/examples/sofyan-semai.nta'");
   EXPECT_EQ(ran.status, 0) << ran.output;
   EXPECT_NE(ran.output.find("Time signature: 4/4"), std::string::npos) << ran.output;
+#ifdef NUV_CLI_HELPER_DIR
+  // And hands an .mxl score to the twin it finds where the install put it.
+  const Ran mxl = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/tests/data/import/rhythm.mxl'");
+  EXPECT_EQ(mxl.status, 0) << mxl.output;
+  EXPECT_NE(mxl.output.find("Time signature: "), std::string::npos) << mxl.output;
+#endif
 }
 
 TEST_F(Install, MenuEntryIsValidAndOpensNoteFilesWithTheProgram) {
@@ -113,8 +128,11 @@ TEST_F(Install, MenuEntryIsValidAndOpensNoteFilesWithTheProgram) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.output, "");
   const std::string text = ReadFileBytes(entry);
-  // The program as installed, the icon by its file name, the type the MIME file defines.
-  for (const char* line : {"\nExec=nuv %f\n", "\nIcon=nuv\n", "\nMimeType=text/x-nuv-nta;\n", "\nTerminal=false\n"})
+  // The program as installed, the icon by its file name, the types the MIME file defines.
+  for (const char* line : {"\nExec=nuv %f\n", "\nIcon=nuv\n",
+                           "\nMimeType=text/x-nuv-nta;application/vnd.recordare.musicxml+xml;"
+                           "application/vnd.recordare.musicxml;\n",
+                           "\nTerminal=false\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
@@ -134,6 +152,35 @@ TEST_F(Install, NoteFilesGetTheirMimeType) {
   EXPECT_EQ(database.mimeTypeForFile(QStringLiteral("piece.NTA"), QMimeDatabase::MatchExtension).name().toStdString(),
             "text/x-nuv-nta")
       << "globs match whatever the case";
+}
+
+// The scores the program opens get their registered types where the system's database lacks them: by
+// extension (Qt's reading), and a MusicXML score named .xml by its root element for the desktops that
+// read the database's XML namespaces (Qt does not: such a file stays XML there).
+TEST_F(Install, ScoresGetTheirMimeTypes) {
+  const std::string mime = Usr() + "/share/mime";
+  const Ran ran = RunShell("update-mime-database '" + mime + "'");
+  ASSERT_EQ(ran.status, 0) << ran.output;
+  setenv("XDG_DATA_DIRS", (Usr() + "/share:/usr/share").c_str(), 1);
+  const QMimeDatabase database;
+  const struct {
+    const char* file;
+    const char* type;
+  } kCases[] = {
+      {"rhythm.musicxml", "application/vnd.recordare.musicxml+xml"},
+      {"rhythm.mxl", "application/vnd.recordare.musicxml"},
+      {"timewise.xml", "application/xml"},
+  };
+  for (const auto& c : kCases) {
+    const QMimeType type = database.mimeTypeForFile(QStringLiteral(NUV_SOURCE_DIR "/tests/data/import/") + c.file);
+    EXPECT_EQ(type.name().toStdString(), c.type) << c.file;
+  }
+  EXPECT_TRUE(database.mimeTypeForName(QStringLiteral("application/vnd.recordare.musicxml+xml"))
+                  .inherits(QStringLiteral("application/xml")));
+  const std::string roots = ReadFileBytes(mime + "/XMLnamespaces");
+  for (const char* root : {" score-partwise application/vnd.recordare.musicxml+xml\n",
+                           " score-timewise application/vnd.recordare.musicxml+xml\n"})
+    EXPECT_NE(roots.find(root), std::string::npos) << root;
 }
 
 // Each size drawn for itself: the kudüm pair fills a good part of the square and leaves its corners

@@ -28,8 +28,13 @@ int ShellStatus(int raw) {
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& shell, const std::string& input) {
+  return RunProgram(NUV_BINARY_DIR "/nuv-cli", arguments, shell, input);
+}
+
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& shell,
+                     const std::string& input) {
   TempDir dir;
-  std::string command = shell + " '" NUV_BINARY_DIR "/nuv-cli'";
+  std::string command = shell + " '" + program + "'";
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   command += " <'" + input + "' >'" + dir.Path() + "/out' 2>'" + dir.Path() + "/err'";
   const int raw = std::system(command.c_str());

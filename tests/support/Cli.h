@@ -18,6 +18,9 @@ struct CliResult {
 // in the test's own temporary folder, so a test gives nuv-cli another $TMPDIR through `shell`.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& shell = "",
                  const std::string& input = "/dev/null");
+// The same for the program at `program`: a copy of nuv-cli elsewhere, say.
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& shell = "", const std::string& input = "/dev/null");
 
 // nuv-cli started in the background, with these "NAME=value" added to its environment and its output
 // in files of its own; Wait() collects it.

@@ -1,0 +1,61 @@
+// The front's hand-over to its twin: the rule, and the exec. See HandOver.h.
+#include "HandOver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "Session.h"
+#include "import/ScoreImport.h"
+
+// NUV_TWIN_FROM_BINDIR, from the build: the helper programs' folder relative to the programs' one.
+
+bool NeedsRuntimeLibraries(int argc, char** argv) {
+  if (argc < 2) return false;
+  const std::string_view command = argv[1];
+  if (command == "play") return true;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    // Whatever the argument is (a file, an option's value), a needless hand-over costs only time.
+    if (command == "render" && (argument == "--wav" || argument.starts_with("--wav="))) return true;
+    if (FormatOfPath(argument) == ScoreFormat::Mxl) return true;
+  }
+  return false;
+}
+
+int HandOverToTwin(char** argv) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::fprintf(stderr, "nuv-cli: cannot find %s: /proc/self/exe: %s\n", kTwinName, std::strerror(errno));
+    return kExitMessage;
+  }
+  const std::string_view path(self, static_cast<size_t>(length));
+  const std::string folder(path.substr(0, path.rfind('/') + 1));
+  const std::string candidates[] = {folder + kTwinName, folder + NUV_TWIN_FROM_BINDIR "/" + kTwinName};
+  // A front put where its twin belongs (a copy, a link) would hand over to itself for ever.
+  struct stat own = {};
+  const bool known = stat(std::string(path).c_str(), &own) == 0;
+  int error = ENOENT;
+  bool itself = false;
+  for (const std::string& twin : candidates) {
+    struct stat info = {};
+    if (known && stat(twin.c_str(), &info) == 0 && info.st_dev == own.st_dev && info.st_ino == own.st_ino) {
+      itself = true;
+      continue;
+    }
+    execv(twin.c_str(), argv);
+    // A twin that is there but cannot run says more than one that is missing.
+    if (errno != ENOENT || error == ENOENT) error = errno;
+  }
+  const char* why = itself && error == ENOENT ? "it is this nuv-cli itself" : std::strerror(error);
+  std::fprintf(stderr, "nuv-cli: this command needs %s, which could not be run (%s): looked for %s and %s\n", kTwinName,
+               why, TerminalText(candidates[0]).c_str(), TerminalText(candidates[1]).c_str());
+  return kExitMessage;
+}
