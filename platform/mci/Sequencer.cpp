@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -708,7 +709,7 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   SNDFILE* file = nullptr;
   if (!error) {
     SF_INFO info = {};
-    info.samplerate = static_cast<int>(sampleRate + 0.5);
+    info.samplerate = static_cast<int>(std::lround(sampleRate));
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     errno = 0;
