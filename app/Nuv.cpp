@@ -1,6 +1,7 @@
 #include "Nuv.h"
 
 #include "NuvDlg.h"
+#include "platform/mci/Mci.h"
 #include "res/Resources.h"
 
 CNuvApp::CNuvApp() : CWinApp("Nuv") { UseResources(&ProgramResources()); }
@@ -9,10 +10,15 @@ BOOL CNuvApp::InitInstance() {
   AfxEnableControlContainer();
   Enable3dControlsStatic();
 
+  // The sound is made ready while the window comes up and the user chooses a piece, so that the
+  // first press sounds as soon as the later ones.
+  PrepareSequencer();
   CNuvDlg dlg;
   m_pMainWnd = &dlg;
   dlg.DoModal();
   m_pMainWnd = nullptr;
+  // A preparation still under way ends before the program does, not in the middle of its exit.
+  WaitForSequencerPreparation();
   // No message loop of the application's own: the program ends with its dialog.
   return FALSE;
 }

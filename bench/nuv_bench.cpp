@@ -266,8 +266,16 @@ double PieceLeadIn(const Piece& piece, bool laterPress) {
 // One press of "&Nuv"; the stop dialog closes once the listener has heard the first loud sample of
 // the piece. Seconds from the press to that sample less the lead-in, or -1 when none came; `early`
 // tells whether something was heard before the piece could sound.
-double PressUntilSound(BenchSession& session, Listener& listener, double leadIn, bool* early = nullptr) {
+// A first press of a process: the sequencer is made ready from the moment the dialog opened, as
+// the program does, and the press comes at once after that moment, or once it is all ready. The
+// listener is up before that moment, so that its own start does not give the preparation time.
+enum class FirstPress { kAtOnce, kPrepared };
+
+double PressUntilSound(BenchSession& session, Listener& listener, double leadIn, bool* early = nullptr,
+                       FirstPress first = FirstPress::kAtOnce) {
   if (!listener.Arm()) return -1.0;
+  PrepareSequencer();
+  if (first == FirstPress::kPrepared) WaitForSequencerPreparation();
   bool heard = false;
   SoundClock::time_point heardAt;
   session.user.Do([&](HeadlessWindowSystem&) { heard = listener.Wait(std::chrono::seconds(20), &heardAt); });
@@ -282,13 +290,13 @@ double PressUntilSound(BenchSession& session, Listener& listener, double leadIn,
 }
 
 // Makes the listener of the output and presses once; the time, or a negative value on failure.
-double ListenToPress(BenchSession& session, Output output, double leadIn) {
+double ListenToPress(BenchSession& session, Output output, double leadIn, FirstPress first) {
   if (output == Output::kFileDriver) {
     FileDriverListener listener(BenchFolder() + "/sound.wav");
-    return PressUntilSound(session, listener, leadIn);
+    return PressUntilSound(session, listener, leadIn, nullptr, first);
   }
   MonitorListener listener;
-  return listener.Start() ? PressUntilSound(session, listener, leadIn) : -1.0;
+  return listener.Start() ? PressUntilSound(session, listener, leadIn, nullptr, first) : -1.0;
 }
 
 // Reports one time to sound; false, with the reason, when none was heard.
@@ -301,9 +309,12 @@ bool ReportTimeToSound(benchmark::State& state, double seconds, const char* fail
   return true;
 }
 
-// The first press of a run loads libfluidsynth, makes the synthesizer and loads the SoundFont. Each
-// one runs in a process of its own, forked before this process has touched FluidSynth.
-void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output output) {
+// The first press of a run: the program begins making the sequencer ready (libfluidsynth, the
+// synthesizer, the SoundFont) as its dialog opens, as the window and nuv-cli play do; the press
+// comes at once and waits for what is not ready yet, or (`prepared`) once it is all ready, as a
+// press a user makes after the window has been up a moment. Each one runs in a process of its own,
+// forked before this process has touched FluidSynth.
+void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output output, bool prepared) {
   if (!Usable(state, piece)) return;
   if (s_played) {
     state.SkipWithError("this process has played already: run the first presses first");
@@ -322,7 +333,9 @@ void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output o
     const double seconds = InChild([&] {
       BenchSession session;
       double heard = -1.0;
-      session.Run(piece.path, [&] { heard = ListenToPress(session, output, leadIn); });
+      session.Run(piece.path, [&] {
+        heard = ListenToPress(session, output, leadIn, prepared ? FirstPress::kPrepared : FirstPress::kAtOnce);
+      });
       return session.Messages().empty() ? heard : -1.0;
     });
     if (!ReportTimeToSound(state, seconds, "the first press was not heard")) return;
@@ -383,12 +396,15 @@ void Register(int laterPresses) {
   };
   constexpr NamedOutput kOutputs[] = {{"file_driver", Output::kFileDriver}, {"pulseaudio", Output::kPulseAudio}};
   // Before anything else, while this process has not loaded FluidSynth.
-  for (const NamedOutput& output : kOutputs)
-    benchmark::RegisterBenchmark((std::string("TimeToSound/first_press/") + output.name).c_str(), TimeToSoundFirstPress,
-                                 opening, output.output)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+  for (const bool prepared : {false, true})
+    for (const NamedOutput& output : kOutputs)
+      benchmark::RegisterBenchmark(
+          (std::string(prepared ? "TimeToSound/first_press_prepared/" : "TimeToSound/first_press/") + output.name)
+              .c_str(),
+          TimeToSoundFirstPress, opening, output.output, prepared)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("OpenDialog", OpenDialog)->Unit(benchmark::kMicrosecond);
   for (const Piece& piece : pieces) {
     benchmark::RegisterBenchmark(("ReadNoteFile/" + piece.name).c_str(), ReadNoteFile, piece)

@@ -364,6 +364,8 @@ int RunPlay(int argc, char** argv, bool render) {
   }
   if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 
+  // The sound is made ready while the note file is read.
+  if (!render) PrepareSequencer();
   CliSession session;
   bool optionsOk = true, pressed = false;
   session.QueueRead(request.path);
@@ -412,7 +414,12 @@ int RunPlay(int argc, char** argv, bool render) {
 }
 
 int RunRender(int argc, char** argv) { return RunPlay(argc, argv, true); }
-int RunPlayAloud(int argc, char** argv) { return RunPlay(argc, argv, false); }
+int RunPlayAloud(int argc, char** argv) {
+  const int status = RunPlay(argc, argv, false);
+  // A preparation still under way (a file that could not be read) ends before the program does.
+  WaitForSequencerPreparation();
+  return status;
+}
 
 }  // namespace
 

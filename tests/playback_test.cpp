@@ -278,6 +278,43 @@ TEST_F(Playback, SecondPlayUsesTheSoundFontLoadedByTheFirst) {
   EXPECT_TRUE(m_tmp.Files().empty());
 }
 
+// Made ready ahead of the press, the sequencer plays as it does without it, with the SoundFont of the
+// settings; a SoundFont that is not there is left for the press to say so, as it always does.
+TEST_F(Playback, PreparedAheadThePressPlaysOrSaysWhatFailed) {
+  const struct {
+    const char* name;
+    const char* soundFont;
+    bool waitForIt;  // pressed once the preparation is over, or at once
+    bool sounds;
+  } cases[] = {
+      {"pressed at once", kSoundFont, false, true},
+      {"pressed once ready", kSoundFont, true, true},
+      {"missing SoundFont", "/nonexistent/none.sf2", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_soundFont.Set(c.soundFont);
+    session.user.ClearMessages();
+    std::remove(WavPath().c_str());
+    PrepareSequencer();
+    if (c.waitForIt) WaitForSequencerPreparation();
+    QueuePlay();
+    if (c.sounds) CloseAfter(session.user, 700);
+    session.Run();
+    if (c.sounds) {
+      EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+      const Wav wav = ReadWav(WavPath());
+      ASSERT_TRUE(wav.ok);
+      EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+    } else {
+      ASSERT_EQ(session.user.Messages().size(), 1u);
+      EXPECT_NE(session.user.Messages()[0].text.find("SoundFont yüklenemedi: \"/nonexistent/none.sf2\""),
+                std::string::npos)
+          << session.user.Messages()[0].text;
+    }
+  }
+}
+
 TEST_F(Playback, DefaultSoundFontPlays) {
   m_soundFont.Set(nullptr);
   QueuePlay();

@@ -87,6 +87,16 @@ struct MCI_PLAY_PARMS {
 // MCI_CLOSE: stops the sound and releases the file; no flags, no block.
 MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
 
+// Makes the sequencer ready for its first play ahead of it, on a thread of its own: FluidSynth's
+// library, the synthesizer and the SoundFont of the settings as they are now, so that a first
+// press sounds as soon as a later one. Done once a run, and not while a capture is set. Every
+// request waits for it to finish first, and nothing is loaded twice; what fails in it is tried again
+// and reported by the open that needs it.
+void PrepareSequencer();
+// Waits until the preparation begun, if any, has finished. The program must before it exits: the
+// libraries the preparation loads have exit handlers of their own, which exit would run under it.
+void WaitForSequencerPreparation();
+
 // How far the open sequencer has got, for whoever waits on the stop dialog (a scripted user, a
 // progress line). `playing` is false before the play request, once the piece is over, and when no
 // sequencer is open. The times and ticks are 0 until the player has read the file; the position in

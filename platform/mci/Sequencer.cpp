@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <locale.h>
+#include <sndfile.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,20 +15,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FluidLibrary.h"
 #include "Mci.h"
+#include "SoundFontFiles.h"
 #include "platform/SafeOutput.h"
 #include "platform/Settings.h"
 
 namespace {
 
 constexpr const char* kLibrary = "libfluidsynth.so.3";
+// FluidSynth's own library for sound files, loaded with it: the WAV files are written with it.
+constexpr const char* kSoundFileLibrary = "libsndfile.so.1";
 constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 // After the last note-off a WAV rendering waits for the voices to end, at most kReleaseMs, then
 // fades out over kFadeMs: the WAV ends within 1.5 s of its last note, the player's steps included.
@@ -44,6 +51,9 @@ constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
   X(new_fluid_synth) \
   X(fluid_synth_sfload) \
   X(fluid_synth_sfunload) \
+  X(new_fluid_defsfloader) \
+  X(fluid_sfloader_set_callbacks) \
+  X(fluid_synth_add_sfloader) \
   X(fluid_synth_system_reset) \
   X(new_fluid_audio_driver) \
   X(delete_fluid_audio_driver) \
@@ -55,27 +65,35 @@ constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
   X(fluid_player_get_current_tick) \
   X(fluid_player_get_total_ticks) \
   X(fluid_player_get_midi_tempo) \
-  X(new_fluid_file_renderer) \
-  X(delete_fluid_file_renderer) \
-  X(fluid_file_renderer_process_block) \
+  X(fluid_synth_write_float) \
   X(fluid_synth_set_gain) \
   X(fluid_synth_get_active_voice_count) \
   X(fluid_settings_getint) \
+  X(fluid_settings_setint) \
   X(fluid_settings_getnum) \
   X(fluid_settings_foreach_option) \
   X(fluid_default_log_function)
 // clang-format on
 
-struct FluidApi {
+#define NUV_SOUND_FILE_FUNCTIONS(X) X(sf_open) X(sf_command) X(sf_writef_float) X(sf_close)
+
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+struct FluidApi {
   NUV_FLUID_FUNCTIONS(NUV_FLUID_POINTER)
-#undef NUV_FLUID_POINTER
 };
+struct SoundFileApi {
+  NUV_SOUND_FILE_FUNCTIONS(NUV_FLUID_POINTER)
+};
+#undef NUV_FLUID_POINTER
 
 // The one sequencer device and what it keeps for the whole run: the library, the settings, the
 // synthesizer and its SoundFont, the program's own choices, and the device while it is open.
 class Sequencer {
  public:
+  ~Sequencer() { FinishPreparation(); }
+  // Every request that reads or makes what the preparation makes waits for it first.
+  void Prepare();
+  void FinishPreparation();
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
   void SetCapture(const char* path, bool inMemory);
@@ -99,11 +117,14 @@ class Sequencer {
 
   static void KeepFluidError(int level, const char* message, void* data);
   MCIERROR LoadFluidSynth();
+  MCIERROR LoadSoundFileLibrary();
   std::string CopySetting(const char* name);
   bool SetOrOwn(const char* name, const char* value, const std::string& own);
   bool MakeSettings();
   MCIERROR CurrentGain(double* gain);
   MCIERROR StartSynthesizer();
+  MCIERROR MakeSynthesizer();
+  MCIERROR LoadSoundFont(const std::string& soundFont);
   MCIERROR StartAudioDriver();
   MCIERROR CopyFile(const char* from, const char* to);
   MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
@@ -114,6 +135,8 @@ class Sequencer {
 
   FluidApi m_fluid;
   bool m_fluidLoaded = false;
+  SoundFileApi m_soundFile;
+  bool m_soundFileLoaded = false;
   fluid_settings_t* m_settings = nullptr;
   // FluidSynth's own choices, as its settings hold them when made: the audio driver it found on this
   // machine (the settings' default value is empty), and the name the file driver writes to.
@@ -139,6 +162,10 @@ class Sequencer {
 
   Device m_device;
   MCIDEVICEID m_lastId = 0;
+
+  // The library, the synthesizer and the SoundFont made ready ahead of the first open (Prepare).
+  std::thread m_preparation;
+  bool m_preparing = false;  // begun once, and not again
 };
 
 bool WavFileIsWhole(const char* path);
@@ -163,6 +190,14 @@ void Sequencer::KeepFluidError(int level, const char* message, void* data) {
   TheSequencer().m_fluid.fluid_default_log_function(level, message, data);
 }
 
+// Resolves a function of `library` into `api` by its name; a library without one of them is no use.
+#define NUV_FLUID_RESOLVE(name)                                                  \
+  api.name = reinterpret_cast<decltype(&::name)>(FluidFunction(library, #name)); \
+  if (!api.name) {                                                               \
+    CloseFluidLibrary(library);                                                  \
+    return MCIERR_CANNOT_LOAD_DRIVER;                                            \
+  }
+
 MCIERROR Sequencer::LoadFluidSynth() {
   if (m_fluidLoaded) return 0;
   void* library = OpenFluidLibrary(kLibrary, m_fluidError);
@@ -171,14 +206,7 @@ MCIERROR Sequencer::LoadFluidSynth() {
     return MCIERR_CANNOT_LOAD_DRIVER;
   }
   FluidApi api;
-#define NUV_FLUID_RESOLVE(name)                                                  \
-  api.name = reinterpret_cast<decltype(&::name)>(FluidFunction(library, #name)); \
-  if (!api.name) {                                                               \
-    CloseFluidLibrary(library);                                                  \
-    return MCIERR_CANNOT_LOAD_DRIVER;                                            \
-  }
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
-#undef NUV_FLUID_RESOLVE
   m_fluid = api;
   m_fluidLoaded = true;
   // FluidSynth loads a SoundFont's samples on an OpenMP team as large as the machine. The team's
@@ -198,6 +226,23 @@ MCIERROR Sequencer::LoadFluidSynth() {
   m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
   return 0;
 }
+
+// libsndfile came with libfluidsynth (FluidSynth writes its sound files with it), so opening it
+// again only finds it.
+MCIERROR Sequencer::LoadSoundFileLibrary() {
+  if (m_soundFileLoaded) return 0;
+  void* library = OpenFluidLibrary(kSoundFileLibrary, m_fluidError);
+  if (!library) {
+    m_failedDevice = kSoundFileLibrary;
+    return MCIERR_CANNOT_LOAD_DRIVER;
+  }
+  SoundFileApi api;
+  NUV_SOUND_FILE_FUNCTIONS(NUV_FLUID_RESOLVE)
+  m_soundFile = api;
+  m_soundFileLoaded = true;
+  return 0;
+}
+#undef NUV_FLUID_RESOLVE
 
 // The environment's setting when it has one, else the user's remembered one; "" for neither.
 std::string SettingOrRemembered(const char* name, const char* key) {
@@ -226,6 +271,10 @@ bool Sequencer::MakeSettings() {
   // note is rendered exactly where it stands in the file, not behind the audio output's buffer,
   // and an export runs as fast as the machine goes.
   m_fluid.fluid_settings_setstr(m_settings, "player.timing-source", "sample");
+  // Only the samples of the presets the channels choose are loaded, as they choose them: a
+  // piece uses a few of a General MIDI SoundFont's instruments, and the first press sounds
+  // sooner for not loading the rest.
+  m_fluid.fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
   return true;
 }
 
@@ -246,30 +295,69 @@ MCIERROR Sequencer::CurrentGain(double* gain) {
   return 0;
 }
 
-// The synthesizer with the SoundFont of the setting, made or loaded only when not there yet. All
-// of the SoundFont's samples are loaded at once (FluidSynth's dynamic sample loading would be
-// sooner by a few milliseconds, but reads the file again at each preset chosen, and FluidSynth
-// crashes when the file has gone meanwhile).
+// The SoundFont the settings name, else the default.
+std::string SoundFontSetting() {
+  std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
+  return soundFont.empty() ? kDefaultSoundFont : soundFont;
+}
+
+// The synthesizer with the SoundFont of the setting, made or loaded only when not there yet.
+// FluidSynth reads a preset's samples when a channel chooses it, again after the piece has let it
+// go, and starts voices on them even when that read failed (it crashed so when the file had been
+// removed). So its SoundFont loader reads the files kept open for it (SoundFontFiles.h).
 MCIERROR Sequencer::StartSynthesizer() {
-  if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
-  if (!m_synth && !(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
+  if (MCIERROR error = MakeSynthesizer()) return error;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
-  if (soundFont.empty()) soundFont = kDefaultSoundFont;
+  return LoadSoundFont(SoundFontSetting());
+}
+
+MCIERROR Sequencer::MakeSynthesizer() {
+  if (!MakeSettings()) return MCIERR_NO_SYNTHESIZER;
+  if (m_synth) return 0;
+  if (!(m_synth = m_fluid.new_fluid_synth(m_settings))) return MCIERR_NO_SYNTHESIZER;
+  // Tried before the synthesizer's own loaders, which stay for what it cannot read.
+  if (fluid_sfloader_t* loader = m_fluid.new_fluid_defsfloader(m_settings)) {
+    m_fluid.fluid_sfloader_set_callbacks(loader, OpenSoundFont, ReadSoundFont, SeekSoundFont, TellSoundFont,
+                                         CloseSoundFont);
+    m_fluid.fluid_synth_add_sfloader(m_synth, loader);
+  }
+  return 0;
+}
+
+// The SoundFont into the synthesizer, unless it is there already.
+MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
   if (m_soundFontId >= 0 && m_soundFontPath == soundFont) return 0;
   // Another SoundFont: the new one first, so that the channels never find themselves without one.
   m_fluidError.clear();
+  KeepSoundFontFile(soundFont);
   const int id = m_fluid.fluid_synth_sfload(m_synth, soundFont.c_str(), 1);
   if (id == FLUID_FAILED) {
+    ReleaseSoundFontFile(soundFont);
     m_failedDevice = soundFont;
     return MCIERR_NO_SOUNDFONT;
   }
   if (m_soundFontId >= 0) m_fluid.fluid_synth_sfunload(m_synth, m_soundFontId, 1);
+  if (m_soundFontId >= 0 && m_soundFontPath != soundFont) ReleaseSoundFontFile(m_soundFontPath);
   m_soundFontId = id;
   m_soundFontPath = soundFont;
   return 0;
+}
+
+// On a thread of its own, what a first open would do before its audio driver, for the SoundFont of
+// the settings as they are now. A SoundFont that is not there is left for the open to report.
+void Sequencer::Prepare() {
+  if (m_preparing || m_synth || !m_capturePath.empty()) return;
+  m_preparing = true;
+  m_preparation = std::thread([this, soundFont = SoundFontSetting()] {
+    if (LoadFluidSynth() == 0 && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0)
+      LoadSoundFont(soundFont);
+  });
+}
+
+void Sequencer::FinishPreparation() {
+  if (m_preparation.joinable()) m_preparation.join();
 }
 
 MCIERROR Sequencer::StartAudioDriver() {
@@ -518,6 +606,7 @@ MCIERROR Sequencer::Close(DWORD_PTR flags) {
 }
 
 MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
+  FinishPreparation();
   if (message == MCI_OPEN) return Open(flags, reinterpret_cast<MCI_OPEN_PARMS*>(param));
   if (message != MCI_STATUS && message != MCI_PLAY && message != MCI_CLOSE) return MCIERR_UNRECOGNIZED_COMMAND;
   if (device == 0 || device != m_device.id) return MCIERR_INVALID_DEVICE_ID;
@@ -557,6 +646,7 @@ void Sequencer::SetCapture(const char* path, bool inMemory) {
 int Sequencer::FileError() { return m_fileError; }
 
 std::vector<std::string> Sequencer::AudioDrivers() {
+  FinishPreparation();
   std::vector<std::string> drivers;
   if (LoadFluidSynth() != 0) return drivers;
   if (!MakeSettings()) return drivers;
@@ -566,6 +656,7 @@ std::vector<std::string> Sequencer::AudioDrivers() {
 }
 
 BOOL Sequencer::ErrorString(MCIERROR error, char* text, UINT size) {
+  FinishPreparation();
   if (!text || size == 0) return FALSE;
   const char* what = nullptr;
   switch (error) {
@@ -593,6 +684,7 @@ BOOL Sequencer::ErrorString(MCIERROR error, char* text, UINT size) {
 void Sequencer::SetGain(double gain) { m_gain = gain; }
 
 MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  FinishPreparation();
   if (m_device.id) return MCIERR_DEVICE_OPEN;
   m_fileError = 0;
   int division = 0;
@@ -603,31 +695,53 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   double gain = kDefaultGain;
   CurrentGain(&gain);  // as the synthesizer has it: the fade at the end lowers it, and it comes back
 
-  // The file renderer writes what the synthesizer plays into the WAV file, as fast as the machine goes.
-  m_fluid.fluid_settings_setstr(m_settings, "audio.file.name", wavPath);
-  m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
+  // What the synthesizer plays goes into the WAV file as fast as the machine goes: rendered a period
+  // at a time, as FluidSynth's file renderer does, so that the samples are its samples, and written
+  // with libsndfile's conversion as it writes them, but many periods at once (a write of each
+  // period, as the file renderer makes, took a tenth of the export's time).
+  int periodSize = 64;
+  double sampleRate = 44100;
+  m_fluid.fluid_settings_getint(m_settings, "audio.period-size", &periodSize);
+  m_fluid.fluid_settings_getnum(m_settings, "synth.sample-rate", &sampleRate);
+  periodSize = std::max(periodSize, 1);
   fluid_player_t* player = m_fluid.new_fluid_player(m_synth);
-  errno = 0;
-  fluid_file_renderer_t* renderer = player ? m_fluid.new_fluid_file_renderer(m_synth) : nullptr;
-  MCIERROR error = 0;
-  if (player && !renderer) {
-    m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
-    error = MCIERR_FILE_NOT_SAVED;
-  } else if (!player) {
+  MCIERROR error = player ? LoadSoundFileLibrary() : MCIERR_SEQUENCER_FAILED;
+  SNDFILE* file = nullptr;
+  if (!error) {
+    SF_INFO info = {};
+    info.samplerate = static_cast<int>(std::lround(sampleRate));
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    errno = 0;
+    if ((file = m_soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
+      // Samples beyond full scale are clipped, not wrapped round; the synthesizer's are -1 to 1.
+      m_soundFile.sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+      m_soundFile.sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    } else {
+      m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
+      error = MCIERR_FILE_NOT_SAVED;
+    }
+  }
+  if (!error &&
+      (m_fluid.fluid_player_add(player, midiPath) != FLUID_OK || m_fluid.fluid_player_play(player) != FLUID_OK))
     error = MCIERR_SEQUENCER_FAILED;
-  } else if (m_fluid.fluid_player_add(player, midiPath) != FLUID_OK || m_fluid.fluid_player_play(player) != FLUID_OK) {
-    error = MCIERR_SEQUENCER_FAILED;
-  } else {
+  if (!error) {
+    constexpr int kPeriodsPerWrite = 256;
+    std::vector<float> samples(static_cast<size_t>(2 * periodSize * kPeriodsPerWrite));
+    int buffered = 0;  // periods rendered into `samples`, not written yet
+    const auto write = [&] {
+      const sf_count_t frames = static_cast<sf_count_t>(buffered) * periodSize;
+      buffered = 0;
+      errno = 0;
+      if (m_soundFile.sf_writef_float(file, samples.data(), frames) == frames) return true;
+      m_fileError = errno ? errno : EIO;
+      error = MCIERR_FILE_NOT_SAVED;
+      return false;
+    };
     // The file ends with a closing rest, and the player waits a while after the last track has ended:
     // the WAV ends instead when the last note has died away, or a moment after its note-off when its
     // voice lingers below hearing, faded out over a last half second that also lets the reverb ring.
-    int periodSize = 64;
-    double sampleRate = 44100;
-    m_fluid.fluid_settings_getint(m_settings, "audio.period-size", &periodSize);
-    m_fluid.fluid_settings_getnum(m_settings, "synth.sample-rate", &sampleRate);
-    const auto blocks = [&](int ms) {
-      return static_cast<long long>(sampleRate * ms / 1000 / std::max(periodSize, 1));
-    };
+    const auto blocks = [&](int ms) { return static_cast<long long>(sampleRate * ms / 1000 / periodSize); };
     const long long releaseBlocks = blocks(kReleaseMs), fadeBlocks = std::max(blocks(kFadeMs), 1LL);
     long long afterBlocks = -1, fadeStart = -1;  // since the last note-off; since the fade began
     int block = 0;
@@ -644,12 +758,9 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
         }
         ++afterBlocks;
       }
-      errno = 0;
-      if (m_fluid.fluid_file_renderer_process_block(renderer) != FLUID_OK) {
-        m_fileError = errno ? errno : EIO;
-        error = MCIERR_FILE_NOT_SAVED;
-        break;
-      }
+      float* period = samples.data() + static_cast<size_t>(2 * periodSize * buffered);
+      m_fluid.fluid_synth_write_float(m_synth, periodSize, period, 0, 2, period, 1, 2);
+      if (++buffered == kPeriodsPerWrite && !write()) break;
       if (progress && ++block % 256 == 0 && division > 0) {
         const long long quarterMicros = m_fluid.fluid_player_get_midi_tempo(player);
         const auto ms = [&](int ticks) { return static_cast<int>(ticks * quarterMicros / division / 1000); };
@@ -657,10 +768,16 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
         progress(ms(std::min(m_fluid.fluid_player_get_current_tick(player), total)), ms(total), context);
       }
     }
+    if (!error && buffered > 0) write();
   }
-  if (renderer) m_fluid.delete_fluid_file_renderer(renderer);  // closes the WAV file, header and all
+  // Closing writes the header's lengths.
+  errno = 0;
+  if (file && m_soundFile.sf_close(file) != 0 && !error) {
+    m_fileError = errno ? errno : EIO;
+    error = MCIERR_FILE_NOT_SAVED;
+  }
   if (player) m_fluid.delete_fluid_player(player);
-  if (!error && renderer && !WavFileIsWhole(wavPath)) {
+  if (!error && file && !WavFileIsWhole(wavPath)) {
     m_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
     error = MCIERR_FILE_NOT_SAVED;
   }
@@ -746,6 +863,10 @@ std::vector<std::string> ListAudioDrivers() { return TheSequencer().AudioDrivers
 BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) { return TheSequencer().ErrorString(error, text, size); }
 
 void SetSequencerGain(double gain) { TheSequencer().SetGain(gain); }
+
+void PrepareSequencer() { TheSequencer().Prepare(); }
+
+void WaitForSequencerPreparation() { TheSequencer().FinishPreparation(); }
 
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   return TheSequencer().RenderWav(midiPath, wavPath, progress, context);
