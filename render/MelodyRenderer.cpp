@@ -236,7 +236,8 @@ PlayWalk::Step PlayWalk::PlayNote() {
   }
 
   int accidental = m_art.curAlter[kLetterSteps[letter]];
-  if (accidental < 0 || accidental >= kAccidentalCodes) accidental = 0;  // a key signature code that names no accidental alters nothing
+  // A key signature code that names no accidental alters nothing.
+  if (accidental < 0 || accidental >= kAccidentalCodes) accidental = 0;
   const NotePitch pitch = kNotePitches[letter][accidental];
   const int bend = pitch.bend;
   const int key = pitch.key + m_ahengShift;

@@ -32,6 +32,28 @@ TEST(NoteLine, ReaderStopsAtTheLimit) {
   EXPECT_EQ(source.delivered, kMaxNoteLen + 1);
 }
 
+// A source that fails part way through a line fails the line, whatever it gave before the fault.
+TEST(NoteLine, ReadErrorFailsTheLine) {
+  struct Source {
+    int calls = 0;
+  } source;
+  cookie_io_functions_t failing = {};
+  failing.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+    auto* s = static_cast<Source*>(cookie);
+    if (s->calls++ > 0) return -1;
+    const char part[] = "4D4R|4M";
+    const size_t n = size < sizeof part - 1 ? size : sizeof part - 1;
+    std::memcpy(buf, part, n);
+    return static_cast<ssize_t>(n);
+  };
+  FILE* file = fopencookie(&source, "r", failing);
+  ASSERT_NE(file, nullptr);
+  NoteFile note;
+  EXPECT_EQ(ReadNoteLine(file, note), -1);
+  EXPECT_TRUE(std::ferror(file));
+  std::fclose(file);
+}
+
 TEST(NoteLine, LfOnlyAndCrLfVersionsOfOnePieceReadTheSame) {
   const std::string crlf = NoteFileBytes({{2, 3}, {7, 6}}, 9, 8, "8d8r8m8f8s8l8t8u8v|");
   std::string lf;
