@@ -36,7 +36,7 @@ constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
 constexpr long long kWalkStepsPerCharacter = 64;
 
 // The key and bend units of every note letter under every accidental, and the letter's note step,
-// worked out when compiling: a note takes them in one look-up instead of two divisions and five.
+// worked out when compiling: a note takes them in one look-up instead of five and two divisions.
 struct NotePitch {
   int key;   // before the aheng's shift
   int bend;  // units
