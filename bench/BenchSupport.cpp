@@ -60,6 +60,16 @@ void RemoveFolder() {
 
 }  // namespace
 
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 std::string GeneratedNoteText(size_t length) {
   // Nine eighths each: eighths, quarters with a dotted one, an accidental, a grace note, a rest, a
   // triplet, sixteenths, a slur.

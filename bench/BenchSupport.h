@@ -27,6 +27,8 @@ std::string GeneratedNoteText(size_t length = 1000);
 // TMPDIR then points into it, so that the program's temporary files go there too.
 const std::string& BenchFolder();
 long FileSize(const std::string& path);
+// The whole file; empty when it cannot be read.
+std::string FileBytes(const std::string& path);
 
 // Google Benchmark set up from the command line, with a warm-up of 0.2 s before each benchmark put
 // first, so that the first one does not run while the processor is still slow (a

@@ -19,16 +19,6 @@ std::string ScorePath() {
   return path && *path ? path : NUV_SOURCE_DIR "/tests/data/import/rhythm.musicxml";
 }
 
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // The note file the score becomes, in the benchmarks' folder; empty, and the benchmark skipped,
 // when the score is not read or does not fit the note line.
 std::string NoteFileOf(benchmark::State& state, const std::string& score) {

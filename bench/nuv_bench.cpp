@@ -228,17 +228,6 @@ bool SetUpSound(Output output) {
   return Pulse().Start();
 }
 
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // The lead-in the file of a press holds: where it first sounds when rendered offline. A press
 // carries the gap at the end of the piece over into the next one, so a first press of a process
 // writes another file than the presses after it (which all write the same). Worked out once, from
