@@ -24,7 +24,8 @@ bool NeedsRuntimeLibraries(int argc, char** argv) {
     const std::string_view argument = argv[i];
     // Whatever the argument is (a file, an option's value), a needless hand-over costs only time.
     if (command == "render" && (argument == "--wav" || argument.starts_with("--wav="))) return true;
-    if (FormatOfPath(argument) == ScoreFormat::Mxl) return true;
+    const ScoreFormat format = FormatOfPath(argument);
+    if (format == ScoreFormat::Mxl || format == ScoreFormat::MusicXml) return true;
   }
   return false;
 }

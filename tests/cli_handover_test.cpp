@@ -66,12 +66,14 @@ TEST(HandOver, WhatNeedsALibraryGoesToTheTwinWithItsArgumentsAndTheRestStays) {
       {{"render", piece, dir.Path() + "/b.mxl", "-o", out}, true},
       {{"import", dir.Path() + "/score.MXL", "-o", out + "c.nta"}, true},
       {{"info", dir.Path() + "/score.mxl"}, true},
+      {{"import", dir.Path() + "/score.musicxml", "-o", out + "e.nta"}, true},
+      {{"render", dir.Path() + "/score.XML", "-o", out + "e.mid"}, true},
       // Done by the front itself: no sound, no archive.
       {{"render", piece, "-o", out + "d.mid", "--usul1", "0"}, false},
       {{"render", piece, "-o", out + "wav.mid"}, false},
       {{"info", piece}, false},
       {{"info", "--wav", piece}, false},
-      {{"import", dir.Path() + "/score.musicxml", "-o", out + "e.nta"}, false},
+      {{"import", dir.Path() + "/score.txt", "-o", out + "f.nta"}, false},
       {{"--version"}, false},
       {{}, false},
   };

@@ -1,11 +1,14 @@
 // The statically linked nuv-cli's stand-ins for the two files that open shared libraries
-// (import/ZipLibrary.cpp, platform/mci/FluidLibrary.cpp). Linked into the program itself, they are
-// found before the libraries' archives are searched, so those files never come in, and with them
-// no dlopen: the front hands every command that would need one to its twin (cli/HandOver.h), so
+// (import/ZipLibrary.cpp, platform/mci/FluidLibrary.cpp) and for the MusicXML reader
+// (import/MusicXmlReader.cpp, with pugixml). Linked into the program itself, they are found before
+// the libraries' archives are searched, so those files never come in, and with them no dlopen and no
+// XML parser: the front hands every command that would need them to its twin (cli/HandOver.h), so
 // these are reached only if that rule misses a case, and then fail as a missing library does.
 #include <string>
+#include <string_view>
 
 #include "cli/HandOver.h"
+#include "import/MusicXmlReader.h"
 #include "import/ZipLibrary.h"
 #include "platform/mci/FluidLibrary.h"
 
@@ -19,3 +22,15 @@ void* OpenFluidLibrary(const char*, std::string& why) {
 void* FluidFunction(void*, const char*) { return nullptr; }
 
 void CloseFluidLibrary(void*) {}
+
+namespace {
+
+std::string NoMusicXml() {
+  return std::string("MusicXML is read by ") + kTwinName + ", not by this statically linked nuv-cli.\n";
+}
+
+}  // namespace
+
+std::string ReadMusicXml(std::string, ScorePiece&, int) { return NoMusicXml(); }
+
+std::string ReadMxl(std::string_view, ScorePiece&, int) { return NoMusicXml(); }
