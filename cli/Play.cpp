@@ -410,7 +410,10 @@ int RunPlay(int argc, char** argv, bool render) {
   if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());
   if (request.out && !midiOut.Commit()) return OutputError(request.out, midiOut.Error());
   // Written or played, but a message said what was passed over or left out.
-  return session.MessageShown() ? kExitPartly : kExitDone;
+  const int done = session.MessageShown() ? kExitPartly : kExitDone;
+  // A rendering has its files in place and nothing left running: the process may end here. (Playing
+  // returns, to wait for the sequencer's preparation.)
+  return render ? EndCommand(done) : done;
 }
 
 int RunRender(int argc, char** argv) { return RunPlay(argc, argv, true); }

@@ -6,6 +6,14 @@
 
 #include "platform/WinApp.h"
 
+namespace {
+int (*s_processEnd)(int) = nullptr;
+}
+
+void SetProcessEnd(int (*end)(int status)) { s_processEnd = end; }
+
+int EndCommand(int status) { return s_processEnd ? s_processEnd(status) : status; }
+
 int UsageError(std::string_view usage, std::string_view wrong) {
   if (!wrong.empty()) std::fprintf(stderr, "nuv-cli: %.*s\n", static_cast<int>(wrong.size()), wrong.data());
   std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(usage.size()), usage.data());

@@ -23,6 +23,15 @@ constexpr int kExitMessage = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPartly = 3;
 
+// How nuv-cli's own run ends once a command is done: its main sets a function that flushes standard
+// output as main's end does and ends the process (std::exit) with the status that gives. A command
+// whose outputs are all in place returns through EndCommand, which ends there: the dialog, its
+// controls and its tables are left for the process's end to free, rather than taken down piece by
+// piece first (five unmappings and some hundred frees, 4 % of a render). Where the commands run
+// inside another program (the tests, the benchmarks) none is set, and EndCommand returns the status.
+void SetProcessEnd(int (*end)(int status));
+int EndCommand(int status);
+
 // Prints "nuv-cli: " and what is wrong, when anything is, then "usage: " and the command's usage
 // line, on stderr; returns kExitUsage.
 int UsageError(std::string_view usage, std::string_view wrong = {});

@@ -3,6 +3,7 @@
 // the front (NUV_CLI_FRONT), and dynamically linked as its twin, which the front hands over to.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -35,6 +36,18 @@ int PrintVersion() {
   return kExitDone;
 }
 
+// What could not be written to standard output is a failure, as for any program that prints.
+int FlushedStatus(int status) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+    std::fprintf(stderr, "nuv-cli: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return status == kExitDone || status == kExitPartly ? kExitMessage : status;
+  }
+  return status;
+}
+
+[[noreturn]] int EndProcess(int status) { std::exit(FlushedStatus(status)); }
+
 int RunCommand(int argc, char** argv) {
   if (argc < 2) return CommandLineError("no command given");
   const std::string_view first = argv[1];
@@ -56,13 +69,7 @@ int main(int argc, char** argv) {
   if (NeedsRuntimeLibraries(argc, argv)) return HandOverToTwin(argv);
 #endif
   InstallExitSignals();
+  SetProcessEnd(EndProcess);
   CNuvApp app;  // and with it the program's resources, the version among them
-  const int status = RunCommand(argc, argv);
-  // What could not be written to standard output is a failure, as for any program that prints.
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "nuv-cli: standard output: %s\n", std::strerror(errno ? errno : EIO));
-    return status == kExitDone || status == kExitPartly ? kExitMessage : status;
-  }
-  return status;
+  return FlushedStatus(RunCommand(argc, argv));
 }
