@@ -7,14 +7,9 @@
 #include "WindowSystem.h"
 
 WindowState* WindowState::Child(int controlId) const {
-  if (!childrenById.empty()) {
-    const long long slot = static_cast<long long>(controlId) - firstChildId;
-    return slot >= 0 && slot < static_cast<long long>(childrenById.size()) ? childrenById[static_cast<size_t>(slot)]
-                                                                           : nullptr;
-  }
-  for (const auto& child : children)
-    if (child->id == controlId) return child.get();
-  return nullptr;
+  const auto at = std::lower_bound(childrenById.begin(), childrenById.end(), controlId,
+                                   [](const std::pair<int, WindowState*>& entry, int id) { return entry.first < id; });
+  return at != childrenById.end() && at->first == controlId ? at->second : nullptr;
 }
 
 namespace {
@@ -37,22 +32,13 @@ WindowKind KindOf(ControlKind kind) {
 
 namespace {
 
-// A table of the controls by id, as long as it takes no more than a few pages.
+// The controls by id, those of one id in template order.
 void IndexChildren(WindowState& dialog) {
-  constexpr long long kMaxSlots = 4096;
-  if (dialog.children.empty()) return;
-  long long low = dialog.children.front()->id, high = low;
-  for (const auto& child : dialog.children) {
-    low = std::min<long long>(low, child->id);
-    high = std::max<long long>(high, child->id);
-  }
-  if (high - low >= kMaxSlots) return;
-  dialog.firstChildId = static_cast<int>(low);
-  dialog.childrenById.assign(static_cast<size_t>(high - low + 1), nullptr);
-  for (const auto& child : dialog.children) {
-    WindowState*& slot = dialog.childrenById[static_cast<size_t>(child->id - low)];
-    if (!slot) slot = child.get();
-  }
+  dialog.childrenById.clear();
+  dialog.childrenById.reserve(dialog.children.size());
+  for (const auto& child : dialog.children) dialog.childrenById.emplace_back(child->id, child.get());
+  std::stable_sort(dialog.childrenById.begin(), dialog.childrenById.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Afx.h"
@@ -56,10 +57,10 @@ struct WindowState {
   WindowState* owner = nullptr;                        // the window a modal dialog disables while it runs
   WindowState* focus = nullptr;                        // a dialog's control with the keyboard focus
   std::vector<std::unique_ptr<WindowState>> children;  // controls in template (tab) order
-  // The controls by id from firstChildId on, the first in template order for an id, for Child: the
-  // data exchange asks for every field each time. Empty when the ids lie too far apart.
-  std::vector<WindowState*> childrenById;
-  int firstChildId = 0;
+  // The controls sorted by id, the first in template order first among those of one id, for Child:
+  // the data exchange asks for every field each time. (A table indexed by id took two pages of every
+  // dialog, written as it was made: the ids run from -1 to above 1000.)
+  std::vector<std::pair<int, WindowState*>> childrenById;
   CWnd* wnd = nullptr;   // the C++ object bound to this window, if any
   void* view = nullptr;  // the window system's own object for it
 
