@@ -31,6 +31,9 @@ std::string NoMusicXml() {
 
 }  // namespace
 
-std::string ReadMusicXml(std::string, ScorePiece&, int) { return NoMusicXml(); }
+// The reader's own signature, which takes the bytes to keep.
+std::string ReadMusicXml(std::string, ScorePiece&, int) {  // NOLINT(performance-unnecessary-value-param)
+  return NoMusicXml();
+}
 
 std::string ReadMxl(std::string_view, ScorePiece&, int) { return NoMusicXml(); }
