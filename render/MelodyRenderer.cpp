@@ -101,6 +101,8 @@ PlayWalk::Step PlayWalk::Run() {
   m_renderer.tracks.kudumPos2 = 0;
   m_renderer.usulSection = 0;
   m_renderer.timeline.Clear();
+  // Nothing in the walk changes the selectors (see SwitchUsulSection): they are read once for all its bars.
+  m_usuls = m_port.CurrentUsulEntries();
 
   const long long maxSteps = kWalkStepsPerCharacter * (m_note.length + 1);
   Step step = Step::Go;
@@ -271,7 +273,7 @@ void PlayWalk::NotePlayed(int ticks) {
 // The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
 bool PlayWalk::OpenBar() {
   if (!m_newBar) return true;
-  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_exchanged)) return false;
+  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_metronomes)) return false;
   m_newBar = false;
   return true;
 }
@@ -334,7 +336,7 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
 PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
   if (testRoom && m_kudumPos > kKudumLimit) return StopWith(RenderMessage::KudumFull);
   if (m_art.kudumDone) return Step::Go;
-  const int kudumPos = m_renderer.RenderKudumBar(m_score, m_port.CurrentUsulEntries(), textPos, m_kudumPos);
+  const int kudumPos = m_renderer.RenderKudumBar(m_score, m_usuls, textPos, m_kudumPos);
   if (kudumPos < 0) return StopWith(RenderMessage::KudumFull);
   m_kudumPos = kudumPos;
   m_art.kudumDone = true;
@@ -354,14 +356,17 @@ PlayWalk::Step PlayWalk::FinishRendering() {
 
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
-bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port, bool& exchanged) {
+bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port,
+                                 std::optional<RenderPort::Metronomes>& taken) {
   const BarTable& bars = score.bars;
   const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
   const int usul = bar < bars.count ? bars.usul[bar] : 0;
   if (usul == 1 && usulSection != 1) articulation.unitTicks = kFirstUsulUnitTicks;
   if (usul == 2 && usulSection != 2) {
-    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes(!exchanged);
-    exchanged = true;
+    // Only the user changes the fields, and no window of the program takes input while the walk runs
+    // (its messages are modal): every later exchange of the walk would read what the first one did.
+    if (!taken) taken = port.ExchangeMetronomes();
+    const RenderPort::Metronomes metronomes = *taken;
     if (metronomes.tempo2 == 0) {
       port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
       return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "PlayTimeline.h"
 #include "score/Score.h"
@@ -97,14 +98,13 @@ class RenderPort {
  public:
   virtual ~RenderPort() = default;
   virtual void ShowRenderMessage(RenderMessage message, int bar) = 0;
-  // The metronomes as the fields hold them now, after the fields' data exchange. Its message for a
-  // field's fault shows when `tellFaults`: at the walk's first exchange, not at every change of usul
-  // after it, where the same fault would ask for a click each time.
+  // The metronomes as the fields hold them now, after the fields' data exchange with its message for
+  // a field's fault. The walk asks once, at its first change into the second usul.
   struct Metronomes {
     unsigned tempo1 = 0;
     unsigned tempo2 = 0;
   };
-  virtual Metronomes ExchangeMetronomes(bool tellFaults) = 0;
+  virtual Metronomes ExchangeMetronomes() = 0;
   virtual UsulChoice CurrentUsulEntries() = 0;
 };
 
@@ -150,9 +150,9 @@ class Renderer {
   // the MIDI file writer; false when the walk stopped at a message.
   bool Play(const Score& score, PlayChoices choices, RenderPort& port);
 
-  // False when the bar's usul cannot be timed; a message has been shown. `exchanged`: whether this
-  // walk has taken the metronomes from the fields already; set when it does.
-  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, bool& exchanged);
+  // False when the bar's usul cannot be timed; a message has been shown. `taken`: the metronomes this
+  // walk has taken from the fields, at its first change into the second usul; set when it does.
+  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, std::optional<RenderPort::Metronomes>& taken);
 };
 
 // The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.

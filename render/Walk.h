@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "Renderer.h"
 
@@ -54,7 +55,8 @@ class PlayWalk {
   int m_ahengShift = 0;
   PlayChoices m_choices;
   int m_savedRepeatStart = 0;                // the repeat start as it was at the dal segno jump
-  bool m_exchanged = false;                  // the metronomes taken from the fields at a change of usul
+  std::optional<RenderPort::Metronomes> m_metronomes;  // taken from the fields at the first change of usul
+  UsulChoice m_usuls;                                  // the selectors' entries, for the kudüm bars
   int m_steps = 0;                           // steps taken, to end a walk that would go round for ever
   static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
