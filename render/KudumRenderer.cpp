@@ -188,7 +188,7 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
     std::memcpy(tracks.bytes[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
     kudumPos2 += cycle.size[0];
     timeline.SetBarUsul(usul);
-    timeline.AddCycle(cycle.strokes, cycle.strokeCount);
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount, &cycle.held);
     return kudumPos + cycle.size[1];
   }
 
@@ -200,10 +200,12 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   timeline.SetBarUsul(usul);
   // The strokes go into the cycle kept, part by part for a pattern longer than it holds.
   cycle.usul = -1;
+  cycle.held = {};
   constexpr int kPart = 2 * KudumCycle::kMaxStrokes;
   for (int from = 0; from < length; from += kPart) {
     cycle.strokeCount = timer.Record(pattern + from, length - from < kPart ? length - from : kPart, cycle.strokes);
-    timeline.AddCycle(cycle.strokes, cycle.strokeCount);
+    // The timeline holds a cycle of one part for the bars that copy it.
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount, length <= kPart ? &cycle.held : nullptr);
   }
   const int start2 = kudumPos2;
   kudumPos2 = timer.Put(tracks.bytes[2], kudumPos2, pattern, length, 2);

@@ -45,7 +45,17 @@ class PlayTimeline {
     StrokeKind kind;
     int velocity;
   };
-  void AddCycle(const CycleStroke* strokes, int count);
+  // Where the timeline holds a cycle's strokes, for whoever renders the same cycle again: given back
+  // to AddCycle with the same strokes, the bar refers to them instead of taking a copy. Made void by
+  // Clear; whoever changes the strokes makes it void too (`HeldCycle{}`).
+  struct HeldCycle {
+    int count = -1;       // strokes of the cycle; -1: none held
+    int first = 0;        // the first of them in the timeline's own
+    int kept = 0;         // how many of them are there
+    long long ticks = 0;  // their lengths above 0, summed
+    unsigned long long clearing = 0;
+  };
+  void AddCycle(const CycleStroke* strokes, int count, HeldCycle* held = nullptr);
   void SetBarUsul(int usul) {
     if (!m_bars.empty()) m_bars.back().usul = usul;
   }
@@ -55,15 +65,28 @@ class PlayTimeline {
   bool KudumHeard() const { return m_kudumHeard; }
 
   const std::vector<TimelineBar>& Bars() const { return m_bars; }
-  const std::vector<TimelineStroke>& Strokes() const { return m_strokes; }
+  // Worked out from the cycles of the bars when first asked for after a rendering: the walk keeps
+  // each cycle once, and each bar's place in it.
+  const std::vector<TimelineStroke>& Strokes() const;
 
   // The bar whose melody has started by `tick`, and the stroke of its cycle that has started by then
   // and not ended.
   TimelinePlace PlaceAt(int tick) const;
 
  private:
+  // A stretch of the held strokes as one bar plays them from startTick on.
+  struct CycleRun {
+    int first, count;
+    int startTick;
+  };
   std::vector<TimelineBar> m_bars;
-  std::vector<TimelineStroke> m_strokes;
-  int m_kudumTick = 0;  // where the next cycle starts on the kudüm tracks
+  std::vector<CycleStroke> m_held;  // each cycle's strokes once
+  std::vector<CycleRun> m_runs;     // the strokes of the bars in order
+  size_t m_strokeRoom = 0;          // strokes kept at most
+  size_t m_strokeCount = 0;         // strokes kept, as Strokes() gives them
+  unsigned long long m_clearings = 0;
+  mutable std::vector<TimelineStroke> m_strokes;
+  mutable size_t m_runsShown = 0;  // the runs in m_strokes
+  int m_kudumTick = 0;             // where the next cycle starts on the kudüm tracks
   bool m_kudumHeard = false;
 };

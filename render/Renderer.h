@@ -72,6 +72,7 @@ struct KudumCycle {
   unsigned char bytes[2][16 * kMaxStrokes] = {};  // 16 bytes at most for each stroke
   int strokeCount = 0;                            // strokes in the timeline
   PlayTimeline::CycleStroke strokes[kMaxStrokes] = {};
+  PlayTimeline::HeldCycle held;  // where the timeline of this walk holds them
 
   bool Holds(int index, int unit, int den) const { return usul == index && unitTicks == unit && meterDen == den; }
 };
