@@ -58,8 +58,54 @@ constexpr std::array<unsigned char, kLetterCount> kLetterSteps = [] {
   return steps;
 }();
 
-bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
-bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
+constexpr bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
+constexpr bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
+
+// What the walk's step does with the character it is on, for every byte: one look-up and one jump
+// instead of a test per kind of symbol, which text of many kinds mixed would each mispredict.
+enum class StepKind : unsigned char {
+  Pass,
+  Note,
+  Accidental,
+  Bar,
+  VoltaOpen,
+  VoltaClose,
+  Segno,
+  ToCoda,
+  GroupOpen,
+  GroupClose,
+  TripletClose
+};
+constexpr std::array<StepKind, 256> kStepKinds = [] {
+  std::array<StepKind, 256> kinds{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    StepKind& kind = kinds[static_cast<size_t>(byte)];
+    if (IsDuration(c) || c == '0')
+      kind = StepKind::Note;
+    else if (SymbolIndex(c, kAccidentalSet))
+      kind = StepKind::Accidental;
+    else if (SymbolIndex(c, kBarSet))
+      kind = StepKind::Bar;
+    else if (c == '[')
+      kind = StepKind::VoltaOpen;
+    else if (c == ']')
+      kind = StepKind::VoltaClose;
+    else if (byte == kSegnoMark)
+      kind = StepKind::Segno;
+    else if (byte == kToCodaMark)
+      kind = StepKind::ToCoda;
+    else if (c == '(')
+      kind = StepKind::GroupOpen;
+    else if (c == ')')
+      kind = StepKind::GroupClose;
+    else if (c == '3')
+      kind = StepKind::TripletClose;
+    else
+      kind = StepKind::Pass;
+  }
+  return kinds;
+}();
 
 }  // namespace
 
@@ -112,30 +158,21 @@ PlayWalk::Step PlayWalk::Run() {
       break;
     }
     const int before = m_pos;
-    const char c = m_note.text[m_pos];
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsDuration(c) || c == '0') {
-      step = PlayNote();
-    } else if (SymbolIndex(c, kAccidentalSet)) {
-      step = PlayAccidental();
-    } else if (SymbolIndex(c, kBarSet)) {
-      step = PlayBarSymbol();
-    } else if (c == '[') {
-      step = PlayVoltaOpen();
-    } else if (c == ']') {
-      step = PlayVoltaClose();
-    } else if (byte == kSegnoMark) {
-      step = PlaySegno();
-    } else if (byte == kToCodaMark) {
-      step = PlayToCoda();
-    } else if (c == '(') {
-      step = PlayGroupOpen();
-    } else if (c == ')' || c == '3') {
-      if (c == '3') m_art.triplet = false;
-      ++m_pos;
-      m_art.legato = false;
-    } else {
-      ++m_pos;
+    switch (kStepKinds[static_cast<unsigned char>(m_note.text[m_pos])]) {
+      case StepKind::Note: step = PlayNote(); break;
+      case StepKind::Accidental: step = PlayAccidental(); break;
+      case StepKind::Bar: step = PlayBarSymbol(); break;
+      case StepKind::VoltaOpen: step = PlayVoltaOpen(); break;
+      case StepKind::VoltaClose: step = PlayVoltaClose(); break;
+      case StepKind::Segno: step = PlaySegno(); break;
+      case StepKind::ToCoda: step = PlayToCoda(); break;
+      case StepKind::GroupOpen: step = PlayGroupOpen(); break;
+      case StepKind::TripletClose: m_art.triplet = false; [[fallthrough]];
+      case StepKind::GroupClose:
+        ++m_pos;
+        m_art.legato = false;
+        break;
+      case StepKind::Pass: ++m_pos; break;
     }
     if (step == Step::Go && m_pos < before && GoesRoundForEver()) step = StopWith(RenderMessage::Endless);
   }
