@@ -8,7 +8,7 @@ void PlayTimeline::Reserve(size_t bars, size_t strokes) {
   m_bars.reserve(bars);
   // A cycle is held once at most for each stroke kept, and a bar's stretch has one stroke at least.
   m_held.reserve(strokes);
-  m_runs.reserve(strokes);
+  m_runs.reset(new CycleRun[strokes]);
   m_strokes.reserve(strokes);
   m_strokeRoom = strokes;
 }
@@ -16,9 +16,8 @@ void PlayTimeline::Reserve(size_t bars, size_t strokes) {
 void PlayTimeline::Clear() {
   m_bars.clear();
   m_held.clear();
-  m_runs.clear();
   m_strokes.clear();
-  m_strokeCount = m_runsShown = 0;
+  m_strokeCount = m_runCount = m_runsShown = 0;
   ++m_clearings;
   m_kudumTick = 0;
   m_kudumHeard = false;
@@ -30,9 +29,6 @@ void PlayTimeline::OpenBar(int tick) {
 
 namespace {
 
-// Where the kudüm is after `ticks` more from `tick`: at the end of an int once it gets there.
-int Advance(int tick, long long ticks) { return ticks > INT_MAX - tick ? INT_MAX : tick + static_cast<int>(ticks); }
-
 long long PositiveTicks(const PlayTimeline::CycleStroke* strokes, int count) {
   long long sum = 0;
   for (int i = 0; i < count; ++i) sum += strokes[i].ticks > 0 ? strokes[i].ticks : 0;
@@ -41,31 +37,15 @@ long long PositiveTicks(const PlayTimeline::CycleStroke* strokes, int count) {
 
 }  // namespace
 
-void PlayTimeline::AddCycle(const CycleStroke* strokes, int count, HeldCycle* held) {
-  // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
-  // room are kept.
-  TimelineBar* bar = m_bars.empty() ? nullptr : &m_bars.back();
-  const size_t room = bar ? m_strokeRoom - m_strokeCount : 0;
-  const int kept = count < 0 ? 0 : static_cast<size_t>(count) < room ? count : static_cast<int>(room);
-  HeldCycle now;
-  if (!held || held->clearing != m_clearings || held->count != count || held->kept < kept) {
-    now = {count, static_cast<int>(m_held.size()), kept, PositiveTicks(strokes, count), m_clearings};
-    m_held.insert(m_held.end(), strokes, strokes + kept);
-    if (held) *held = now;
-  } else {
-    now = *held;
-  }
-  if (kept > 0) {
-    if (bar->strokeCount == 0) bar->firstStroke = static_cast<int>(m_strokeCount);
-    m_runs.push_back({now.first, kept, m_kudumTick});
-    m_strokeCount += static_cast<size_t>(kept);
-    bar->strokeCount += kept;
-  }
-  m_kudumTick = Advance(m_kudumTick, now.ticks);
+const PlayTimeline::HeldCycle& PlayTimeline::Hold(const CycleStroke* strokes, int count, int kept, HeldCycle* held) {
+  HeldCycle& cycle = held ? *held : m_lastHeld;
+  cycle = {count, static_cast<int>(m_held.size()), kept, PositiveTicks(strokes, count), m_clearings};
+  m_held.insert(m_held.end(), strokes, strokes + kept);
+  return cycle;
 }
 
 const std::vector<TimelineStroke>& PlayTimeline::Strokes() const {
-  for (; m_runsShown < m_runs.size(); ++m_runsShown) {
+  for (; m_runsShown < m_runCount; ++m_runsShown) {
     const CycleRun& run = m_runs[m_runsShown];
     int tick = run.startTick;
     for (int i = 0; i < run.count; ++i) {
