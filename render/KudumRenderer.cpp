@@ -166,11 +166,14 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int bar = BarAt(score.bars, textPos);
   if (bar < 0) return kudumPos;
 
-  const bool firstUsul = score.bars.usul[bar] == 1;
-  const int entry = firstUsul ? choice.entry1 : choice.entry2;
+  // 0 for the first usul's bars, 1 for the second's: the choices are taken from tables, not by
+  // jumps, since bars may change usul at every bar line.
+  const int side = score.bars.usul[bar] != 1;
+  const int entries[] = {choice.entry1, choice.entry2}, families[] = {score.bars.usul1, score.bars.usul2};
+  const int entry = entries[side];
   // A selector with no current entry chooses no usul: the bar gets no strokes.
   if (entry < 0) return kudumPos;
-  const long long index = static_cast<long long>(entry) + (firstUsul ? score.bars.usul1 : score.bars.usul2);
+  const long long index = static_cast<long long>(entry) + families[side];
   // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
   if (index < 0 || index >= kUsulCount) return kudumPos;
   // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
@@ -180,7 +183,7 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int usul = static_cast<int>(index);
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
-  KudumCycle& cycle = cycles[firstUsul ? 0 : 1];
+  KudumCycle& cycle = cycles[side];
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
   if (cycle.Holds(usul, unitTicks, meterDen)) {
     if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;

@@ -310,7 +310,7 @@ void PlayWalk::NotePlayed(int ticks) {
 // The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
 bool PlayWalk::OpenBar() {
   if (!m_newBar) return true;
-  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_metronomes)) return false;
+  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_secondUnit)) return false;
   m_newBar = false;
   return true;
 }
@@ -393,26 +393,25 @@ PlayWalk::Step PlayWalk::FinishRendering() {
 
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
-bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port,
-                                 std::optional<RenderPort::Metronomes>& taken) {
+bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit) {
   const BarTable& bars = score.bars;
   const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
   const int usul = bar < bars.count ? bars.usul[bar] : 0;
-  if (usul == 1 && usulSection != 1) articulation.unitTicks = kFirstUsulUnitTicks;
-  if (usul == 2 && usulSection != 2) {
+  if (secondUnit == 0 && usul == 2) {
     // Only the user changes the fields, and no window of the program takes input while the walk runs
     // (its messages are modal): every later exchange of the walk would read what the first one did.
-    if (!taken) taken = port.ExchangeMetronomes();
-    const RenderPort::Metronomes metronomes = *taken;
+    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
     if (metronomes.tempo2 == 0) {
       port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
       return false;
     }
     const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
-    articulation.unitTicks = unitTicks < 1               ? 1
-                             : unitTicks > kMaxUnitTicks ? kMaxUnitTicks
-                                                         : static_cast<int>(unitTicks);
+    secondUnit = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
   }
+  // A bar of neither usul keeps the unit in force. Chosen from a table, not by jumps: bars may change
+  // usul at every bar line.
+  const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
+  articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
   usulSection = usul;
   return true;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 #include "PlayTimeline.h"
 #include "score/Score.h"
@@ -151,9 +150,10 @@ class Renderer {
   // the MIDI file writer; false when the walk stopped at a message.
   bool Play(const Score& score, PlayChoices choices, RenderPort& port);
 
-  // False when the bar's usul cannot be timed; a message has been shown. `taken`: the metronomes this
-  // walk has taken from the fields, at its first change into the second usul; set when it does.
-  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, std::optional<RenderPort::Metronomes>& taken);
+  // False when the bar's usul cannot be timed; a message has been shown. `secondUnit`: the ticks of a
+  // unit in the second usul's bars, worked out from the metronomes at the walk's first bar of it; 0
+  // before.
+  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit);
 };
 
 // The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.
