@@ -112,8 +112,8 @@ class PlayTimeline {
   // The strokes of the bars in order: an array, so that a bar's stretch is one store.
   std::unique_ptr<CycleRun[]> m_runs;
   size_t m_runCount = 0;
-  size_t m_strokeRoom = 0;          // strokes kept at most
-  size_t m_strokeCount = 0;         // strokes kept, as Strokes() gives them
+  size_t m_strokeRoom = 0;   // strokes kept at most
+  size_t m_strokeCount = 0;  // strokes kept, as Strokes() gives them
   unsigned long long m_clearings = 0;
   mutable std::vector<TimelineStroke> m_strokes;
   mutable size_t m_runsShown = 0;  // the runs in m_strokes
