@@ -48,8 +48,9 @@ const std::vector<TimelineStroke>& PlayTimeline::Strokes() const {
   for (; m_runsShown < m_runCount; ++m_runsShown) {
     const CycleRun& run = m_runs[m_runsShown];
     int tick = run.startTick;
+    const CycleStroke* held = m_held.data() + run.first;
     for (int i = 0; i < run.count; ++i) {
-      const CycleStroke& stroke = m_held[static_cast<size_t>(run.first + i)];
+      const CycleStroke& stroke = held[i];
       m_strokes.push_back({tick, stroke.ticks, stroke.kind, stroke.velocity});
       if (stroke.ticks > 0) tick = Advance(tick, stroke.ticks);
     }
