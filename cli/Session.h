@@ -27,7 +27,8 @@ constexpr int kExitPartly = 3;
 // output as main's end does and ends the process (std::exit) with the status that gives. A command
 // whose outputs are all in place returns through EndCommand, which ends there: the dialog, its
 // controls and its tables are left for the process's end to free, rather than taken down piece by
-// piece first (five unmappings and a free for every control and list entry: 3 % of a render). Where the commands run
+// piece first (an unmapping for each large table, a free for every control and list entry: 3 % of
+// a render). Where the commands run
 // inside another program (the tests, the benchmarks) none is set, and EndCommand returns the status.
 void SetProcessEnd(int (*end)(int status));
 int EndCommand(int status);
