@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "FaultedHeap.h"
 #include "FluidLibrary.h"
 #include "Mci.h"
 #include "SoundFontFiles.h"
@@ -40,6 +41,9 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 constexpr int kReleaseMs = 1000;
 constexpr int kFadeMs = 450;
 constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
+// What the synthesizer and the preset tables of a General MIDI SoundFont take of the heap as they are
+// made (TimGM6mb: 11 MiB); a larger SoundFont maps the rest as it loads.
+constexpr size_t kSynthesizerHeapBytes = size_t{12} << 20;
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 // clang-format off
@@ -351,8 +355,12 @@ void Sequencer::Prepare() {
   if (m_preparing || m_synth || !m_capturePath.empty()) return;
   m_preparing = true;
   m_preparation = std::thread([this, soundFont = SoundFontSetting()] {
-    if (LoadFluidSynth() == 0 && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0)
-      LoadSoundFont(soundFont);
+    // While the library loads, another thread maps in the memory the synthesizer and the
+    // SoundFont's tables are then made in.
+    FaultedHeap heap(kSynthesizerHeapBytes);
+    const MCIERROR loaded = LoadFluidSynth();
+    heap.Release();
+    if (loaded == 0 && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0) LoadSoundFont(soundFont);
   });
 }
 
