@@ -1,11 +1,11 @@
 #include "NuvTest.h"
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,9 +16,10 @@ TempDir::TempDir() {
   m_path = pattern;
 }
 
+// Whatever a test left in it goes, folders too; links are removed, not followed.
 TempDir::~TempDir() {
-  for (const std::string& name : Files()) std::remove((m_path + "/" + name).c_str());
-  rmdir(m_path.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
 }
 
 std::string TempDir::Write(const std::string& name, std::string_view bytes) const {
