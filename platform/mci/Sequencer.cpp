@@ -134,6 +134,7 @@ class Sequencer {
   MCIERROR StartSynthesizer();
   MCIERROR MakeSynthesizer();
   MCIERROR LoadSoundFont(const std::string& soundFont);
+  std::string AudioDriverSetting();
   bool SetAudioOutput(const std::string& driver);
   MCIERROR StartAudioDriver();
   void StartAudioDriverAhead(std::string* why);
@@ -415,7 +416,14 @@ int Sequencer::OnAudio(void* data, int len, int nfx, float* fx[], int nout, floa
   return sequencer->m_fluid.fluid_synth_process(synth, len, nfx, fx, nout, out);
 }
 
-// The settings of the audio driver of the settings (NUV_AUDIO_DRIVER, NUV_AUDIO_FILE); false when
+// The driver of the settings, "" for FluidSynth's own choice; and the failed device that names it.
+std::string Sequencer::AudioDriverSetting() {
+  std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
+  m_failedDevice = driver.empty() ? m_ownDriver : driver;
+  return driver;
+}
+
+// The settings of the audio driver `driver` (NUV_AUDIO_FILE for the file driver); false when
 // FluidSynth has no such driver.
 bool Sequencer::SetAudioOutput(const std::string& driver) {
   if (!SetOrOwn("audio.driver", driver.empty() ? nullptr : driver.c_str(), m_ownDriver) ||
@@ -428,8 +436,7 @@ bool Sequencer::SetAudioOutput(const std::string& driver) {
 }
 
 MCIERROR Sequencer::StartAudioDriver() {
-  const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
-  m_failedDevice = driver.empty() ? m_ownDriver : driver;
+  const std::string driver = AudioDriverSetting();
   m_fluidError.clear();
   if (!SetAudioOutput(driver)) {
     if (m_fluidError.empty()) m_fluidError = "FluidSynth has no such audio driver";
@@ -657,8 +664,7 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
       m_synthesizerReady.store(true, std::memory_order_release);
     } else if (!error && !driverError.empty()) {
       // The driver started ahead failed: said as StartAudioDriver says it, and not tried twice.
-      const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
-      m_failedDevice = driver.empty() ? m_ownDriver : driver;
+      AudioDriverSetting();
       m_fluidError = driverError;
       error = MCIERR_NO_AUDIO_OUTPUT;
     } else if (!error) {
