@@ -70,7 +70,7 @@ class CNuvDlg : public CDialog, public RenderPort {
 
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;
-  Metronomes ExchangeMetronomes(bool tellFaults) override;
+  Metronomes ExchangeMetronomes() override;
   UsulChoice CurrentUsulEntries() override;
 
  protected:

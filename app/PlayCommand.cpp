@@ -97,11 +97,8 @@ void CNuvDlg::ShowRenderMessage(RenderMessage message, int bar) {
   }
 }
 
-RenderPort::Metronomes CNuvDlg::ExchangeMetronomes(bool tellFaults) {
-  // UpdateData(TRUE), with the framework's message for a field's fault or without it.
-  CDataExchange exchange(this, TRUE);
-  exchange.m_quiet = !tellFaults;
-  DoDataExchange(&exchange);
+RenderPort::Metronomes CNuvDlg::ExchangeMetronomes() {
+  UpdateData(TRUE);
   return {m_tempo1, m_tempo2};
 }
 

@@ -110,25 +110,37 @@ double TimeRender(const std::string& noteFile, int runs = 15) {
   return Median(times);
 }
 
+// The three sizes are timed in turns, round after round, so that the machine's drift falls on all of
+// them alike; each ratio is the median of the rounds' own.
 bool PerCharacter() {
+  constexpr int kRounds = 5;
   const size_t lengths[] = {1000, 10000, 60000};
-  double walk[3], render[3];
-  std::printf("%10s %14s %14s %14s %14s\n", "characters", "walk us", "walk ns/char", "render us", "render ns/char");
-  for (int i = 0; i < 3; ++i) {
-    const std::string piece = NormalPiece(lengths[i]);
-    const WalkTime time = TimeWalk(piece);
-    if (!time.reachedWriter || !time.messages.empty()) {
-      std::fprintf(stderr, "nuv_bench_sizes: the piece of %zu characters did not play: %s\n", lengths[i],
-                   time.messages.c_str());
-      std::exit(1);
+  std::string pieces[3];
+  std::vector<double> walk[3], render[3], walkRatios, renderRatios;
+  for (int i = 0; i < 3; ++i) pieces[i] = NormalPiece(lengths[i]);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      const WalkTime time = TimeWalk(pieces[i], 3);
+      if (!time.reachedWriter || !time.messages.empty()) {
+        std::fprintf(stderr, "nuv_bench_sizes: the piece of %zu characters did not play: %s\n", lengths[i],
+                     time.messages.c_str());
+        std::exit(1);
+      }
+      walk[i].push_back(time.nanos / static_cast<double>(lengths[i]));
+      render[i].push_back(TimeRender(pieces[i], 5) / static_cast<double>(lengths[i]));
     }
-    walk[i] = time.nanos / static_cast<double>(lengths[i]);
-    const double rendered = TimeRender(piece);
-    render[i] = rendered / static_cast<double>(lengths[i]);
-    std::printf("%10zu %14.1f %14.2f %14.1f %14.2f\n", lengths[i], time.nanos / 1000, walk[i], rendered / 1000,
-                render[i]);
+    walkRatios.push_back(walk[2].back() / walk[0].back());
+    renderRatios.push_back(render[2].back() / render[0].back());
   }
-  const double walkRatio = walk[2] / walk[0], renderRatio = render[2] / render[0];
+  std::printf("%10s %14s %14s %14s %14s   (medians of %d rounds)\n", "characters", "walk us", "walk ns/char",
+              "render us", "render ns/char", kRounds);
+  for (int i = 0; i < 3; ++i) {
+    const double perWalk = Median(walk[i]), perRender = Median(render[i]);
+    const double size = static_cast<double>(lengths[i]);
+    std::printf("%10zu %14.1f %14.2f %14.1f %14.2f\n", lengths[i], perWalk * size / 1000, perWalk,
+                perRender * size / 1000, perRender);
+  }
+  const double walkRatio = Median(walkRatios), renderRatio = Median(renderRatios);
   std::printf("60000 against 1000 per character: walk %.2f, render %.2f (at most 1.30)\n", walkRatio, renderRatio);
   return walkRatio <= 1.3 && renderRatio <= 1.3;
 }

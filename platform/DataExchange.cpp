@@ -66,7 +66,7 @@ void DDX_Text(CDataExchange* pDX, int id, UINT& value) {
   HWND control = pDX->PrepareEditCtrl(id);
   if (pDX->m_bSaveAndValidate) {
     if (!ParseUnsigned(control->text, value)) {
-      if (!pDX->m_quiet) AfxMessageBox("Please enter a positive integer.");
+      AfxMessageBox("Please enter a positive integer.");
       pDX->Fail();
     }
   } else {
@@ -78,10 +78,8 @@ void DDX_Text(CDataExchange* pDX, int id, UINT& value) {
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minValue, UINT maxValue) {
   if (pDX->Failed() || !pDX->m_bSaveAndValidate) return;
   if (value >= minValue && value <= maxValue) return;
-  if (!pDX->m_quiet) {
-    char message[kWsprintfMax];
-    wsprintf(message, "Please enter an integer between %u and %u.", minValue, maxValue);
-    AfxMessageBox(message);
-  }
+  char message[kWsprintfMax];
+  wsprintf(message, "Please enter an integer between %u and %u.", minValue, maxValue);
+  AfxMessageBox(message);
   pDX->Fail();
 }

@@ -12,9 +12,6 @@ class CDataExchange {
 
   CWnd* m_pDlgWnd;
   BOOL m_bSaveAndValidate;
-  // A failure moves the focus as ever but shows no message: for an exchange repeated where its
-  // message has been shown already.
-  bool m_quiet = false;
 
   // The control the exchange works on now; the one a failure puts the focus on.
   HWND PrepareCtrl(int id);

@@ -166,11 +166,14 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int bar = BarAt(score.bars, textPos);
   if (bar < 0) return kudumPos;
 
-  const bool firstUsul = score.bars.usul[bar] == 1;
-  const int entry = firstUsul ? choice.entry1 : choice.entry2;
+  // 0 for the first usul's bars, 1 for the second's: the choices are taken from tables, not by
+  // jumps, since bars may change usul at every bar line.
+  const int side = score.bars.usul[bar] != 1;
+  const int entries[] = {choice.entry1, choice.entry2}, families[] = {score.bars.usul1, score.bars.usul2};
+  const int entry = entries[side];
   // A selector with no current entry chooses no usul: the bar gets no strokes.
   if (entry < 0) return kudumPos;
-  const long long index = static_cast<long long>(entry) + (firstUsul ? score.bars.usul1 : score.bars.usul2);
+  const long long index = static_cast<long long>(entry) + families[side];
   // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
   if (index < 0 || index >= kUsulCount) return kudumPos;
   // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
@@ -180,7 +183,7 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   const int usul = static_cast<int>(index);
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
-  KudumCycle& cycle = cycles[firstUsul ? 0 : 1];
+  KudumCycle& cycle = cycles[side];
   // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
   if (cycle.Holds(usul, unitTicks, meterDen)) {
     if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
@@ -188,7 +191,7 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
     std::memcpy(tracks.bytes[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
     kudumPos2 += cycle.size[0];
     timeline.SetBarUsul(usul);
-    timeline.AddCycle(cycle.strokes, cycle.strokeCount);
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount, &cycle.held);
     return kudumPos + cycle.size[1];
   }
 
@@ -200,10 +203,12 @@ int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos,
   timeline.SetBarUsul(usul);
   // The strokes go into the cycle kept, part by part for a pattern longer than it holds.
   cycle.usul = -1;
+  cycle.held = {};
   constexpr int kPart = 2 * KudumCycle::kMaxStrokes;
   for (int from = 0; from < length; from += kPart) {
     cycle.strokeCount = timer.Record(pattern + from, length - from < kPart ? length - from : kPart, cycle.strokes);
-    timeline.AddCycle(cycle.strokes, cycle.strokeCount);
+    // The timeline holds a cycle of one part for the bars that copy it.
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount, length <= kPart ? &cycle.held : nullptr);
   }
   const int start2 = kudumPos2;
   kudumPos2 = timer.Put(tracks.bytes[2], kudumPos2, pattern, length, 2);

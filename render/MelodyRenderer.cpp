@@ -58,8 +58,54 @@ constexpr std::array<unsigned char, kLetterCount> kLetterSteps = [] {
   return steps;
 }();
 
-bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
-bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
+constexpr bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
+constexpr bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
+
+// What the walk's step does with the character it is on, for every byte: one look-up and one jump
+// instead of a test per kind of symbol, which text of many kinds mixed would each mispredict.
+enum class StepKind : unsigned char {
+  Pass,
+  Note,
+  Accidental,
+  Bar,
+  VoltaOpen,
+  VoltaClose,
+  Segno,
+  ToCoda,
+  GroupOpen,
+  GroupClose,
+  TripletClose
+};
+constexpr std::array<StepKind, 256> kStepKinds = [] {
+  std::array<StepKind, 256> kinds{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    StepKind& kind = kinds[static_cast<size_t>(byte)];
+    if (IsDuration(c) || c == '0')
+      kind = StepKind::Note;
+    else if (SymbolIndex(c, kAccidentalSet))
+      kind = StepKind::Accidental;
+    else if (SymbolIndex(c, kBarSet))
+      kind = StepKind::Bar;
+    else if (c == '[')
+      kind = StepKind::VoltaOpen;
+    else if (c == ']')
+      kind = StepKind::VoltaClose;
+    else if (byte == kSegnoMark)
+      kind = StepKind::Segno;
+    else if (byte == kToCodaMark)
+      kind = StepKind::ToCoda;
+    else if (c == '(')
+      kind = StepKind::GroupOpen;
+    else if (c == ')')
+      kind = StepKind::GroupClose;
+    else if (c == '3')
+      kind = StepKind::TripletClose;
+    else
+      kind = StepKind::Pass;
+  }
+  return kinds;
+}();
 
 }  // namespace
 
@@ -101,6 +147,8 @@ PlayWalk::Step PlayWalk::Run() {
   m_renderer.tracks.kudumPos2 = 0;
   m_renderer.usulSection = 0;
   m_renderer.timeline.Clear();
+  // Nothing in the walk changes the selectors (see SwitchUsulSection): they are read once for all its bars.
+  m_usuls = m_port.CurrentUsulEntries();
 
   const long long maxSteps = kWalkStepsPerCharacter * (m_note.length + 1);
   Step step = Step::Go;
@@ -110,30 +158,21 @@ PlayWalk::Step PlayWalk::Run() {
       break;
     }
     const int before = m_pos;
-    const char c = m_note.text[m_pos];
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsDuration(c) || c == '0') {
-      step = PlayNote();
-    } else if (SymbolIndex(c, kAccidentalSet)) {
-      step = PlayAccidental();
-    } else if (SymbolIndex(c, kBarSet)) {
-      step = PlayBarSymbol();
-    } else if (c == '[') {
-      step = PlayVoltaOpen();
-    } else if (c == ']') {
-      step = PlayVoltaClose();
-    } else if (byte == kSegnoMark) {
-      step = PlaySegno();
-    } else if (byte == kToCodaMark) {
-      step = PlayToCoda();
-    } else if (c == '(') {
-      step = PlayGroupOpen();
-    } else if (c == ')' || c == '3') {
-      if (c == '3') m_art.triplet = false;
-      ++m_pos;
-      m_art.legato = false;
-    } else {
-      ++m_pos;
+    switch (kStepKinds[static_cast<unsigned char>(m_note.text[m_pos])]) {
+      case StepKind::Note: step = PlayNote(); break;
+      case StepKind::Accidental: step = PlayAccidental(); break;
+      case StepKind::Bar: step = PlayBarSymbol(); break;
+      case StepKind::VoltaOpen: step = PlayVoltaOpen(); break;
+      case StepKind::VoltaClose: step = PlayVoltaClose(); break;
+      case StepKind::Segno: step = PlaySegno(); break;
+      case StepKind::ToCoda: step = PlayToCoda(); break;
+      case StepKind::GroupOpen: step = PlayGroupOpen(); break;
+      case StepKind::TripletClose: m_art.triplet = false; [[fallthrough]];
+      case StepKind::GroupClose:
+        ++m_pos;
+        m_art.legato = false;
+        break;
+      case StepKind::Pass: ++m_pos; break;
     }
     if (step == Step::Go && m_pos < before && GoesRoundForEver()) step = StopWith(RenderMessage::Endless);
   }
@@ -271,7 +310,7 @@ void PlayWalk::NotePlayed(int ticks) {
 // The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
 bool PlayWalk::OpenBar() {
   if (!m_newBar) return true;
-  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_exchanged)) return false;
+  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_secondUnit)) return false;
   m_newBar = false;
   return true;
 }
@@ -334,7 +373,7 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
 PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
   if (testRoom && m_kudumPos > kKudumLimit) return StopWith(RenderMessage::KudumFull);
   if (m_art.kudumDone) return Step::Go;
-  const int kudumPos = m_renderer.RenderKudumBar(m_score, m_port.CurrentUsulEntries(), textPos, m_kudumPos);
+  const int kudumPos = m_renderer.RenderKudumBar(m_score, m_usuls, textPos, m_kudumPos);
   if (kudumPos < 0) return StopWith(RenderMessage::KudumFull);
   m_kudumPos = kudumPos;
   m_art.kudumDone = true;
@@ -354,23 +393,25 @@ PlayWalk::Step PlayWalk::FinishRendering() {
 
 // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
 // bars, scaled by the two metronomes in the second's.
-bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port, bool& exchanged) {
+bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit) {
   const BarTable& bars = score.bars;
   const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
   const int usul = bar < bars.count ? bars.usul[bar] : 0;
-  if (usul == 1 && usulSection != 1) articulation.unitTicks = kFirstUsulUnitTicks;
-  if (usul == 2 && usulSection != 2) {
-    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes(!exchanged);
-    exchanged = true;
+  if (secondUnit == 0 && usul == 2) {
+    // Only the user changes the fields, and no window of the program takes input while the walk runs
+    // (its messages are modal): every later exchange of the walk would read what the first one did.
+    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
     if (metronomes.tempo2 == 0) {
       port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
       return false;
     }
     const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
-    articulation.unitTicks = unitTicks < 1               ? 1
-                             : unitTicks > kMaxUnitTicks ? kMaxUnitTicks
-                                                         : static_cast<int>(unitTicks);
+    secondUnit = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
   }
+  // A bar of neither usul keeps the unit in force. Chosen from a table, not by jumps: bars may change
+  // usul at every bar line.
+  const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
+  articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
   usulSection = usul;
   return true;
 }

@@ -6,12 +6,19 @@
 
 void PlayTimeline::Reserve(size_t bars, size_t strokes) {
   m_bars.reserve(bars);
+  // A cycle is held once at most for each stroke kept, and a bar's stretch has one stroke at least.
+  m_held.reserve(strokes);
+  m_runs.reset(new CycleRun[strokes]);
   m_strokes.reserve(strokes);
+  m_strokeRoom = strokes;
 }
 
 void PlayTimeline::Clear() {
   m_bars.clear();
+  m_held.clear();
   m_strokes.clear();
+  m_strokeCount = m_runCount = m_runsShown = 0;
+  ++m_clearings;
   m_kudumTick = 0;
   m_kudumHeard = false;
 }
@@ -20,19 +27,35 @@ void PlayTimeline::OpenBar(int tick) {
   if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
 }
 
-void PlayTimeline::AddCycle(const CycleStroke* strokes, int count) {
-  // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
-  // room are kept.
-  TimelineBar* bar = m_bars.empty() ? nullptr : &m_bars.back();
-  const size_t room = bar ? m_strokes.capacity() - m_strokes.size() : 0;
-  const int kept = count < 0 ? 0 : static_cast<size_t>(count) < room ? count : static_cast<int>(room);
-  if (kept > 0 && bar->strokeCount == 0) bar->firstStroke = static_cast<int>(m_strokes.size());
-  for (int i = 0; i < count; ++i) {
-    const int tick = m_kudumTick, ticks = strokes[i].ticks;
-    if (ticks > 0) m_kudumTick = ticks > INT_MAX - m_kudumTick ? INT_MAX : m_kudumTick + ticks;
-    if (i < kept) m_strokes.push_back({tick, ticks, strokes[i].kind, strokes[i].velocity});
+namespace {
+
+long long PositiveTicks(const PlayTimeline::CycleStroke* strokes, int count) {
+  long long sum = 0;
+  for (int i = 0; i < count; ++i) sum += strokes[i].ticks > 0 ? strokes[i].ticks : 0;
+  return sum;
+}
+
+}  // namespace
+
+const PlayTimeline::HeldCycle& PlayTimeline::Hold(const CycleStroke* strokes, int count, int kept, HeldCycle* held) {
+  HeldCycle& cycle = held ? *held : m_lastHeld;
+  cycle = {count, static_cast<int>(m_held.size()), kept, PositiveTicks(strokes, count), m_clearings};
+  m_held.insert(m_held.end(), strokes, strokes + kept);
+  return cycle;
+}
+
+const std::vector<TimelineStroke>& PlayTimeline::Strokes() const {
+  for (; m_runsShown < m_runCount; ++m_runsShown) {
+    const CycleRun& run = m_runs[m_runsShown];
+    int tick = run.startTick;
+    const CycleStroke* held = m_held.data() + run.first;
+    for (int i = 0; i < run.count; ++i) {
+      const CycleStroke& stroke = held[i];
+      m_strokes.push_back({tick, stroke.ticks, stroke.kind, stroke.velocity});
+      if (stroke.ticks > 0) tick = Advance(tick, stroke.ticks);
+    }
   }
-  if (bar) bar->strokeCount += kept;
+  return m_strokes;
 }
 
 TimelinePlace PlayTimeline::PlaceAt(int tick) const {
@@ -42,7 +65,7 @@ TimelinePlace PlayTimeline::PlaceAt(int tick) const {
   if (bar == m_bars.begin()) return place;
   place.bar = static_cast<int>(bar - m_bars.begin()) - 1;
   const TimelineBar& current = *(bar - 1);
-  const auto first = m_strokes.begin() + current.firstStroke;
+  const auto first = Strokes().begin() + current.firstStroke;
   const auto last = first + current.strokeCount;
   const auto stroke = std::upper_bound(first, last, tick, [](int t, const TimelineStroke& s) { return t < s.tick; });
   // Before its cycle has begun, or after it has ended, no stroke of this bar sounds: the kudüm runs

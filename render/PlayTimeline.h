@@ -3,7 +3,9 @@
 // shows the piece while it plays maps the player's position, in MIDI ticks, onto it.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // What a stroke sounds: the low drum (düm), the high one (tek), or both.
@@ -45,7 +47,34 @@ class PlayTimeline {
     StrokeKind kind;
     int velocity;
   };
-  void AddCycle(const CycleStroke* strokes, int count);
+  // Where the timeline holds a cycle's strokes, for whoever renders the same cycle again: given back
+  // to AddCycle with the same strokes, the bar refers to them instead of taking a copy. Made void by
+  // Clear; whoever changes the strokes makes it void too (`HeldCycle{}`).
+  struct HeldCycle {
+    int count = -1;       // strokes of the cycle; -1: none held
+    int first = 0;        // the first of them in the timeline's own
+    int kept = 0;         // how many of them are there
+    long long ticks = 0;  // their lengths above 0, summed
+    unsigned long long clearing = 0;
+  };
+  // Inline, as every bar of the walk comes here: a held cycle takes no more than its bar's stretch.
+  void AddCycle(const CycleStroke* strokes, int count, HeldCycle* held = nullptr) {
+    // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
+    // room are kept.
+    TimelineBar* bar = m_bars.empty() ? nullptr : &m_bars.back();
+    const size_t room = bar ? m_strokeRoom - m_strokeCount : 0;
+    const int kept = count < 0 ? 0 : static_cast<size_t>(count) < room ? count : static_cast<int>(room);
+    const HeldCycle& cycle = held && held->clearing == m_clearings && held->count == count && held->kept >= kept
+                                 ? *held
+                                 : Hold(strokes, count, kept, held);
+    if (kept > 0) {
+      if (bar->strokeCount == 0) bar->firstStroke = static_cast<int>(m_strokeCount);
+      m_runs[m_runCount++] = {cycle.first, kept, m_kudumTick};
+      m_strokeCount += static_cast<size_t>(kept);
+      bar->strokeCount += kept;
+    }
+    m_kudumTick = Advance(m_kudumTick, cycle.ticks);
+  }
   void SetBarUsul(int usul) {
     if (!m_bars.empty()) m_bars.back().usul = usul;
   }
@@ -55,15 +84,39 @@ class PlayTimeline {
   bool KudumHeard() const { return m_kudumHeard; }
 
   const std::vector<TimelineBar>& Bars() const { return m_bars; }
-  const std::vector<TimelineStroke>& Strokes() const { return m_strokes; }
+  // Worked out from the cycles of the bars when first asked for after a rendering: the walk keeps
+  // each cycle once, and each bar's place in it.
+  const std::vector<TimelineStroke>& Strokes() const;
 
   // The bar whose melody has started by `tick`, and the stroke of its cycle that has started by then
   // and not ended.
   TimelinePlace PlaceAt(int tick) const;
 
  private:
+  // Where the kudüm is after `ticks` more from `tick`: at the end of an int once it gets there.
+  static int Advance(int tick, long long ticks) {
+    return ticks > INT_MAX - tick ? INT_MAX : tick + static_cast<int>(ticks);
+  }
+  // Takes the first `kept` of a cycle's strokes into the held ones, and says where they are, in `held`
+  // too when given.
+  const HeldCycle& Hold(const CycleStroke* strokes, int count, int kept, HeldCycle* held);
+
+  // A stretch of the held strokes as one bar plays them from startTick on.
+  struct CycleRun {
+    int first, count;
+    int startTick;
+  };
   std::vector<TimelineBar> m_bars;
-  std::vector<TimelineStroke> m_strokes;
-  int m_kudumTick = 0;  // where the next cycle starts on the kudüm tracks
+  std::vector<CycleStroke> m_held;  // each cycle's strokes once
+  HeldCycle m_lastHeld;             // for a cycle that nobody holds
+  // The strokes of the bars in order: an array, so that a bar's stretch is one store.
+  std::unique_ptr<CycleRun[]> m_runs;
+  size_t m_runCount = 0;
+  size_t m_strokeRoom = 0;   // strokes kept at most
+  size_t m_strokeCount = 0;  // strokes kept, as Strokes() gives them
+  unsigned long long m_clearings = 0;
+  mutable std::vector<TimelineStroke> m_strokes;
+  mutable size_t m_runsShown = 0;  // the runs in m_strokes
+  int m_kudumTick = 0;             // where the next cycle starts on the kudüm tracks
   bool m_kudumHeard = false;
 };

@@ -71,6 +71,7 @@ struct KudumCycle {
   unsigned char bytes[2][16 * kMaxStrokes] = {};  // 16 bytes at most for each stroke
   int strokeCount = 0;                            // strokes in the timeline
   PlayTimeline::CycleStroke strokes[kMaxStrokes] = {};
+  PlayTimeline::HeldCycle held;  // where the timeline of this walk holds them
 
   bool Holds(int index, int unit, int den) const { return usul == index && unitTicks == unit && meterDen == den; }
 };
@@ -97,14 +98,13 @@ class RenderPort {
  public:
   virtual ~RenderPort() = default;
   virtual void ShowRenderMessage(RenderMessage message, int bar) = 0;
-  // The metronomes as the fields hold them now, after the fields' data exchange. Its message for a
-  // field's fault shows when `tellFaults`: at the walk's first exchange, not at every change of usul
-  // after it, where the same fault would ask for a click each time.
+  // The metronomes as the fields hold them now, after the fields' data exchange with its message for
+  // a field's fault. The walk asks once, at its first change into the second usul.
   struct Metronomes {
     unsigned tempo1 = 0;
     unsigned tempo2 = 0;
   };
-  virtual Metronomes ExchangeMetronomes(bool tellFaults) = 0;
+  virtual Metronomes ExchangeMetronomes() = 0;
   virtual UsulChoice CurrentUsulEntries() = 0;
 };
 
@@ -150,9 +150,10 @@ class Renderer {
   // the MIDI file writer; false when the walk stopped at a message.
   bool Play(const Score& score, PlayChoices choices, RenderPort& port);
 
-  // False when the bar's usul cannot be timed; a message has been shown. `exchanged`: whether this
-  // walk has taken the metronomes from the fields already; set when it does.
-  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, bool& exchanged);
+  // False when the bar's usul cannot be timed; a message has been shown. `secondUnit`: the ticks of a
+  // unit in the second usul's bars, worked out from the metronomes at the walk's first bar of it; 0
+  // before.
+  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit);
 };
 
 // The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.

@@ -257,6 +257,44 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
   }
 }
 
+// The timeline holds a kept cycle's strokes once for the bars that copy it, for one rendering: after
+// it is cleared for the next, a copied bar has its own usul's strokes, not what the timeline holds
+// there now.
+TEST_F(KudumBarTest, ACopiedBarAfterTheTimelineIsClearedHasItsOwnStrokes) {
+  score.bars.usul1 = 0;
+  Fill(choice.entry1, 0, 1, 0);  // "a1x1"
+  score.bars.usul2 = 6;
+  Fill(choice.entry2, 6, 2, 1);  // "a2x2y3"
+  renderer.timeline.OpenBar(0);
+  int pos = renderer.RenderKudumBar(score, choice, 3, 0);
+  renderer.timeline.Clear();
+  renderer.timeline.OpenBar(0);
+  pos = renderer.RenderKudumBar(score, choice, 9, pos);  // held first now
+  renderer.timeline.OpenBar(100);
+  ASSERT_GT(renderer.RenderKudumBar(score, choice, 3, pos), pos);  // copied from the first rendering
+
+  const std::vector<TimelineBar>& bars = renderer.timeline.Bars();
+  const std::vector<TimelineStroke>& strokes = renderer.timeline.Strokes();
+  ASSERT_EQ(bars.size(), 2u);
+  ASSERT_EQ(bars[0].strokeCount, 3);
+  ASSERT_EQ(bars[1].strokeCount, 2);
+  ASSERT_EQ(strokes.size(), 5u);
+  // The second bar as a renderer that has kept nothing renders it, from where the first bar ends.
+  Renderer fresh;
+  fresh.articulation.unitTicks = renderer.articulation.unitTicks;
+  fresh.timeline.OpenBar(0);
+  ASSERT_GT(fresh.RenderKudumBar(score, choice, 3, 0), 0);
+  const std::vector<TimelineStroke>& alone = fresh.timeline.Strokes();
+  ASSERT_EQ(alone.size(), 2u);
+  const int end = strokes[2].tick + strokes[2].ticks;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(strokes[3 + i].tick, end + alone[i].tick) << i;
+    EXPECT_EQ(strokes[3 + i].ticks, alone[i].ticks) << i;
+    EXPECT_EQ(strokes[3 + i].kind, alone[i].kind) << i;
+    EXPECT_EQ(strokes[3 + i].velocity, alone[i].velocity) << i;
+  }
+}
+
 TEST_F(KudumBarTest, ATextPositionOutsideTheBarTableRendersNothing) {
   score.bars.usul1 = score.bars.usul2 = 0;
   Fill(choice.entry1, 0, 1, 0);
