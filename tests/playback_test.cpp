@@ -315,6 +315,68 @@ TEST_F(Playback, PreparedAheadThePressPlaysOrSaysWhatFailed) {
   }
 }
 
+// A press at once after the preparation began, through a driver that takes the synthesizer's sound
+// from a callback (ALSA, PulseAudio): its output starts while the SoundFont still loads, and the
+// press plays, or says what failed, as a press once the preparation is over does. Each case is a
+// test of its own: a process prepares once, and only its first press comes while it runs.
+struct AheadCase {
+  const char* name;
+  const char* driver;
+  const char* soundFont;
+  const char* says;  // the message's line after "MIDI aygiti acilamadi.", up to FluidSynth's reason; null: it plays
+};
+
+class PressWhilePreparing : public Playback, public ::testing::WithParamInterface<AheadCase> {
+ protected:
+  // ALSA's null device takes the sound as fast as it comes and throws it away; a PulseAudio server
+  // that is not there.
+  const std::string m_alsaConfig = m_out.Write("asound.conf", "pcm.!default { type null }\n");
+  ScopedEnv m_alsa{"ALSA_CONFIG_PATH", m_alsaConfig.c_str()};
+  ScopedEnv m_pulse{"PULSE_SERVER", ("unix:" + m_out.Path() + "/no-server").c_str()};
+};
+
+TEST_P(PressWhilePreparing, PlaysOrSaysWhatFailed) {
+  const AheadCase& c = GetParam();
+  m_driver.Set(c.driver);
+  m_soundFont.Set(c.soundFont);
+  PrepareSequencer();
+  QueuePlay();
+  // The player goes on as the synthesizer renders: once it stops, its tick tells how far it got.
+  SequencerProgress end = {};
+  if (!c.says) {
+    session.user.Do([&](HeadlessWindowSystem&) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 * kPieceMs);
+      while ((end = GetSequencerProgress()).playing && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    session.user.Press(IDCANCEL);
+  }
+  session.Run();
+  if (!c.says) {
+    EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+    EXPECT_FALSE(end.playing) << "still playing after " << 20 * kPieceMs << " ms";
+    EXPECT_GT(end.totalTicks, 0);
+    EXPECT_EQ(end.tick, end.totalTicks) << "the piece did not play to its end";
+    EXPECT_EQ(end.failure, OutputFailure::None);
+  } else {
+    ASSERT_EQ(session.user.Messages().size(), 1u);
+    const std::string& text = session.user.Messages()[0].text;
+    EXPECT_EQ(text.substr(0, std::strlen(kNoDevice) + std::strlen(c.says)), kNoDevice + std::string(c.says)) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), ")\n") << "no reason given: " << text;
+  }
+  EXPECT_EQ(StopDialogs(), c.says ? 0 : 1);
+  EXPECT_FALSE(GetSequencerProgress().playing);
+  EXPECT_TRUE(m_tmp.Files().empty()) << "the temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, PressWhilePreparing,
+    ::testing::Values(AheadCase{"AlsaNullDevice", "alsa", kSoundFont, nullptr},
+                      AheadCase{"NoSoundServer", "pulseaudio", kSoundFont, "Ses cikisi acilamadi: \"pulseaudio\" ("},
+                      AheadCase{"MissingSoundFontBeforeNoServer", "pulseaudio", "/nonexistent/none.sf2",
+                                "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Playback, DefaultSoundFontPlays) {
   m_soundFont.Set(nullptr);
   QueuePlay();

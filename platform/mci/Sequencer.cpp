@@ -16,13 +16,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FaultedHeap.h"
 #include "FluidLibrary.h"
 #include "Mci.h"
 #include "SoundFontFiles.h"
@@ -40,6 +43,9 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 constexpr int kReleaseMs = 1000;
 constexpr int kFadeMs = 450;
 constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
+// What the synthesizer and the preset tables of a General MIDI SoundFont take of the heap as they are
+// made (TimGM6mb: 11 MiB); a larger SoundFont maps the rest as it loads.
+constexpr size_t kSynthesizerHeapBytes = size_t{12} << 20;
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 // clang-format off
@@ -56,6 +62,8 @@ constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
   X(fluid_synth_add_sfloader) \
   X(fluid_synth_system_reset) \
   X(new_fluid_audio_driver) \
+  X(new_fluid_audio_driver2) \
+  X(fluid_synth_process) \
   X(delete_fluid_audio_driver) \
   X(new_fluid_player) \
   X(delete_fluid_player) \
@@ -116,6 +124,7 @@ class Sequencer {
   };
 
   static void KeepFluidError(int level, const char* message, void* data);
+  static int OnAudio(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
   MCIERROR LoadFluidSynth();
   MCIERROR LoadSoundFileLibrary();
   std::string CopySetting(const char* name);
@@ -125,7 +134,10 @@ class Sequencer {
   MCIERROR StartSynthesizer();
   MCIERROR MakeSynthesizer();
   MCIERROR LoadSoundFont(const std::string& soundFont);
+  std::string AudioDriverSetting();
+  bool SetAudioOutput(const std::string& driver);
   MCIERROR StartAudioDriver();
+  void StartAudioDriverAhead(std::string* why);
   MCIERROR CopyFile(const char* from, const char* to);
   MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
   void StopDevice();
@@ -166,7 +178,19 @@ class Sequencer {
   // The library, the synthesizer and the SoundFont made ready ahead of the first open (Prepare).
   std::thread m_preparation;
   bool m_preparing = false;  // begun once, and not again
+  // Told by the preparation once the library and the settings are there (m_settingsMade), and once
+  // it has finished or given up (m_preparationOver): an open may start its audio driver from then on.
+  std::mutex m_preparationMutex;
+  std::condition_variable m_preparationMoved;
+  bool m_settingsMade = false, m_preparationOver = false;
+  // The open device's driver was started on OnAudio before the synthesizer was ready; OnAudio
+  // renders silence until this is set, and the synthesizer from then on.
+  std::atomic<bool> m_synthesizerReady{false};
 };
+
+// Where the FluidSynth errors of this thread go, when not to the sequencer's: the preparation's,
+// and those of an audio driver started while it runs, are kept apart from the request's own.
+thread_local std::string* t_fluidErrors = nullptr;
 
 bool WavFileIsWhole(const char* path);
 
@@ -183,7 +207,9 @@ const char* Setting(const char* name) {
 // FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
 // thread and says the output failed; one in a request is kept to say why the request failed.
 void Sequencer::KeepFluidError(int level, const char* message, void* data) {
-  if (TheSequencer().m_outputWatched.load())
+  if (t_fluidErrors)
+    *t_fluidErrors = message ? message : "";
+  else if (TheSequencer().m_outputWatched.load())
     TheSequencer().m_outputFailed.store(true);
   else
     TheSequencer().m_fluidError = message ? message : "";
@@ -351,8 +377,23 @@ void Sequencer::Prepare() {
   if (m_preparing || m_synth || !m_capturePath.empty()) return;
   m_preparing = true;
   m_preparation = std::thread([this, soundFont = SoundFontSetting()] {
-    if (LoadFluidSynth() == 0 && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0)
-      LoadSoundFont(soundFont);
+    std::string errors;  // what fails here is tried again and reported by the open
+    t_fluidErrors = &errors;
+    // While the library loads, another thread maps in the memory the synthesizer and the
+    // SoundFont's tables are then made in.
+    FaultedHeap heap(kSynthesizerHeapBytes);
+    const bool made = LoadFluidSynth() == 0 && MakeSettings();
+    heap.Release();
+    {
+      std::lock_guard<std::mutex> lock(m_preparationMutex);
+      m_settingsMade = made;
+      m_preparationOver = !made;
+    }
+    m_preparationMoved.notify_all();
+    if (made && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0) LoadSoundFont(soundFont);
+    std::lock_guard<std::mutex> lock(m_preparationMutex);
+    m_preparationOver = true;
+    t_fluidErrors = nullptr;
   });
 }
 
@@ -360,22 +401,76 @@ void Sequencer::FinishPreparation() {
   if (m_preparation.joinable()) m_preparation.join();
 }
 
-MCIERROR Sequencer::StartAudioDriver() {
-  const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
-  m_failedDevice = driver.empty() ? m_ownDriver : driver;
-  m_fluidError.clear();
-  if (!SetOrOwn("audio.driver", driver.empty() ? nullptr : driver.c_str(), m_ownDriver) ||
-      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), m_ownAudioFile)) {
-    if (m_fluidError.empty()) m_fluidError = "FluidSynth has no such audio driver";
-    return MCIERR_NO_AUDIO_OUTPUT;
+// The synthesizer renders into the driver's buffers once it is ready; till then they stay as the
+// driver gave them, silent. Called on the driver's thread.
+int Sequencer::OnAudio(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
+  auto* sequencer = static_cast<Sequencer*>(data);
+  if (!sequencer->m_synthesizerReady.load(std::memory_order_acquire)) return FLUID_OK;
+  fluid_synth_t* synth = sequencer->m_synth;
+  // A driver without buffers of its own for the effects gets them mixed into its output, as
+  // new_fluid_audio_driver's rendering does.
+  if (nfx == 0 && nout >= 2) {
+    float* effects[4] = {out[0], out[1], out[0], out[1]};
+    return sequencer->m_fluid.fluid_synth_process(synth, len, 4, effects, nout, out);
   }
+  return sequencer->m_fluid.fluid_synth_process(synth, len, nfx, fx, nout, out);
+}
+
+// The driver of the settings, "" for FluidSynth's own choice; and the failed device that names it.
+std::string Sequencer::AudioDriverSetting() {
+  std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
+  m_failedDevice = driver.empty() ? m_ownDriver : driver;
+  return driver;
+}
+
+// The settings of the audio driver `driver` (NUV_AUDIO_FILE for the file driver); false when
+// FluidSynth has no such driver.
+bool Sequencer::SetAudioOutput(const std::string& driver) {
+  if (!SetOrOwn("audio.driver", driver.empty() ? nullptr : driver.c_str(), m_ownDriver) ||
+      !SetOrOwn("audio.file.name", Setting("NUV_AUDIO_FILE"), m_ownAudioFile))
+    return false;
   // The file driver writes WAV whatever the file's name ends in.
   m_fluid.fluid_settings_setstr(m_settings, "audio.file.type", "wav");
   m_fileDriver = CopySetting("audio.driver") == "file";
+  return true;
+}
+
+MCIERROR Sequencer::StartAudioDriver() {
+  const std::string driver = AudioDriverSetting();
+  m_fluidError.clear();
+  if (!SetAudioOutput(driver)) {
+    if (m_fluidError.empty()) m_fluidError = "FluidSynth has no such audio driver";
+    return MCIERR_NO_AUDIO_OUTPUT;
+  }
   m_outputFailed.store(false);
   m_device.driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth);
   m_outputWatched.store(m_device.driver != nullptr);
   return m_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
+}
+
+// An open while the preparation still makes the synthesizer and loads the SoundFont: the audio
+// driver need not wait for them (a sound server's connection and stream take longer than the
+// SoundFont here), so it starts now on OnAudio, which plays silence until the open has all it
+// needs. Touches nothing the preparation writes; `why` gets FluidSynth's word when the driver
+// failed. Drivers without such a callback ("file") are left for StartAudioDriver, as is
+// everything when the library or its settings did not come.
+void Sequencer::StartAudioDriverAhead(std::string* why) {
+  if (!m_preparation.joinable()) return;
+  {
+    std::unique_lock<std::mutex> lock(m_preparationMutex);
+    m_preparationMoved.wait(lock, [this] { return m_settingsMade || m_preparationOver; });
+    if (!m_settingsMade || m_preparationOver) return;
+  }
+  t_fluidErrors = why;
+  if (SetAudioOutput(SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting))) {
+    m_outputFailed.store(false);
+    m_synthesizerReady.store(false);
+    m_device.driver = m_fluid.new_fluid_audio_driver2(m_settings, OnAudio, this);
+    m_outputWatched.store(m_device.driver != nullptr);
+  } else {
+    why->clear();  // no such driver: StartAudioDriver says so
+  }
+  t_fluidErrors = nullptr;
 }
 
 void AddDriver(void* data, const char*, const char* option) {
@@ -528,6 +623,7 @@ MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
 void Sequencer::StopDevice() {
   m_outputWatched.store(false);
   if (m_device.driver) m_fluid.delete_fluid_audio_driver(m_device.driver);
+  m_synthesizerReady.store(false);
   if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
   if (m_device.driver || m_device.player) m_fluid.fluid_synth_system_reset(m_synth);
@@ -559,9 +655,21 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
       return error;
     }
   } else {
+    std::string driverError;
+    StartAudioDriverAhead(&driverError);
+    FinishPreparation();
     MCIERROR error = LoadFluidSynth();
     if (!error) error = StartSynthesizer();
-    if (!error) error = StartAudioDriver();
+    if (!error && m_device.driver) {
+      m_synthesizerReady.store(true, std::memory_order_release);
+    } else if (!error && !driverError.empty()) {
+      // The driver started ahead failed: said as StartAudioDriver says it, and not tried twice.
+      AudioDriverSetting();
+      m_fluidError = driverError;
+      error = MCIERR_NO_AUDIO_OUTPUT;
+    } else if (!error) {
+      error = StartAudioDriver();
+    }
     if (error) {
       StopDevice();
       return error;
@@ -606,7 +714,8 @@ MCIERROR Sequencer::Close(DWORD_PTR flags) {
 }
 
 MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param) {
-  FinishPreparation();
+  // An open waits for it itself, once it has started what need not wait.
+  if (message != MCI_OPEN) FinishPreparation();
   if (message == MCI_OPEN) return Open(flags, reinterpret_cast<MCI_OPEN_PARMS*>(param));
   if (message != MCI_STATUS && message != MCI_PLAY && message != MCI_CLOSE) return MCIERR_UNRECOGNIZED_COMMAND;
   if (device == 0 || device != m_device.id) return MCIERR_INVALID_DEVICE_ID;
