@@ -125,6 +125,7 @@ class Sequencer {
 
   static void KeepFluidError(int level, const char* message, void* data);
   static int OnAudio(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+  void* OpenLibrary(const char* name);
   MCIERROR LoadFluidSynth();
   MCIERROR LoadSoundFileLibrary();
   std::string CopySetting(const char* name);
@@ -224,13 +225,17 @@ void Sequencer::KeepFluidError(int level, const char* message, void* data) {
     return MCIERR_CANNOT_LOAD_DRIVER;                                            \
   }
 
+// The library, or nullptr with the library named as the failed device and the loader's reason kept.
+void* Sequencer::OpenLibrary(const char* name) {
+  void* library = OpenFluidLibrary(name, m_fluidError);
+  if (!library) m_failedDevice = name;
+  return library;
+}
+
 MCIERROR Sequencer::LoadFluidSynth() {
   if (m_fluidLoaded) return 0;
-  void* library = OpenFluidLibrary(kLibrary, m_fluidError);
-  if (!library) {
-    m_failedDevice = kLibrary;
-    return MCIERR_CANNOT_LOAD_DRIVER;
-  }
+  void* library = OpenLibrary(kLibrary);
+  if (!library) return MCIERR_CANNOT_LOAD_DRIVER;
   FluidApi api;
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
   m_fluid = api;
@@ -257,11 +262,8 @@ MCIERROR Sequencer::LoadFluidSynth() {
 // again only finds it.
 MCIERROR Sequencer::LoadSoundFileLibrary() {
   if (m_soundFileLoaded) return 0;
-  void* library = OpenFluidLibrary(kSoundFileLibrary, m_fluidError);
-  if (!library) {
-    m_failedDevice = kSoundFileLibrary;
-    return MCIERR_CANNOT_LOAD_DRIVER;
-  }
+  void* library = OpenLibrary(kSoundFileLibrary);
+  if (!library) return MCIERR_CANNOT_LOAD_DRIVER;
   SoundFileApi api;
   NUV_SOUND_FILE_FUNCTIONS(NUV_FLUID_RESOLVE)
   m_soundFile = api;
@@ -576,6 +578,17 @@ long long LastSoundTick(const char* path) {
   return last;
 }
 
+// The writes of one file: the first error is the one that says why, and goes into `error`; what
+// fails after it follows from it.
+struct FirstFileError {
+  int& error;
+  bool ok = true;
+  void Failed() {
+    if (ok) error = errno ? errno : EIO;
+    ok = false;
+  }
+};
+
 MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
   // The bytes are all here: written as they are, with no stream and no buffer of its own.
   const int fd = open(m_capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -583,15 +596,10 @@ MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
     m_fileError = errno;
     return MCIERR_FILE_NOT_SAVED;
   }
-  // The first error is the one that says why, as in CopyFile.
-  bool ok = true;
-  const auto failed = [this, &ok] {
-    if (ok) m_fileError = errno ? errno : EIO;
-    ok = false;
-  };
-  if (!WriteAll(fd, data, size)) failed();
-  if (close(fd) != 0) failed();
-  return ok ? 0 : MCIERR_FILE_NOT_SAVED;
+  FirstFileError failure{m_fileError};
+  if (!WriteAll(fd, data, size)) failure.Failed();
+  if (close(fd) != 0) failure.Failed();
+  return failure.ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
 MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
@@ -603,21 +611,16 @@ MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
     std::fclose(in);
     return MCIERR_FILE_NOT_SAVED;
   }
-  bool ok = true;
+  FirstFileError failure{m_fileError};
   char buffer[8192];
   size_t got;
-  // The first error is the one that says why; what fails after it follows from it.
-  const auto failed = [this, &ok] {
-    if (ok) m_fileError = errno ? errno : EIO;
-    ok = false;
-  };
   while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    if (std::fwrite(buffer, 1, got, out) != got) failed();
-  if (std::ferror(in)) failed();
+    if (std::fwrite(buffer, 1, got, out) != got) failure.Failed();
+  if (std::ferror(in)) failure.Failed();
   std::fclose(in);
-  if (std::fflush(out) != 0) failed();
-  if (std::fclose(out) != 0) failed();
-  return ok ? 0 : MCIERR_FILE_NOT_SAVED;
+  if (std::fflush(out) != 0) failure.Failed();
+  if (std::fclose(out) != 0) failure.Failed();
+  return failure.ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
 void Sequencer::StopDevice() {
