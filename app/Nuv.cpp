@@ -17,8 +17,10 @@ BOOL CNuvApp::InitInstance() {
   m_pMainWnd = &dlg;
   dlg.DoModal();
   m_pMainWnd = nullptr;
-  // A preparation still under way ends before the program does, not in the middle of its exit.
+  // A preparation still under way ends before the program does, not in the middle of its exit,
+  // and so does the audio output kept open for another press.
   WaitForSequencerPreparation();
+  CloseSequencerOutput();
   // No message loop of the application's own: the program ends with its dialog.
   return FALSE;
 }

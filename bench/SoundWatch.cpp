@@ -3,9 +3,7 @@
 #include "SoundWatch.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +15,12 @@
 
 #include "BenchSupport.h"
 #include "platform/mci/Mci.h"
+#include "support/PulseServer.h"
 
 namespace {
 
 constexpr int kLoudSample = 33;  // above -60 dBFS: 32768 / 1000 = 32.768
-constexpr int kMonitorRate = 44100, kMonitorChannels = 2;
+constexpr int kMonitorRate = PulseServer::kRate, kMonitorChannels = PulseServer::kChannels;
 
 // Where a WAV file's samples begin, its channels and its rate; false while the header is not all there.
 struct WavLayout {
@@ -191,84 +190,9 @@ void FileDriverListener::Watch() {
   if (fd >= 0) close(fd);
 }
 
-bool PulseServer::Start() {
-  if (m_pid > 0) return true;
-  m_folder = BenchFolder() + "/pulse";
-  mkdir(m_folder.c_str(), 0700);
-  const std::string socket = m_folder + "/native";
-  const std::string log = m_folder + "/server.log";
-  const std::string sinkModule = std::string("module-null-sink sink_name=") + kSink +
-                                 " rate=" + std::to_string(kMonitorRate) +
-                                 " channels=" + std::to_string(kMonitorChannels);
-  const std::string socketModule = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    // Everything the server keeps goes to its own folder; no configuration of the machine is read.
-    setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-    setenv("PULSE_RUNTIME_PATH", m_folder.c_str(), 1);
-    setenv("PULSE_STATE_PATH", m_folder.c_str(), 1);
-    setenv("HOME", m_folder.c_str(), 1);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out >= 0) {
-      dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-    }
-    execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-           "--log-target=stderr", "--log-level=error", "-L", sinkModule.c_str(), "-L", socketModule.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  m_pid = pid;
-  // Up once its socket is there (the sink is loaded before it); down if it ended.
-  const SoundClock::time_point deadline = SoundClock::now() + std::chrono::seconds(10);
-  struct stat status;
-  while (stat(socket.c_str(), &status) != 0) {
-    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid || SoundClock::now() > deadline) {
-      m_pid = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-  setenv("PULSE_COOKIE", (m_folder + "/.config/pulse/cookie").c_str(), 1);
-  return true;
-}
-
-void PulseServer::Stop() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
-  waitpid(m_pid, nullptr, 0);
-  m_pid = -1;
-  unsetenv("PULSE_SERVER");
-  unsetenv("PULSE_COOKIE");
-  // Its socket, cookie and log, in folders of their own: the benchmark's folder is removed flat.
-  nftw(
-      m_folder.c_str(),
-      [](const char* path, const struct stat*, int, FTW*) {
-        std::remove(path);
-        return 0;
-      },
-      16, FTW_DEPTH | FTW_PHYS);
-}
-
 bool MonitorListener::Start() {
-  int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0) return false;
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    dup2(channel[1], STDOUT_FILENO);
-    const std::string device = std::string(PulseServer::kSink) + ".monitor";
-    const std::string rate = "--rate=" + std::to_string(kMonitorRate);
-    const std::string channels = "--channels=" + std::to_string(kMonitorChannels);
-    execlp("parec", "parec", "--raw", "--format=s16le", rate.c_str(), channels.c_str(), "--latency-msec=1", "-d",
-           device.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(channel[1]);
-  m_pid = pid;
-  m_pipe = channel[0];
+  m_pipe = RecordMonitor(&m_pid);
+  if (m_pipe < 0) return false;
   m_stop = false;
   m_thread = std::thread([this] { Record(); });
   const SoundClock::time_point deadline = SoundClock::now() + std::chrono::seconds(10);

@@ -78,23 +78,8 @@ class FileDriverListener : public Listener {
   SoundClock::time_point m_heardAt;
 };
 
-// A PulseAudio server of the benchmark's own: its runtime folder under the benchmark's folder, no
-// configuration read, one null sink. The environment of this process then points its clients
-// (FluidSynth's pulseaudio driver, parec) at it. Stopped and its folder left to the benchmark's.
-class PulseServer {
- public:
-  PulseServer() = default;
-  ~PulseServer() { Stop(); }
-  bool Start();  // false when the server did not come up (no pulseaudio installed?)
-  void Stop();
-  static constexpr const char* kSink = "nuv_bench";
-
- private:
-  pid_t m_pid = -1;
-  std::string m_folder;
-};
-
-// The null sink's monitor, recorded by parec into a pipe and read by a thread of this process.
+// The null sink's monitor of a PulseServer (tests/support/PulseServer.h), recorded by parec into
+// a pipe and read by a thread of this process.
 // A sample is heard when the chunk holding it arrives, less the frames recorded after it in that
 // chunk: what comes late through the server's own buffering counts against the program.
 class MonitorListener : public Listener {

@@ -25,6 +25,7 @@
 #include "app/OkDlg.h"
 #include "cli/Commands.h"
 #include "platform/mci/Mci.h"
+#include "support/PulseServer.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ bool s_played = false;
 enum class Output { kFileDriver, kPulseAudio };
 
 PulseServer& Pulse() {
-  static PulseServer server;
+  static PulseServer server(BenchFolder() + "/pulse");
   return server;
 }
 
@@ -331,8 +332,9 @@ void TimeToSoundFirstPress(benchmark::State& state, const Piece& piece, Output o
   }
 }
 
-// Later presses keep the library, the synthesizer and the SoundFont: the walk, the file, a new
-// audio driver on the synthesizer, and the way to the listener.
+// Later presses keep the library, the synthesizer and the SoundFont, and through PulseAudio the
+// audio output of the press before: the walk, the file, the player, the way to the listener (and
+// a new file driver on the synthesizer each press).
 void TimeToSoundLaterPress(benchmark::State& state, const Piece& piece, Output output) {
   if (!Usable(state, piece)) return;
   const double leadIn = PieceLeadIn(piece, true);
@@ -373,6 +375,8 @@ void TimeToSoundLaterPress(benchmark::State& state, const Piece& piece, Output o
       if (early) state.counters["heard_early"] += 1;
     }
   });
+  // As the program ends: the output kept for a press to come closes before the server stops.
+  CloseSequencerOutput();
   CheckQuiet(state, session);
 }
 

@@ -419,8 +419,10 @@ int RunPlay(int argc, char** argv, bool render) {
 int RunRender(int argc, char** argv) { return RunPlay(argc, argv, true); }
 int RunPlayAloud(int argc, char** argv) {
   const int status = RunPlay(argc, argv, false);
-  // A preparation still under way (a file that could not be read) ends before the program does.
+  // A preparation still under way (a file that could not be read) ends before the program does,
+  // and so does the audio output kept open after the piece.
   WaitForSequencerPreparation();
+  CloseSequencerOutput();
   return status;
 }
 

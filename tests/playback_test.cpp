@@ -1,13 +1,19 @@
 // Playback for real: the file goes through FluidSynth's "file" audio driver into a WAV file, while
-// the scripted user closes the stop dialog at once, after a while or when the piece is over. Also
+// the scripted user closes the stop dialog at once, after a while or when the piece is over; and
+// through a PulseAudio server of the test's own, whose audio output is kept between presses. Also
 // the sequencer's requests and failures, and the temporary file's life.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "app/OkDlg.h"
@@ -16,6 +22,7 @@
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 #include "support/Played.h"
+#include "support/PulseServer.h"
 
 namespace {
 
@@ -26,14 +33,16 @@ constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak icin bas:
 // The piece: three quarter notes at metronome 120 on the piano and the violin, 1.5 seconds.
 constexpr int kPieceMs = 1500;
 
-std::string ThreeQuarters(int channel) {
+// After a quarter's rest first when `rest`.
+std::string ThreeQuarters(int channel, bool rest = false) {
   std::string events;
   for (int key : {60, 64, 67})
-    events += Bytes({0x00, 0x90 | channel, key, 110, 0x81, 0x70, 0x80 | channel, key, 0});  // 240 ticks
+    events += (rest && key == 60 ? Bytes({0x81, 0x70}) : Bytes({0x00})) +
+              Bytes({0x90 | channel, key, 110, 0x81, 0x70, 0x80 | channel, key, 0});  // 240 ticks
   return events;
 }
 
-void SetUpPiece(CNuvDlg& dlg) {
+void SetUpPiece(CNuvDlg& dlg, bool rest = false) {
   dlg.m_tempo1 = 120;
   dlg.m_volume1 = dlg.m_volume2 = dlg.m_kudumVolume = 100;
   dlg.m_score.note.meterNum = 3;
@@ -44,7 +53,7 @@ void SetUpPiece(CNuvDlg& dlg) {
   dlg.m_cmbUsul1.ResetContent();
   dlg.m_cmbUsul1.AddString("Kudüm yok");
   dlg.m_cmbUsul1.SetCurSel(0);
-  const std::string melody0 = ThreeQuarters(0), melody1 = ThreeQuarters(1);
+  const std::string melody0 = ThreeQuarters(0, rest), melody1 = ThreeQuarters(1, rest);
   std::copy(melody0.begin(), melody0.end(), dlg.m_renderer.tracks.bytes[0]);
   std::copy(melody1.begin(), melody1.end(), dlg.m_renderer.tracks.bytes[1]);
   dlg.m_renderer.tracks.melodyLen = static_cast<int>(melody0.size());
@@ -88,9 +97,9 @@ void CloseWhenOver(HeadlessWindowSystem& user, int timeoutMs, SequencerProgress*
 class Playback : public RealPlaybackTest {
  protected:
   // Queues the Play command's last step; what the user does at the stop dialog follows it.
-  void QueuePlay() {
-    session.user.Do([this](HeadlessWindowSystem&) {
-      SetUpPiece(session.dlg);
+  void QueuePlay(bool rest = false) {
+    session.user.Do([this, rest](HeadlessWindowSystem&) {
+      SetUpPiece(session.dlg, rest);
       session.dlg.WriteMidiFile();
     });
   }
@@ -376,6 +385,295 @@ INSTANTIATE_TEST_SUITE_P(
                       AheadCase{"MissingSoundFontBeforeNoServer", "pulseaudio", "/nonexistent/none.sf2",
                                 "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("}),
     [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
+
+// Waits until `done` holds, at most 20 s (a machine under load is slow, never that slow).
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The null sink's monitor as parec records it: the frames come in at the sink's pace, and each is
+// loud (a sample above -60 dBFS) or silent. The frames counted are the test's clock.
+class Monitor {
+ public:
+  static constexpr long kFramesPerSecond = PulseServer::kRate;
+  ~Monitor() { Stop(); }
+  bool Start() {
+    Stop();
+    m_frames = 0;
+    m_lastLoud = -1;
+    m_quiet = 0;
+    m_pipe = RecordMonitor(&m_pid);
+    if (m_pipe < 0) return false;
+    m_thread = std::thread([this] { Record(); });
+    return WaitUntil([this] { return m_frames > 0; });
+  }
+  void Stop() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+    if (m_thread.joinable()) m_thread.join();  // the pipe ended with parec
+    if (m_pipe >= 0) close(m_pipe);
+    m_pipe = -1;
+  }
+  long Frames() const { return m_frames; }
+  long LastLoud() const { return m_lastLoud; }  // the last loud frame, -1 for none yet
+  // The first loud frame from `frame` on, once it has come.
+  void Mark(long frame) {
+    m_firstLoud = -1;
+    m_mark = frame;
+  }
+  long FirstLoud() const { return m_firstLoud; }
+  bool WaitFrames(long frames) const {
+    return WaitUntil([this, frames] { return m_frames >= frames; });
+  }
+  bool WaitQuiet(long frames) const {
+    return WaitUntil([this, frames] { return m_quiet >= frames; });
+  }
+  bool WaitLoudFrom(long frame) const {
+    return WaitUntil([this, frame] { return m_lastLoud >= frame; });
+  }
+  bool WaitMarkedLoud() const {
+    return WaitUntil([this] { return m_firstLoud >= 0; });
+  }
+
+ private:
+  void Record() {
+    constexpr size_t kFrameBytes = 2 * PulseServer::kChannels;
+    unsigned char buffer[4096];
+    size_t kept = 0;  // bytes of a frame cut at the end of the last read
+    for (;;) {
+      const ssize_t got = read(m_pipe, buffer + kept, sizeof buffer - kept);
+      if (got <= 0) break;
+      const size_t bytes = kept + static_cast<size_t>(got), frames = bytes / kFrameBytes;
+      long lastLoud = m_lastLoud, quiet = m_quiet;
+      for (size_t frame = 0; frame < frames; ++frame) {
+        bool loud = false;
+        for (size_t at = frame * kFrameBytes; at < (frame + 1) * kFrameBytes; at += 2) {
+          int16_t sample = 0;
+          std::memcpy(&sample, buffer + at, 2);
+          loud = loud || sample > 32 || sample < -32;
+        }
+        if (loud) lastLoud = m_frames + static_cast<long>(frame);
+        if (loud && m_firstLoud < 0 && lastLoud >= m_mark) m_firstLoud = lastLoud;
+        quiet = loud ? 0 : quiet + 1;
+      }
+      m_lastLoud = lastLoud;
+      m_quiet = quiet;
+      m_frames += static_cast<long>(frames);
+      kept = bytes - frames * kFrameBytes;
+      std::memmove(buffer, buffer + frames * kFrameBytes, kept);
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_pipe = -1;
+  std::thread m_thread;
+  std::atomic<long> m_frames{0}, m_lastLoud{-1}, m_quiet{0}, m_mark{0}, m_firstLoud{-1};
+};
+
+// Through a PulseAudio server of the test's own: the audio output of a press stays open after it,
+// silent, and the next press plays through it. Its idle time is longer than any test, unless a
+// test says otherwise.
+class KeptOutput : public Playback {
+ protected:
+  static constexpr int kLongIdleMs = 3600 * 1000;
+  // Once the stop dialog has closed, what is still in the sound server's buffers may come out:
+  // the stream's and the sink's latency, a few ms; a fifth of a second is more than enough.
+  static constexpr long kTailFrames = Monitor::kFramesPerSecond / 5;
+
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Start()) << "no PulseAudio server came up (pulseaudio installed?)";
+    ASSERT_TRUE(m_monitor.Start()) << "parec did not record the null sink's monitor";
+    m_driver.Set("pulseaudio");
+    SetSequencerIdleClose(kLongIdleMs);
+  }
+  void TearDown() override {
+    CloseSequencerOutput();
+    SetSequencerIdleClose(-1);
+    m_monitor.Stop();
+    m_server.Stop();
+  }
+
+  // What one press did, seen from the test.
+  struct Press {
+    int startedBefore = 0;  // audio drivers started in the run before the press
+    long from = 0;          // the monitor's frames at the press
+    bool heard = false;     // a loud frame came after it
+    long firstLoud = -1;    // the monitor's first loud frame after it
+    long closedAt = 0;      // the monitor's frames once the stop dialog had closed
+    SequencerOutputState after = {};
+  };
+
+  // Queues a press of the piece (after a quarter's rest, with `rest`) once the sink has been silent
+  // a tenth of a second; `listen` runs while the stop dialog is open once the piece was heard (or
+  // was not), then the user closes it.
+  void QueuePressHeard(Press* press, bool rest = false, const std::function<void(HeadlessWindowSystem&)>& listen = {}) {
+    session.user.Do([this, press](HeadlessWindowSystem&) {
+      EXPECT_TRUE(m_monitor.WaitQuiet(Monitor::kFramesPerSecond / 10)) << "the sink is not silent before the press";
+      press->startedBefore = GetSequencerOutputState().driversStarted;
+      press->from = m_monitor.Frames();
+      m_monitor.Mark(press->from);
+    });
+    QueuePlay(rest);
+    session.user.Do([this, press, listen](HeadlessWindowSystem& user) {
+      ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG) << "it did not play";
+      press->heard = m_monitor.WaitMarkedLoud();
+      press->firstLoud = m_monitor.FirstLoud();
+      if (listen) listen(user);
+    });
+    session.user.Press(IDCANCEL);
+    session.user.Do([this, press](HeadlessWindowSystem&) {
+      press->closedAt = m_monitor.Frames();
+      press->after = GetSequencerOutputState();
+    });
+  }
+
+  ScopedEnv m_pulse{"PULSE_SERVER", nullptr};  // as it was, after the server
+  PulseServer m_server{m_out.Path() + "/pulse"};
+  Monitor m_monitor;
+};
+
+// The second press plays through the output the first opened, to the piece's end as the first
+// would; between the two the output stays open and silent: a stopped piece does not go on sounding,
+// nor do its last notes ring on, then or at the next press (whose piece begins with a rest).
+TEST_F(KeptOutput, LaterPressPlaysThroughTheOutputOfThePressBeforeSilentBetween) {
+  Press first, second;
+  long lastLoudBetween = -1;
+  SequencerProgress end = {};
+  bool dialogStayed = false;
+  QueuePressHeard(&first);
+  session.user.Do([&](HeadlessWindowSystem&) {
+    EXPECT_TRUE(m_monitor.WaitFrames(first.closedAt + Monitor::kFramesPerSecond));
+    lastLoudBetween = m_monitor.LastLoud();
+  });
+  QueuePressHeard(&second, true, [&](HeadlessWindowSystem& user) {
+    EXPECT_TRUE(WaitUntil([&] { return !(end = GetSequencerProgress()).playing; })) << "the piece never ended";
+    dialogStayed = user.TopWindow()->id == IDD_OK_DIALOG;
+  });
+  session.Run();
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+  EXPECT_EQ(StopDialogs(), 2);
+  EXPECT_TRUE(first.heard) << "the first press was not heard";
+  EXPECT_TRUE(second.heard) << "the second press was not heard";
+  EXPECT_EQ(first.after.driversStarted, first.startedBefore + 1);
+  EXPECT_TRUE(first.after.kept) << "the first press's output was closed";
+  EXPECT_EQ(second.after.driversStarted, second.startedBefore) << "the second press started an output of its own";
+  EXPECT_TRUE(second.after.kept);
+  EXPECT_FALSE(second.after.keptFailed);
+  EXPECT_LT(lastLoudBetween, first.closedAt + kTailFrames)
+      << "sound " << (lastLoudBetween - first.closedAt) * 1000 / Monitor::kFramesPerSecond
+      << " ms after the stop dialog closed";
+  // Its first note comes half a second after the press; the output's latency is a few ms.
+  EXPECT_GT(second.firstLoud - second.from, Monitor::kFramesPerSecond * 4 / 10)
+      << "sound " << (second.firstLoud - second.from) * 1000 / Monitor::kFramesPerSecond
+      << " ms after the second press, before its first note";
+  EXPECT_GT(end.totalTicks, 0);
+  EXPECT_EQ(end.tick, end.totalTicks) << "the piece did not play to its end";
+  EXPECT_EQ(end.failure, OutputFailure::None);
+  EXPECT_TRUE(dialogStayed) << "the stop dialog closed itself at the end";
+  EXPECT_TRUE(m_tmp.Files().empty()) << "the temporary file is left behind";
+}
+
+// One user, press after press, each after a change: the output is played through again while its
+// settings stay; another driver, an idle time gone by, or a sound server that went away closes it,
+// and the press opens another (once: with no server to be had, it says so as a first press does).
+TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
+  // The server ends; its clients still look for it where it was, and find nothing there.
+  const auto serverGone = [this] {
+    const std::string server = std::getenv("PULSE_SERVER");
+    m_monitor.Stop();
+    m_server.Stop();
+    setenv("PULSE_SERVER", server.c_str(), 1);
+    EXPECT_TRUE(WaitUntil([] { return GetSequencerOutputState().keptFailed; }))
+        << "the kept output did not notice the server going";
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;  // before the press
+    bool file;                     // through the file driver, heard in its file; else on the monitor
+    int started;                   // audio drivers the press started
+    bool kept;                     // an output is kept after the press (waited for, when not)
+    const char* says;              // the message's line after "MIDI aygiti acilamadi.", up to FluidSynth's reason
+  } cases[] = {
+      {"first press", {}, false, 1, true, nullptr},
+      {"nothing changed", {}, false, 0, true, nullptr},
+      {"the file driver", [this] { m_driver.Set("file"); }, true, 1, false, nullptr},
+      {"PulseAudio again", [this] { m_driver.Set("pulseaudio"); }, false, 1, true, nullptr},
+      {"idle for its idle time",
+       [] {
+         SetSequencerIdleClose(0);
+         EXPECT_TRUE(WaitUntil([] { return !GetSequencerOutputState().kept; })) << "not closed when idle";
+       },
+       false, 1, false, nullptr},
+      {"a long idle time again", [] { SetSequencerIdleClose(kLongIdleMs); }, false, 1, true, nullptr},
+      {"the server restarted between presses",
+       [&] {
+         serverGone();
+         ASSERT_TRUE(m_server.Start());
+         ASSERT_TRUE(m_monitor.Start());
+       },
+       false, 1, true, nullptr},
+      {"the server gone between presses", serverGone, false, 0, false, "Ses cikisi acilamadi: \"pulseaudio\" ("},
+  };
+  std::vector<Press> presses(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    Press* press = &presses[i];
+    session.user.Do([&, press](HeadlessWindowSystem& user) {
+      user.ClearMessages();
+      std::remove(WavPath().c_str());
+      if (c.change) c.change();
+      press->startedBefore = GetSequencerOutputState().driversStarted;
+    });
+    if (c.says) {
+      QueuePlay();
+    } else {
+      // The file driver is heard in its file; PulseAudio on the monitor.
+      session.user.Do([this, press](HeadlessWindowSystem&) { press->from = m_monitor.Frames(); });
+      QueuePlay();
+      session.user.Do([&, press](HeadlessWindowSystem& user) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG) << "it did not play";
+        // The file driver's WAV file is whole once closed: it is played past its first notes first.
+        press->heard = c.file ? WaitUntil([] { return GetSequencerProgress().elapsedMs >= 300; })
+                              : m_monitor.WaitLoudFrom(press->from);
+      });
+      session.user.Press(IDCANCEL);
+    }
+    session.user.Do([&, press](HeadlessWindowSystem& user) {
+      SCOPED_TRACE(c.name);
+      if (!c.kept) {
+        EXPECT_TRUE(WaitUntil([] { return !GetSequencerOutputState().kept; }));
+      }
+      const SequencerOutputState after = GetSequencerOutputState();
+      EXPECT_EQ(after.driversStarted - press->startedBefore, c.started);
+      EXPECT_EQ(after.kept, c.kept);
+      if (c.says) {
+        ASSERT_EQ(user.Messages().size(), 1u);
+        const std::string& text = user.Messages()[0].text;
+        EXPECT_EQ(text.substr(0, std::strlen(kNoDevice) + std::strlen(c.says)), kNoDevice + std::string(c.says))
+            << text;
+      } else {
+        EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+        EXPECT_TRUE(press->heard) << "not heard";
+        if (c.file) {
+          EXPECT_GT(ReadWav(WavPath()).Peak(0, 0.3), 1000) << "silent";
+        }
+      }
+      EXPECT_TRUE(m_tmp.Files().empty()) << "the temporary file is left behind";
+    });
+  }
+  session.Run();
+  EXPECT_TRUE(session.user.ScriptErrors().empty());
+}
 
 TEST_F(Playback, DefaultSoundFontPlays) {
   m_soundFont.Set(nullptr);

@@ -97,6 +97,24 @@ void PrepareSequencer();
 // libraries the preparation loads have exit handlers of their own, which exit would run under it.
 void WaitForSequencerPreparation();
 
+// An audio driver that takes its sound from the sequencer's callback (PulseAudio's, ALSA's, JACK's;
+// not "file") stays open after a press, silent, and the next open plays through it while the
+// audio settings stay as they were, so that a later press sounds at once; it closes once it has
+// been idle for a while (15 s), when the settings change, and when its device goes away.
+// CloseSequencerOutput closes it now: the program calls it before it exits, as it waits for the
+// preparation. SetSequencerIdleClose sets the idle time in ms (below 0: back to the program's own;
+// 0: closed as soon as the press is over), for the tests.
+void CloseSequencerOutput();
+void SetSequencerIdleClose(int ms);
+// For whoever needs to see the outputs (the tests): the audio drivers the sequencer has started in
+// this run, whether one is kept open now, and whether that one's device went away since.
+struct SequencerOutputState {
+  int driversStarted;
+  bool kept;
+  bool keptFailed;
+};
+SequencerOutputState GetSequencerOutputState();
+
 // How far the open sequencer has got, for whoever waits on the stop dialog (a scripted user, a
 // progress line). `playing` is false before the play request, once the piece is over, and when no
 // sequencer is open. The times and ticks are 0 until the player has read the file; the position in

@@ -1,7 +1,10 @@
 // The "sequencer" device over libfluidsynth. The library is opened with dlopen on the first open
 // request that needs it and kept; so are the synthesizer and its SoundFont, so that playing again
-// starts at once. Each open starts an audio driver and each close ends it, which stops the sound
-// and, for the "file" driver, finishes the WAV file of that playback.
+// starts at once. An audio driver that takes its sound from our callback (a sound server's, a
+// card's) is kept open too between presses, silent, and the next open plays through it while its
+// settings stay, until it has been idle a while: a new connection to a sound server costs more
+// than a press may take to sound. The "file" driver has no callback: each open starts one and each
+// close ends it, which finishes the WAV file of that playback.
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <locale.h>
@@ -15,11 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,6 +85,8 @@ constexpr size_t kSynthesizerHeapBytes = size_t{12} << 20;
   X(fluid_settings_setint) \
   X(fluid_settings_getnum) \
   X(fluid_settings_foreach_option) \
+  X(fluid_settings_foreach) \
+  X(fluid_settings_get_type) \
   X(fluid_default_log_function)
 // clang-format on
 
@@ -94,11 +101,34 @@ struct SoundFileApi {
 };
 #undef NUV_FLUID_POINTER
 
+class Sequencer;
+
+// An audio driver of the sequencer's. One started on OnAudio (`callback`) gets this as its data:
+// its thread renders the synthesizer only while `rendering` is set, under the sequencer's
+// m_renderMutex, and plays silence otherwise, so that it can stay open between presses.
+struct AudioOutput {
+  Sequencer* sequencer = nullptr;
+  fluid_audio_driver_t* driver = nullptr;
+  bool callback = false;
+  std::string shape;                // the settings it was started with (OutputShape)
+  bool rendering = false;           // guarded by m_renderMutex
+  std::atomic<bool> failed{false};  // its thread said the device no longer takes the sound
+};
+
+// How long an audio output stays open after a press, silent, for the next one. Long enough for a
+// user who stops a piece, changes the tempo or an instrument and presses again; not so long that
+// a silent stream keeps the sound server and the card awake (and our thread waking every period)
+// long after the user has stopped listening.
+constexpr std::chrono::milliseconds kIdleClose{15000};
+
 // The one sequencer device and what it keeps for the whole run: the library, the settings, the
 // synthesizer and its SoundFont, the program's own choices, and the device while it is open.
 class Sequencer {
  public:
-  ~Sequencer() { FinishPreparation(); }
+  ~Sequencer() {
+    FinishPreparation();
+    CloseOutput();
+  }
   // Every request that reads or makes what the preparation makes waits for it first.
   void Prepare();
   void FinishPreparation();
@@ -111,6 +141,9 @@ class Sequencer {
   BOOL ErrorString(MCIERROR error, char* text, UINT size);
   void SetGain(double gain);
   MCIERROR RenderWav(const char* midiPath, const char* wavPath, WavProgress progress, void* context);
+  void CloseOutput();
+  void SetIdleClose(int ms);
+  SequencerOutputState OutputState();
 
  private:
   // The device while it is open; id 0 while it is closed.
@@ -119,7 +152,7 @@ class Sequencer {
     bool capture = false;
     std::string element;
     int division = 0;  // ticks per quarter note from the file's header, 0 for SMPTE time
-    fluid_audio_driver_t* driver = nullptr;
+    std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
   };
 
@@ -137,8 +170,14 @@ class Sequencer {
   MCIERROR LoadSoundFont(const std::string& soundFont);
   std::string AudioDriverSetting();
   bool SetAudioOutput(const std::string& driver);
+  std::string OutputShape();
+  std::unique_ptr<AudioOutput> StartCallbackOutput();
   MCIERROR StartAudioDriver();
   void StartAudioDriverAhead(std::string* why);
+  void EndOutput(std::unique_ptr<AudioOutput> output);
+  void KeepOutput(std::unique_ptr<AudioOutput> output);
+  std::unique_ptr<AudioOutput> TakeIdleOutput();
+  void CloseWhenIdle();
   MCIERROR CopyFile(const char* from, const char* to);
   MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
   void StopDevice();
@@ -184,14 +223,28 @@ class Sequencer {
   std::mutex m_preparationMutex;
   std::condition_variable m_preparationMoved;
   bool m_settingsMade = false, m_preparationOver = false;
-  // The open device's driver was started on OnAudio before the synthesizer was ready; OnAudio
-  // renders silence until this is set, and the synthesizer from then on.
-  std::atomic<bool> m_synthesizerReady{false};
+
+  // Held by OnAudio while it renders the synthesizer, and taken to stop it rendering: the player
+  // and the synthesizer's reset may then not race the driver's thread.
+  std::mutex m_renderMutex;
+  std::atomic<int> m_driversStarted{0};
+  // The output kept open, silent, between presses, and the thread that closes it once it has been
+  // idle for m_idleClose; all guarded by m_idleMutex.
+  std::mutex m_idleMutex;
+  std::condition_variable m_idleMoved;
+  std::unique_ptr<AudioOutput> m_idle;
+  std::chrono::steady_clock::time_point m_idleSince;
+  std::chrono::milliseconds m_idleClose = kIdleClose;
+  std::thread m_closer;
+  bool m_closerEnds = false;
 };
 
 // Where the FluidSynth errors of this thread go, when not to the sequencer's: the preparation's,
 // and those of an audio driver started while it runs, are kept apart from the request's own.
 thread_local std::string* t_fluidErrors = nullptr;
+// The output whose driver's thread this is, once OnAudio has been called on it: an error there is
+// that output's failing, whether a device plays through it or it waits for the next press.
+thread_local AudioOutput* t_audioOutput = nullptr;
 
 bool WavFileIsWhole(const char* path);
 
@@ -210,6 +263,8 @@ const char* Setting(const char* name) {
 void Sequencer::KeepFluidError(int level, const char* message, void* data) {
   if (t_fluidErrors)
     *t_fluidErrors = message ? message : "";
+  else if (t_audioOutput)
+    t_audioOutput->failed.store(true);
   else if (TheSequencer().m_outputWatched.load())
     TheSequencer().m_outputFailed.store(true);
   else
@@ -403,11 +458,15 @@ void Sequencer::FinishPreparation() {
   if (m_preparation.joinable()) m_preparation.join();
 }
 
-// The synthesizer renders into the driver's buffers once it is ready; till then they stay as the
-// driver gave them, silent. Called on the driver's thread.
+// The synthesizer renders into the driver's buffers while a device plays through this output;
+// before the player has begun, and between presses, they stay as the driver gave them, zeroed:
+// silence. Called on the driver's thread, each buffer rendered whole or not at all.
 int Sequencer::OnAudio(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
-  auto* sequencer = static_cast<Sequencer*>(data);
-  if (!sequencer->m_synthesizerReady.load(std::memory_order_acquire)) return FLUID_OK;
+  auto* output = static_cast<AudioOutput*>(data);
+  t_audioOutput = output;
+  Sequencer* sequencer = output->sequencer;
+  std::lock_guard<std::mutex> lock(sequencer->m_renderMutex);
+  if (!output->rendering) return FLUID_OK;
   fluid_synth_t* synth = sequencer->m_synth;
   // A driver without buffers of its own for the effects gets them mixed into its output, as
   // new_fluid_audio_driver's rendering does.
@@ -437,17 +496,81 @@ bool Sequencer::SetAudioOutput(const std::string& driver) {
   return true;
 }
 
+// What an audio driver is made of, as the settings are now: FluidSynth's audio settings (the
+// driver, its device or server, the period size and count, the sample format) and the sample rate.
+// An output kept open plays the next press only while these are its own.
+std::string Sequencer::OutputShape() {
+  std::vector<std::string> names;
+  m_fluid.fluid_settings_foreach(m_settings, &names, [](void* data, const char* name, int) {
+    if (std::strncmp(name, "audio.", 6) == 0) static_cast<std::vector<std::string>*>(data)->push_back(name);
+  });
+  names.push_back("synth.sample-rate");
+  std::string shape;
+  for (const std::string& name : names) {
+    char value[64] = "";
+    int number = 0;
+    double real = 0;
+    switch (m_fluid.fluid_settings_get_type(m_settings, name.c_str())) {
+      case FLUID_STR_TYPE: m_fluid.fluid_settings_copystr(m_settings, name.c_str(), value, sizeof value); break;
+      case FLUID_INT_TYPE:
+        m_fluid.fluid_settings_getint(m_settings, name.c_str(), &number);
+        std::snprintf(value, sizeof value, "%d", number);
+        break;
+      case FLUID_NUM_TYPE:
+        m_fluid.fluid_settings_getnum(m_settings, name.c_str(), &real);
+        std::snprintf(value, sizeof value, "%.17g", real);
+        break;
+      default: break;
+    }
+    shape += name + '=' + value + '\n';
+  }
+  return shape;
+}
+
+// A new audio driver of the settings on OnAudio, silent until a device plays through it; nullptr
+// when it did not start, or when the driver has no such callback (FluidSynth says nothing then).
+std::unique_ptr<AudioOutput> Sequencer::StartCallbackOutput() {
+  auto output = std::make_unique<AudioOutput>();
+  output->sequencer = this;
+  output->callback = true;
+  output->shape = OutputShape();
+  output->driver = m_fluid.new_fluid_audio_driver2(m_settings, OnAudio, output.get());
+  if (!output->driver) return nullptr;
+  ++m_driversStarted;
+  return output;
+}
+
+// The device's output: the one kept open from the press before while the settings are its own and
+// it still takes the sound, else a new one; on OnAudio where the driver takes a callback, else on
+// the synthesizer ("file"). A kept output whose sound server went away is closed and another
+// started in its place, once: that one failing is the device's failing.
 MCIERROR Sequencer::StartAudioDriver() {
   const std::string driver = AudioDriverSetting();
   m_fluidError.clear();
+  std::unique_ptr<AudioOutput> idle = TakeIdleOutput();
   if (!SetAudioOutput(driver)) {
+    EndOutput(std::move(idle));
     if (m_fluidError.empty()) m_fluidError = "FluidSynth has no such audio driver";
     return MCIERR_NO_AUDIO_OUTPUT;
   }
   m_outputFailed.store(false);
-  m_device.driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth);
-  m_outputWatched.store(m_device.driver != nullptr);
-  return m_device.driver ? 0 : MCIERR_NO_AUDIO_OUTPUT;
+  if (idle && !idle->failed.load() && idle->shape == OutputShape()) {
+    m_device.output = std::move(idle);
+  } else {
+    EndOutput(std::move(idle));
+    m_fluidError.clear();
+    m_device.output = StartCallbackOutput();
+    if (!m_device.output && m_fluidError.empty()) {
+      auto output = std::make_unique<AudioOutput>();
+      output->sequencer = this;
+      if ((output->driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth))) {
+        ++m_driversStarted;
+        m_device.output = std::move(output);
+      }
+    }
+  }
+  m_outputWatched.store(m_device.output != nullptr);
+  return m_device.output ? 0 : MCIERR_NO_AUDIO_OUTPUT;
 }
 
 // An open while the preparation still makes the synthesizer and loads the SoundFont: the audio
@@ -466,9 +589,8 @@ void Sequencer::StartAudioDriverAhead(std::string* why) {
   t_fluidErrors = why;
   if (SetAudioOutput(SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting))) {
     m_outputFailed.store(false);
-    m_synthesizerReady.store(false);
-    m_device.driver = m_fluid.new_fluid_audio_driver2(m_settings, OnAudio, this);
-    m_outputWatched.store(m_device.driver != nullptr);
+    m_device.output = StartCallbackOutput();
+    m_outputWatched.store(m_device.output != nullptr);
   } else {
     why->clear();  // no such driver: StartAudioDriver says so
   }
@@ -623,14 +745,101 @@ MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
   return failure.ok ? 0 : MCIERR_FILE_NOT_SAVED;
 }
 
+// Stops the sound: the file driver ends, an output on OnAudio stops rendering the synthesizer
+// (whole buffers: the one under way is finished first) and stays open, silent, for the next press,
+// unless its device went away.
 void Sequencer::StopDevice() {
   m_outputWatched.store(false);
-  if (m_device.driver) m_fluid.delete_fluid_audio_driver(m_device.driver);
-  m_synthesizerReady.store(false);
+  const bool sounded = m_device.output || m_device.player;
+  std::unique_ptr<AudioOutput> output = std::move(m_device.output);
+  if (output && output->callback) {
+    std::lock_guard<std::mutex> lock(m_renderMutex);
+    output->rendering = false;
+  } else if (output) {
+    EndOutput(std::move(output));
+  }
   if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
-  if (m_device.driver || m_device.player) m_fluid.fluid_synth_system_reset(m_synth);
+  if (sounded) m_fluid.fluid_synth_system_reset(m_synth);
+  if (output && !output->failed.load() && !m_outputFailed.load())
+    KeepOutput(std::move(output));
+  else
+    EndOutput(std::move(output));
   m_device = Device();
+}
+
+void Sequencer::EndOutput(std::unique_ptr<AudioOutput> output) {
+  if (output && output->driver) m_fluid.delete_fluid_audio_driver(output->driver);
+}
+
+// The output waits for the next press from now on; the closer, started with the first one kept,
+// ends it once it has waited m_idleClose.
+void Sequencer::KeepOutput(std::unique_ptr<AudioOutput> output) {
+  std::unique_ptr<AudioOutput> before;
+  {
+    std::lock_guard<std::mutex> lock(m_idleMutex);
+    before = std::move(m_idle);
+    m_idle = std::move(output);
+    m_idleSince = std::chrono::steady_clock::now();
+    m_closerEnds = false;
+    if (!m_closer.joinable()) m_closer = std::thread([this] { CloseWhenIdle(); });
+  }
+  m_idleMoved.notify_all();
+  EndOutput(std::move(before));
+}
+
+std::unique_ptr<AudioOutput> Sequencer::TakeIdleOutput() {
+  std::lock_guard<std::mutex> lock(m_idleMutex);
+  return std::move(m_idle);
+}
+
+// The closer's thread: ends the kept output once it has been idle for m_idleClose. The driver is
+// ended outside the lock (a sound server's stream can take a while to close), so that an open
+// meanwhile need not wait for it; it starts an output of its own.
+void Sequencer::CloseWhenIdle() {
+  std::string errors;  // what FluidSynth says as a kept output closes is nobody's request's
+  t_fluidErrors = &errors;
+  std::unique_lock<std::mutex> lock(m_idleMutex);
+  while (!m_closerEnds) {
+    if (!m_idle) {
+      m_idleMoved.wait(lock);
+      continue;
+    }
+    const auto due = m_idleSince + m_idleClose;
+    if (std::chrono::steady_clock::now() < due) {
+      m_idleMoved.wait_until(lock, due);
+      continue;
+    }
+    std::unique_ptr<AudioOutput> idle = std::move(m_idle);
+    lock.unlock();
+    EndOutput(std::move(idle));
+    lock.lock();
+  }
+  t_fluidErrors = nullptr;
+}
+
+// The kept output, now, and its closer with it (the program's end).
+void Sequencer::CloseOutput() {
+  {
+    std::lock_guard<std::mutex> lock(m_idleMutex);
+    m_closerEnds = true;
+  }
+  m_idleMoved.notify_all();
+  if (m_closer.joinable()) m_closer.join();
+  EndOutput(TakeIdleOutput());
+}
+
+void Sequencer::SetIdleClose(int ms) {
+  {
+    std::lock_guard<std::mutex> lock(m_idleMutex);
+    m_idleClose = ms < 0 ? kIdleClose : std::chrono::milliseconds(ms);
+  }
+  m_idleMoved.notify_all();
+}
+
+SequencerOutputState Sequencer::OutputState() {
+  std::lock_guard<std::mutex> lock(m_idleMutex);
+  return {m_driversStarted.load(), m_idle != nullptr, m_idle && m_idle->failed.load()};
 }
 
 MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
@@ -663,8 +872,8 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
     FinishPreparation();
     MCIERROR error = LoadFluidSynth();
     if (!error) error = StartSynthesizer();
-    if (!error && m_device.driver) {
-      m_synthesizerReady.store(true, std::memory_order_release);
+    if (!error && m_device.output) {
+      // Started ahead: it renders the synthesizer once the player has begun.
     } else if (!error && !driverError.empty()) {
       // The driver started ahead failed: said as StartAudioDriver says it, and not tried twice.
       AudioDriverSetting();
@@ -707,7 +916,13 @@ MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
       return MCIERR_SEQUENCER_FAILED;
     }
   }
-  return m_fluid.fluid_player_play(m_device.player) == FLUID_OK ? 0 : MCIERR_SEQUENCER_FAILED;
+  if (m_fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
+  // The player is there and playing: from the next buffer on, OnAudio renders it.
+  if (m_device.output && m_device.output->callback) {
+    std::lock_guard<std::mutex> lock(m_renderMutex);
+    m_device.output->rendering = true;
+  }
+  return 0;
 }
 
 MCIERROR Sequencer::Close(DWORD_PTR flags) {
@@ -730,7 +945,8 @@ MCIERROR Sequencer::SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flag
 SequencerProgress Sequencer::Progress() {
   SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!m_device.id || !m_device.player) return progress;
-  if (m_outputFailed.load()) progress.failure = m_fileDriver ? OutputFailure::File : OutputFailure::Device;
+  if (m_outputFailed.load() || (m_device.output && m_device.output->failed.load()))
+    progress.failure = m_fileDriver ? OutputFailure::File : OutputFailure::Device;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0.
   const int total = m_fluid.fluid_player_get_total_ticks(m_device.player);
@@ -979,6 +1195,12 @@ void SetSequencerGain(double gain) { TheSequencer().SetGain(gain); }
 void PrepareSequencer() { TheSequencer().Prepare(); }
 
 void WaitForSequencerPreparation() { TheSequencer().FinishPreparation(); }
+
+void CloseSequencerOutput() { TheSequencer().CloseOutput(); }
+
+void SetSequencerIdleClose(int ms) { TheSequencer().SetIdleClose(ms); }
+
+SequencerOutputState GetSequencerOutputState() { return TheSequencer().OutputState(); }
 
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   return TheSequencer().RenderWav(midiPath, wavPath, progress, context);
