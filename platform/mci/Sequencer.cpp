@@ -110,8 +110,10 @@ struct AudioOutput {
   Sequencer* sequencer = nullptr;
   fluid_audio_driver_t* driver = nullptr;
   bool callback = false;
+  bool rests = false;               // its thread waits between presses (kRestingDrivers)
   std::string shape;                // the settings it was started with (OutputShape)
   bool rendering = false;           // guarded by m_renderMutex
+  bool ending = false;              // guarded by m_renderMutex
   std::atomic<bool> failed{false};  // its thread said the device no longer takes the sound
 };
 
@@ -120,6 +122,15 @@ struct AudioOutput {
 // a silent stream keeps the sound server and the card awake (and our thread waking every period)
 // long after the user has stopped listening.
 constexpr std::chrono::milliseconds kIdleClose{15000};
+
+// Drivers whose own thread calls OnAudio and then writes to the sound server, waiting as it writes:
+// between presses that thread rests in OnAudio and hands over one period of silence every
+// kRestingPeriod, instead of one every period (64 frames: 690 times a second, a fifth of a core
+// with the server's share). The stream runs dry meanwhile, which the server plays as silence; the
+// write tells soon enough when the server has gone. The next press wakes it at once. Drivers that
+// call from a sound server's own real-time thread (JACK, PipeWire) must never be kept waiting.
+constexpr const char* kRestingDrivers[] = {"pulseaudio"};
+constexpr std::chrono::milliseconds kRestingPeriod{100};
 
 // The one sequencer device and what it keeps for the whole run: the library, the settings, the
 // synthesizer and its SoundFont, the program's own choices, and the device while it is open.
@@ -225,8 +236,10 @@ class Sequencer {
   bool m_settingsMade = false, m_preparationOver = false;
 
   // Held by OnAudio while it renders the synthesizer, and taken to stop it rendering: the player
-  // and the synthesizer's reset may then not race the driver's thread.
+  // and the synthesizer's reset may then not race the driver's thread. A resting OnAudio waits on
+  // m_renderMoved for a press or its driver's end.
   std::mutex m_renderMutex;
+  std::condition_variable m_renderMoved;
   std::atomic<int> m_driversStarted{0};
   // The output kept open, silent, between presses, and the thread that closes it once it has been
   // idle for m_idleClose; all guarded by m_idleMutex.
@@ -465,7 +478,9 @@ int Sequencer::OnAudio(void* data, int len, int nfx, float* fx[], int nout, floa
   auto* output = static_cast<AudioOutput*>(data);
   t_audioOutput = output;
   Sequencer* sequencer = output->sequencer;
-  std::lock_guard<std::mutex> lock(sequencer->m_renderMutex);
+  std::unique_lock<std::mutex> lock(sequencer->m_renderMutex);
+  if (output->rests)
+    sequencer->m_renderMoved.wait_for(lock, kRestingPeriod, [output] { return output->rendering || output->ending; });
   if (!output->rendering) return FLUID_OK;
   fluid_synth_t* synth = sequencer->m_synth;
   // A driver without buffers of its own for the effects gets them mixed into its output, as
@@ -533,6 +548,9 @@ std::unique_ptr<AudioOutput> Sequencer::StartCallbackOutput() {
   auto output = std::make_unique<AudioOutput>();
   output->sequencer = this;
   output->callback = true;
+  const std::string driver = CopySetting("audio.driver");
+  output->rests =
+      std::find(std::begin(kRestingDrivers), std::end(kRestingDrivers), driver) != std::end(kRestingDrivers);
   output->shape = OutputShape();
   output->driver = m_fluid.new_fluid_audio_driver2(m_settings, OnAudio, output.get());
   if (!output->driver) return nullptr;
@@ -769,7 +787,13 @@ void Sequencer::StopDevice() {
 }
 
 void Sequencer::EndOutput(std::unique_ptr<AudioOutput> output) {
-  if (output && output->driver) m_fluid.delete_fluid_audio_driver(output->driver);
+  if (!output || !output->driver) return;
+  if (output->callback) {
+    std::lock_guard<std::mutex> lock(m_renderMutex);
+    output->ending = true;  // a resting OnAudio returns, and its thread ends
+  }
+  m_renderMoved.notify_all();
+  m_fluid.delete_fluid_audio_driver(output->driver);
 }
 
 // The output waits for the next press from now on; the closer, started with the first one kept,
@@ -922,6 +946,7 @@ MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
     std::lock_guard<std::mutex> lock(m_renderMutex);
     m_device.output->rendering = true;
   }
+  m_renderMoved.notify_all();
   return 0;
 }
 
