@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FaultedHeap.h"
@@ -517,12 +518,12 @@ bool Sequencer::SetAudioOutput(const std::string& driver) {
 std::string Sequencer::OutputShape() {
   std::vector<std::string> names;
   m_fluid.fluid_settings_foreach(m_settings, &names, [](void* data, const char* name, int) {
-    if (std::strncmp(name, "audio.", 6) == 0) static_cast<std::vector<std::string>*>(data)->push_back(name);
+    if (std::strncmp(name, "audio.", 6) == 0) static_cast<std::vector<std::string>*>(data)->emplace_back(name);
   });
-  names.push_back("synth.sample-rate");
+  names.emplace_back("synth.sample-rate");
   std::string shape;
   for (const std::string& name : names) {
-    char value[64] = "";
+    char value[256] = "";
     int number = 0;
     double real = 0;
     switch (m_fluid.fluid_settings_get_type(m_settings, name.c_str())) {
@@ -770,11 +771,11 @@ void Sequencer::StopDevice() {
   m_outputWatched.store(false);
   const bool sounded = m_device.output || m_device.player;
   std::unique_ptr<AudioOutput> output = std::move(m_device.output);
-  if (output && output->callback) {
+  // The file driver renders the synthesizer itself: it ends before the player goes.
+  if (output && !output->callback) EndOutput(std::exchange(output, nullptr));
+  if (output) {
     std::lock_guard<std::mutex> lock(m_renderMutex);
     output->rendering = false;
-  } else if (output) {
-    EndOutput(std::move(output));
   }
   if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
