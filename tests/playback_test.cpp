@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "app/OkDlg.h"
 #include "platform/Settings.h"
 #include "platform/mci/Mci.h"
+#include "support/Cli.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 #include "support/Played.h"
@@ -386,16 +388,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("}),
     [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
 
-// Waits until `done` holds, at most 20 s (a machine under load is slow, never that slow).
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // The null sink's monitor as parec records it: the frames come in at the sink's pace, and each is
 // loud (a sample above -60 dBFS) or silent. The frames counted are the test's clock.
 class Monitor {
@@ -410,7 +402,7 @@ class Monitor {
     m_pipe = RecordMonitor(&m_pid);
     if (m_pipe < 0) return false;
     m_thread = std::thread([this] { Record(); });
-    return WaitUntil([this] { return m_frames > 0; });
+    return WaitFor([this] { return m_frames > 0; });
   }
   void Stop() {
     if (m_pid > 0) {
@@ -426,21 +418,22 @@ class Monitor {
   long LastLoud() const { return m_lastLoud; }  // the last loud frame, -1 for none yet
   // The first loud frame from `frame` on, once it has come.
   void Mark(long frame) {
+    m_mark = std::numeric_limits<long>::max();  // no frame found before it is reset
     m_firstLoud = -1;
     m_mark = frame;
   }
   long FirstLoud() const { return m_firstLoud; }
   bool WaitFrames(long frames) const {
-    return WaitUntil([this, frames] { return m_frames >= frames; });
+    return WaitFor([this, frames] { return m_frames >= frames; });
   }
   bool WaitQuiet(long frames) const {
-    return WaitUntil([this, frames] { return m_quiet >= frames; });
+    return WaitFor([this, frames] { return m_quiet >= frames; });
   }
   bool WaitLoudFrom(long frame) const {
-    return WaitUntil([this, frame] { return m_lastLoud >= frame; });
+    return WaitFor([this, frame] { return m_lastLoud >= frame; });
   }
   bool WaitMarkedLoud() const {
-    return WaitUntil([this] { return m_firstLoud >= 0; });
+    return WaitFor([this] { return m_firstLoud >= 0; });
   }
 
  private:
@@ -554,7 +547,7 @@ TEST_F(KeptOutput, LaterPressPlaysThroughTheOutputOfThePressBeforeSilentBetween)
     lastLoudBetween = m_monitor.LastLoud();
   });
   QueuePressHeard(&second, true, [&](HeadlessWindowSystem& user) {
-    EXPECT_TRUE(WaitUntil([&] { return !(end = GetSequencerProgress()).playing; })) << "the piece never ended";
+    EXPECT_TRUE(WaitFor([&] { return !(end = GetSequencerProgress()).playing; })) << "the piece never ended";
     dialogStayed = user.TopWindow()->id == IDD_OK_DIALOG;
   });
   session.Run();
@@ -592,7 +585,7 @@ TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
     m_monitor.Stop();
     m_server.Stop();
     setenv("PULSE_SERVER", server.c_str(), 1);
-    EXPECT_TRUE(WaitUntil([] { return GetSequencerOutputState().keptFailed; }))
+    EXPECT_TRUE(WaitFor([] { return GetSequencerOutputState().keptFailed; }))
         << "the kept output did not notice the server going";
   };
   const struct {
@@ -610,7 +603,7 @@ TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
       {"idle for its idle time",
        [] {
          SetSequencerIdleClose(0);
-         EXPECT_TRUE(WaitUntil([] { return !GetSequencerOutputState().kept; })) << "not closed when idle";
+         EXPECT_TRUE(WaitFor([] { return !GetSequencerOutputState().kept; })) << "not closed when idle";
        },
        false, 1, false, nullptr},
       {"a long idle time again", [] { SetSequencerIdleClose(kLongIdleMs); }, false, 1, true, nullptr},
@@ -643,7 +636,7 @@ TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG) << "it did not play";
         // The file driver's WAV file is whole once closed: it is played past its first notes first.
-        press->heard = c.file ? WaitUntil([] { return GetSequencerProgress().elapsedMs >= 300; })
+        press->heard = c.file ? WaitFor([] { return GetSequencerProgress().elapsedMs >= 300; })
                               : m_monitor.WaitLoudFrom(press->from);
       });
       session.user.Press(IDCANCEL);
@@ -651,7 +644,7 @@ TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
     session.user.Do([&, press](HeadlessWindowSystem& user) {
       SCOPED_TRACE(c.name);
       if (!c.kept) {
-        EXPECT_TRUE(WaitUntil([] { return !GetSequencerOutputState().kept; }));
+        EXPECT_TRUE(WaitFor([] { return !GetSequencerOutputState().kept; }));
       }
       const SequencerOutputState after = GetSequencerOutputState();
       EXPECT_EQ(after.driversStarted - press->startedBefore, c.started);

@@ -111,9 +111,10 @@ struct AudioOutput {
   Sequencer* sequencer = nullptr;
   fluid_audio_driver_t* driver = nullptr;
   bool callback = false;
-  bool rests = false;               // its thread waits between presses (kRestingDrivers)
+  bool canRest = false;             // its thread may wait between presses (kRestingDrivers)
   std::string shape;                // the settings it was started with (OutputShape)
   bool rendering = false;           // guarded by m_renderMutex
+  bool resting = false;             // guarded by m_renderMutex: kept for the next press
   bool ending = false;              // guarded by m_renderMutex
   std::atomic<bool> failed{false};  // its thread said the device no longer takes the sound
 };
@@ -125,11 +126,13 @@ struct AudioOutput {
 constexpr std::chrono::milliseconds kIdleClose{15000};
 
 // Drivers whose own thread calls OnAudio and then writes to the sound server, waiting as it writes:
-// between presses that thread rests in OnAudio and hands over one period of silence every
+// kept between presses, that thread rests in OnAudio and hands over one period of silence every
 // kRestingPeriod, instead of one every period (64 frames: 690 times a second, a fifth of a core
 // with the server's share). The stream runs dry meanwhile, which the server plays as silence; the
-// write tells soon enough when the server has gone. The next press wakes it at once. Drivers that
-// call from a sound server's own real-time thread (JACK, PipeWire) must never be kept waiting.
+// write tells soon enough when the server has gone. The next press wakes it at once. A new output
+// does not rest before its first press. Drivers that call from a sound server's own real-time
+// thread (JACK, PipeWire) must never be kept waiting, and a card run dry (ALSA, OSS) would be
+// restarted at each write.
 constexpr const char* kRestingDrivers[] = {"pulseaudio"};
 constexpr std::chrono::milliseconds kRestingPeriod{100};
 
@@ -480,7 +483,7 @@ int Sequencer::OnAudio(void* data, int len, int nfx, float* fx[], int nout, floa
   t_audioOutput = output;
   Sequencer* sequencer = output->sequencer;
   std::unique_lock<std::mutex> lock(sequencer->m_renderMutex);
-  if (output->rests)
+  if (output->resting)
     sequencer->m_renderMoved.wait_for(lock, kRestingPeriod, [output] { return output->rendering || output->ending; });
   if (!output->rendering) return FLUID_OK;
   fluid_synth_t* synth = sequencer->m_synth;
@@ -550,7 +553,7 @@ std::unique_ptr<AudioOutput> Sequencer::StartCallbackOutput() {
   output->sequencer = this;
   output->callback = true;
   const std::string driver = CopySetting("audio.driver");
-  output->rests =
+  output->canRest =
       std::find(std::begin(kRestingDrivers), std::end(kRestingDrivers), driver) != std::end(kRestingDrivers);
   output->shape = OutputShape();
   output->driver = m_fluid.new_fluid_audio_driver2(m_settings, OnAudio, output.get());
@@ -776,6 +779,7 @@ void Sequencer::StopDevice() {
   if (output) {
     std::lock_guard<std::mutex> lock(m_renderMutex);
     output->rendering = false;
+    output->resting = output->canRest;
   }
   if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
   // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
