@@ -2,6 +2,7 @@
 // from the bar table and the selectors, and bars that get nothing: no usul, no room, no denominator.
 #include <climits>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ TEST_F(KudumBarTest, ACopiedBarAfterTheTimelineIsClearedHasItsOwnStrokes) {
   renderer.timeline.OpenBar(100);
   ASSERT_GT(renderer.RenderKudumBar(score, choice, 3, pos), pos);  // copied from the first rendering
 
-  const std::vector<TimelineBar>& bars = renderer.timeline.Bars();
+  const std::span<const TimelineBar> bars = renderer.timeline.Bars();
   const std::vector<TimelineStroke>& strokes = renderer.timeline.Strokes();
   ASSERT_EQ(bars.size(), 2u);
   ASSERT_EQ(bars[0].strokeCount, 3);
