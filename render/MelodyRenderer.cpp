@@ -305,9 +305,9 @@ void PlayWalk::NotePlayed(int ticks) {
   if (ticks > 0) m_melodyTick = ticks > INT_MAX - m_melodyTick ? INT_MAX : m_melodyTick + ticks;
 }
 
-// The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
-bool PlayWalk::OpenBar() {
-  if (!m_newBar) return true;
+// The first note or rest of a bar sets the unit length of the bar's usul (OpenBar); false when it
+// cannot.
+bool PlayWalk::OpenNewBar() {
   if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_secondUnit)) return false;
   m_newBar = false;
   return true;
@@ -363,14 +363,18 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
     const Step kudum = PlayKudumBar(barPos, true);
     if (kudum != Step::Go) return kudum;
   }
-  return PlayRepeatSign(symbol);
+  // '|' and '/' steer nothing.
+  return symbol == '|' || symbol == '/' ? Step::Go : PlayRepeatSign(symbol);
 }
 
 // The kudüm cycle of the bar that ends at textPos, once per bar: a bar symbol right after another
 // one, or before the first note, renders nothing.
 PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
   if (testRoom && m_kudumPos > kKudumLimit) return StopWith(RenderMessage::KudumFull);
-  if (m_art.kudumDone) return Step::Go;
+  return m_art.kudumDone ? Step::Go : PlayKudumCycle(textPos);
+}
+
+PlayWalk::Step PlayWalk::PlayKudumCycle(int textPos) {
   const int bar = BarAt(m_score.bars, textPos);
   if (bar >= 0) {
     const int side = m_score.bars.usul[bar] != 1;

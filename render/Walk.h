@@ -17,11 +17,13 @@ class PlayWalk {
   Step PlayNote();
   Step PlayRest(int digit);
   void NotePlayed(int ticks);  // into the timeline
-  bool OpenBar();
+  bool OpenBar() { return !m_newBar || OpenNewBar(); }
+  bool OpenNewBar();
   int NoteTicks(int digit);
   Step PlayAccidental();
   Step PlayBarSymbol();
   Step PlayKudumBar(int textPos, bool testRoom);
+  Step PlayKudumCycle(int textPos);  // once the bar has notes
   Step PlayRepeatSign(char symbol);
   Step PlayVoltaOpen();
   Step PlayVoltaClose();
