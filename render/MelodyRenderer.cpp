@@ -148,10 +148,11 @@ PlayWalk::Step PlayWalk::Run() {
   m_usuls = m_port.CurrentUsulEntries();
   for (int side = 0; side < 2; ++side) m_kudumUsul[side] = Renderer::KudumUsul(m_score, m_usuls, side);
 
-  const long long maxSteps = kWalkStepsPerCharacter * (m_note.length + 1);
+  // Counted down in a local, which the steps' calls leave alone.
+  long long stepsLeft = kWalkStepsPerCharacter * (m_note.length + 1);
   Step step = Step::Go;
   while (step == Step::Go && m_pos < m_note.length) {
-    if (++m_steps > maxSteps) {
+    if (--stepsLeft < 0) {
       step = StopWith(RenderMessage::Endless);
       break;
     }

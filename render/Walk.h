@@ -59,7 +59,6 @@ class PlayWalk {
   int m_secondUnit = 0;                      // ticks of a unit in the second usul's bars; 0 until the walk's first one
   UsulChoice m_usuls;                        // the selectors' entries, for the kudüm bars
   int m_kudumUsul[2] = {-1, -1};             // what they choose for the bars of each usul (KudumUsul)
-  int m_steps = 0;                           // steps taken, to end a walk that would go round for ever
   static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
   int m_faultsTold = 0;
