@@ -176,7 +176,7 @@ class Renderer {
   // RenderKudumCycle for a cycle not kept: rendered stroke by stroke, and kept when it can be.
   int RenderNewCycle(int side, int usul, int meterDen, int kudumPos);
   static bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
-  // A kept cycle's bytes, in a few moves of 8 or 16 bytes for the short cycles most usuls have
+  // A kept cycle's bytes, in two moves of 16 or 32 bytes for the short cycles most usuls have
   // instead of a call to the library's copy, which would cost a bar more than the copy itself.
   static void CopyCycleBytes(unsigned char* to, const unsigned char* from, int size) {
     const size_t n = static_cast<size_t>(size);
@@ -186,9 +186,6 @@ class Renderer {
     } else if (n > 32 && n <= 64) {
       std::memcpy(to, from, 32);
       std::memcpy(to + n - 32, from + n - 32, 32);
-    } else if (n >= 8 && n < 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
     } else {
       std::memcpy(to, from, n);
     }
