@@ -22,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -132,9 +133,10 @@ class Sequencer {
   bool SetOrOwn(const char* name, const char* value, const std::string& own);
   bool MakeSettings();
   MCIERROR CurrentGain(double* gain);
-  MCIERROR StartSynthesizer();
+  MCIERROR StartSynthesizer(const std::vector<int>* presets);
   MCIERROR MakeSynthesizer();
-  MCIERROR LoadSoundFont(const std::string& soundFont);
+  MCIERROR LoadSoundFont(const std::string& soundFont, const std::vector<int>* presets, bool asPart = false);
+  void CompleteSoundFont();
   std::string AudioDriverSetting();
   bool SetAudioOutput(const std::string& driver);
   MCIERROR StartAudioDriver();
@@ -157,6 +159,8 @@ class Sequencer {
   fluid_synth_t* m_synth = nullptr;
   std::string m_soundFontPath;
   int m_soundFontId = -1;
+  // The presets loaded when only part of the SoundFont is (KeepSoundFontPart); empty for the whole.
+  std::vector<int> m_soundFontPart;
 
   std::string m_capturePath;
   bool m_captureInMemory = false;  // the Play command hands the file over in memory
@@ -184,6 +188,11 @@ class Sequencer {
   std::mutex m_preparationMutex;
   std::condition_variable m_preparationMoved;
   bool m_settingsMade = false, m_preparationOver = false;
+  // The presets the file of an open made while the preparation runs chooses (m_pressPresetsKnown
+  // when they could be told): the preparation then loads only them, and the rest once the device
+  // is closed (CompleteSoundFont).
+  bool m_pressPosted = false, m_pressPresetsKnown = false;
+  std::vector<int> m_pressPresets;
   // The open device's driver was started on OnAudio before the synthesizer was ready; OnAudio
   // renders silence until this is set, and the synthesizer from then on.
   std::atomic<bool> m_synthesizerReady{false};
@@ -333,12 +342,13 @@ std::string SoundFontSetting() {
 // FluidSynth reads a preset's samples when a channel chooses it, again after the piece has let it
 // go, and starts voices on them even when that read failed (it crashed so when the file had been
 // removed). So its SoundFont loader reads the files kept open for it (SoundFontFiles.h).
-MCIERROR Sequencer::StartSynthesizer() {
+// `presets`: those the file to be played chooses (MidiFilePresets), nullptr when they are not known.
+MCIERROR Sequencer::StartSynthesizer(const std::vector<int>* presets) {
   if (MCIERROR error = MakeSynthesizer()) return error;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  return LoadSoundFont(SoundFontSetting());
+  return LoadSoundFont(SoundFontSetting(), presets);
 }
 
 MCIERROR Sequencer::MakeSynthesizer() {
@@ -354,15 +364,25 @@ MCIERROR Sequencer::MakeSynthesizer() {
   return 0;
 }
 
-// The SoundFont into the synthesizer, unless it is there already.
-MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
-  if (m_soundFontId >= 0 && m_soundFontPath == soundFont) return 0;
-  // Another SoundFont: the new one first, so that the channels never find themselves without one.
+// The SoundFont into the synthesizer, unless it is there already with the `presets` a file chooses
+// (nullptr: any preset). Loaded whole, or `asPart` only those presets: a part sounds as the whole for
+// its presets, and FluidSynth then reads only their tables, a fraction of its loading.
+MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont, const std::vector<int>* presets, bool asPart) {
+  const bool loaded = m_soundFontId >= 0 && m_soundFontPath == soundFont;
+  if (loaded && (m_soundFontPart.empty() || (presets && std::includes(m_soundFontPart.begin(), m_soundFontPart.end(),
+                                                                      presets->begin(), presets->end()))))
+    return 0;
+  // Another SoundFont, or the whole of a part: the new one first, so that the channels never find
+  // themselves without one. The whole comes from the file the part was cut from.
   m_fluidError.clear();
-  KeepSoundFontFile(soundFont);
-  const int id = m_fluid.fluid_synth_sfload(m_synth, soundFont.c_str(), 1);
+  if (!loaded) KeepSoundFontFile(soundFont);
+  std::string name;
+  if (asPart && presets) name = KeepSoundFontPart(soundFont, *presets);
+  const bool part = !name.empty();
+  if (!part) name = soundFont;
+  const int id = m_fluid.fluid_synth_sfload(m_synth, name.c_str(), 1);
   if (id == FLUID_FAILED) {
-    ReleaseSoundFontFile(soundFont);
+    if (!loaded) ReleaseSoundFontFile(soundFont);
     m_failedDevice = soundFont;
     return MCIERR_NO_SOUNDFONT;
   }
@@ -370,6 +390,7 @@ MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
   if (m_soundFontId >= 0 && m_soundFontPath != soundFont) ReleaseSoundFontFile(m_soundFontPath);
   m_soundFontId = id;
   m_soundFontPath = soundFont;
+  m_soundFontPart = part ? *presets : std::vector<int>();
   return 0;
 }
 
@@ -392,11 +413,46 @@ void Sequencer::Prepare() {
       m_preparationOver = !made;
     }
     m_preparationMoved.notify_all();
-    if (made && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0) LoadSoundFont(soundFont);
+    if (made && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0) {
+      // A press that came meanwhile waits for this: only the presets its file chooses are loaded
+      // for it, and the rest of the SoundFont once it is over.
+      std::vector<int> presets;
+      bool known = false;
+      {
+        std::lock_guard<std::mutex> lock(m_preparationMutex);
+        known = m_pressPosted && m_pressPresetsKnown;
+        if (known) presets = m_pressPresets;
+      }
+      LoadSoundFont(soundFont, known ? &presets : nullptr, known);
+    }
     std::lock_guard<std::mutex> lock(m_preparationMutex);
     m_preparationOver = true;
     t_fluidErrors = nullptr;
   });
+}
+
+// After a device that played on part of the SoundFont, the whole is loaded on the preparation's
+// thread, so that a later piece with other instruments need not wait for it at its press. Every
+// request waits for it, as for the preparation; what fails is left for the open that needs it.
+void Sequencer::CompleteSoundFont() {
+  if (m_soundFontPart.empty() || m_preparation.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_preparationMutex);
+    m_preparationOver = false;
+  }
+  try {
+    m_preparation = std::thread([this] {
+      std::string errors;
+      t_fluidErrors = &errors;
+      LoadSoundFont(m_soundFontPath, nullptr);
+      std::lock_guard<std::mutex> lock(m_preparationMutex);
+      m_preparationOver = true;
+      t_fluidErrors = nullptr;
+    });
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> lock(m_preparationMutex);
+    m_preparationOver = true;  // no thread to be had: the open that needs the rest loads it
+  }
 }
 
 void Sequencer::FinishPreparation() {
@@ -510,37 +566,40 @@ bool ReadQuantity(const std::string& data, size_t* pos, unsigned* value) {
   return false;
 }
 
-// The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
-// of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike
-// dying away however long its note is written. A note-off of a key that is not sounding, as a rest
-// is written, is not counted. 0 when the file holds no note; -1 when it cannot be read or walked.
-long long LastSoundTick(const char* path) {
+// A Standard MIDI File's bytes, whole; false when it cannot be read.
+bool ReadMidiFile(const char* path, std::string* data) {
   FILE* file = std::fopen(path, "rb");
-  if (!file) return -1;
-  std::string data;
+  if (!file) return false;
+  data->clear();
   char buffer[8192];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, got);
   const bool failed = std::ferror(file);
   std::fclose(file);
-  if (failed || data.size() < 14) return -1;
+  return !failed;
+}
 
+// Walks the events of every track of a Standard MIDI File, `data`, in the file's order: `onEvent(track,
+// tick, status, first, second)` for each channel message and system exclusive (status 0xF0 or 0xF7, no
+// data bytes given); meta events are passed over. False when the file cannot be walked.
+template <typename OnEvent>
+bool WalkMidiEvents(const std::string& data, OnEvent onEvent) {
+  if (data.size() < 14) return false;
   const auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(data[at])) << 24 |
            static_cast<unsigned char>(data[at + 1]) << 16 | static_cast<unsigned char>(data[at + 2]) << 8 |
            static_cast<unsigned char>(data[at + 3]);
   };
-  long long last = 0;
+  int track = 0;
   for (size_t chunk = 14; chunk + 8 <= data.size();) {
     const size_t end = chunk + 8 + word(chunk + 4);
-    if (end > data.size()) return -1;
+    if (end > data.size()) return false;
     if (data.compare(chunk, 4, "MTrk") == 0) {
-      int sounding[16][128] = {};
       long long tick = 0;
       unsigned char status = 0;
       for (size_t pos = chunk + 8; pos < end;) {
         unsigned delta = 0;
-        if (!ReadQuantity(data, &pos, &delta) || pos >= end) return -1;
+        if (!ReadQuantity(data, &pos, &delta) || pos >= end) return false;
         tick += delta;
         unsigned char byte = static_cast<unsigned char>(data[pos]);
         if (byte & 0x80) {
@@ -552,30 +611,73 @@ long long LastSoundTick(const char* path) {
         unsigned length = 0;
         if (byte == 0xFF || byte == 0xF0 || byte == 0xF7) {
           if (byte == 0xFF) ++pos;  // the meta event's type
-          if (!ReadQuantity(data, &pos, &length)) return -1;
+          if (!ReadQuantity(data, &pos, &length)) return false;
           pos += length;
+          if (byte != 0xFF) onEvent(track, tick, byte, 0, 0);
           continue;
         }
-        if (byte < 0x80) return -1;  // data with no status before it
-        const int kind = byte & 0xF0, channel = byte & 0x0F;
+        if (byte < 0x80) return false;  // data with no status before it
+        const int kind = byte & 0xF0;
         const size_t size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-        if (pos + size > end) return -1;
-        const int key = static_cast<unsigned char>(data[pos]) & 0x7F;
-        const int velocity = size > 1 ? static_cast<unsigned char>(data[pos + 1]) : 0;
+        if (pos + size > end) return false;
+        const int first = static_cast<unsigned char>(data[pos]) & 0x7F;
+        const int second = size > 1 ? static_cast<unsigned char>(data[pos + 1]) : 0;
         pos += size;
-        if (kind == 0x90 && velocity > 0 && channel == kPercussionChannel) {
-          last = std::max(last, tick);
-        } else if (kind == 0x90 && velocity > 0) {
-          ++sounding[channel][key];
-        } else if ((kind == 0x80 || kind == 0x90) && sounding[channel][key] > 0) {
-          --sounding[channel][key];
-          last = std::max(last, tick);
-        }
+        onEvent(track, tick, byte, first, second);
       }
+      ++track;
     }
     chunk = end;
   }
-  return last;
+  return true;
+}
+
+// The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
+// of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike
+// dying away however long its note is written. A note-off of a key that is not sounding, as a rest
+// is written, is not counted. 0 when the file holds no note; -1 when it cannot be walked.
+long long LastSoundTick(const std::string& data) {
+  long long last = 0;
+  int sounding[16][128] = {};
+  int soundingTrack = -1;
+  const bool walked = WalkMidiEvents(data, [&](int track, long long tick, int status, int key, int velocity) {
+    if (track != soundingTrack) {
+      std::memset(sounding, 0, sizeof sounding);
+      soundingTrack = track;
+    }
+    const int kind = status & 0xF0, channel = status & 0x0F;
+    if (status >= 0xF0) return;
+    if (kind == 0x90 && velocity > 0 && channel == kPercussionChannel) {
+      last = std::max(last, tick);
+    } else if (kind == 0x90 && velocity > 0) {
+      ++sounding[channel][key];
+    } else if ((kind == 0x80 || kind == 0x90) && sounding[channel][key] > 0) {
+      --sounding[channel][key];
+      last = std::max(last, tick);
+    }
+  });
+  return walked ? last : -1;
+}
+
+// The presets a Standard MIDI File has the synthesizer choose, as SoundFont keys (bank * 128 +
+// program), sorted: those of its program changes, and the piano and the drum kit every channel
+// starts with. False when the file may choose others: it cannot be walked, or it selects banks or
+// sends system exclusive messages (a GM or GS reset changes the banks). FluidSynth's stand-ins for
+// a missing preset are among these keys: the drum kit, and bank 0's program and piano.
+bool MidiFilePresets(const std::string& data, std::vector<int>* keys) {
+  constexpr int kDrumBank = 128;
+  keys->assign({0, kDrumBank * 128});
+  bool known = true;
+  const bool walked = WalkMidiEvents(data, [&](int, long long, int status, int first, int) {
+    const int kind = status & 0xF0, channel = status & 0x0F;
+    if (status >= 0xF0 || (kind == 0xB0 && (first == 0 || first == 32)))
+      known = false;
+    else if (kind == 0xC0)
+      keys->push_back(channel == kPercussionChannel ? kDrumBank * 128 + first : first);
+  });
+  std::sort(keys->begin(), keys->end());
+  keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+  return walked && known;
 }
 
 // The writes of one file: the first error is the one that says why, and goes into `error`; what
@@ -658,11 +760,23 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
       return error;
     }
   } else {
+    // The presets the file chooses matter while part of the SoundFont is loaded, or may be. (While
+    // the preparation runs, it alone reads and writes the SoundFont's state.)
+    std::string data;
+    std::vector<int> presets;
+    const bool known = (m_preparation.joinable() || !m_soundFontPart.empty()) &&
+                       ReadMidiFile(open->lpstrElementName, &data) && MidiFilePresets(data, &presets);
+    if (m_preparation.joinable()) {
+      std::lock_guard<std::mutex> lock(m_preparationMutex);
+      m_pressPosted = true;
+      m_pressPresetsKnown = known;
+      m_pressPresets = presets;
+    }
     std::string driverError;
     StartAudioDriverAhead(&driverError);
     FinishPreparation();
     MCIERROR error = LoadFluidSynth();
-    if (!error) error = StartSynthesizer();
+    if (!error) error = StartSynthesizer(known ? &presets : nullptr);
     if (!error && m_device.driver) {
       m_synthesizerReady.store(true, std::memory_order_release);
     } else if (!error && !driverError.empty()) {
@@ -713,6 +827,7 @@ MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
 MCIERROR Sequencer::Close(DWORD_PTR flags) {
   if (flags) return MCIERR_UNSUPPORTED_FUNCTION;
   StopDevice();
+  CompleteSoundFont();
   return 0;
 }
 
@@ -801,9 +916,13 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   m_fileError = 0;
   int division = 0;
   if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
-  const long long lastSound = LastSoundTick(midiPath);  // -1: a file we cannot walk plays to its end
+  std::string data;
+  const bool read = ReadMidiFile(midiPath, &data);
+  const long long lastSound = read ? LastSoundTick(data) : -1;  // -1: a file we cannot walk plays to its end
+  std::vector<int> presets;
+  const bool known = read && MidiFilePresets(data, &presets);
   if (MCIERROR error = LoadFluidSynth()) return error;
-  if (MCIERROR error = StartSynthesizer()) return error;
+  if (MCIERROR error = StartSynthesizer(known ? &presets : nullptr)) return error;
   double gain = kDefaultGain;
   CurrentGain(&gain);  // as the synthesizer has it: the fade at the end lowers it, and it comes back
 
