@@ -268,6 +268,16 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
     offset += 8 + size;
   }
 
+  // Every header's zones within the bags, in order, as FluidSynth reads them.
+  const auto ordered = [&](Table headers, size_t bagAt, Table bags) {
+    for (size_t record = 0; record + 1 < tables[headers].count; ++record)
+      if (Little16(tables[headers][record] + bagAt) > Little16(tables[headers][record + 1] + bagAt)) return false;
+    return Little16(tables[headers][tables[headers].count - 1] + bagAt) < tables[bags].count;
+  };
+  if (tables[kPresets].count < 2 || tables[kInstruments].count < 1 || !ordered(kPresets, 24, kPresetBags) ||
+      !ordered(kInstruments, 20, kInstBags))
+    return false;
+
   // The presets asked for, in the file's order, and the instruments they play, in theirs.
   std::vector<size_t> presets;
   std::vector<bool> played(tables[kInstruments].count - 1, false);
