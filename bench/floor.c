@@ -2,7 +2,9 @@
  * cannot avoid. It starts, reads the note file whole, and writes the MIDI file's bytes to the
  * output path the safe way nuv-cli does: a fresh file made exclusively in the output's folder,
  * written, given the mode a new file gets (0666 less the umask), closed, and renamed over the
- * output. The bytes are nuv-cli's own file for the same piece, built into this program.
+ * output. nuv-cli follows an output that is a symbolic link; the floor pays the same look at the
+ * path and refuses a link (the benchmark's output is none). The bytes are nuv-cli's own file for
+ * the same piece, built into this program.
  *
  *   cc -O2 -DNUV_FLOOR_BYTES='"rendered.mid"' -o floor bench/floor.c
  *   floor NOTEFILE OUT.mid
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
 
   /* The fresh file goes beside the output, so that the rename stays in one file system. */
   const char* out = argv[2];
+  char link[PATH_MAX];
+  if (readlink(out, link, sizeof link) >= 0) return 1;
   const char* slash = strrchr(out, '/');
   const int folderLength = slash ? (int)(slash - out + 1) : 0;
   char temp[PATH_MAX];

@@ -1,5 +1,6 @@
 #include "SafeOutput.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +22,43 @@ unsigned NewFileMode() {
 
 SafeOutput::~SafeOutput() { Abandon(); }
 
+namespace {
+
+// The file a target names: a symbolic link is followed, as the kernel follows it when it opens
+// the path, so that the link stays and the file it points at (even one not made yet) takes the
+// bytes. False, with errno set, for a loop of links or a link too long to read.
+bool FollowLinks(std::string* path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    char link[PATH_MAX];
+    const ssize_t length = readlink(path->c_str(), link, sizeof link);
+    if (length < 0) return true;  // not a link (or not there yet): the path itself
+    if (static_cast<size_t>(length) == sizeof link) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string to(link, static_cast<size_t>(length));
+    const size_t slash = path->find_last_of('/');
+    *path = to.front() == '/' || slash == std::string::npos ? to : path->substr(0, slash + 1) + to;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+}  // namespace
+
 bool SafeOutput::Begin(const std::string& target) {
   Abandon();
   m_error = 0;
   m_target = target;
+  if (!FollowLinks(&m_target)) {
+    m_error = errno;
+    return false;
+  }
   NewFileMode();
   // The same folder, so that the rename stays within one file system and replaces in one step.
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const size_t slash = m_target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : m_target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
   std::string path = folder + "." + name + ".XXXXXX";
   m_fd = mkstemp(path.data());
   if (m_fd < 0) {

@@ -2,7 +2,8 @@
 // bytes go to a fresh file in the target's own folder, ".NAME.XXXXXX", created exclusively; only
 // when every byte is written and the file is closed without error does it take the target's name,
 // with the permissions a new file gets (0666 less the umask). On any failure, or a signal
-// (ExitSignals.h), the fresh file is removed and an existing target keeps what it held.
+// (ExitSignals.h), the fresh file is removed and an existing target keeps what it held. A target
+// that is a symbolic link is written through: the link stays and the file it names is replaced.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@ class SafeOutput {
 
   // The fresh file, for a writer that opens it by name; it stays open here until Commit.
   const std::string& TempPath() const { return m_tempPath; }
-  const std::string& Target() const { return m_target; }
+  const std::string& Target() const { return m_target; }  // the file replaced, links followed
 
   // Appends bytes; false, with Error() set, when not all of them were written.
   bool Write(const void* data, size_t size);

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Cli.h"
@@ -78,6 +81,48 @@ TEST(Outputs, ReplacedWholeWithTheUmasksPermissions) {
   }
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.mid", "out.wav", "piece.nta"}));
   EXPECT_TRUE(tmp.Files().empty());
+}
+
+// An output named through a symbolic link is written through it, as a shell's redirection writes:
+// the link stays, and the file it names (in another folder, through a chain of links, or not made
+// yet) takes the bytes. A loop of links is refused with its reason, and nothing is written.
+TEST(Outputs, AnOutputThroughALinkReplacesTheFileItNames) {
+  TempDir dir;
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("piece.nta", kPiece);
+  ASSERT_EQ(mkdir((dir.Path() + "/real").c_str(), 0755), 0);
+  const std::string older = dir.Write("real/old.mid", "an older output");
+  const struct {
+    const char* option;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it holds
+    std::string file;                                        // the file that takes the bytes
+    const char* head;
+  } cases[] = {
+      {"-o", {{"out.mid", "real/old.mid"}}, older, "MThd"},
+      {"--wav", {{"out.wav", "real/old.mid"}}, older, "RIFF"},
+      {"-o", {{"out.mid", "hop.mid"}, {"hop.mid", dir.Path() + "/real/new.mid"}}, dir.Path() + "/real/new.mid", "MThd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.links.front().first + " " + c.option);
+    for (const auto& [name, to] : c.links) ASSERT_EQ(symlink(to.c_str(), (dir.Path() + "/" + name).c_str()), 0);
+    const std::string out = dir.Path() + "/" + c.links.front().first;
+    const CliResult result = RunCli({"render", note, c.option, out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(c.file).substr(0, 4), c.head);
+    for (const auto& [name, to] : c.links) {
+      struct stat info = {};
+      ASSERT_EQ(lstat((dir.Path() + "/" + name).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << name << " is no longer a link";
+      ASSERT_EQ(unlink((dir.Path() + "/" + name).c_str()), 0);
+    }
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"piece.nta", "real"}));
+  }
+  const std::string loop = dir.Path() + "/loop.mid";
+  ASSERT_EQ(symlink("loop.mid", loop.c_str()), 0);
+  const CliResult result = RunCli({"render", note, "-o", loop});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "nuv-cli: " + loop + ": " + std::strerror(ELOOP) + "\n");
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"loop.mid", "piece.nta", "real"}));
 }
 
 // A full output folder: the message names the output and the reason, the old output stays whole,
