@@ -29,8 +29,11 @@ std::string MidiFile(const std::string& events) {
 // A melody on channel 0 with `program` and a kudüm stroke or two on the percussion channel, as the
 // program's files have them: the notes of a few instruments and the drum kit, half a second each.
 std::string Piece(int program) {
-  return MidiFile(Bytes({0x00, 0xC0, program, 0x00, 0xC9, 0x00, 0x00, 0x90, 60, 100, 0x00, 0x99, 41, 110, 0x83, 0x60,
-                         0x80, 60, 0, 0x00, 0x89, 41, 0, 0x00, 0x90, 67, 100, 0x83, 0x60, 0x80, 67, 0}));
+  const std::string choose = Bytes({0x00, 0xC0, program, 0x00, 0xC9, 0x00});
+  const std::string first =
+      Bytes({0x00, 0x90, 60, 100, 0x00, 0x99, 41, 110, 0x83, 0x60, 0x80, 60, 0, 0x00, 0x89, 41, 0});
+  const std::string second = Bytes({0x00, 0x90, 67, 100, 0x83, 0x60, 0x80, 67, 0});
+  return MidiFile(choose + first + second);
 }
 
 TEST(MidiFilePresets, AreTheProgramsChosenAndTheStartingOnesUnlessBanksMayChange) {
@@ -41,10 +44,13 @@ TEST(MidiFilePresets, AreTheProgramsChosenAndTheStartingOnesUnlessBanksMayChange
     std::vector<int> keys;  // when known
   } cases[] = {
       {"the program's file: two instruments and the kit",
-       MidiFile(Bytes({0x00, 0xC0, 33, 0x00, 0xC1, 77, 0x00, 0xC9, 0x00, 0x00, 0xB0, 7, 100})), true,
+       MidiFile(Bytes({0x00, 0xC0, 33, 0x00, 0xC1, 77, 0x00, 0xC9, 0x00, 0x00, 0xB0, 7, 100})),
+       true,
        {0, 33, 77, kDrumKit}},
       {"no program change", MidiFile(Bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0})), true, {0, kDrumKit}},
-      {"a program change on the percussion channel is a drum kit", MidiFile(Bytes({0x00, 0xC9, 25})), true,
+      {"a program change on the percussion channel is a drum kit",
+       MidiFile(Bytes({0x00, 0xC9, 25})),
+       true,
        {0, kDrumKit, kDrumKit + 25}},
       {"programs in running status", MidiFile(Bytes({0x00, 0xC2, 5, 0x10, 7})), true, {0, 5, 7, kDrumKit}},
       {"bank select", MidiFile(Bytes({0x00, 0xB0, 0, 1, 0x00, 0xC0, 5})), false, {}},
@@ -130,8 +136,8 @@ TEST(SoundFontPart, OnlyASoundFontWithItsPresetDataLastIsCut) {
   std::string shortTable = soundFont;  // the last preset's bags run past the bag table
   const size_t phdr = shortTable.find("phdr");
   ASSERT_NE(phdr, std::string::npos);
-  const unsigned presets = (static_cast<unsigned char>(shortTable[phdr + 4]) |
-                            static_cast<unsigned char>(shortTable[phdr + 5]) << 8) / 38;
+  const unsigned presets =
+      (static_cast<unsigned char>(shortTable[phdr + 4]) | static_cast<unsigned char>(shortTable[phdr + 5]) << 8) / 38;
   shortTable[phdr + 8 + 38 * (presets - 1) + 24] = '\xFF';
   shortTable[phdr + 8 + 38 * (presets - 1) + 25] = '\x7F';
   const struct {

@@ -87,4 +87,3 @@ bool WalkMidiEvents(const std::string& data, OnEvent onEvent) {
   }
   return true;
 }
-

@@ -310,8 +310,8 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
     return true;
   };
   const auto same = [](unsigned, unsigned*) { return true; };
-  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
-                 renumber, presetOut) ||
+  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets, renumber,
+                 presetOut) ||
       !CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments, same,
                  instrumentOut))
     return false;
@@ -319,7 +319,7 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
   std::vector<char>& out = part->tables;
   out.clear();
   out.insert(out.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'p', 'd', 't', 'a'});
-  const std::vector<char>* made[8] = {&presetOut[0], &presetOut[1], &presetOut[2], &presetOut[3],
+  const std::vector<char>* made[8] = {&presetOut[0],     &presetOut[1],     &presetOut[2],     &presetOut[3],
                                       &instrumentOut[0], &instrumentOut[1], &instrumentOut[2], &instrumentOut[3]};
   for (int table = 0; table < 9; ++table) {
     out.insert(out.end(), kTableIds[table], kTableIds[table] + 4);
@@ -357,8 +357,8 @@ void* OpenSoundFont(const char* path) {
   }
   auto* reader = new Reader;
   reader->fd = opened.fd;
-  reader->size = opened.part ? opened.part->cut.tablesAt + static_cast<long long>(opened.part->cut.tables.size())
-                             : info.st_size;
+  reader->size =
+      opened.part ? opened.part->cut.tablesAt + static_cast<long long>(opened.part->cut.tables.size()) : info.st_size;
   reader->part = std::move(opened.part);
   return reader;
 }
