@@ -44,9 +44,10 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 // fades out over kFadeMs: the WAV ends within 1.5 s of its last note, the player's steps included.
 constexpr int kReleaseMs = 1000;
 constexpr int kFadeMs = 450;
-// What the synthesizer and the preset tables of a General MIDI SoundFont take of the heap as they are
-// made (TimGM6mb: 11 MiB); a larger SoundFont maps the rest as it loads.
-constexpr size_t kSynthesizerHeapBytes = size_t{12} << 20;
+// What the synthesizer and the tables of a press's few presets take of the heap as they are made
+// (TimGM6mb: under 5 MiB). The whole SoundFont's tables, loaded when no press waits, map the rest as
+// they load: writing more pages beside the dlopen makes the dlopen itself longer.
+constexpr size_t kSynthesizerHeapBytes = size_t{5} << 20;
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 // clang-format off
