@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -48,6 +50,9 @@ constexpr int kFadeMs = 450;
 // (TimGM6mb: under 5 MiB). The whole SoundFont's tables, loaded when no press waits, map the rest as
 // they load: writing more pages beside the dlopen makes the dlopen itself longer.
 constexpr size_t kSynthesizerHeapBytes = size_t{5} << 20;
+// FluidSynth's audio drivers that take no callback (new_fluid_audio_driver2), so that a press cannot
+// start them ahead of the synthesizer.
+constexpr std::string_view kDriversWithoutCallback[] = {"file", "sdl2", "portaudio"};
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 // clang-format off
@@ -400,14 +405,21 @@ MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont, const std::vecto
 void Sequencer::Prepare() {
   if (m_preparing || m_synth || !m_capturePath.empty()) return;
   m_preparing = true;
-  m_preparation = std::thread([this, soundFont = SoundFontSetting()] {
+  // A press through a driver started ahead of the synthesizer waits for the library, its settings
+  // and the driver; one through a driver without a callback waits for the synthesizer too.
+  const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
+  const bool synthesizerFirst = std::find(std::begin(kDriversWithoutCallback), std::end(kDriversWithoutCallback),
+                                          driver) != std::end(kDriversWithoutCallback);
+  m_preparation = std::thread([this, soundFont = SoundFontSetting(), synthesizerFirst] {
     std::string errors;  // what fails here is tried again and reported by the open
     t_fluidErrors = &errors;
     // While the library loads, another thread maps in the memory the synthesizer and the
-    // SoundFont's tables are then made in.
-    FaultedHeap heap(kSynthesizerHeapBytes);
+    // SoundFont's tables are then made in: where the synthesizer comes before the sound. Otherwise
+    // the writer would only make the dlopen longer, and with it the driver's start.
+    std::optional<FaultedHeap> heap;
+    if (synthesizerFirst) heap.emplace(kSynthesizerHeapBytes);
     const bool made = LoadFluidSynth() == 0 && MakeSettings();
-    heap.Release();
+    if (heap) heap->Release();
     {
       std::lock_guard<std::mutex> lock(m_preparationMutex);
       m_settingsMade = made;
