@@ -89,6 +89,14 @@ void CloseWhenOver(HeadlessWindowSystem& user, int timeoutMs, SequencerProgress*
 
 class Playback : public RealPlaybackTest {
  protected:
+  // After two presses: no message, two stop dialogs, and the second piece sounded.
+  void ExpectPlayedTwiceAndHeard() {
+    EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+    EXPECT_EQ(StopDialogs(), 2);
+    const Wav wav = ReadWav(WavPath());
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+  }
   // Queues the Play command's last step; what the user does at the stop dialog follows it.
   void QueuePlay() {
     session.user.Do([this](HeadlessWindowSystem&) {
@@ -272,11 +280,7 @@ TEST_F(Playback, SecondPlayUsesTheSoundFontLoadedByTheFirst) {
   QueuePlay();
   CloseAfter(session.user, 700);
   session.Run();
-  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
-  EXPECT_EQ(StopDialogs(), 2);
-  const Wav wav = ReadWav(WavPath());
-  ASSERT_TRUE(wav.ok);
-  EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+  ExpectPlayedTwiceAndHeard();
   EXPECT_TRUE(m_tmp.Files().empty());
 }
 
@@ -364,11 +368,7 @@ TEST_F(Playback, AfterAPressWhilePreparingOtherInstrumentsPlayFromTheFileLoaded)
   });
   CloseAfter(session.user, 700);
   session.Run();
-  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
-  EXPECT_EQ(StopDialogs(), 2);
-  const Wav wav = ReadWav(WavPath());
-  ASSERT_TRUE(wav.ok);
-  EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+  ExpectPlayedTwiceAndHeard();
 
   const std::string flute = m_out.Write(
       "flute.mid", "MThd" + Bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0xF0}) + "MTrk" + Bytes({0, 0, 0, 15}) +
