@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "Text.h"
@@ -85,7 +86,7 @@ void COkDlg::ShowProgress() {
 // The bar now playing, its usul and its cycle, with the stroke now sounding lit.
 void COkDlg::ShowPlace(int tick, bool over) {
   if (!m_timeline) return;
-  const std::vector<TimelineBar>& bars = m_timeline->Bars();
+  const std::span<const TimelineBar> bars = m_timeline->Bars();
   const TimelinePlace place = m_timeline->PlaceAt(tick);
   char text[64];
   std::snprintf(text, sizeof text, "Ölçü %d / %d", place.bar + 1, static_cast<int>(bars.size()));

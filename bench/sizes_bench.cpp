@@ -5,13 +5,15 @@
 // round, faults): the slowest it finds must stay within 2 times a normal text of the same length.
 // Exits 1 when either fails.
 //
-//   nuv_bench_sizes [--search N] [--length L] [--seed S]   (N candidates, 300; L characters, 10000)
+//   nuv_bench_sizes [--search N] [--length L] [--seed S] [--keep FOLDER]
+//       (N candidates, 300; L characters, 10000; the five slowest written as FOLDER/slowest-K.nta)
 //   nuv_bench_sizes --file FILE.nta                         (one text against a normal one)
 //
 // Like nuv_bench_walk, this program times the renderer's Play as "&Nuv" calls it, without the file
 // writer: the walk's time is the Play command's up to the writer.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +63,10 @@ struct WalkTime {
   double nanos = 0;  // one press of "&Nuv", the median of the batches
   bool reachedWriter = false;
   std::string messages;  // what the first press showed
+  // What the first press's walk did, a measure that no timing moves: the bytes it wrote into the
+  // four track buffers, and for each bar it played as many as a note's in the two melody buffers
+  // (a bar's own steps cost about what a note's do).
+  long work = 0;
 };
 
 // The piece read once, then "&Nuv" pressed in batches of at least `batchSeconds` each.
@@ -71,6 +77,10 @@ WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeco
     session.user.ClearMessages();
     result.reachedWriter = PressPlay(session.dlg);
     result.messages = session.Messages();
+    const Renderer& renderer = session.dlg.m_renderer;
+    const TrackBuffers& tracks = renderer.tracks;
+    result.work = 2L * tracks.melodyLen + tracks.kudumLen + tracks.kudumLen2 +
+                  24L * static_cast<long>(renderer.timeline.Bars().size());
     std::vector<double> perPress;
     for (int batch = 0; batch < batches; ++batch) {
       long presses = 0;
@@ -158,11 +168,17 @@ constexpr int kTokenCount = static_cast<int>(std::size(kTokens));
 // Time signatures with usuls: the kudüm plays, with short and with long cycles.
 constexpr const char* kMeters[] = {"9\r\n8\r\n", "4\r\n4\r\n", "88\r\n4\r\n", "2\r\n4\r\n", "48\r\n4\r\n"};
 
+// A candidate is kept as the tokens it is made of, so that it is cut and changed at tokens' ends
+// only; its text is always the length asked for, the last few characters blanks where no token of
+// its kinds fits (as the normal text ends).
 struct Candidate {
-  std::vector<int> tokens;  // the kinds it draws from
+  std::vector<int> kinds;   // the tokens it draws from
+  std::vector<int> tokens;  // the text, token by token
   std::string text;
   int meter = 0;
   double ratio = 0;
+  long work = 0;   // what its walk did (WalkTime::work)
+  int number = 0;  // its place in the search, from 1: the same text for the same seed
 };
 
 // A text's walk against another's, timed in turns: the median of their ratios.
@@ -173,10 +189,31 @@ double CarefulRatio(const std::string& noteFile, const std::string& against) {
   return Median(ratios);
 }
 
-std::string Soup(std::mt19937& random, const std::vector<int>& tokens, size_t length) {
+const int kBlank = static_cast<int>(
+    std::find_if(std::begin(kTokens), std::end(kTokens), [](const char* t) { return std::strcmp(t, " ") == 0; }) -
+    std::begin(kTokens));
+
+// Tokens of the given kinds, exactly `length` characters of them: drawn while one fits, then blanks.
+std::vector<int> Soup(std::mt19937& random, const std::vector<int>& kinds, size_t length) {
+  std::vector<int> tokens, fitting;
+  for (size_t size = 0; size < length;) {
+    const size_t room = length - size;
+    int token = kinds[random() % kinds.size()];
+    if (std::strlen(kTokens[token]) > room) {
+      fitting.clear();
+      for (int kind : kinds)
+        if (std::strlen(kTokens[kind]) <= room) fitting.push_back(kind);
+      token = fitting.empty() ? kBlank : fitting[random() % fitting.size()];
+    }
+    tokens.push_back(token);
+    size += std::strlen(kTokens[token]);
+  }
+  return tokens;
+}
+
+std::string TextOf(const std::vector<int>& tokens) {
   std::string text;
-  while (text.size() < length) text += kTokens[tokens[random() % tokens.size()]];
-  text.resize(length);
+  for (int token : tokens) text += kTokens[token];
   return text;
 }
 
@@ -184,55 +221,89 @@ std::string NoteFileOf(const Candidate& c) {
   return std::string("0\r\n0\r\n0\r\n") + kMeters[c.meter] + c.text + "\r\n";
 }
 
-bool Search(int count, size_t length, unsigned seed) {
+// The same seed gives the same texts on every run and every build, so that the texts a search
+// tries depend on nothing timed: the text changed next is the one whose walk did the most work so
+// far, not the slowest, whose place among texts of nearly the same time differs from run to run.
+// Writes `bytes` as `path` through a fresh file beside it, renamed into place; false, and no file
+// left, when any of it fails.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  std::string fresh = path + ".XXXXXX";
+  const int fd = mkstemp(fresh.data());
+  if (fd < 0) return false;
+  bool written = true;
+  for (size_t at = 0; written && at < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+    written = n > 0;
+    if (written) at += static_cast<size_t>(n);
+  }
+  written = close(fd) == 0 && written;
+  if (written && rename(fresh.c_str(), path.c_str()) == 0) return true;
+  unlink(fresh.c_str());
+  return false;
+}
+
+bool Search(int count, size_t length, unsigned seed, const char* keep) {
   std::mt19937 random(seed);
   const double normal = TimeWalk(NormalPiece(length)).nanos;
-  std::printf("\nsearch: %d texts of %zu characters against a normal one (%.1f us a press)\n", count, length,
-              normal / 1000);
+  std::printf("\nsearch: %d texts of %zu characters against a normal one (%.1f us a press, seed %u)\n", count, length,
+              normal / 1000, seed);
   std::vector<Candidate> found;
   const auto evaluate = [&](Candidate& c) {
-    c.ratio = TimeWalk(NoteFileOf(c), 3, 0.01).nanos / normal;
+    c.text = TextOf(c.tokens);
+    const WalkTime time = TimeWalk(NoteFileOf(c), 3, 0.01);
+    c.ratio = time.nanos / normal;
+    c.work = time.work;
+    c.number = static_cast<int>(found.size()) + 1;
     found.push_back(c);
   };
-  // Texts of one kind each, then mixtures, then changes to the slowest so far.
+  const auto append = [](std::vector<int>& to, const std::vector<int>& tokens) {
+    to.insert(to.end(), tokens.begin(), tokens.end());
+  };
+  // Texts of one kind each, then mixtures, then changes to the busiest so far.
   for (int t = 0; t < kTokenCount; ++t)
     for (int meter : {0, 2}) {
       Candidate c;
-      c.tokens = {t, 11};  // with notes between, so that bars get their cycles
+      c.kinds = {t, 11};  // with notes between, so that bars get their cycles
       c.meter = meter;
-      c.text = Soup(random, {t}, length / 2) + Soup(random, c.tokens, length - length / 2);
+      c.tokens = Soup(random, {t}, length / 2);
+      append(c.tokens, Soup(random, c.kinds, length - length / 2));
       evaluate(c);
     }
   // Bars that change usul one after another, bars each played twice by a repeat sign, and both with
   // to-coda marks between bars of a short and of a long cycle in 9/8: the most music per character
-  // found so far. Given here, since which texts the changes below reach depends on the timings.
+  // found so far, given here outright.
   const auto tokenOf = [](const char* token) {
     return static_cast<int>(std::find_if(std::begin(kTokens), std::end(kTokens),
                                          [token](const char* t) { return std::strcmp(t, token) == 0; }) -
                             std::begin(kTokens));
   };
-  for (const auto& [tokens, meter] :
+  for (const auto& [kinds, meter] :
        {std::pair<std::vector<int>, int>{{tokenOf("1d|"), tokenOf("2d|")}, 1},
         std::pair<std::vector<int>, int>{{tokenOf("2d|"), tokenOf("}")}, 3},
         std::pair<std::vector<int>, int>{{tokenOf("}"), tokenOf("\xBB"), tokenOf("4d|"), tokenOf("1d|")}, 0}}) {
     Candidate c;
-    c.tokens = tokens;
+    c.kinds = kinds;
     c.meter = meter;
-    c.text = Soup(random, c.tokens, length);
+    c.tokens = Soup(random, c.kinds, length);
     evaluate(c);
   }
   while (static_cast<int>(found.size()) < count) {
     Candidate c;
     if (random() % 2 && !found.empty()) {
+      // A stretch of whole tokens from a token on, about `size` characters, made anew.
       c = *std::max_element(found.begin(), found.end(),
-                            [](const Candidate& a, const Candidate& b) { return a.ratio < b.ratio; });
-      const size_t at = random() % length, size = 1 + random() % (length / 8);
-      c.text.replace(at, std::min(size, length - at), Soup(random, c.tokens, std::min(size, length - at)));
+                            [](const Candidate& a, const Candidate& b) { return a.work < b.work; });
+      const size_t at = random() % c.tokens.size(), size = 1 + random() % (length / 8);
+      size_t end = at, taken = 0;
+      while (end < c.tokens.size() && taken < size) taken += std::strlen(kTokens[c.tokens[end++]]);
+      const std::vector<int> stretch = Soup(random, c.kinds, taken);
+      c.tokens.erase(c.tokens.begin() + static_cast<long>(at), c.tokens.begin() + static_cast<long>(end));
+      c.tokens.insert(c.tokens.begin() + static_cast<long>(at), stretch.begin(), stretch.end());
     } else {
       const int kinds = 1 + static_cast<int>(random() % 5);
-      for (int k = 0; k < kinds; ++k) c.tokens.push_back(static_cast<int>(random() % kTokenCount));
+      for (int k = 0; k < kinds; ++k) c.kinds.push_back(static_cast<int>(random() % kTokenCount));
       c.meter = static_cast<int>(random() % std::size(kMeters));
-      c.text = Soup(random, c.tokens, length);
+      c.tokens = Soup(random, c.kinds, length);
     }
     evaluate(c);
   }
@@ -245,10 +316,17 @@ bool Search(int count, size_t length, unsigned seed) {
   for (size_t i = 0; i < found.size(); ++i) {
     std::string shown;
     for (unsigned char ch : found[i].text.substr(0, 48)) shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '~';
-    std::printf("  %5.2f  meter %-8.*s %s...\n", found[i].ratio,
+    std::printf("  %5.2f  #%-4d meter %-8.*s %s...\n", found[i].ratio, found[i].number,
                 static_cast<int>(std::strcspn(kMeters[found[i].meter], "\r")), kMeters[found[i].meter], shown.c_str());
   }
   std::printf("the slowest against the normal text: %.2f (at most 2.00)\n", found[0].ratio);
+  for (size_t i = 0; keep && i < found.size(); ++i) {
+    const std::string path = std::string(keep) + "/slowest-" + std::to_string(i + 1) + ".nta";
+    if (!WriteWhole(path, NoteFileOf(found[i]))) {
+      std::fprintf(stderr, "nuv_bench_sizes: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
   return found[0].ratio <= 2.0;
 }
 
@@ -273,6 +351,7 @@ int main(int argc, char** argv) {
   int count = 300;
   size_t length = 10000;
   unsigned seed = 18;
+  const char* keep = nullptr;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--search")
@@ -281,14 +360,17 @@ int main(int argc, char** argv) {
       length = std::strtoul(argv[i + 1], nullptr, 10);
     else if (option == "--seed")
       seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (option == "--keep")
+      keep = argv[i + 1];
     else if (option == "--file")
       return TimeFile(argv[i + 1]);
     else {
-      std::fprintf(stderr, "usage: nuv_bench_sizes [--search N] [--length L] [--seed S] | --file FILE.nta\n");
+      std::fprintf(stderr,
+                   "usage: nuv_bench_sizes [--search N] [--length L] [--seed S] [--keep FOLDER] | --file FILE.nta\n");
       return 2;
     }
   }
   const bool linear = PerCharacter();
-  const bool bounded = count <= 0 || Search(count, length, seed);
+  const bool bounded = count <= 0 || Search(count, length, seed, keep);
   return linear && bounded ? 0 : 1;
 }

@@ -157,48 +157,37 @@ class StrokeTimer {
   int m_largestStroke;  // bytes
 };
 
-bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
-
 }  // namespace
 
 // -1, and nothing written, when the bar does not fit whole in either buffer.
 int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos) {
   const int bar = BarAt(score.bars, textPos);
   if (bar < 0) return kudumPos;
-
-  // 0 for the first usul's bars, 1 for the second's: the choices are taken from tables, not by
-  // jumps, since bars may change usul at every bar line.
   const int side = score.bars.usul[bar] != 1;
-  const int entries[] = {choice.entry1, choice.entry2}, families[] = {score.bars.usul1, score.bars.usul2};
-  const int entry = entries[side];
-  // A selector with no current entry chooses no usul: the bar gets no strokes.
-  if (entry < 0) return kudumPos;
-  const long long index = static_cast<long long>(entry) + families[side];
-  // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
-  if (index < 0 || index >= kUsulCount) return kudumPos;
-  // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
-  const int meterDen = score.note.meterDen;
-  if (meterDen <= 0) return kudumPos;
+  return RenderKudumCycle(side, KudumUsul(score, choice, side), score.note.meterDen, kudumPos);
+}
 
-  const int usul = static_cast<int>(index);
+int Renderer::KudumUsul(const Score& score, UsulChoice choice, int side) {
+  const int entry = side == 0 ? choice.entry1 : choice.entry2;
+  // A selector with no current entry chooses no usul: the bar gets no strokes.
+  if (entry < 0) return -1;
+  const long long index = static_cast<long long>(entry) + (side == 0 ? score.bars.usul1 : score.bars.usul2);
+  // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
+  if (index < 0 || index >= kUsulCount) return -1;
+  // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
+  if (score.note.meterDen <= 0) return -1;
+  return static_cast<int>(index);
+}
+
+int Renderer::RenderNewCycle(int side, int usul, int meterDen, int kudumPos) {
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
   KudumCycle& cycle = cycles[side];
-  // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
-  if (cycle.Holds(usul, unitTicks, meterDen)) {
-    if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
-    std::memcpy(tracks.bytes[2] + kudumPos2, cycle.bytes[0], static_cast<size_t>(cycle.size[0]));
-    std::memcpy(tracks.bytes[3] + kudumPos, cycle.bytes[1], static_cast<size_t>(cycle.size[1]));
-    kudumPos2 += cycle.size[0];
-    timeline.SetBarUsul(usul);
-    timeline.AddCycle(cycle.strokes, cycle.strokeCount, &cycle.held);
-    return kudumPos + cycle.size[1];
-  }
-
   const std::string_view strokes = UsulCatalogue[usul].pattern;
   const char* pattern = strokes.data();
   const int length = static_cast<int>(strokes.size());
   const StrokeTimer timer(unitTicks, meterDen);
+  // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
   if (!timer.FitFrom(kudumPos2, pattern, length, 2) || !timer.FitFrom(kudumPos, pattern, length, 3)) return -1;
   timeline.SetBarUsul(usul);
   // The strokes go into the cycle kept, part by part for a pattern longer than it holds.

@@ -24,9 +24,6 @@ constexpr int kRestLimit = kTrackBufSize - 100;
 constexpr int kNoteLimit = kTrackBufSize - 10;
 constexpr int kKudumLimit = kTrackBufSize - 10;
 
-// The duration unit of the first usul's bars, in ticks.
-constexpr int kFirstUsulUnitTicks = 15;
-
 // A duration unit never goes below one tick, and never so high that the longest stroke of a bar
 // (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
 constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
@@ -149,11 +146,13 @@ PlayWalk::Step PlayWalk::Run() {
   m_renderer.timeline.Clear();
   // Nothing in the walk changes the selectors (see SwitchUsulSection): they are read once for all its bars.
   m_usuls = m_port.CurrentUsulEntries();
+  for (int side = 0; side < 2; ++side) m_kudumUsul[side] = Renderer::KudumUsul(m_score, m_usuls, side);
 
-  const long long maxSteps = kWalkStepsPerCharacter * (m_note.length + 1);
+  // Counted down in a local, which the steps' calls leave alone.
+  long long stepsLeft = kWalkStepsPerCharacter * (m_note.length + 1);
   Step step = Step::Go;
   while (step == Step::Go && m_pos < m_note.length) {
-    if (++m_steps > maxSteps) {
+    if (--stepsLeft < 0) {
       step = StopWith(RenderMessage::Endless);
       break;
     }
@@ -307,9 +306,9 @@ void PlayWalk::NotePlayed(int ticks) {
   if (ticks > 0) m_melodyTick = ticks > INT_MAX - m_melodyTick ? INT_MAX : m_melodyTick + ticks;
 }
 
-// The first note or rest of a bar sets the unit length of the bar's usul; false when it cannot.
-bool PlayWalk::OpenBar() {
-  if (!m_newBar) return true;
+// The first note or rest of a bar sets the unit length of the bar's usul (OpenBar); false when it
+// cannot.
+bool PlayWalk::OpenNewBar() {
   if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_secondUnit)) return false;
   m_newBar = false;
   return true;
@@ -365,17 +364,25 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
     const Step kudum = PlayKudumBar(barPos, true);
     if (kudum != Step::Go) return kudum;
   }
-  return PlayRepeatSign(symbol);
+  // '|' and '/' steer nothing.
+  return symbol == '|' || symbol == '/' ? Step::Go : PlayRepeatSign(symbol);
 }
 
 // The kudüm cycle of the bar that ends at textPos, once per bar: a bar symbol right after another
 // one, or before the first note, renders nothing.
 PlayWalk::Step PlayWalk::PlayKudumBar(int textPos, bool testRoom) {
   if (testRoom && m_kudumPos > kKudumLimit) return StopWith(RenderMessage::KudumFull);
-  if (m_art.kudumDone) return Step::Go;
-  const int kudumPos = m_renderer.RenderKudumBar(m_score, m_usuls, textPos, m_kudumPos);
-  if (kudumPos < 0) return StopWith(RenderMessage::KudumFull);
-  m_kudumPos = kudumPos;
+  return m_art.kudumDone ? Step::Go : PlayKudumCycle(textPos);
+}
+
+PlayWalk::Step PlayWalk::PlayKudumCycle(int textPos) {
+  const int bar = BarAt(m_score.bars, textPos);
+  if (bar >= 0) {
+    const int side = m_score.bars.usul[bar] != 1;
+    const int kudumPos = m_renderer.RenderKudumCycle(side, m_kudumUsul[side], m_note.meterDen, m_kudumPos);
+    if (kudumPos < 0) return StopWith(RenderMessage::KudumFull);
+    m_kudumPos = kudumPos;
+  }
   m_art.kudumDone = true;
   return Step::Go;
 }
@@ -391,28 +398,16 @@ PlayWalk::Step PlayWalk::FinishRendering() {
   return Step::Finish;
 }
 
-// Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
-// bars, scaled by the two metronomes in the second's.
-bool Renderer::SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit) {
-  const BarTable& bars = score.bars;
-  const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
-  const int usul = bar < bars.count ? bars.usul[bar] : 0;
-  if (secondUnit == 0 && usul == 2) {
-    // Only the user changes the fields, and no window of the program takes input while the walk runs
-    // (its messages are modal): every later exchange of the walk would read what the first one did.
-    const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
-    if (metronomes.tempo2 == 0) {
-      port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
-      return false;
-    }
-    const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
-    secondUnit = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
+bool Renderer::TimeSecondUsul(RenderPort& port, int& secondUnit) {
+  // Only the user changes the fields, and no window of the program takes input while the walk runs
+  // (its messages are modal): every later exchange of the walk would read what the first one did.
+  const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
+  if (metronomes.tempo2 == 0) {
+    port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
+    return false;
   }
-  // A bar of neither usul keeps the unit in force. Chosen from a table, not by jumps: bars may change
-  // usul at every bar line.
-  const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
-  articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
-  usulSection = usul;
+  const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
+  secondUnit = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
   return true;
 }
 

@@ -5,7 +5,8 @@
 #include <climits>
 
 void PlayTimeline::Reserve(size_t bars, size_t strokes) {
-  m_bars.reserve(bars);
+  m_bars.reset(static_cast<TimelineBar*>(::operator new(bars * sizeof(TimelineBar))));
+  m_barRoom = bars;
   // A cycle is held once at most for each stroke kept, and a bar's stretch has one stroke at least.
   m_held.reserve(strokes);
   m_runs.reset(new CycleRun[strokes]);
@@ -14,17 +15,13 @@ void PlayTimeline::Reserve(size_t bars, size_t strokes) {
 }
 
 void PlayTimeline::Clear() {
-  m_bars.clear();
+  m_barCount = 0;
   m_held.clear();
   m_strokes.clear();
   m_strokeCount = m_runCount = m_runsShown = 0;
   ++m_clearings;
   m_kudumTick = 0;
   m_kudumHeard = false;
-}
-
-void PlayTimeline::OpenBar(int tick) {
-  if (m_bars.size() < m_bars.capacity()) m_bars.push_back({tick});
 }
 
 namespace {
@@ -60,10 +57,11 @@ const std::vector<TimelineStroke>& PlayTimeline::Strokes() const {
 
 TimelinePlace PlayTimeline::PlaceAt(int tick) const {
   TimelinePlace place;
-  const auto bar =
-      std::upper_bound(m_bars.begin(), m_bars.end(), tick, [](int t, const TimelineBar& b) { return t < b.startTick; });
-  if (bar == m_bars.begin()) return place;
-  place.bar = static_cast<int>(bar - m_bars.begin()) - 1;
+  const TimelineBar* bars = m_bars.get();
+  const TimelineBar* bar =
+      std::upper_bound(bars, bars + m_barCount, tick, [](int t, const TimelineBar& b) { return t < b.startTick; });
+  if (bar == bars) return place;
+  place.bar = static_cast<int>(bar - bars) - 1;
   const TimelineBar& current = *(bar - 1);
   const auto first = Strokes().begin() + current.firstStroke;
   const auto last = first + current.strokeCount;

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 // What a stroke sounds: the low drum (düm), the high one (tek), or both.
@@ -36,10 +38,10 @@ class PlayTimeline {
   void Reserve(size_t bars, size_t strokes);
   void Clear();
 
-  // The bar whose first note starts at `tick`; further bars beyond the room are not kept. Out of
-  // line: the walk asks at every note whether to open a bar, and the vector's growth would
-  // otherwise weigh on every note's code, though it never grows.
-  void OpenBar(int tick);
+  // The bar whose first note starts at `tick`; further bars beyond the room are not kept.
+  void OpenBar(int tick) {
+    if (m_barCount < m_barRoom) std::construct_at(m_bars.get() + m_barCount++, TimelineBar{tick});
+  }
   // The cycle of the bar opened last: one stroke after another from where the previous cycle ended,
   // each with its length, its drum or drums and its force.
   struct CycleStroke {
@@ -61,7 +63,7 @@ class PlayTimeline {
   void AddCycle(const CycleStroke* strokes, int count, HeldCycle* held = nullptr) {
     // The kudüm keeps its own time whether or not a bar can take the strokes: the first that have
     // room are kept.
-    TimelineBar* bar = m_bars.empty() ? nullptr : &m_bars.back();
+    TimelineBar* bar = m_barCount == 0 ? nullptr : m_bars.get() + m_barCount - 1;
     const size_t room = bar ? m_strokeRoom - m_strokeCount : 0;
     const int kept = count < 0 ? 0 : static_cast<size_t>(count) < room ? count : static_cast<int>(room);
     const HeldCycle& cycle = held && held->clearing == m_clearings && held->count == count && held->kept >= kept
@@ -76,14 +78,14 @@ class PlayTimeline {
     m_kudumTick = Advance(m_kudumTick, cycle.ticks);
   }
   void SetBarUsul(int usul) {
-    if (!m_bars.empty()) m_bars.back().usul = usul;
+    if (m_barCount > 0) m_bars.get()[m_barCount - 1].usul = usul;
   }
 
   // Whether the kudüm is heard at all: the file writer leaves its tracks empty for "Kudüm yok".
   void SetKudumHeard(bool heard) { m_kudumHeard = heard; }
   bool KudumHeard() const { return m_kudumHeard; }
 
-  const std::vector<TimelineBar>& Bars() const { return m_bars; }
+  std::span<const TimelineBar> Bars() const { return {m_bars.get(), m_barCount}; }
   // Worked out from the cycles of the bars when first asked for after a rendering: the walk keeps
   // each cycle once, and each bar's place in it.
   const std::vector<TimelineStroke>& Strokes() const;
@@ -106,7 +108,13 @@ class PlayTimeline {
     int first, count;
     int startTick;
   };
-  std::vector<TimelineBar> m_bars;
+  // The bars in order, in room made once and taken one bar at a time: a bar is one store, with no
+  // vector's growth in the walk's code, and the room costs memory only as far as bars are kept.
+  struct FreeRoom {
+    void operator()(TimelineBar* bars) const { ::operator delete(bars); }
+  };
+  std::unique_ptr<TimelineBar, FreeRoom> m_bars;
+  size_t m_barCount = 0, m_barRoom = 0;
   std::vector<CycleStroke> m_held;  // each cycle's strokes once
   HeldCycle m_lastHeld;             // for a cycle that nobody holds
   // The strokes of the bars in order: an array, so that a bar's stretch is one store.

@@ -5,11 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "PlayTimeline.h"
 #include "score/Score.h"
 
 constexpr int kTrackBufSize = 1048576;
+
+// The duration unit of the first usul's bars, in ticks.
+constexpr int kFirstUsulUnitTicks = 15;
 
 struct TrackBlock {
   unsigned char bytes[4][kTrackBufSize];
@@ -142,6 +146,25 @@ class Renderer {
   // Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes
   // back, and buffer 2 from tracks.kudumPos2, which moves on by its own bytes.
   int RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos);
+  // The catalogue index of the usul whose cycle the kudüm plays in the bars of the first usul (side
+  // 0) or of the second (side 1), or -1 for none. The same for every bar of a walk.
+  static int KudumUsul(const Score& score, UsulChoice choice, int side);
+  // RenderKudumBar for a bar of `side`, whose usul KudumUsul gives. The bars after the first of a
+  // side copy its kept cycle, which is done here, inline, as the walk comes here at every bar.
+  int RenderKudumCycle(int side, int usul, int meterDen, int kudumPos) {
+    if (usul < 0) return kudumPos;
+    KudumCycle& cycle = cycles[side];
+    if (!cycle.Holds(usul, articulation.unitTicks, meterDen)) return RenderNewCycle(side, usul, meterDen, kudumPos);
+    // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
+    int& kudumPos2 = tracks.kudumPos2;
+    if (!FitsFrom(kudumPos2, cycle.size[0]) || !FitsFrom(kudumPos, cycle.size[1])) return -1;
+    CopyCycleBytes(tracks.bytes[2] + kudumPos2, cycle.bytes[0], cycle.size[0]);
+    CopyCycleBytes(tracks.bytes[3] + kudumPos, cycle.bytes[1], cycle.size[1]);
+    kudumPos2 += cycle.size[0];
+    timeline.SetBarUsul(usul);
+    timeline.AddCycle(cycle.strokes, cycle.strokeCount, &cycle.held);
+    return kudumPos + cycle.size[1];
+  }
   // Appends the strokes of `pattern` to kudüm buffer 2 or 3 from kudumPos.
   int RenderStrokes(int kudumPos, const char* pattern, int length, int buffer, int meterDen);
 
@@ -150,10 +173,44 @@ class Renderer {
   // the MIDI file writer; false when the walk stopped at a message.
   bool Play(const Score& score, PlayChoices choices, RenderPort& port);
 
-  // False when the bar's usul cannot be timed; a message has been shown. `secondUnit`: the ticks of a
-  // unit in the second usul's bars, worked out from the metronomes at the walk's first bar of it; 0
-  // before.
-  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit);
+  // RenderKudumCycle for a cycle not kept: rendered stroke by stroke, and kept when it can be.
+  int RenderNewCycle(int side, int usul, int meterDen, int kudumPos);
+  static bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
+  // A kept cycle's bytes, in two moves of 16 or 32 bytes for the short cycles most usuls have
+  // instead of a call to the library's copy, which would cost a bar more than the copy itself.
+  static void CopyCycleBytes(unsigned char* to, const unsigned char* from, int size) {
+    const size_t n = static_cast<size_t>(size);
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n > 32 && n <= 64) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 32, from + n - 32, 32);
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
+  // bars, scaled by the two metronomes in the second's. False when the bar's usul cannot be timed; a
+  // message has been shown. `secondUnit`: the ticks of a unit in the second usul's bars, worked out
+  // from the metronomes at the walk's first bar of it; 0 before. Inline, as the walk comes here at
+  // every bar; the metronomes are asked for once, in a function of their own.
+  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit) {
+    const BarTable& bars = score.bars;
+    const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
+    const int usul = bar < bars.count ? bars.usul[bar] : 0;
+    if (secondUnit == 0 && usul == 2 && !TimeSecondUsul(port, secondUnit)) return false;
+    // A bar of neither usul keeps the unit in force. Chosen from a table, not by jumps: bars may
+    // change usul at every bar line.
+    const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
+    articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
+    usulSection = usul;
+    return true;
+  }
+  // The first bar of the second usul: secondUnit from the metronomes; false, with the message shown,
+  // when the second is not set.
+  bool TimeSecondUsul(RenderPort& port, int& secondUnit);
 };
 
 // The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.

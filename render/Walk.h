@@ -17,11 +17,13 @@ class PlayWalk {
   Step PlayNote();
   Step PlayRest(int digit);
   void NotePlayed(int ticks);  // into the timeline
-  bool OpenBar();
+  bool OpenBar() { return !m_newBar || OpenNewBar(); }
+  bool OpenNewBar();
   int NoteTicks(int digit);
   Step PlayAccidental();
   Step PlayBarSymbol();
   Step PlayKudumBar(int textPos, bool testRoom);
+  Step PlayKudumCycle(int textPos);  // once the bar has notes
   Step PlayRepeatSign(char symbol);
   Step PlayVoltaOpen();
   Step PlayVoltaClose();
@@ -56,7 +58,7 @@ class PlayWalk {
   int m_savedRepeatStart = 0;                // the repeat start as it was at the dal segno jump
   int m_secondUnit = 0;                      // ticks of a unit in the second usul's bars; 0 until the walk's first one
   UsulChoice m_usuls;                        // the selectors' entries, for the kudüm bars
-  int m_steps = 0;                           // steps taken, to end a walk that would go round for ever
+  int m_kudumUsul[2] = {-1, -1};             // what they choose for the bars of each usul (KudumUsul)
   static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
   int m_faultsTold = 0;

@@ -69,8 +69,10 @@ bool MarkCloses(const NoteFile& note, int pos);
 // there is none); for 1 or 2, the first bar entry of that usul (the bar count when there is none).
 int ErrorLocation(const BarTable& bars, int which);
 
-// The bar entry of the bar symbol at textPos, or -1 when no entry is there.
+// The bar entry of the bar symbol at textPos, or -1 when no entry is there. Past the last entry the
+// index holds what an earlier text left, but no entry there has the position asked for.
 inline int BarAt(const BarTable& bars, int textPos) {
-  const int bar = BarEntryAt(bars, textPos);
+  if (textPos < 0 || textPos >= kNoteTextSize) return -1;
+  const int bar = bars.at[textPos].barAt;
   return bar < bars.count && bars.pos[bar] == textPos ? bar : -1;
 }

@@ -2,6 +2,7 @@
 // from the bar table and the selectors, and bars that get nothing: no usul, no room, no denominator.
 #include <climits>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -257,6 +258,33 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
   }
 }
 
+// A bar after the first of its usul copies the cycle kept, in moves chosen by the cycle's size: for
+// every usul of the catalogue, at two denominators (cycles of 8 to some hundreds of bytes), the copied
+// bar has the bytes of the bar rendered before it in both buffers, and nothing after them is touched.
+TEST_F(KudumBarTest, ACopiedCycleHasTheBytesOfTheRenderedOneForEveryUsul) {
+  score.bars.usul2 = 0;
+  choice.entry2 = -1;
+  for (int usul = 0; usul < kUsulCount; ++usul)
+    for (int den : {4, 8}) {
+      SCOPED_TRACE(std::string(UsulCatalogue[usul].name) + " over " + std::to_string(den));
+      std::memset(renderer.tracks.bytes[2], 0xAA, sizeof renderer.tracks.bytes[2]);
+      std::memset(renderer.tracks.bytes[3], 0xAA, sizeof renderer.tracks.bytes[3]);
+      score.bars.usul1 = usul;
+      score.note.meterDen = den;
+      Fill(choice.entry1, usul, 1, 0);
+      renderer.tracks.kudumPos2 = 0;
+      const int end3 = renderer.RenderKudumBar(score, choice, 3, 0);
+      const int end2 = renderer.tracks.kudumPos2;
+      ASSERT_GT(end3, 0);
+      ASSERT_EQ(renderer.RenderKudumBar(score, choice, 3, end3), 2 * end3);
+      ASSERT_EQ(renderer.tracks.kudumPos2, 2 * end2);
+      EXPECT_EQ(Bytes(3, end3, 2 * end3), Bytes(3, 0, end3));
+      EXPECT_EQ(Bytes(2, end2, 2 * end2), Bytes(2, 0, end2));
+      EXPECT_EQ(renderer.tracks.bytes[3][2 * end3], 0xAA);
+      EXPECT_EQ(renderer.tracks.bytes[2][2 * end2], 0xAA);
+    }
+}
+
 // The timeline holds a kept cycle's strokes once for the bars that copy it, for one rendering: after
 // it is cleared for the next, a copied bar has its own usul's strokes, not what the timeline holds
 // there now.
@@ -273,7 +301,7 @@ TEST_F(KudumBarTest, ACopiedBarAfterTheTimelineIsClearedHasItsOwnStrokes) {
   renderer.timeline.OpenBar(100);
   ASSERT_GT(renderer.RenderKudumBar(score, choice, 3, pos), pos);  // copied from the first rendering
 
-  const std::vector<TimelineBar>& bars = renderer.timeline.Bars();
+  const std::span<const TimelineBar> bars = renderer.timeline.Bars();
   const std::vector<TimelineStroke>& strokes = renderer.timeline.Strokes();
   ASSERT_EQ(bars.size(), 2u);
   ASSERT_EQ(bars[0].strokeCount, 3);
