@@ -2,6 +2,7 @@
 // the scripted user closes the stop dialog at once, after a while or when the piece is over; and
 // through a PulseAudio server of the test's own, whose audio output is kept between presses. Also
 // the sequencer's requests and failures, and the temporary file's life.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -98,6 +100,14 @@ void CloseWhenOver(HeadlessWindowSystem& user, int timeoutMs, SequencerProgress*
 
 class Playback : public RealPlaybackTest {
  protected:
+  // After two presses: no message, two stop dialogs, and the second piece sounded.
+  void ExpectPlayedTwiceAndHeard() {
+    EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+    EXPECT_EQ(StopDialogs(), 2);
+    const Wav wav = ReadWav(WavPath());
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+  }
   // Queues the Play command's last step; what the user does at the stop dialog follows it.
   void QueuePlay(bool rest = false) {
     session.user.Do([this, rest](HeadlessWindowSystem&) {
@@ -281,11 +291,7 @@ TEST_F(Playback, SecondPlayUsesTheSoundFontLoadedByTheFirst) {
   QueuePlay();
   CloseAfter(session.user, 700);
   session.Run();
-  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
-  EXPECT_EQ(StopDialogs(), 2);
-  const Wav wav = ReadWav(WavPath());
-  ASSERT_TRUE(wav.ok);
-  EXPECT_GT(wav.Peak(0, 0.6), 1000) << "silent";
+  ExpectPlayedTwiceAndHeard();
   EXPECT_TRUE(m_tmp.Files().empty());
 }
 
@@ -324,6 +330,67 @@ TEST_F(Playback, PreparedAheadThePressPlaysOrSaysWhatFailed) {
           << session.user.Messages()[0].text;
     }
   }
+}
+
+// What the process writes to its standard error while the object lives: FluidSynth's warnings.
+class CapturedStderr {
+ public:
+  explicit CapturedStderr(const std::string& path) : m_path(path) {
+    std::fflush(stderr);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file >= 0 && m_saved >= 0) dup2(file, 2);
+    if (file >= 0) close(file);
+  }
+  ~CapturedStderr() { Restore(); }
+  std::string Text() {
+    Restore();
+    return ReadFileBytes(m_path);
+  }
+
+ private:
+  void Restore() {
+    std::fflush(stderr);
+    if (m_saved >= 0) dup2(m_saved, 2);
+    if (m_saved >= 0) close(m_saved);
+    m_saved = -1;
+  }
+  std::string m_path;
+  int m_saved = dup(2);
+};
+
+// A press while the preparation runs has it load only the presets of its file; the rest follows from
+// the file that was loaded, so that a piece with other instruments plays with them once the
+// SoundFont is gone from its place, and a WAV export of it too. (FluidSynth warns when it stands
+// another preset in for one it does not have.)
+TEST_F(Playback, AfterAPressWhilePreparingOtherInstrumentsPlayFromTheFileLoaded) {
+  const std::string copy = m_out.Write("copy.sf2", ReadFileBytes(kSoundFont));
+  m_soundFont.Set(copy.c_str());
+  CapturedStderr warnings(m_out.Path() + "/stderr.txt");
+  PrepareSequencer();
+  QueuePlay();
+  CloseAfter(session.user, 300);
+  session.user.Do([&](HeadlessWindowSystem&) {
+    std::remove(copy.c_str());
+    std::remove(WavPath().c_str());
+    // Harp and flute, chosen by neither the first press nor the channels' start.
+    session.dlg.m_cmbInstrument1.SetCurSel(7);
+    session.dlg.m_cmbInstrument2.SetCurSel(4);
+    session.dlg.WriteMidiFile();
+  });
+  CloseAfter(session.user, 700);
+  session.Run();
+  ExpectPlayedTwiceAndHeard();
+
+  const std::string flute = m_out.Write(
+      "flute.mid", "MThd" + Bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0xF0}) + "MTrk" + Bytes({0, 0, 0, 15}) +
+                       Bytes({0x00, 0xC0, 73, 0x00, 0x90, 72, 110, 0x83, 0x60, 0x80, 72, 0, 0x00, 0xFF, 0x2F, 0x00}));
+  const std::string exported = m_out.Path() + "/flute.wav";
+  ASSERT_EQ(RenderWavFile(flute.c_str(), exported.c_str()), 0u);
+  const Wav flutes = ReadWav(exported);
+  ASSERT_TRUE(flutes.ok);
+  EXPECT_GT(flutes.Peak(0, 0.4), 1000) << "silent";
+  const std::string said = warnings.Text();
+  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
 }
 
 // A press at once after the preparation began, through a driver that takes the synthesizer's sound

@@ -90,8 +90,9 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 // Makes the sequencer ready for its first play ahead of it, on a thread of its own: FluidSynth's
 // library, the synthesizer and the SoundFont of the settings as they are now, so that a first
 // press sounds as soon as a later one. Done once a run, and not while a capture is set. Every
-// request waits for it to finish first, and nothing is loaded twice; what fails in it is tried again
-// and reported by the open that needs it.
+// request waits for it to finish first; what fails in it is tried again and reported by the open
+// that needs it. An open made while it runs has it load only the SoundFont's presets that its file
+// chooses; the whole SoundFont follows once that device is closed, in the same way.
 void PrepareSequencer();
 // Waits until the preparation begun, if any, has finished. The program must before it exits: the
 // libraries the preparation loads have exit handlers of their own, which exit would run under it.

@@ -26,7 +26,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,6 +37,7 @@
 #include "FaultedHeap.h"
 #include "FluidLibrary.h"
 #include "Mci.h"
+#include "MidiEvents.h"
 #include "SoundFontFiles.h"
 #include "platform/SafeOutput.h"
 #include "platform/Settings.h"
@@ -48,10 +52,13 @@ constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"
 // fades out over kFadeMs: the WAV ends within 1.5 s of its last note, the player's steps included.
 constexpr int kReleaseMs = 1000;
 constexpr int kFadeMs = 450;
-constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
-// What the synthesizer and the preset tables of a General MIDI SoundFont take of the heap as they are
-// made (TimGM6mb: 11 MiB); a larger SoundFont maps the rest as it loads.
-constexpr size_t kSynthesizerHeapBytes = size_t{12} << 20;
+// What the synthesizer and the tables of a press's few presets take of the heap as they are made
+// (TimGM6mb: under 5 MiB). The whole SoundFont's tables, loaded when no press waits, map the rest as
+// they load: writing more pages beside the dlopen makes the dlopen itself longer.
+constexpr size_t kSynthesizerHeapBytes = size_t{5} << 20;
+// FluidSynth's audio drivers that take no callback (new_fluid_audio_driver2), so that a press cannot
+// start them ahead of the synthesizer.
+constexpr std::string_view kDriversWithoutCallback[] = {"file", "sdl2", "portaudio"};
 
 // The functions we use, typed by the library's own prototypes and resolved by name.
 // clang-format off
@@ -180,9 +187,10 @@ class Sequencer {
   bool SetOrOwn(const char* name, const char* value, const std::string& own);
   bool MakeSettings();
   MCIERROR CurrentGain(double* gain);
-  MCIERROR StartSynthesizer();
+  MCIERROR StartSynthesizer(const std::vector<int>* presets);
   MCIERROR MakeSynthesizer();
-  MCIERROR LoadSoundFont(const std::string& soundFont);
+  MCIERROR LoadSoundFont(const std::string& soundFont, const std::vector<int>* presets, bool asPart = false);
+  void CompleteSoundFont();
   std::string AudioDriverSetting();
   bool SetAudioOutput(const std::string& driver);
   std::string OutputShape();
@@ -211,6 +219,8 @@ class Sequencer {
   fluid_synth_t* m_synth = nullptr;
   std::string m_soundFontPath;
   int m_soundFontId = -1;
+  // The presets loaded when only part of the SoundFont is (KeepSoundFontPart); empty for the whole.
+  std::vector<int> m_soundFontPart;
 
   std::string m_capturePath;
   bool m_captureInMemory = false;  // the Play command hands the file over in memory
@@ -238,6 +248,11 @@ class Sequencer {
   std::mutex m_preparationMutex;
   std::condition_variable m_preparationMoved;
   bool m_settingsMade = false, m_preparationOver = false;
+  // The presets the file of an open made while the preparation runs chooses (m_pressPresetsKnown
+  // when they could be told): the preparation then loads only them, and the rest once the device
+  // is closed (CompleteSoundFont).
+  bool m_pressPosted = false, m_pressPresetsKnown = false;
+  std::vector<int> m_pressPresets;
 
   // Held by OnAudio while it renders the synthesizer, and taken to stop it rendering: the player
   // and the synthesizer's reset may then not race the driver's thread. A resting OnAudio waits on
@@ -405,12 +420,13 @@ std::string SoundFontSetting() {
 // FluidSynth reads a preset's samples when a channel chooses it, again after the piece has let it
 // go, and starts voices on them even when that read failed (it crashed so when the file had been
 // removed). So its SoundFont loader reads the files kept open for it (SoundFontFiles.h).
-MCIERROR Sequencer::StartSynthesizer() {
+// `presets`: those the file to be played chooses (MidiFilePresets), nullptr when they are not known.
+MCIERROR Sequencer::StartSynthesizer(const std::vector<int>* presets) {
   if (MCIERROR error = MakeSynthesizer()) return error;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  return LoadSoundFont(SoundFontSetting());
+  return LoadSoundFont(SoundFontSetting(), presets);
 }
 
 MCIERROR Sequencer::MakeSynthesizer() {
@@ -426,15 +442,25 @@ MCIERROR Sequencer::MakeSynthesizer() {
   return 0;
 }
 
-// The SoundFont into the synthesizer, unless it is there already.
-MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
-  if (m_soundFontId >= 0 && m_soundFontPath == soundFont) return 0;
-  // Another SoundFont: the new one first, so that the channels never find themselves without one.
+// The SoundFont into the synthesizer, unless it is there already with the `presets` a file chooses
+// (nullptr: any preset). Loaded whole, or `asPart` only those presets: a part sounds as the whole for
+// its presets, and FluidSynth then reads only their tables, a fraction of its loading.
+MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont, const std::vector<int>* presets, bool asPart) {
+  const bool loaded = m_soundFontId >= 0 && m_soundFontPath == soundFont;
+  if (loaded && (m_soundFontPart.empty() || (presets && std::includes(m_soundFontPart.begin(), m_soundFontPart.end(),
+                                                                      presets->begin(), presets->end()))))
+    return 0;
+  // Another SoundFont, or the whole of a part: the new one first, so that the channels never find
+  // themselves without one. The whole comes from the file the part was cut from.
   m_fluidError.clear();
-  KeepSoundFontFile(soundFont);
-  const int id = m_fluid.fluid_synth_sfload(m_synth, soundFont.c_str(), 1);
+  if (!loaded) KeepSoundFontFile(soundFont);
+  std::string name;
+  if (asPart && presets) name = KeepSoundFontPart(soundFont, *presets);
+  const bool part = !name.empty();
+  if (!part) name = soundFont;
+  const int id = m_fluid.fluid_synth_sfload(m_synth, name.c_str(), 1);
   if (id == FLUID_FAILED) {
-    ReleaseSoundFontFile(soundFont);
+    if (!loaded) ReleaseSoundFontFile(soundFont);
     m_failedDevice = soundFont;
     return MCIERR_NO_SOUNDFONT;
   }
@@ -442,6 +468,7 @@ MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
   if (m_soundFontId >= 0 && m_soundFontPath != soundFont) ReleaseSoundFontFile(m_soundFontPath);
   m_soundFontId = id;
   m_soundFontPath = soundFont;
+  m_soundFontPart = part ? *presets : std::vector<int>();
   return 0;
 }
 
@@ -450,25 +477,67 @@ MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont) {
 void Sequencer::Prepare() {
   if (m_preparing || m_synth || !m_capturePath.empty()) return;
   m_preparing = true;
-  m_preparation = std::thread([this, soundFont = SoundFontSetting()] {
+  // A press through a driver started ahead of the synthesizer waits for the library, its settings
+  // and the driver; one through a driver without a callback waits for the synthesizer too.
+  const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
+  const bool synthesizerFirst = std::find(std::begin(kDriversWithoutCallback), std::end(kDriversWithoutCallback),
+                                          driver) != std::end(kDriversWithoutCallback);
+  m_preparation = std::thread([this, soundFont = SoundFontSetting(), synthesizerFirst] {
     std::string errors;  // what fails here is tried again and reported by the open
     t_fluidErrors = &errors;
     // While the library loads, another thread maps in the memory the synthesizer and the
-    // SoundFont's tables are then made in.
-    FaultedHeap heap(kSynthesizerHeapBytes);
+    // SoundFont's tables are then made in: where the synthesizer comes before the sound. Otherwise
+    // the writer would only make the dlopen longer, and with it the driver's start.
+    std::optional<FaultedHeap> heap;
+    if (synthesizerFirst) heap.emplace(kSynthesizerHeapBytes);
     const bool made = LoadFluidSynth() == 0 && MakeSettings();
-    heap.Release();
+    if (heap) heap->Release();
     {
       std::lock_guard<std::mutex> lock(m_preparationMutex);
       m_settingsMade = made;
       m_preparationOver = !made;
     }
     m_preparationMoved.notify_all();
-    if (made && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0) LoadSoundFont(soundFont);
+    if (made && MakeSynthesizer() == 0 && access(soundFont.c_str(), R_OK) == 0) {
+      // A press that came meanwhile waits for this: only the presets its file chooses are loaded
+      // for it, and the rest of the SoundFont once it is over.
+      std::vector<int> presets;
+      bool known = false;
+      {
+        std::lock_guard<std::mutex> lock(m_preparationMutex);
+        known = m_pressPosted && m_pressPresetsKnown;
+        if (known) presets = m_pressPresets;
+      }
+      LoadSoundFont(soundFont, known ? &presets : nullptr, known);
+    }
     std::lock_guard<std::mutex> lock(m_preparationMutex);
     m_preparationOver = true;
     t_fluidErrors = nullptr;
   });
+}
+
+// After a device that played on part of the SoundFont, the whole is loaded on the preparation's
+// thread, so that a later piece with other instruments need not wait for it at its press. Every
+// request waits for it, as for the preparation; what fails is left for the open that needs it.
+void Sequencer::CompleteSoundFont() {
+  if (m_soundFontPart.empty() || m_preparation.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_preparationMutex);
+    m_preparationOver = false;
+  }
+  try {
+    m_preparation = std::thread([this] {
+      std::string errors;
+      t_fluidErrors = &errors;
+      LoadSoundFont(m_soundFontPath, nullptr);
+      std::lock_guard<std::mutex> lock(m_preparationMutex);
+      m_preparationOver = true;
+      t_fluidErrors = nullptr;
+    });
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> lock(m_preparationMutex);
+    m_preparationOver = true;  // no thread to be had: the open that needs the rest loads it
+  }
 }
 
 void Sequencer::FinishPreparation() {
@@ -600,9 +669,14 @@ MCIERROR Sequencer::StartAudioDriver() {
 // SoundFont here), so it starts now on OnAudio, which plays silence until the open has all it
 // needs. Touches nothing the preparation writes; `why` gets FluidSynth's word when the driver
 // failed. Drivers without such a callback ("file") are left for StartAudioDriver, as is
-// everything when the library or its settings did not come.
+// everything when the library or its settings did not come, and an output kept open from the press
+// before (the SoundFont's rest loading since): StartAudioDriver plays through it again.
 void Sequencer::StartAudioDriverAhead(std::string* why) {
   if (!m_preparation.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_idleMutex);
+    if (m_idle) return;
+  }
   {
     std::unique_lock<std::mutex> lock(m_preparationMutex);
     m_preparationMoved.wait(lock, [this] { return m_settingsMade || m_preparationOver; });
@@ -641,85 +715,6 @@ MCIERROR ReadDivision(const char* path, int* division) {
   const size_t got = std::fread(header, 1, sizeof header, file);
   std::fclose(file);
   return HeaderDivision(header, got, division);
-}
-
-// Reads a variable-length quantity at data[*pos]; false when the data ends inside it.
-bool ReadQuantity(const std::string& data, size_t* pos, unsigned* value) {
-  *value = 0;
-  for (int i = 0; i < 4 && *pos < data.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(data[(*pos)++]);
-    *value = *value << 7 | (byte & 0x7F);
-    if (!(byte & 0x80)) return true;
-  }
-  return false;
-}
-
-// The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
-// of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike
-// dying away however long its note is written. A note-off of a key that is not sounding, as a rest
-// is written, is not counted. 0 when the file holds no note; -1 when it cannot be read or walked.
-long long LastSoundTick(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return -1;
-  std::string data;
-  char buffer[8192];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed || data.size() < 14) return -1;
-
-  const auto word = [&](size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(data[at])) << 24 |
-           static_cast<unsigned char>(data[at + 1]) << 16 | static_cast<unsigned char>(data[at + 2]) << 8 |
-           static_cast<unsigned char>(data[at + 3]);
-  };
-  long long last = 0;
-  for (size_t chunk = 14; chunk + 8 <= data.size();) {
-    const size_t end = chunk + 8 + word(chunk + 4);
-    if (end > data.size()) return -1;
-    if (data.compare(chunk, 4, "MTrk") == 0) {
-      int sounding[16][128] = {};
-      long long tick = 0;
-      unsigned char status = 0;
-      for (size_t pos = chunk + 8; pos < end;) {
-        unsigned delta = 0;
-        if (!ReadQuantity(data, &pos, &delta) || pos >= end) return -1;
-        tick += delta;
-        unsigned char byte = static_cast<unsigned char>(data[pos]);
-        if (byte & 0x80) {
-          ++pos;
-          if (byte < 0xF0) status = byte;  // channel messages set the running status
-        } else {
-          byte = status;  // running status: the data byte was read as the first
-        }
-        unsigned length = 0;
-        if (byte == 0xFF || byte == 0xF0 || byte == 0xF7) {
-          if (byte == 0xFF) ++pos;  // the meta event's type
-          if (!ReadQuantity(data, &pos, &length)) return -1;
-          pos += length;
-          continue;
-        }
-        if (byte < 0x80) return -1;  // data with no status before it
-        const int kind = byte & 0xF0, channel = byte & 0x0F;
-        const size_t size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-        if (pos + size > end) return -1;
-        const int key = static_cast<unsigned char>(data[pos]) & 0x7F;
-        const int velocity = size > 1 ? static_cast<unsigned char>(data[pos + 1]) : 0;
-        pos += size;
-        if (kind == 0x90 && velocity > 0 && channel == kPercussionChannel) {
-          last = std::max(last, tick);
-        } else if (kind == 0x90 && velocity > 0) {
-          ++sounding[channel][key];
-        } else if ((kind == 0x80 || kind == 0x90) && sounding[channel][key] > 0) {
-          --sounding[channel][key];
-          last = std::max(last, tick);
-        }
-      }
-    }
-    chunk = end;
-  }
-  return last;
 }
 
 // The writes of one file: the first error is the one that says why, and goes into `error`; what
@@ -896,11 +891,23 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
       return error;
     }
   } else {
+    // The presets the file chooses matter while part of the SoundFont is loaded, or may be. (While
+    // the preparation runs, it alone reads and writes the SoundFont's state.)
+    std::string data;
+    std::vector<int> presets;
+    const bool known = (m_preparation.joinable() || !m_soundFontPart.empty()) &&
+                       ReadMidiFile(open->lpstrElementName, &data) && MidiFilePresets(data, &presets);
+    if (m_preparation.joinable()) {
+      std::lock_guard<std::mutex> lock(m_preparationMutex);
+      m_pressPosted = true;
+      m_pressPresetsKnown = known;
+      m_pressPresets = presets;
+    }
     std::string driverError;
     StartAudioDriverAhead(&driverError);
     FinishPreparation();
     MCIERROR error = LoadFluidSynth();
-    if (!error) error = StartSynthesizer();
+    if (!error) error = StartSynthesizer(known ? &presets : nullptr);
     if (!error && m_device.output) {
       // Started ahead: it renders the synthesizer once the player has begun.
     } else if (!error && !driverError.empty()) {
@@ -958,6 +965,7 @@ MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
 MCIERROR Sequencer::Close(DWORD_PTR flags) {
   if (flags) return MCIERR_UNSUPPORTED_FUNCTION;
   StopDevice();
+  CompleteSoundFont();
   return 0;
 }
 
@@ -1047,9 +1055,13 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   m_fileError = 0;
   int division = 0;
   if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
-  const long long lastSound = LastSoundTick(midiPath);  // -1: a file we cannot walk plays to its end
+  std::string data;
+  const bool read = ReadMidiFile(midiPath, &data);
+  const long long lastSound = read ? LastSoundTick(data) : -1;  // -1: a file we cannot walk plays to its end
+  std::vector<int> presets;
+  const bool known = read && MidiFilePresets(data, &presets);
   if (MCIERROR error = LoadFluidSynth()) return error;
-  if (MCIERROR error = StartSynthesizer()) return error;
+  if (MCIERROR error = StartSynthesizer(known ? &presets : nullptr)) return error;
   double gain = kDefaultGain;
   CurrentGain(&gain);  // as the synthesizer has it: the fade at the end lowers it, and it comes back
 

@@ -1,6 +1,7 @@
 // The SoundFont files kept open for the synthesizer, and the readers FluidSynth reads them with:
 // small reads (the presets' and instruments' tables, a few bytes each) from a buffer, samples
-// straight into FluidSynth's memory, with pread on a descriptor of its own for each reader.
+// straight into FluidSynth's memory, with pread on a descriptor of its own for each reader. Also
+// the parts of a kept file cut to a few presets, read as files of their own.
 #include "SoundFontFiles.h"
 
 #include <fcntl.h>
@@ -19,6 +20,29 @@
 
 namespace {
 
+// A part of a kept file: a descriptor of its own on that file, so that its samples come from the
+// file it was cut from whatever becomes of the kept one, and its tables.
+struct Part {
+  int fd = -1;
+  SoundFontPart cut;
+  Part() = default;
+  Part(const Part&) = delete;
+  Part& operator=(const Part&) = delete;
+  ~Part() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// What a reader opens: a descriptor of its own, and the part it reads, if any.
+struct Opened {
+  int fd = -1;
+  std::shared_ptr<const Part> part;
+};
+
+// What a part is opened by: the path it was cut from and this. Files are looked up by their own
+// path first, so a file that happens to be named so is still read as itself once kept.
+constexpr const char* kPartSuffix = " (part)";
+
 // The kept files, by path. The audio driver's thread opens readers while the sequencer's caller
 // may be loading another SoundFont, hence the lock.
 class KeptFiles {
@@ -33,8 +57,25 @@ class KeptFiles {
         file.fd = fd;
         return true;
       }
-    m_files.push_back({path, fd});
+    m_files.push_back({path, fd, nullptr});
     return true;
+  }
+  // Cuts the kept file of `path` to the presets of `keys`; the name the part opens by, or "".
+  std::string KeepPart(const std::string& path, const std::vector<int>& keys) {
+    auto part = std::make_shared<Part>();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (const File& file : m_files)
+        if (file.path == path) part->fd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+    }
+    if (part->fd < 0 || !CutSoundFont(part->fd, keys, &part->cut)) return "";
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (File& file : m_files)
+      if (file.path == path) {
+        file.part = std::move(part);
+        return path + kPartSuffix;
+      }
+    return "";
   }
   void Release(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -45,20 +86,23 @@ class KeptFiles {
         return;
       }
   }
-  // A descriptor of the reader's own: of the kept file, else of the file as named.
-  int OpenReader(const char* path) {
+  // A descriptor of the reader's own: of the kept file, of a part's file, else of the file as named.
+  Opened OpenReader(const char* path) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       for (const File& file : m_files)
-        if (file.path == path) return fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+        if (file.path == path) return {fcntl(file.fd, F_DUPFD_CLOEXEC, 0), nullptr};
+      for (const File& file : m_files)
+        if (file.part && file.path + kPartSuffix == path) return {fcntl(file.part->fd, F_DUPFD_CLOEXEC, 0), file.part};
     }
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    return {::open(path, O_RDONLY | O_CLOEXEC), nullptr};
   }
 
  private:
   struct File {
     std::string path;
     int fd;
+    std::shared_ptr<const Part> part;  // the part last cut from it, while FluidSynth may read it
   };
   std::mutex m_mutex;
   std::vector<File> m_files;
@@ -75,6 +119,7 @@ KeptFiles& Kept() {
 struct Reader {
   static constexpr long long kWindow = 64 * 1024;
   int fd = -1;
+  std::shared_ptr<const Part> part;
   long long size = 0;
   long long position = 0;
   long long windowStart = 0;
@@ -95,22 +140,226 @@ bool ReadAt(int fd, char* to, long long count, long long at) {
   return true;
 }
 
+// Reads `count` bytes at `at` of what the reader reads: its file, or its part.
+bool ReadFrom(const Reader& reader, char* to, long long count, long long at) {
+  if (!reader.part) return ReadAt(reader.fd, to, count, at);
+  const SoundFontPart& cut = reader.part->cut;
+  if (at < cut.tablesAt) {
+    const long long length = std::min(count, cut.tablesAt - at);
+    if (!ReadAt(reader.fd, to, length, at)) return false;
+    for (long long byte = std::max(at, 4LL); byte < std::min(at + length, 8LL); ++byte)
+      to[byte - at] = static_cast<char>(cut.riffLength >> (8 * (byte - 4)) & 0xFF);
+    to += length;
+    at += length;
+    count -= length;
+  }
+  if (count == 0) return true;
+  const long long from = at - cut.tablesAt;
+  if (from + count > static_cast<long long>(cut.tables.size())) return false;
+  std::memcpy(to, cut.tables.data() + from, static_cast<size_t>(count));
+  return true;
+}
+
+unsigned Little16(const char* bytes) {
+  return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+}
+
+unsigned Little32(const char* bytes) { return Little16(bytes) | Little16(bytes + 2) << 16; }
+
+void Append16(std::vector<char>& out, unsigned value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+
+void Append32(std::vector<char>& out, unsigned value) {
+  Append16(out, value & 0xFFFF);
+  Append16(out, value >> 16);
+}
+
+// The preset data's sub-chunks, in the order they must come, and their record sizes.
+constexpr const char* kTableIds[] = {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"};
+constexpr size_t kRecordSizes[] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
+enum Table { kPresets, kPresetBags, kPresetMods, kPresetGens, kInstruments, kInstBags, kInstMods, kInstGens, kSamples };
+constexpr unsigned kInstrumentGenerator = 41;  // a preset zone's instrument, by index
+
+// One table of the preset data: its records, each ending with the terminal record.
+struct Records {
+  const char* at = nullptr;
+  size_t size = 0, count = 0;
+  const char* operator[](size_t i) const { return at + i * size; }
+};
+
+// Copies a header table's records `from` (presets: 38 bytes, the bag index at 24; instruments: 22
+// bytes, at 20) and zones, renumbering the bags, the generators and the modulators: zones whose
+// generators and modulators come whole. `choose` gives the records to copy, in order; `renumber`
+// may change a generator's amount (a preset's instrument). False when an index points outside.
+template <typename Renumber>
+bool CopyZones(const Records& headers, size_t bagAt, const Records& bags, const Records& gens, const Records& mods,
+               const std::vector<size_t>& chosen, Renumber renumber, std::vector<char> out[4]) {
+  std::vector<char>&headerOut = out[0], &bagOut = out[1], &modOut = out[2], &genOut = out[3];
+  const auto bagOf = [&](size_t record) { return Little16(headers[record] + bagAt); };
+  for (size_t record : chosen) {
+    const unsigned firstBag = bagOf(record), endBag = bagOf(record + 1);
+    if (firstBag > endBag || endBag >= bags.count) return false;
+    headerOut.insert(headerOut.end(), headers[record], headers[record] + bagAt);
+    Append16(headerOut, static_cast<unsigned>(bagOut.size() / 4));
+    headerOut.insert(headerOut.end(), headers[record] + bagAt + 2, headers[record] + headers.size);
+    for (unsigned bag = firstBag; bag < endBag; ++bag) {
+      const unsigned firstGen = Little16(bags[bag]), endGen = Little16(bags[bag + 1]);
+      const unsigned firstMod = Little16(bags[bag] + 2), endMod = Little16(bags[bag + 1] + 2);
+      if (firstGen > endGen || endGen >= gens.count || firstMod > endMod || endMod >= mods.count) return false;
+      Append16(bagOut, static_cast<unsigned>(genOut.size() / 4));
+      Append16(bagOut, static_cast<unsigned>(modOut.size() / 10));
+      for (unsigned gen = firstGen; gen < endGen; ++gen) {
+        unsigned amount = Little16(gens[gen] + 2);
+        if (!renumber(Little16(gens[gen]), &amount)) return false;
+        genOut.insert(genOut.end(), gens[gen], gens[gen] + 2);
+        Append16(genOut, amount);
+      }
+      modOut.insert(modOut.end(), mods[firstMod], mods[endMod]);
+    }
+  }
+  // The terminal records: the header's with the bags' end, a bag with the generators' and the
+  // modulators' end, and a generator and a modulator of zeros.
+  const size_t last = headers.count - 1;
+  headerOut.insert(headerOut.end(), headers[last], headers[last] + bagAt);
+  Append16(headerOut, static_cast<unsigned>(bagOut.size() / 4));
+  headerOut.insert(headerOut.end(), headers[last] + bagAt + 2, headers[last] + headers.size);
+  Append16(bagOut, static_cast<unsigned>(genOut.size() / 4));
+  Append16(bagOut, static_cast<unsigned>(modOut.size() / 10));
+  genOut.insert(genOut.end(), 4, '\0');
+  modOut.insert(modOut.end(), 10, '\0');
+  return true;
+}
+
 }  // namespace
+
+bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
+  struct stat info = {};
+  char header[12];
+  if (fstat(fd, &info) != 0 || !ReadAt(fd, header, sizeof header, 0) || std::memcmp(header, "RIFF", 4) != 0 ||
+      std::memcmp(header + 8, "sfbk", 4) != 0)
+    return false;
+  const long long end = 8 + static_cast<long long>(Little32(header + 4));
+  if (end > info.st_size) return false;
+  // The preset data must be the last chunk: the part's tables take its place.
+  long long at = 12, tablesAt = -1;
+  unsigned tablesSize = 0;
+  while (at + 12 <= end) {
+    char chunk[12];
+    if (!ReadAt(fd, chunk, sizeof chunk, at)) return false;
+    const unsigned size = Little32(chunk + 4);
+    if (std::memcmp(chunk, "LIST", 4) == 0 && std::memcmp(chunk + 8, "pdta", 4) == 0) {
+      tablesAt = at;
+      tablesSize = size;
+    }
+    at += 8 + static_cast<long long>(size) + (size & 1);
+  }
+  if (tablesAt < 0 || tablesAt + 8 + tablesSize + (tablesSize & 1) != end || tablesSize < 4) return false;
+  std::vector<char> data(tablesSize - 4);
+  if (!ReadAt(fd, data.data(), static_cast<long long>(data.size()), tablesAt + 12)) return false;
+  Records tables[9];
+  size_t offset = 0;
+  for (int table = 0; table < 9; ++table) {
+    if (offset + 8 > data.size() || std::memcmp(data.data() + offset, kTableIds[table], 4) != 0) return false;
+    const size_t size = Little32(data.data() + offset + 4);
+    if (size > data.size() - offset - 8 || size % kRecordSizes[table] != 0 || size == 0) return false;
+    tables[table] = {data.data() + offset + 8, kRecordSizes[table], size / kRecordSizes[table]};
+    offset += 8 + size;
+  }
+
+  // Every header's zones within the bags, in order, as FluidSynth reads them.
+  const auto ordered = [&](Table headers, size_t bagAt, Table bags) {
+    for (size_t record = 0; record + 1 < tables[headers].count; ++record)
+      if (Little16(tables[headers][record] + bagAt) > Little16(tables[headers][record + 1] + bagAt)) return false;
+    return Little16(tables[headers][tables[headers].count - 1] + bagAt) < tables[bags].count;
+  };
+  if (tables[kPresets].count < 2 || tables[kInstruments].count < 1 || !ordered(kPresets, 24, kPresetBags) ||
+      !ordered(kInstruments, 20, kInstBags))
+    return false;
+
+  // The presets asked for, in the file's order, and the instruments they play, in theirs.
+  std::vector<size_t> presets;
+  std::vector<bool> played(tables[kInstruments].count - 1, false);
+  for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset) {
+    const unsigned program = Little16(tables[kPresets][preset] + 20), bank = Little16(tables[kPresets][preset] + 22);
+    if (program < 128 && std::binary_search(keys.begin(), keys.end(), static_cast<int>(bank * 128 + program)))
+      presets.push_back(preset);
+  }
+  // A first copy finds the instruments; the second numbers them as the part has them.
+  std::vector<char> presetOut[4], instrumentOut[4];
+  const auto note = [&](unsigned generator, unsigned* amount) {
+    if (generator != kInstrumentGenerator) return true;
+    if (*amount >= played.size()) return false;
+    played[*amount] = true;
+    return true;
+  };
+  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets, note,
+                 presetOut))
+    return false;
+  for (std::vector<char>& table : presetOut) table.clear();
+  std::vector<unsigned> number(played.size(), 0);  // an instrument's index in the part
+  std::vector<size_t> instruments;
+  for (size_t instrument = 0; instrument < played.size(); ++instrument)
+    if (played[instrument]) {
+      number[instrument] = static_cast<unsigned>(instruments.size());
+      instruments.push_back(instrument);
+    }
+  const auto renumber = [&](unsigned generator, unsigned* amount) {
+    if (generator == kInstrumentGenerator) *amount = number[*amount];
+    return true;
+  };
+  const auto same = [](unsigned, unsigned*) { return true; };
+  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets, renumber,
+                 presetOut) ||
+      !CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments, same,
+                 instrumentOut))
+    return false;
+
+  std::vector<char>& out = part->tables;
+  out.clear();
+  out.insert(out.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'p', 'd', 't', 'a'});
+  const std::vector<char>* made[8] = {&presetOut[0],     &presetOut[1],     &presetOut[2],     &presetOut[3],
+                                      &instrumentOut[0], &instrumentOut[1], &instrumentOut[2], &instrumentOut[3]};
+  for (int table = 0; table < 9; ++table) {
+    out.insert(out.end(), kTableIds[table], kTableIds[table] + 4);
+    if (table == kSamples) {
+      // Every sample stays, under its own index: the instruments' zones name them so.
+      Append32(out, static_cast<unsigned>(tables[kSamples].size * tables[kSamples].count));
+      out.insert(out.end(), tables[kSamples].at, tables[kSamples].at + tables[kSamples].size * tables[kSamples].count);
+    } else {
+      Append32(out, static_cast<unsigned>(made[table]->size()));
+      out.insert(out.end(), made[table]->begin(), made[table]->end());
+    }
+  }
+  const unsigned listSize = static_cast<unsigned>(out.size() - 8);
+  for (int byte = 0; byte < 4; ++byte) out[4 + byte] = static_cast<char>(listSize >> (8 * byte) & 0xFF);
+  part->tablesAt = tablesAt;
+  part->riffLength = static_cast<unsigned>(tablesAt + static_cast<long long>(out.size()) - 8);
+  return true;
+}
+
+std::string KeepSoundFontPart(const std::string& path, const std::vector<int>& keys) {
+  return Kept().KeepPart(path, keys);
+}
 
 bool KeepSoundFontFile(const std::string& path) { return Kept().Keep(path); }
 
 void ReleaseSoundFontFile(const std::string& path) { Kept().Release(path); }
 
 void* OpenSoundFont(const char* path) {
-  const int fd = path ? Kept().OpenReader(path) : -1;
+  Opened opened;
+  if (path) opened = Kept().OpenReader(path);
   struct stat info = {};
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
+  if (opened.fd < 0 || fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (opened.fd >= 0) ::close(opened.fd);
     return nullptr;
   }
   auto* reader = new Reader;
-  reader->fd = fd;
-  reader->size = info.st_size;
+  reader->fd = opened.fd;
+  reader->size =
+      opened.part ? opened.part->cut.tablesAt + static_cast<long long>(opened.part->cut.tables.size()) : info.st_size;
+  reader->part = std::move(opened.part);
   return reader;
 }
 
@@ -120,12 +369,12 @@ int ReadSoundFont(void* buffer, fluid_long_long_t count, void* handle) {
   char* to = static_cast<char*>(buffer);
   const long long at = reader->position;
   if (count >= Reader::kWindow) {
-    if (!ReadAt(reader->fd, to, count, at)) return FLUID_FAILED;
+    if (!ReadFrom(*reader, to, count, at)) return FLUID_FAILED;
   } else {
     if (at < reader->windowStart || at + count > reader->windowStart + reader->windowLength) {
       reader->windowStart = at;
       reader->windowLength = std::min(Reader::kWindow, reader->size - at);
-      if (!ReadAt(reader->fd, reader->window.get(), reader->windowLength, at)) {
+      if (!ReadFrom(*reader, reader->window.get(), reader->windowLength, at)) {
         reader->windowLength = 0;
         return FLUID_FAILED;
       }

@@ -7,10 +7,27 @@
 #include <fluidsynth.h>
 
 #include <string>
+#include <vector>
 
 // Opens `path` for the synthesizer from now on, in place of a file kept for it before; false when
 // it cannot be opened (FluidSynth then fails to open it itself and says why).
 bool KeepSoundFontFile(const std::string& path);
+// A part of the kept file of `path`: the presets of `keys` (bank * 128 + program, sorted) and the
+// instruments they play, with every sample where it is in the file, so that those presets sound as
+// they do from the whole file while FluidSynth reads only their tables (a General MIDI SoundFont's
+// tables are most of its loading). The name to load the part by, which these callbacks open; "" when
+// the file is no SoundFont that can be cut so (then the whole is loaded, and says what is wrong).
+std::string KeepSoundFontPart(const std::string& path, const std::vector<int>& keys);
+// The SoundFont at `fd` cut so: the part is the file's bytes before `tablesAt` (its preset data),
+// with the RIFF length `riffLength` in place of the file's, then `tables`, the new preset data.
+// False when the file is not a SoundFont whose preset data can be cut (the tables out of order or
+// pointing outside themselves, the preset data not the file's last chunk).
+struct SoundFontPart {
+  long long tablesAt = 0;
+  unsigned riffLength = 0;
+  std::vector<char> tables;
+};
+bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part);
 // Lets the kept file of `path` go. What FluidSynth has open of it stays readable until it closes it.
 void ReleaseSoundFontFile(const std::string& path);
 

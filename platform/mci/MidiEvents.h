@@ -1,0 +1,89 @@
+// Reading the MIDI files the sequencer plays: their bytes, a walk of their events, when their last
+// sound ends, and which presets of a SoundFont they have the synthesizer choose.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
+
+// A Standard MIDI File's bytes, whole; false when it cannot be read.
+bool ReadMidiFile(const char* path, std::string* data);
+
+// The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
+// of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike
+// dying away however long its note is written. A note-off of a key that is not sounding, as a rest
+// is written, is not counted. 0 when the file holds no note; -1 when it cannot be walked.
+long long LastSoundTick(const std::string& data);
+
+// The presets a Standard MIDI File has the synthesizer choose, as SoundFont keys (bank * 128 +
+// program), sorted: those of its program changes, and the piano and the drum kit every channel
+// starts with. False when the file may choose others: it cannot be walked, or it selects banks or
+// sends system exclusive messages (a GM or GS reset changes the banks). FluidSynth's stand-ins for
+// a missing preset are among these keys: the drum kit, and bank 0's program and piano.
+bool MidiFilePresets(const std::string& data, std::vector<int>* keys);
+
+// Reads a variable-length quantity at data[*pos]; false when the data ends inside it.
+inline bool ReadQuantity(const std::string& data, size_t* pos, unsigned* value) {
+  *value = 0;
+  for (int i = 0; i < 4 && *pos < data.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(data[(*pos)++]);
+    *value = *value << 7 | (byte & 0x7F);
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+// Walks the events of every track of a Standard MIDI File, `data`, in the file's order: `onEvent(track,
+// tick, status, first, second)` for each channel message and system exclusive (status 0xF0 or 0xF7, no
+// data bytes given); meta events are passed over. False when the file cannot be walked.
+template <typename OnEvent>
+bool WalkMidiEvents(const std::string& data, OnEvent onEvent) {
+  if (data.size() < 14) return false;
+  const auto word = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(data[at])) << 24 |
+           static_cast<unsigned char>(data[at + 1]) << 16 | static_cast<unsigned char>(data[at + 2]) << 8 |
+           static_cast<unsigned char>(data[at + 3]);
+  };
+  int track = 0;
+  for (size_t chunk = 14; chunk + 8 <= data.size();) {
+    const size_t end = chunk + 8 + word(chunk + 4);
+    if (end > data.size()) return false;
+    if (data.compare(chunk, 4, "MTrk") == 0) {
+      long long tick = 0;
+      unsigned char status = 0;
+      for (size_t pos = chunk + 8; pos < end;) {
+        unsigned delta = 0;
+        if (!ReadQuantity(data, &pos, &delta) || pos >= end) return false;
+        tick += delta;
+        unsigned char byte = static_cast<unsigned char>(data[pos]);
+        if (byte & 0x80) {
+          ++pos;
+          if (byte < 0xF0) status = byte;  // channel messages set the running status
+        } else {
+          byte = status;  // running status: the data byte was read as the first
+        }
+        unsigned length = 0;
+        if (byte == 0xFF || byte == 0xF0 || byte == 0xF7) {
+          if (byte == 0xFF) ++pos;  // the meta event's type
+          if (!ReadQuantity(data, &pos, &length)) return false;
+          pos += length;
+          if (byte != 0xFF) onEvent(track, tick, byte, 0, 0);
+          continue;
+        }
+        if (byte < 0x80) return false;  // data with no status before it
+        const int kind = byte & 0xF0;
+        const size_t size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        if (pos + size > end) return false;
+        const int first = static_cast<unsigned char>(data[pos]) & 0x7F;
+        const int second = size > 1 ? static_cast<unsigned char>(data[pos + 1]) : 0;
+        pos += size;
+        onEvent(track, tick, byte, first, second);
+      }
+      ++track;
+    }
+    chunk = end;
+  }
+  return true;
+}
