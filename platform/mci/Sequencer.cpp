@@ -140,7 +140,13 @@ constexpr std::chrono::milliseconds kIdleClose{15000};
 // does not rest before its first press. Drivers that call from a sound server's own real-time
 // thread (JACK, PipeWire) must never be kept waiting, and a card run dry (ALSA, OSS) would be
 // restarted at each write.
-constexpr const char* kRestingDrivers[] = {"pulseaudio"};
+constexpr std::string_view kRestingDrivers[] = {"pulseaudio"};
+
+// Whether `driver` is one of `drivers`.
+template <size_t N>
+bool Among(const std::string_view (&drivers)[N], std::string_view driver) {
+  return std::find(std::begin(drivers), std::end(drivers), driver) != std::end(drivers);
+}
 constexpr std::chrono::milliseconds kRestingPeriod{100};
 
 // The one sequencer device and what it keeps for the whole run: the library, the settings, the
@@ -480,8 +486,7 @@ void Sequencer::Prepare() {
   // A press through a driver started ahead of the synthesizer waits for the library, its settings
   // and the driver; one through a driver without a callback waits for the synthesizer too.
   const std::string driver = SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting);
-  const bool synthesizerFirst = std::find(std::begin(kDriversWithoutCallback), std::end(kDriversWithoutCallback),
-                                          driver) != std::end(kDriversWithoutCallback);
+  const bool synthesizerFirst = Among(kDriversWithoutCallback, driver);
   m_preparation = std::thread([this, soundFont = SoundFontSetting(), synthesizerFirst] {
     std::string errors;  // what fails here is tried again and reported by the open
     t_fluidErrors = &errors;
@@ -622,8 +627,7 @@ std::unique_ptr<AudioOutput> Sequencer::StartCallbackOutput() {
   output->sequencer = this;
   output->callback = true;
   const std::string driver = CopySetting("audio.driver");
-  output->canRest =
-      std::find(std::begin(kRestingDrivers), std::end(kRestingDrivers), driver) != std::end(kRestingDrivers);
+  output->canRest = Among(kRestingDrivers, driver);
   output->shape = OutputShape();
   output->driver = m_fluid.new_fluid_audio_driver2(m_settings, OnAudio, output.get());
   if (!output->driver) return nullptr;
