@@ -65,9 +65,10 @@ void SetUpPiece(CNuvDlg& dlg, bool rest = false) {
   dlg.UpdateData(FALSE);
 }
 
-// A MIDI file of our own, for the sequencer and PlayMidiFile on their own.
-std::string SmallMidiFile() {
-  const std::string track = Bytes({0x00, 0xC0, 0x00}) + ThreeQuarters(0) + Bytes({0x00, 0xFF, 0x2F, 0x00});
+// A MIDI file of our own, for the sequencer and PlayMidiFile on their own; after a quarter's rest
+// with `rest`.
+std::string SmallMidiFile(bool rest = false) {
+  const std::string track = Bytes({0x00, 0xC0, 0x00}) + ThreeQuarters(0, rest) + Bytes({0x00, 0xFF, 0x2F, 0x00});
   const int length = static_cast<int>(track.size());
   return "MThd" + Bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0xF0}) + "MTrk" + Bytes({0, 0, length >> 8, length & 0xFF}) +
          track;
@@ -189,6 +190,40 @@ TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
   for (int note = 0; note < 3; ++note) {
     SCOPED_TRACE("note " + std::to_string(note + 1));
     EXPECT_GT(wav.Peak(note * 0.5 + 0.05, note * 0.5 + 0.45), 1000);
+  }
+}
+
+// Closed at the end of the piece, the stop dialog ends the last notes' release with the playback:
+// none of it sounds at the start of the next press, whose piece begins with a rest.
+TEST_F(Playback, NotesRingingOutAtTheStopDoNotSoundIntoTheNextPress) {
+  SequencerProgress last = {};
+  bool over = false;
+  QueuePlay();
+  CloseWhenOver(session.user, 10000, &last, &over);
+  session.user.Do([&](HeadlessWindowSystem&) { std::remove(WavPath().c_str()); });
+  QueuePlay(true);
+  CloseAfter(session.user, 800);
+  session.Run();
+  EXPECT_TRUE(over) << "still playing after 10 s";
+  ExpectPlayedTwiceAndHeard();
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  EXPECT_LT(wav.Peak(0, 0.45), 30) << "the piece before sounds on at the start of the second press";
+  EXPECT_GT(wav.Peak(0.5, 0.75), 1000) << "the second piece's first note is not heard";
+}
+
+// An export leaves nothing sounding for the next: exported again in the process, a piece that
+// begins with a rest begins in silence, not with the last export's release and reverb.
+TEST_F(Playback, ASecondExportBeginsWithNothingOfTheFirst) {
+  const std::string midi = m_out.Write("own.mid", SmallMidiFile(true));
+  const std::string wav = m_out.Path() + "/own.wav";
+  for (const char* which : {"first", "second"}) {
+    SCOPED_TRACE(which);
+    ASSERT_EQ(RenderWavFile(midi.c_str(), wav.c_str()), 0u);
+    const Wav read = ReadWav(wav);
+    ASSERT_TRUE(read.ok);
+    EXPECT_LT(read.Peak(0, 0.45), 30) << "sound before the first note";
+    EXPECT_GT(read.Peak(0.5, 0.9), 1000) << "the first note is not heard";
   }
 }
 

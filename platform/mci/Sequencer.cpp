@@ -74,6 +74,8 @@ constexpr std::string_view kDriversWithoutCallback[] = {"file", "sdl2", "portaud
   X(fluid_sfloader_set_callbacks) \
   X(fluid_synth_add_sfloader) \
   X(fluid_synth_system_reset) \
+  X(fluid_synth_set_gen) \
+  X(fluid_synth_count_midi_channels) \
   X(new_fluid_audio_driver) \
   X(new_fluid_audio_driver2) \
   X(fluid_synth_process) \
@@ -210,6 +212,7 @@ class Sequencer {
   MCIERROR CopyFile(const char* from, const char* to);
   MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
   void StopDevice();
+  void SilenceSynthesizer();
   MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open);
   MCIERROR Play(DWORD_PTR flags, MCI_PLAY_PARMS* play);
   MCIERROR Close(DWORD_PTR flags);
@@ -781,13 +784,31 @@ void Sequencer::StopDevice() {
     output->resting = output->canRest;
   }
   if (m_device.player) m_fluid.delete_fluid_player(m_device.player);
-  // Notes still sounding and the file's programs and controllers don't carry over into the next piece.
-  if (sounded) m_fluid.fluid_synth_system_reset(m_synth);
+  if (sounded) SilenceSynthesizer();
   if (output && !output->failed.load() && !m_outputFailed.load())
     KeepOutput(std::move(output));
   else
     EndOutput(std::move(output));
   m_device = Device();
+}
+
+// Nothing of a piece carries over into the next: neither its programs and controllers nor any of
+// its sound. A reset ends the voices still held, but leaves those already released to ring out
+// their release (up to seconds: a piano's last notes), which the next piece would begin with; their
+// release is cut short instead and rendered here, unheard, and then the reverb and chorus they fed
+// are cleared. Called while no driver renders the synthesizer; the rendering takes a few blocks.
+void Sequencer::SilenceSynthesizer() {
+  constexpr float kShortestRelease = -12000;  // timecents off any release: FluidSynth's shortest, 16 ms
+  constexpr int kBlock = 64;
+  constexpr int kMostBlocks = 1024;  // the shortest release lasts 11 blocks at 44.1 kHz, 48 at 192 kHz
+  const int channels = m_fluid.fluid_synth_count_midi_channels(m_synth);
+  for (int channel = 0; channel < channels; ++channel)
+    m_fluid.fluid_synth_set_gen(m_synth, channel, GEN_VOLENVRELEASE, kShortestRelease);
+  m_fluid.fluid_synth_system_reset(m_synth);  // the channels' settings, this release's too, go back
+  float left[kBlock], right[kBlock];
+  for (int block = 0; block < kMostBlocks && m_fluid.fluid_synth_get_active_voice_count(m_synth) > 0; ++block)
+    m_fluid.fluid_synth_write_float(m_synth, kBlock, left, 0, 1, right, 0, 1);
+  m_fluid.fluid_synth_system_reset(m_synth);
 }
 
 void Sequencer::EndOutput(std::unique_ptr<AudioOutput> output) {
@@ -1155,7 +1176,7 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
     m_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
     error = MCIERR_FILE_NOT_SAVED;
   }
-  m_fluid.fluid_synth_system_reset(m_synth);
+  SilenceSynthesizer();
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
   return error;
 }
