@@ -1,7 +1,9 @@
 #include "Batch.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -134,20 +136,29 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     return kExitMessage;
   }
   Shared& shared = *new (memory) Shared{};
+  // On a terminal the line is brought up to date while the workers run: their ends are waited for
+  // as signals, a twentieth of a second at most at a time, so that the last one is seen at once.
+  sigset_t childEnds, before;
+  sigemptyset(&childEnds);
+  sigaddset(&childEnds, SIGCHLD);
+  if (terminal) sigprocmask(SIG_BLOCK, &childEnds, &before);
   std::fflush(nullptr);  // nothing buffered is written twice by the copies
   std::vector<pid_t> running;
   for (size_t i = 0; i < workers; ++i) {
     const pid_t pid = fork();
     if (pid == 0) {
+      if (terminal) sigprocmask(SIG_SETMASK, &before, nullptr);
       Work(request, shared, terminal, run);
       std::fflush(nullptr);
       _exit(0);
     }
     if (pid > 0) running.push_back(pid);
   }
-  if (running.empty()) Work(request, shared, terminal, run);  // no copy could be made: alone, then
+  if (running.empty()) {  // no copy could be made: alone, then
+    if (terminal) sigprocmask(SIG_SETMASK, &before, nullptr);
+    Work(request, shared, terminal, run);
+  }
 
-  // The progress line, brought up to date while the workers run.
   size_t shown = static_cast<size_t>(-1);
   const auto progress = [&] {
     const size_t done = shared.done.load(), failed = shared.failed.load();
@@ -164,11 +175,13 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     if (ended > 0) {
       std::erase(running, ended);
     } else if (ended == 0) {
-      usleep(50000);  // a terminal's line needs no more than twenty updates a second
+      const timespec twentieth = {0, 50'000'000};  // a terminal's line needs no more updates a second
+      sigtimedwait(&childEnds, nullptr, &twentieth);
     } else if (errno != EINTR) {
       break;
     }
   }
+  if (terminal) sigprocmask(SIG_SETMASK, &before, nullptr);
   progress();
   if (terminal) std::fputs("\n", stderr);
   // An input no worker finished (a worker that died) counts as failed.

@@ -1,5 +1,7 @@
 // nuv-cli info, run as the built program: its JSON on the fixture files, the messages on stderr,
 // the human-readable bars and selectors, the exit statuses and the usage errors.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
@@ -558,6 +560,31 @@ TEST(Render, ACollectionIntoAFolder) {
   EXPECT_EQ(twins.err, "nuv-cli: '" + inputs[0] + "' and '" + twin + "' would write one output\n");
   EXPECT_EQ(RunCli({"render", inputs[0], inputs[1], "-o", other.Path() + "/one.mid"}).status, 2);
   EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
+}
+
+// On a terminal a collection shows one line of progress, which a failure's report clears, and ends
+// it with every input counted before the summary.
+TEST(Render, OnATerminalACollectionShowsOneLineOfProgress) {
+  TempDir in, out, dir;
+  std::string inputs;
+  for (const char* example : {"aksak-hicaz", "sofyan-rast", "duyek-huseyni"})
+    inputs += " '" + in.Write(std::string(example) + ".nta",
+                              ReadFileBytes(std::string(NUV_SOURCE_DIR "/examples/") + example + ".nta")) + "'";
+  const std::string missing = in.Path() + "/missing.nta";
+  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render" + inputs + " '" + missing +
+                              "' -o '" + out.Path() + "/' -j 2 --usul1 0 </dev/null\" /dev/null >'" + dir.Path() +
+                              "/terminal'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
+  const std::string last = "\r  render: 4 of 4 done, 1 failed\r\nnuv-cli: 1 of 4 failed\r\n";
+  ASSERT_GE(terminal.size(), last.size()) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - last.size()), last) << terminal;
+  EXPECT_EQ(terminal.substr(0, 11), "\r  render: ") << terminal;
+  EXPECT_NE(terminal.find("\r\033[Knuv-cli: " + missing + " failed (exit status 1):\r\n"), std::string::npos)
+      << terminal;
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid"}));
 }
 
 TEST(Render, WavFileHoldsThePiece) {
