@@ -567,13 +567,13 @@ TEST(Render, ACollectionIntoAFolder) {
 TEST(Render, OnATerminalACollectionShowsOneLineOfProgress) {
   TempDir in, out, dir;
   std::string inputs;
-  for (const char* example : {"aksak-hicaz", "sofyan-rast", "duyek-huseyni"})
-    inputs += " '" + in.Write(std::string(example) + ".nta",
-                              ReadFileBytes(std::string(NUV_SOURCE_DIR "/examples/") + example + ".nta")) + "'";
+  for (const std::string example : {"aksak-hicaz", "sofyan-rast", "duyek-huseyni"}) {
+    const std::string bytes = ReadFileBytes(NUV_SOURCE_DIR "/examples/" + example + ".nta");
+    inputs += " '" + in.Write(example + ".nta", bytes) + "'";
+  }
   const std::string missing = in.Path() + "/missing.nta";
-  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render" + inputs + " '" + missing +
-                              "' -o '" + out.Path() + "/' -j 2 --usul1 0 </dev/null\" /dev/null >'" + dir.Path() +
-                              "/terminal'";
+  const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render" + inputs + " '" + missing + "' -o '" +
+                              out.Path() + "/' -j 2 --usul1 0 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
