@@ -6,17 +6,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "Session.h"
-#include "platform/TempFile.h"
 
 namespace {
 
@@ -27,12 +25,7 @@ std::string OutputPath(const std::string& folder, const std::string& input, cons
   return folder + name + extension;
 }
 
-// What the workers share with the one that started them: the next input to take and how many are
-// done, failed or gave a message.
-struct Shared {
-  std::atomic<size_t> next, done, failed, partly;
-};
-
+// All that was written to fd, from its start.
 std::string ReadFrom(int fd) {
   std::string text;
   char buffer[4096];
@@ -41,7 +34,7 @@ std::string ReadFrom(int fd) {
   return text;
 }
 
-// Writes all of text to stderr in one go where it can, so that the workers' reports do not mix.
+// Writes all of text to stderr in one go where it can.
 void Report(const std::string& text) {
   for (size_t at = 0; at < text.size();) {
     const ssize_t written = write(STDERR_FILENO, text.data() + at, text.size() - at);
@@ -51,18 +44,30 @@ void Report(const std::string& text) {
   }
 }
 
-// One input in a fresh copy of this process, with its stderr in errFd; its exit status.
-int RunInCopy(const BatchRequest& request, const std::string& input, int errFd, int (*run)(int argc, char** argv)) {
-  std::vector<std::string> arguments = {request.command, input};
+// The exit status of a copy as a shell would give it.
+int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0); }
+
+// One input done in a copy of this process: its pid and the file its stderr goes to.
+struct Copy {
+  pid_t pid;
+  size_t input;
+  int err;
+};
+
+// Starts a copy of this process that runs the command on one input with its stderr in a file of
+// its own (in memory); the copy's pid, or -1 when none could be made.
+Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int (*run)(int argc, char** argv)) {
+  const std::string& path = request.inputs[input];
+  std::vector<std::string> arguments = {request.command, path};
   for (const BatchOutput& output : request.outputs)
-    arguments.insert(arguments.end(), {output.option, OutputPath(output.folder, input, output.extension.c_str())});
+    arguments.insert(arguments.end(), {output.option, OutputPath(output.folder, path, output.extension.c_str())});
   arguments.insert(arguments.end(), request.options.begin(), request.options.end());
-  // The copy shares the file's offset: back to its start, or its messages would follow a hole.
-  if (ftruncate(errFd, 0) != 0 || lseek(errFd, 0, SEEK_SET) != 0) return kExitMessage;
+  const int err = memfd_create("nuv-cli messages", MFD_CLOEXEC);
+  if (err < 0) return {-1, input, -1};
   const pid_t pid = fork();
-  if (pid < 0) return kExitMessage;
   if (pid == 0) {
-    dup2(errFd, STDERR_FILENO);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    dup2(err, STDERR_FILENO);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -71,39 +76,23 @@ int RunInCopy(const BatchRequest& request, const std::string& input, int errFd, 
     std::fflush(nullptr);
     std::exit(status);
   }
-  int raw = 0;
-  while (waitpid(pid, &raw, 0) < 0)
-    if (errno != EINTR) return kExitMessage;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  if (pid < 0) {
+    close(err);
+    return {-1, input, -1};
+  }
+  return {pid, input, err};
 }
 
-// A worker: takes inputs until none is left, and reports each one that failed with its reason.
-void Work(const BatchRequest& request, Shared& shared, bool terminal, int (*run)(int argc, char** argv)) {
-  char errPath[kTempPathSize];
-  FILE* err = CreateTempFile(errPath, ".err");
-  for (size_t input; (input = shared.next.fetch_add(1)) < request.inputs.size();) {
-    const std::string& path = request.inputs[input];
-    const int status = err ? RunInCopy(request, path, fileno(err), run) : kExitMessage;
-    if (status == kExitPartly) ++shared.partly;
-    if (status != kExitDone && status != kExitPartly) {
-      ++shared.failed;
-      // The input, then what its rendering said, line by line.
-      std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " + TerminalText(path) +
-                         " failed (exit status " + std::to_string(status) + "):\n";
-      const std::string said = err ? ReadFrom(fileno(err)) : "no temporary file for its messages\n";
-      for (size_t from = 0, end; from < said.size(); from = end + 1) {
-        end = said.find('\n', from);
-        if (end == std::string::npos) end = said.size();
-        text += "  " + said.substr(from, end - from) + "\n";
-      }
-      Report(text);
-    }
-    ++shared.done;
+// The report of an input that failed: the input, then what its command said, line by line.
+std::string FailureReport(const std::string& input, int status, const std::string& said, bool terminal) {
+  std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " + TerminalText(input) +
+                     " failed (exit status " + std::to_string(status) + "):\n";
+  for (size_t from = 0, end; from < said.size(); from = end + 1) {
+    end = said.find('\n', from);
+    if (end == std::string::npos) end = said.size();
+    text += "  " + said.substr(from, end - from) + "\n";
   }
-  if (err) {
-    std::fclose(err);
-    RemoveTempFile(errPath);
-  }
+  return text;
 }
 
 }  // namespace
@@ -124,71 +113,69 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     }
   }
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  size_t workers = request.jobs > 0 ? static_cast<size_t>(request.jobs)
-                   : processors > 0 ? static_cast<size_t>(processors)
-                                    : 1;
-  workers = std::min(workers, request.inputs.size());
+  const size_t jobs = request.jobs > 0 ? static_cast<size_t>(request.jobs)
+                      : processors > 0 ? static_cast<size_t>(processors)
+                                       : 1;
   const bool terminal = isatty(STDERR_FILENO);
 
-  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
-    std::perror("nuv-cli: shared memory for the workers");
-    return kExitMessage;
-  }
-  Shared& shared = *new (memory) Shared{};
-  // On a terminal the line is brought up to date while the workers run: their ends are waited for
-  // as signals, a twentieth of a second at most at a time, so that the last one is seen at once.
+  // On a terminal the line is brought up to date while the copies run: their ends are waited for
+  // as signals, a twentieth of a second at most at a time, so that each is seen at once.
   sigset_t childEnds, before;
   sigemptyset(&childEnds);
   sigaddset(&childEnds, SIGCHLD);
-  if (terminal) sigprocmask(SIG_BLOCK, &childEnds, &before);
+  sigprocmask(SIG_BLOCK, &childEnds, &before);
   std::fflush(nullptr);  // nothing buffered is written twice by the copies
-  std::vector<pid_t> running;
-  for (size_t i = 0; i < workers; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (terminal) sigprocmask(SIG_SETMASK, &before, nullptr);
-      Work(request, shared, terminal, run);
-      std::fflush(nullptr);
-      _exit(0);
-    }
-    if (pid > 0) running.push_back(pid);
-  }
-  if (running.empty()) {  // no copy could be made: alone, then
-    if (terminal) sigprocmask(SIG_SETMASK, &before, nullptr);
-    Work(request, shared, terminal, run);
-  }
-
-  size_t shown = static_cast<size_t>(-1);
+  size_t next = 0, done = 0, failed = 0, partly = 0, shown = static_cast<size_t>(-1);
   const auto progress = [&] {
-    const size_t done = shared.done.load(), failed = shared.failed.load();
     if (!terminal || done == shown) return;
     shown = done;
     std::fprintf(stderr, "\r  %s: %zu of %zu done%s", request.command.c_str(), done, request.inputs.size(),
                  failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     std::fflush(stderr);
   };
-  while (!running.empty()) {
+  const auto finish = [&](const std::string& input, int status, int err) {
+    ++done;
+    if (status == kExitPartly) ++partly;
+    if (status == kExitDone || status == kExitPartly) return;
+    ++failed;
+    Report(FailureReport(input, status, err >= 0 ? ReadFrom(err) : "no copy of nuv-cli could be made\n", terminal));
+  };
+  std::vector<Copy> running;
+  while (done < request.inputs.size()) {
+    while (running.size() < jobs && next < request.inputs.size()) {
+      const Copy copy = Start(request, next++, before, run);
+      if (copy.pid > 0) {
+        running.push_back(copy);
+      } else if (running.empty()) {  // none can be made and none runs: this one fails
+        finish(request.inputs[copy.input], kExitMessage, -1);
+      } else {  // again once one of those running has ended
+        --next;
+        break;
+      }
+    }
     progress();
     int raw = 0;
     const pid_t ended = terminal ? waitpid(-1, &raw, WNOHANG) : waitpid(-1, &raw, 0);
-    if (ended > 0) {
-      std::erase(running, ended);
-    } else if (ended == 0) {
+    if (ended == 0) {
       const timespec twentieth = {0, 50'000'000};  // a terminal's line needs no more updates a second
       sigtimedwait(&childEnds, nullptr, &twentieth);
-    } else if (errno != EINTR) {
+      continue;
+    }
+    if (ended < 0) {
+      if (errno == EINTR) continue;
       break;
     }
+    const auto copy = std::find_if(running.begin(), running.end(), [&](const Copy& c) { return c.pid == ended; });
+    if (copy == running.end()) continue;
+    finish(request.inputs[copy->input], ExitStatus(raw), copy->err);
+    close(copy->err);
+    running.erase(copy);
   }
-  if (terminal) sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   progress();
   if (terminal) std::fputs("\n", stderr);
-  // An input no worker finished (a worker that died) counts as failed.
-  const size_t failed =
-      shared.failed.load() + (request.inputs.size() - std::min(shared.done.load(), request.inputs.size()));
-  const size_t partly = shared.partly.load();
-  munmap(memory, sizeof(Shared));
+  // An input no copy finished counts as failed.
+  failed += request.inputs.size() - done;
   if (failed) std::fprintf(stderr, "nuv-cli: %zu of %zu failed\n", failed, request.inputs.size());
   return failed ? kExitMessage : partly ? kExitPartly : kExitDone;
 }

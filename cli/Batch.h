@@ -1,8 +1,9 @@
-// A collection rendered (or imported) in one command, into output folders: a given number of
-// workers, each a copy of this process, take the files one by one, and each file is done in a fresh
-// copy of its worker (fork), exactly as a nuv-cli of its own would do it. The program keeps
-// process-wide state (the renderer's values carried between presses, the sequencer), so a process
-// per piece is what keeps the pieces independent; forking it spares each the program's start.
+// A collection rendered (or imported) in one command, into output folders: each file is done in a
+// fresh copy of this process (fork), exactly as a nuv-cli of its own would do it, a given number of
+// copies at a time. The program keeps process-wide state (the renderer's values carried between
+// presses, the sequencer), so a process per piece is what keeps the pieces independent; forking it
+// spares each the program's start. Each copy's messages go to a file in memory of its own, which
+// this process reads when the copy has failed.
 #pragma once
 
 #include <string>
