@@ -296,7 +296,7 @@ int OutputError(const std::string& path, int error) {
   return kExitMessage;
 }
 
-// Several note files, or outputs into folders: each rendering by a worker of its own.
+// Several note files, or outputs into folders: each rendering in a copy of this process of its own.
 int RenderIntoFolders(const PlayRequest& request) {
   BatchRequest batch;
   batch.command = "render";
