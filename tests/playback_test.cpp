@@ -195,6 +195,31 @@ TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
 
 // Closed at the end of the piece, the stop dialog ends the last notes' release with the playback:
 // none of it sounds at the start of the next press, whose piece begins with a rest.
+// The piece's length is told at its own tempo from the first moment the player knows it, before
+// the player has played the tempo that opens the file (it starts at 120 to the quarter).
+TEST_F(Playback, TheLengthIsTheTempoOfTheFileFromTheStart) {
+  session.user.Do([this](HeadlessWindowSystem&) {
+    SetUpPiece(session.dlg);
+    session.dlg.m_tempo1 = 240;  // twice as fast: 0.75 seconds
+    session.dlg.UpdateData(FALSE);
+    session.dlg.WriteMidiFile();
+  });
+  std::vector<int> totals;
+  session.user.Do([&](HeadlessWindowSystem&) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (SequencerProgress progress; (progress = GetSequencerProgress()).playing || progress.totalMs == 0;) {
+      if (progress.totalMs > 0 && (totals.empty() || totals.back() != progress.totalMs))
+        totals.push_back(progress.totalMs);
+      if (std::chrono::steady_clock::now() > deadline) break;
+    }
+  });
+  session.user.Press(IDCANCEL);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty());
+  ASSERT_FALSE(totals.empty());
+  for (int total : totals) EXPECT_NEAR(total, kPieceMs / 2, 20) << "the length at another tempo";
+}
+
 TEST_F(Playback, NotesRingingOutAtTheStopDoNotSoundIntoTheNextPress) {
   SequencerProgress last = {};
   bool over = false;

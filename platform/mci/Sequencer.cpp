@@ -181,7 +181,8 @@ class Sequencer {
     MCIDEVICEID id = 0;
     bool capture = false;
     std::string element;
-    int division = 0;  // ticks per quarter note from the file's header, 0 for SMPTE time
+    int division = 0;             // ticks per quarter note from the file's header, 0 for SMPTE time
+    long long quarterMicros = 0;  // the tempo it opens with, 0 when it opens with none
     std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
   };
@@ -706,22 +707,34 @@ void AddDriver(void* data, const char*, const char* option) {
     drivers->push_back(option);
 }
 
-// The header chunk of a Standard MIDI File, `size` bytes of its start: "MThd", length 6, format,
-// tracks, division.
-MCIERROR HeaderDivision(const unsigned char* header, size_t size, int* division) {
-  if (size < 14 || std::memcmp(header, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
-  const int value = header[12] << 8 | header[13];
-  *division = value & 0x8000 ? 0 : value;
+// What the start of a Standard MIDI File says of its time, from `size` bytes of it: ticks per
+// quarter note from the header chunk ("MThd", length 6, format, tracks, division), 0 for SMPTE
+// time; and the tempo the first track opens with (microseconds a quarter, as our files open: at
+// once a Set Tempo), 0 when it opens with something else.
+struct MidiTiming {
+  int division = 0;
+  long long quarterMicros = 0;
+};
+constexpr size_t kTimingBytes = 29;  // the header chunk, the first track's, an event of 7 bytes
+
+MCIERROR ReadTiming(const unsigned char* start, size_t size, MidiTiming* timing) {
+  if (size < 14 || std::memcmp(start, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
+  const int value = start[12] << 8 | start[13];
+  timing->division = value & 0x8000 ? 0 : value;
+  constexpr unsigned char kSetTempo[] = {0x00, 0xFF, 0x51, 0x03};  // at delta time 0
+  const bool opensWithTempo = size >= kTimingBytes && std::memcmp(start + 14, "MTrk", 4) == 0 &&
+                              std::memcmp(start + 22, kSetTempo, sizeof kSetTempo) == 0;
+  timing->quarterMicros = opensWithTempo ? start[26] << 16 | start[27] << 8 | start[28] : 0;
   return 0;
 }
 
-MCIERROR ReadDivision(const char* path, int* division) {
+MCIERROR ReadTiming(const char* path, MidiTiming* timing) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return MCIERR_FILE_NOT_FOUND;
-  unsigned char header[14];
-  const size_t got = std::fread(header, 1, sizeof header, file);
+  unsigned char start[kTimingBytes];
+  const size_t got = std::fread(start, 1, sizeof start, file);
   std::fclose(file);
-  return HeaderDivision(header, got, division);
+  return ReadTiming(start, got, timing);
 }
 
 // The writes of one file: the first error is the one that says why, and goes into `error`; what
@@ -901,13 +914,14 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
   if (strcasecmp(open->lpstrDeviceType, "sequencer") != 0) return MCIERR_INVALID_DEVICE_NAME;
   if (m_device.id) return MCIERR_DEVICE_OPEN;
 
-  int division = 0;
-  if (MCIERROR error = inMemory ? HeaderDivision(static_cast<const unsigned char*>(open->lpElementData),
-                                                 open->dwElementSize, &division)
-                                : ReadDivision(open->lpstrElementName, &division))
+  MidiTiming timing;
+  if (MCIERROR error =
+          inMemory ? ReadTiming(static_cast<const unsigned char*>(open->lpElementData), open->dwElementSize, &timing)
+                   : ReadTiming(open->lpstrElementName, &timing))
     return error;
   m_device.element = inMemory ? m_capturePath : open->lpstrElementName;
-  m_device.division = division;
+  m_device.division = timing.division;
+  m_device.quarterMicros = timing.quarterMicros;
   if (!m_capturePath.empty()) {
     m_device.capture = true;
     if (MCIERROR error = inMemory ? WriteCapture(open->lpElementData, open->dwElementSize)
@@ -1019,8 +1033,11 @@ SequencerProgress Sequencer::Progress() {
   progress.tick = std::max(tick, 0);
   progress.totalTicks = total;
   if (m_device.division > 0) {
-    // Our files keep one tempo throughout, so ticks turn into time at the current one.
-    long long quarterMicros = m_fluid.fluid_player_get_midi_tempo(m_device.player);
+    // Our files keep the tempo they open with throughout: ticks turn into time at it, which the
+    // player knows only once it has played the first event (before, it gives the default of 120
+    // to the quarter). A file that opens with no tempo turns at the player's current one.
+    long long quarterMicros = m_device.quarterMicros;
+    if (quarterMicros <= 0) quarterMicros = m_fluid.fluid_player_get_midi_tempo(m_device.player);
     if (quarterMicros <= 0) quarterMicros = 500000;
     progress.elapsedMs = static_cast<int>(tick * quarterMicros / m_device.division / 1000);
     progress.totalMs = static_cast<int>(total * quarterMicros / m_device.division / 1000);
@@ -1078,8 +1095,9 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
   FinishPreparation();
   if (m_device.id) return MCIERR_DEVICE_OPEN;
   m_fileError = 0;
-  int division = 0;
-  if (MCIERROR error = ReadDivision(midiPath, &division)) return error;
+  MidiTiming timing;
+  if (MCIERROR error = ReadTiming(midiPath, &timing)) return error;
+  const int division = timing.division;
   std::string data;
   const bool read = ReadMidiFile(midiPath, &data);
   const long long lastSound = read ? LastSoundTick(data) : -1;  // -1: a file we cannot walk plays to its end
