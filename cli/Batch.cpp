@@ -55,7 +55,7 @@ struct Copy {
 };
 
 // Starts a copy of this process that runs the command on one input with its stderr in a file of
-// its own (in memory); the copy's pid, or -1 when none could be made.
+// its own (in memory); the copy, its pid -1 when none could be made.
 Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int (*run)(int argc, char** argv)) {
   const std::string& path = request.inputs[input];
   std::vector<std::string> arguments = {request.command, path};

@@ -193,8 +193,6 @@ TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
   }
 }
 
-// Closed at the end of the piece, the stop dialog ends the last notes' release with the playback:
-// none of it sounds at the start of the next press, whose piece begins with a rest.
 // The piece's length is told at its own tempo from the first moment the player knows it, before
 // the player has played the tempo that opens the file (it starts at 120 to the quarter).
 TEST_F(Playback, TheLengthIsTheTempoOfTheFileFromTheStart) {
@@ -220,6 +218,8 @@ TEST_F(Playback, TheLengthIsTheTempoOfTheFileFromTheStart) {
   for (int total : totals) EXPECT_NEAR(total, kPieceMs / 2, 20) << "the length at another tempo";
 }
 
+// Closed at the end of the piece, the stop dialog ends the last notes' release with the playback:
+// none of it sounds at the start of the next press, whose piece begins with a rest.
 TEST_F(Playback, NotesRingingOutAtTheStopDoNotSoundIntoTheNextPress) {
   SequencerProgress last = {};
   bool over = false;
