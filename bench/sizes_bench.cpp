@@ -2,8 +2,8 @@
 // character of note text, at 1000, 10000 and 60000 characters side by side: the largest must not cost
 // more than 1.3 times the smallest per character. Then a search over note texts made to be slow for
 // the walk (groups that never close, grace notes with no main note, bars of long cycles, jumps that go
-// round, faults): the slowest it finds must stay within 2 times a normal text of the same length.
-// Exits 1 when either fails.
+// round, faults): the slowest it finds must stay within 2 times a normal text of the same length, or
+// of the same work where the text makes the walk do more (see Search). Exits 1 when either fails.
 //
 //   nuv_bench_sizes [--search N] [--length L] [--seed S] [--keep FOLDER]
 //       (N candidates, 300; L characters, 10000; the five slowest written as FOLDER/slowest-K.nta)
@@ -69,6 +69,15 @@ struct WalkTime {
   long work = 0;
 };
 
+// The bytes a walk wrote into one of its track buffers, which are fresh (all 0) at the session's
+// first press: up to the last that is not 0. A walk stopped at a message leaves no lengths behind,
+// and the texts that do the most are those that fill a buffer and stop.
+long WrittenBytes(const unsigned char* bytes) {
+  long end = kTrackBufSize;
+  while (end > 0 && bytes[end - 1] == 0) --end;
+  return end;
+}
+
 // The piece read once, then "&Nuv" pressed in batches of at least `batchSeconds` each.
 WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeconds = 0.03) {
   WalkTime result;
@@ -78,9 +87,8 @@ WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeco
     result.reachedWriter = PressPlay(session.dlg);
     result.messages = session.Messages();
     const Renderer& renderer = session.dlg.m_renderer;
-    const TrackBuffers& tracks = renderer.tracks;
-    result.work = 2L * tracks.melodyLen + tracks.kudumLen + tracks.kudumLen2 +
-                  24L * static_cast<long>(renderer.timeline.Bars().size());
+    for (const unsigned char* buffer : renderer.tracks.bytes) result.work += WrittenBytes(buffer);
+    result.work += 24L * static_cast<long>(renderer.timeline.Bars().size());
     std::vector<double> perPress;
     for (int batch = 0; batch < batches; ++batch) {
       long presses = 0;
@@ -176,9 +184,15 @@ struct Candidate {
   std::vector<int> tokens;  // the text, token by token
   std::string text;
   int meter = 0;
-  double ratio = 0;
-  long work = 0;   // what its walk did (WalkTime::work)
-  int number = 0;  // its place in the search, from 1: the same text for the same seed
+  double ratio = 0;      // its walk's time against the normal text's
+  double workRatio = 0;  // its walk's work against the normal text's
+  long work = 0;         // what its walk did (WalkTime::work)
+  int number = 0;        // its place in the search, from 1: the same text for the same seed
+
+  // Its time against the normal text's, or against the normal text's made as long as the work it
+  // does where it does more (the walk's cost per unit of work is the normal text's at every length,
+  // as the table per character shows).
+  double AgainstTheSameWork() const { return ratio / std::max(1.0, workRatio); }
 };
 
 // A text's walk against another's, timed in turns: the median of their ratios.
@@ -187,6 +201,13 @@ double CarefulRatio(const std::string& noteFile, const std::string& against) {
   for (int turn = 0; turn < 9; ++turn)
     ratios.push_back(TimeWalk(noteFile, 3, 0.01).nanos / TimeWalk(against, 3, 0.01).nanos);
   return Median(ratios);
+}
+
+void PrintCandidate(const Candidate& c) {
+  std::string shown;
+  for (unsigned char ch : c.text.substr(0, 40)) shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '~';
+  std::printf("  %6.2f %6.2f %6.2f  #%-4d meter %-5.*s %s...\n", c.AgainstTheSameWork(), c.ratio, c.workRatio, c.number,
+              static_cast<int>(std::strcspn(kMeters[c.meter], "\r")), kMeters[c.meter], shown.c_str());
 }
 
 const int kBlank = static_cast<int>(
@@ -242,17 +263,24 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
   return false;
 }
 
+// Repeats make a walk play more than its text: every later segno mark at another place jumps back
+// to the segno, so a text can make the walk play one stretch as often as it has marks, until a
+// buffer is full (the dal segno chain below). What no walk can avoid, writing out every bar it
+// plays, is then many times the normal text's; the limit is on the walk's cost for the music it
+// plays: a text is held to a normal text of the same length, or where it does more work, to one
+// doing as much (Candidate::AgainstTheSameWork). Its time alone is printed beside it.
 bool Search(int count, size_t length, unsigned seed, const char* keep) {
   std::mt19937 random(seed);
-  const double normal = TimeWalk(NormalPiece(length)).nanos;
+  const WalkTime normal = TimeWalk(NormalPiece(length));
   std::printf("\nsearch: %d texts of %zu characters against a normal one (%.1f us a press, seed %u)\n", count, length,
-              normal / 1000, seed);
+              normal.nanos / 1000, seed);
   std::vector<Candidate> found;
   const auto evaluate = [&](Candidate& c) {
     c.text = TextOf(c.tokens);
     const WalkTime time = TimeWalk(NoteFileOf(c), 3, 0.01);
-    c.ratio = time.nanos / normal;
+    c.ratio = time.nanos / normal.nanos;
     c.work = time.work;
+    c.workRatio = static_cast<double>(time.work) / static_cast<double>(normal.work);
     c.number = static_cast<int>(found.size()) + 1;
     found.push_back(c);
   };
@@ -287,6 +315,21 @@ bool Search(int count, size_t length, unsigned seed, const char* keep) {
     c.tokens = Soup(random, c.kinds, length);
     evaluate(c);
   }
+  {
+    // The dal segno chain: the segno, a thousand bars, a volta that is never closed, and marks to the
+    // end. Each mark jumps back to the segno, where the volta reached again sends the walk on behind
+    // that mark, to the next: the thousand bars are played once a mark, until the kudüm's buffers
+    // are full.
+    Candidate c;
+    const int segno = tokenOf("\xAB"), bar = tokenOf("4d|"), volta = tokenOf("[1.\"");
+    c.kinds = {segno, bar, volta};
+    c.meter = 1;
+    c.tokens = {segno};
+    c.tokens.insert(c.tokens.end(), std::min<size_t>(1000, length / 8), bar);
+    c.tokens.push_back(volta);
+    append(c.tokens, Soup(random, {segno}, length - TextOf(c.tokens).size()));
+    evaluate(c);
+  }
   while (static_cast<int>(found.size()) < count) {
     Candidate c;
     if (random() % 2 && !found.empty()) {
@@ -307,19 +350,25 @@ bool Search(int count, size_t length, unsigned seed, const char* keep) {
     }
     evaluate(c);
   }
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.ratio > b.ratio; });
-  // The machine's speed drifts while the search runs: the slowest five are timed again, each in turns
-  // with the normal text.
+  // The machine's speed drifts while the search runs: the slowest five against the same work, and
+  // the slowest in time alone, are timed again, each in turns with the normal text.
+  const auto slower = [](const Candidate& a, const Candidate& b) {
+    return a.AgainstTheSameWork() > b.AgainstTheSameWork();
+  };
+  std::sort(found.begin(), found.end(), slower);
+  Candidate longest = *std::max_element(found.begin(), found.end(),
+                                        [](const Candidate& a, const Candidate& b) { return a.ratio < b.ratio; });
   found.resize(std::min<size_t>(found.size(), 5));
   for (Candidate& c : found) c.ratio = CarefulRatio(NoteFileOf(c), NormalPiece(length));
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.ratio > b.ratio; });
-  for (size_t i = 0; i < found.size(); ++i) {
-    std::string shown;
-    for (unsigned char ch : found[i].text.substr(0, 48)) shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '~';
-    std::printf("  %5.2f  #%-4d meter %-8.*s %s...\n", found[i].ratio, found[i].number,
-                static_cast<int>(std::strcspn(kMeters[found[i].meter], "\r")), kMeters[found[i].meter], shown.c_str());
-  }
-  std::printf("the slowest against the normal text: %.2f (at most 2.00)\n", found[0].ratio);
+  longest.ratio = CarefulRatio(NoteFileOf(longest), NormalPiece(length));
+  std::sort(found.begin(), found.end(), slower);
+  std::printf("  %6s %6s %6s  (against the same work, in time, in work)\n", "same", "time", "work");
+  for (const Candidate& c : found) PrintCandidate(c);
+  std::printf("the slowest in time alone, %.2f times the normal text for %.2f times its work:\n", longest.ratio,
+              longest.workRatio);
+  PrintCandidate(longest);
+  std::printf("the slowest against a normal text of the same length or work: %.2f (at most 2.00)\n",
+              found[0].AgainstTheSameWork());
   for (size_t i = 0; keep && i < found.size(); ++i) {
     const std::string path = std::string(keep) + "/slowest-" + std::to_string(i + 1) + ".nta";
     if (!WriteWhole(path, NoteFileOf(found[i]))) {
@@ -327,7 +376,7 @@ bool Search(int count, size_t length, unsigned seed, const char* keep) {
       return false;
     }
   }
-  return found[0].ratio <= 2.0;
+  return found[0].AgainstTheSameWork() <= 2.0;
 }
 
 // One note file's walk against a normal text of the same length.
@@ -338,9 +387,14 @@ int TimeFile(const char* path) {
   BenchSession session;
   int length = 0;
   session.Run(WriteNoteFile(bytes), [&] { length = session.dlg.m_score.note.length - 1; });
-  const double ratio = CarefulRatio(bytes, NormalPiece(static_cast<size_t>(length)));
-  std::printf("%s: %d characters, %.1f us a press, %.2f times a normal text%s\n", path, length, time.nanos / 1000,
-              ratio, time.reachedWriter ? "" : " (the walk stopped at a message)");
+  Candidate c;
+  c.ratio = CarefulRatio(bytes, NormalPiece(static_cast<size_t>(length)));
+  c.workRatio = static_cast<double>(time.work) / static_cast<double>(TimeWalk(NormalPiece(length), 1).work);
+  std::printf(
+      "%s: %d characters, %.1f us a press, %.2f times a normal text in time, %.2f in work, %.2f against the "
+      "same work%s\n",
+      path, length, time.nanos / 1000, c.ratio, c.workRatio, c.AgainstTheSameWork(),
+      time.reachedWriter ? "" : " (the walk stopped at a message)");
   return 0;
 }
 
