@@ -2,6 +2,7 @@
 // server of our own with a null sink whose monitor parec records.
 #include "SoundWatch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -137,6 +138,26 @@ void FileDriverListener::Stop() {
   if (m_thread.joinable()) m_thread.join();
 }
 
+namespace {
+
+// The file the driver writes into while it plays: a fresh one beside m_path (".NAME.XXXXXX"), which
+// takes the name only once the piece has ended. -1 until the driver has made it.
+int OpenFreshFile(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix = "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return -1;
+  int fd = -1;
+  while (const dirent* entry = fd < 0 ? readdir(dir) : nullptr)
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+      fd = open((folder + "/" + entry->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+  closedir(dir);
+  return fd;
+}
+
+}  // namespace
+
 // Opens the file once the driver has made it, finds its samples behind the header, then reads each
 // buffer as it is appended; a sample seen is a sample the driver has taken and written.
 void FileDriverListener::Watch() {
@@ -146,7 +167,7 @@ void FileDriverListener::Watch() {
   SoundClock::time_point firstBuffer;
   std::vector<unsigned char> pending;
   while (!m_stop) {
-    if (fd < 0) fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = OpenFreshFile(m_path);
     if (fd >= 0 && layout.dataStart < 0) {
       unsigned char header[512];
       const long got = ReadAt(fd, 0, header, sizeof header);

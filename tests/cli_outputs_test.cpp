@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,19 +181,24 @@ TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFi
 }
 
 // The file driver runs out of room in the middle of the piece: playing ends with a message instead
-// of the stop dialog waiting for music that no longer comes.
+// of the stop dialog waiting for music that no longer comes, and the sound file there before keeps
+// what it held.
 TEST(Outputs, SoundThatStopsInTheMiddleEndsPlaying) {
   TempDir dir, tmp;
   SmallDisk disk(dir.Path() + "/sound", 128 * 1024);  // less than a second of sound
   if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
+  const std::string wav = disk.Path() + "/sound.wav", old = "an older recording";
+  ASSERT_TRUE(std::ofstream(wav, std::ios::binary) << old);
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
-  ScopedEnv file("NUV_AUDIO_FILE", (disk.Path() + "/sound.wav").c_str());
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
   ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
   const std::string note = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, "1d|1r|1m|1f|1s|1l|1t|1u|"));  // 16 s
   const CliResult result = RunCli({"play", note, "--tempo1", "120"}, TmpDir(tmp.Path()));
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n"), std::string::npos) << result.err;
   EXPECT_TRUE(tmp.Files().empty());
+  EXPECT_EQ(ReadFileBytes(wav), old);
+  EXPECT_EQ(std::system(("test \"$(ls -A '" + disk.Path() + "')\" = sound.wav").c_str()), 0) << "a fresh file was left";
 }
 
 // A signal during a rendering: the partial WAV file and the temporary MIDI file go, the existing
@@ -222,20 +228,30 @@ TEST(Outputs, ASignalLeavesTheOldOutputAndNoFiles) {
   }
 }
 
-// A signal while playing: the temporary MIDI file goes and the sound stops with the process.
+// A signal while playing: the temporary MIDI file goes, the sound stops with the process, and the
+// file driver's sound file there before keeps what it held (the sound went to a fresh file beside
+// it, which goes too).
 TEST(Outputs, ASignalWhilePlayingLeavesNothingInTheTemporaryFolder) {
   TempDir dir, tmp;
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
-  const std::string wav = dir.Path() + "/sound.wav";
+  const std::string old = "an older recording";
+  const std::string wav = dir.Write("sound.wav", old);
   ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
   ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
   const std::string note = dir.Write("slow.nta", SlowPiece());
   CliProcess play({"play", note}, {"TMPDIR=" + tmp.Path()});
-  ASSERT_TRUE(WaitFor([&] { return tmp.Files().size() == 1 && FileSize(wav) > 4096; })) << "it never played";
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& name : dir.Files())
+      if (name.starts_with(".sound.wav.") && FileSize(dir.Path() + "/" + name) > 4096) return tmp.Files().size() == 1;
+    return false;
+  })) << "it never played";
+  EXPECT_EQ(ReadFileBytes(wav), old) << "replaced while playing";
   play.Signal(SIGTERM);
   const CliResult result = play.Wait();
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
   EXPECT_TRUE(tmp.Files().empty());
+  EXPECT_EQ(ReadFileBytes(wav), old);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"slow.nta", "sound.wav"}));
 }
 
 // Standard output that cannot be written is a failure, as for ls.

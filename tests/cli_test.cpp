@@ -697,9 +697,10 @@ TEST(Render, OnATerminalOneLineShowsTheRenderingsProgress) {
   EXPECT_GT(std::count(terminal.begin(), terminal.end(), '\r'), 2) << "no progress on the way";
 }
 
+// The file driver's sound replaces the file there before once the piece has played, whole.
 TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   TempDir dir;
-  const std::string wav = dir.Path() + "/out.wav";
+  const std::string wav = dir.Write("out.wav", "an older recording");
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, "8d8r8m8f|"));
@@ -710,6 +711,7 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   const Wav sound = ReadWav(wav);
   EXPECT_GT(sound.Seconds(), 0.45);
   EXPECT_GT(sound.Peak(0.0, 0.5), 1000);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.wav", "piece.nta"}));
 }
 
 // On a terminal, one line shows what the stop dialog shows under its button: the usul with its

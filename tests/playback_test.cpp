@@ -813,12 +813,15 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     const char* driver;
     const char* gain;
     MCIERROR error;
-    std::string says;  // which device, after the message's first line, and why
+    std::string says;                 // which device, after the message's first line, and why
+    const char* audioFile = nullptr;  // the file driver's, when not the fixture's
   } cases[] = {
       {"missing SoundFont", "/nonexistent/none.sf2", "file", nullptr, MCIERR_NO_SOUNDFONT,
        "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("},
       {"no such audio driver", kSoundFont, "no-such-driver", nullptr, MCIERR_NO_AUDIO_OUTPUT,
        "Ses cikisi acilamadi: \"no-such-driver\" ("},
+      {"sound file in a folder that is not there", kSoundFont, "file", nullptr, MCIERR_NO_AUDIO_OUTPUT,
+       "Ses cikisi acilamadi: \"file\" (", "/nonexistent/sound.wav"},
       {"gain above its range", kSoundFont, "file", "12", MCIERR_OUTOFRANGE,
        "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"12\"\n"},
       {"gain that is no number", kSoundFont, "file", "loud", MCIERR_OUTOFRANGE,
@@ -829,6 +832,7 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
     SCOPED_TRACE(c.name);
     m_soundFont.Set(c.soundFont);
     m_driver.Set(c.driver);
+    m_file.Set(c.audioFile ? c.audioFile : WavPath().c_str());
     gain.Set(c.gain);
     session.user.ClearMessages();
     std::remove(WavPath().c_str());

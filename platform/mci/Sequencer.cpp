@@ -4,7 +4,8 @@
 // card's) is kept open too between presses, silent, and the next open plays through it while its
 // settings stay, until it has been idle a while: a new connection to a sound server costs more
 // than a press may take to sound. The "file" driver has no callback: each open starts one and each
-// close ends it, which finishes the WAV file of that playback.
+// close ends it, which finishes the WAV file of that playback. That file is written beside the one
+// the setting names and takes its name only once whole.
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <locale.h>
@@ -126,6 +127,10 @@ struct AudioOutput {
   bool resting = false;             // guarded by m_renderMutex: kept for the next press
   bool ending = false;              // guarded by m_renderMutex
   std::atomic<bool> failed{false};  // its thread said the device no longer takes the sound
+  // The file driver's WAV file, written beside the file the setting names, which it replaces when
+  // the driver ends (EndOutput) with the sound of a piece written whole; abandoned otherwise, so
+  // that a press that fails, or a signal, leaves the file that was there as it was.
+  SafeOutput file;
 };
 
 // How long an audio output stays open after a press, silent, for the next one. Long enough for a
@@ -204,6 +209,7 @@ class Sequencer {
   bool SetAudioOutput(const std::string& driver);
   std::string OutputShape();
   std::unique_ptr<AudioOutput> StartCallbackOutput();
+  bool WriteBesideAudioFile(AudioOutput& output);
   MCIERROR StartAudioDriver();
   void StartAudioDriverAhead(std::string* why);
   void EndOutput(std::unique_ptr<AudioOutput> output);
@@ -639,6 +645,18 @@ std::unique_ptr<AudioOutput> Sequencer::StartCallbackOutput() {
   return output;
 }
 
+// For the file driver: its sound goes to a fresh file beside the one the setting names (FluidSynth
+// opens it by the name the setting then holds). False, with the reason kept, when none can be made.
+bool Sequencer::WriteBesideAudioFile(AudioOutput& output) {
+  if (!m_fileDriver) return true;
+  const std::string target = CopySetting("audio.file.name");
+  if (!output.file.Begin(target)) {
+    m_fluidError = "cannot write a file beside '" + target + "': " + std::strerror(output.file.Error());
+    return false;
+  }
+  return m_fluid.fluid_settings_setstr(m_settings, "audio.file.name", output.file.TempPath().c_str()) == FLUID_OK;
+}
+
 // The device's output: the one kept open from the press before while the settings are its own and
 // it still takes the sound, else a new one; on OnAudio where the driver takes a callback, else on
 // the synthesizer ("file"). A kept output whose sound server went away is closed and another
@@ -662,7 +680,7 @@ MCIERROR Sequencer::StartAudioDriver() {
     if (!m_device.output && m_fluidError.empty()) {
       auto output = std::make_unique<AudioOutput>();
       output->sequencer = this;
-      if ((output->driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth))) {
+      if (WriteBesideAudioFile(*output) && (output->driver = m_fluid.new_fluid_audio_driver(m_settings, m_synth))) {
         ++m_driversStarted;
         m_device.output = std::move(output);
       }
@@ -789,8 +807,12 @@ void Sequencer::StopDevice() {
   m_outputWatched.store(false);
   const bool sounded = m_device.output || m_device.player;
   std::unique_ptr<AudioOutput> output = std::move(m_device.output);
-  // The file driver renders the synthesizer itself: it ends before the player goes.
-  if (output && !output->callback) EndOutput(std::exchange(output, nullptr));
+  // The file driver renders the synthesizer itself: it ends before the player goes. Its file keeps
+  // a piece's sound only if one played into it and the driver never failed.
+  if (output && !output->callback) {
+    if (!m_device.player || m_outputFailed.load()) output->file.Abandon();
+    EndOutput(std::exchange(output, nullptr));
+  }
   if (output) {
     std::lock_guard<std::mutex> lock(m_renderMutex);
     output->rendering = false;
@@ -832,6 +854,15 @@ void Sequencer::EndOutput(std::unique_ptr<AudioOutput> output) {
   }
   m_renderMoved.notify_all();
   m_fluid.delete_fluid_audio_driver(output->driver);
+  // The driver has closed its file: whole, it takes the name it was written for.
+  SafeOutput& file = output->file;
+  if (file.TempPath().empty()) return;
+  if (!WavFileIsWhole(file.TempPath().c_str())) {
+    m_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
+    file.Abandon();
+  } else if (!file.Commit()) {
+    m_fileError = file.Error();
+  }
 }
 
 // The output waits for the next press from now on; the closer, started with the first one kept,
