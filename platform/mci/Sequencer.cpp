@@ -1234,25 +1234,21 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
 
 namespace {
 
-unsigned ReadLittleEndian32(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<unsigned>(bytes[3]) << 24;
-}
-
 // Whether a closed WAV file holds all it says: the RIFF size is the file's, and the data chunk
 // ends within it. A writer that ran out of room may have closed with a header written beforehand.
 bool WavFileIsWhole(const char* path) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return false;
   struct stat info = {};
-  unsigned char header[12];
+  char header[12];
   bool whole = fstat(fileno(file), &info) == 0 && std::fread(header, 1, sizeof header, file) == sizeof header &&
                std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
-               ReadLittleEndian32(header + 4) + 8ull == static_cast<unsigned long long>(info.st_size);
+               Little32(header + 4) + 8ull == static_cast<unsigned long long>(info.st_size);
   bool data = false;
   unsigned long long at = sizeof header;
-  unsigned char chunk[8];
+  char chunk[8];
   while (whole && !data && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
-    const unsigned long long size = ReadLittleEndian32(chunk + 4);
+    const unsigned long long size = Little32(chunk + 4);
     at += sizeof chunk;
     data = std::memcmp(chunk, "data", 4) == 0;
     whole = at + size <= static_cast<unsigned long long>(info.st_size);

@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+unsigned Little16(const char* bytes) {
+  return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+}
+
+unsigned Little32(const char* bytes) { return Little16(bytes) | Little16(bytes + 2) << 16; }
+
 namespace {
 
 // A part of a kept file: a descriptor of its own on that file, so that its samples come from the
@@ -159,12 +165,6 @@ bool ReadFrom(const Reader& reader, char* to, long long count, long long at) {
   std::memcpy(to, cut.tables.data() + from, static_cast<size_t>(count));
   return true;
 }
-
-unsigned Little16(const char* bytes) {
-  return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
-}
-
-unsigned Little32(const char* bytes) { return Little16(bytes) | Little16(bytes + 2) << 16; }
 
 void Append16(std::vector<char>& out, unsigned value) {
   out.push_back(static_cast<char>(value & 0xFF));

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The numbers of RIFF files (a SoundFont, a WAV file): little-endian, of 16 and of 32 bits.
+unsigned Little16(const char* bytes);
+unsigned Little32(const char* bytes);
+
 // Opens `path` for the synthesizer from now on, in place of a file kept for it before; false when
 // it cannot be opened (FluidSynth then fails to open it itself and says why).
 bool KeepSoundFontFile(const std::string& path);
