@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -64,8 +65,14 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int 
   arguments.insert(arguments.end(), request.options.begin(), request.options.end());
   const int err = memfd_create("nuv-cli messages", MFD_CLOEXEC);
   if (err < 0) return {-1, input, -1};
+  const pid_t command = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    // The copy ends with the command, however that ends (a signal the command alone was sent, even
+    // SIGKILL): it is sent SIGTERM then, whose handler removes its partial output (ExitSignals.h).
+    // A command that ended before the copy could ask for that has left it to init already.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != command) raise(SIGTERM);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     dup2(err, STDERR_FILENO);
     std::vector<char*> argv;

@@ -1,9 +1,12 @@
 // nuv-cli info, run as the built program: its JSON on the fixture files, the messages on stderr,
 // the human-readable bars and selectors, the exit statuses and the usage errors.
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -560,6 +563,58 @@ TEST(Render, ACollectionIntoAFolder) {
   EXPECT_EQ(twins.err, "nuv-cli: '" + inputs[0] + "' and '" + twin + "' would write one output\n");
   EXPECT_EQ(RunCli({"render", inputs[0], inputs[1], "-o", other.Path() + "/one.mid"}).status, 2);
   EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
+}
+
+// A copy that a signal ends is told as a shell tells it, 128 + the signal, and the rest go on: here
+// the copy for a named pipe that nobody writes waits for it until it is killed.
+TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
+  TempDir in, out;
+  const std::string piece = in.Write("sofyan-rast.nta", ReadFileBytes(NUV_SOURCE_DIR "/examples/sofyan-rast.nta"));
+  const std::string stuck = in.Path() + "/stuck.nta";
+  ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+  CliProcess render({"render", piece, stuck, "-o", out.Path() + "/", "-j", "2", "--usul1", "0"}, {});
+  // The other input is written, and one copy is left: the one that waits for the pipe.
+  const std::string pid = std::to_string(render.Pid());
+  std::string children;
+  ASSERT_TRUE(WaitFor([&] {
+    children = ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
+    const std::vector<std::string> written = out.Files();
+    return std::count(written.begin(), written.end(), "sofyan-rast.mid") == 1 && !children.empty() &&
+           children.find(' ') == children.size() - 1;
+  })) << children;
+  ASSERT_EQ(kill(std::stoi(children), SIGKILL), 0);
+  const CliResult result = render.Wait();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status 137):\nnuv-cli: 1 of 2 failed\n");
+}
+
+// A signal that ends the command ends its copies with it: none goes on writing after the command
+// has ended, and each removes its partial output. Here the copy for a named pipe that nobody writes
+// would otherwise wait for ever.
+TEST(Render, ACollectionEndedByASignalEndsItsCopies) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir in, out;
+    const std::string stuck = in.Path() + "/stuck.nta";
+    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+    CliProcess render({"render", stuck, "-o", out.Path() + "/", "--usul1", "0"}, {});
+    // The copy has made its output's fresh file and waits for the pipe.
+    const std::string pid = std::to_string(render.Pid());
+    std::string children;
+    ASSERT_TRUE(WaitFor([&] {
+      children = ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
+      return !children.empty() && out.Files().size() == 1;
+    }));
+    const std::string copy = "/proc/" + std::to_string(std::stoi(children));
+    render.Signal(signal);
+    EXPECT_EQ(render.Wait().status, 128 + signal);
+    // Gone, or a zombie that no init reaps.
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string stat = ReadFileBytes(copy + "/stat");
+      return stat.empty() || stat.find(") Z ") != std::string::npos;
+    })) << "the copy goes on";
+    EXPECT_TRUE(WaitFor([&] { return out.Files().empty(); })) << "a partial output is left";
+  }
 }
 
 // On a terminal a collection shows one line of progress, which a failure's report clears, and ends

@@ -33,6 +33,7 @@ class CliProcess {
 
   void Signal(int signal) const;
   CliResult Wait();  // the status as a shell gives it: 128 + N after signal N
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
