@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -347,6 +348,36 @@ TEST_F(Playback, SecondPlayUsesTheSoundFontLoadedByTheFirst) {
   session.user.Do([&](HeadlessWindowSystem&) {
     std::remove(copy.c_str());
     std::remove(WavPath().c_str());
+  });
+  QueuePlay();
+  CloseAfter(session.user, 700);
+  session.Run();
+  ExpectPlayedTwiceAndHeard();
+  EXPECT_TRUE(m_tmp.Files().empty());
+}
+
+// A SoundFont written over between presses is loaded anew at the next one, not read for the samples
+// of the file that was loaded: written over with what is no SoundFont, the press says so; another
+// SoundFont put in its place plays.
+TEST_F(Playback, ASoundFontWrittenOverIsLoadedAnewAtTheNextPress) {
+  const std::string copy = m_out.Write("copy.sf2", ReadFileBytes(kSoundFont));
+  m_soundFont.Set(copy.c_str());
+  QueuePlay();
+  CloseAfter(session.user, 300);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << "no SoundFont";  // the same file
+    std::remove(WavPath().c_str());
+  });
+  QueuePlay();
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    const std::string says = kNoDevice + std::string("SoundFont yüklenemedi: \"") + copy + "\" (";
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text.substr(0, says.size()), says);
+    EXPECT_EQ(StopDialogs(), 1) << "a stop dialog for music that does not play";
+    user.ClearMessages();
+    const std::string another = m_out.Write("another.sf2", ReadFileBytes(kSoundFont));
+    ASSERT_EQ(std::rename(another.c_str(), copy.c_str()), 0);
   });
   QueuePlay();
   CloseAfter(session.user, 700);

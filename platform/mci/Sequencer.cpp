@@ -462,7 +462,10 @@ MCIERROR Sequencer::MakeSynthesizer() {
 // (nullptr: any preset). Loaded whole, or `asPart` only those presets: a part sounds as the whole for
 // its presets, and FluidSynth then reads only their tables, a fraction of its loading.
 MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont, const std::vector<int>* presets, bool asPart) {
-  const bool loaded = m_soundFontId >= 0 && m_soundFontPath == soundFont;
+  // A SoundFont put in place of the loaded one, or written over it, is loaded anew: the samples
+  // still to be read must come from the file as its tables were.
+  const bool changed = m_soundFontId >= 0 && m_soundFontPath == soundFont && KeptSoundFontChanged(soundFont);
+  const bool loaded = m_soundFontId >= 0 && m_soundFontPath == soundFont && !changed;
   if (loaded && (m_soundFontPart.empty() || (presets && std::includes(m_soundFontPart.begin(), m_soundFontPart.end(),
                                                                       presets->begin(), presets->end()))))
     return 0;
@@ -477,6 +480,12 @@ MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont, const std::vecto
   const int id = m_fluid.fluid_synth_sfload(m_synth, name.c_str(), 1);
   if (id == FLUID_FAILED) {
     if (!loaded) ReleaseSoundFontFile(soundFont);
+    if (changed) {  // nothing of the file as it was is kept now: the next press tries the file again
+      m_fluid.fluid_synth_sfunload(m_synth, m_soundFontId, 1);
+      m_soundFontId = -1;
+      m_soundFontPath.clear();
+      m_soundFontPart.clear();
+    }
     m_failedDevice = soundFont;
     return MCIERR_NO_SOUNDFONT;
   }

@@ -56,15 +56,30 @@ class KeptFiles {
   bool Keep(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat kept = {};
+    fstat(fd, &kept);
     std::lock_guard<std::mutex> lock(m_mutex);
     for (File& file : m_files)
       if (file.path == path) {
         ::close(file.fd);
         file.fd = fd;
+        file.kept = kept;
         return true;
       }
-    m_files.push_back({path, fd, nullptr});
+    m_files.push_back({path, fd, kept, nullptr});
     return true;
+  }
+  // Whether `path` names another file now than the one kept for it, or that file has been written
+  // since it was kept. False when nothing is there now, or nothing is kept for it.
+  bool Changed(const std::string& path) {
+    struct stat now = {};
+    if (::stat(path.c_str(), &now) != 0) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const File& file : m_files)
+      if (file.path == path)
+        return now.st_dev != file.kept.st_dev || now.st_ino != file.kept.st_ino || now.st_size != file.kept.st_size ||
+               now.st_mtim.tv_sec != file.kept.st_mtim.tv_sec || now.st_mtim.tv_nsec != file.kept.st_mtim.tv_nsec;
+    return false;
   }
   // Cuts the kept file of `path` to the presets of `keys`; the name the part opens by, or "".
   std::string KeepPart(const std::string& path, const std::vector<int>& keys) {
@@ -108,6 +123,7 @@ class KeptFiles {
   struct File {
     std::string path;
     int fd;
+    struct stat kept;                  // the file as it was kept: which one, its size and its time
     std::shared_ptr<const Part> part;  // the part last cut from it, while FluidSynth may read it
   };
   std::mutex m_mutex;
@@ -344,6 +360,8 @@ std::string KeepSoundFontPart(const std::string& path, const std::vector<int>& k
 }
 
 bool KeepSoundFontFile(const std::string& path) { return Kept().Keep(path); }
+
+bool KeptSoundFontChanged(const std::string& path) { return Kept().Changed(path); }
 
 void ReleaseSoundFontFile(const std::string& path) { Kept().Release(path); }
 

@@ -16,6 +16,10 @@ unsigned Little32(const char* bytes);
 // Opens `path` for the synthesizer from now on, in place of a file kept for it before; false when
 // it cannot be opened (FluidSynth then fails to open it itself and says why).
 bool KeepSoundFontFile(const std::string& path);
+// Whether the file `path` names is no longer the one kept for it as it was kept: another file put in
+// its place, or the kept one written over since. False when nothing is there (a SoundFont removed
+// goes on sounding from the kept file).
+bool KeptSoundFontChanged(const std::string& path);
 // A part of the kept file of `path`: the presets of `keys` (bank * 128 + program, sorted) and the
 // instruments they play, with every sample where it is in the file, so that those presets sound as
 // they do from the whole file while FluidSynth reads only their tables (a General MIDI SoundFont's
