@@ -190,6 +190,7 @@ class Sequencer {
     long long quarterMicros = 0;  // the tempo it opens with, 0 when it opens with none
     std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
+    bool played = false;  // the player has been started
   };
 
   static void KeepFluidError(int level, const char* message, void* data);
@@ -218,6 +219,7 @@ class Sequencer {
   void CloseWhenIdle();
   MCIERROR CopyFile(const char* from, const char* to);
   MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
+  MCIERROR MakePlayer();
   void StopDevice();
   void SilenceSynthesizer();
   MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* open);
@@ -819,7 +821,7 @@ void Sequencer::StopDevice() {
   // The file driver renders the synthesizer itself: it ends before the player goes. Its file keeps
   // a piece's sound only if one played into it and the driver never failed.
   if (output && !output->callback) {
-    if (!m_device.player || m_outputFailed.load()) output->file.Abandon();
+    if (!m_device.played || m_outputFailed.load()) output->file.Abandon();
     EndOutput(std::exchange(output, nullptr));
   }
   if (output) {
@@ -987,6 +989,7 @@ MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
     FinishPreparation();
     MCIERROR error = LoadFluidSynth();
     if (!error) error = StartSynthesizer(known ? &presets : nullptr);
+    if (!error) error = MakePlayer();
     if (!error && m_device.output) {
       // Started ahead: it renders the synthesizer once the player has begun.
     } else if (!error && !driverError.empty()) {
@@ -1016,22 +1019,25 @@ MCIERROR Status(DWORD_PTR flags, MCI_STATUS_PARMS* status) {
   return 0;
 }
 
+// The device's player, with its file, made before its audio driver starts: a driver that renders
+// the synthesizer on a thread of its own ("file") calls the players' timers from its start, and a
+// player made while it runs would join their list under it.
+MCIERROR Sequencer::MakePlayer() {
+  m_device.player = m_fluid.new_fluid_player(m_synth);
+  if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
+  if (m_fluid.fluid_player_add(m_device.player, m_device.element.c_str()) == FLUID_OK) return 0;
+  m_fluid.delete_fluid_player(std::exchange(m_device.player, nullptr));
+  return MCIERR_SEQUENCER_FAILED;
+}
+
 MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   if (flags & ~DWORD_PTR{MCI_NOTIFY}) return MCIERR_UNSUPPORTED_FUNCTION;
   // A notification needs a window to go to. None is sent: no window of the program answers it,
   // and whoever waits for the end asks GetSequencerProgress.
   if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
   if (m_device.capture) return 0;
-  if (!m_device.player) {
-    m_device.player = m_fluid.new_fluid_player(m_synth);
-    if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
-    if (m_fluid.fluid_player_add(m_device.player, m_device.element.c_str()) != FLUID_OK) {
-      m_fluid.delete_fluid_player(m_device.player);
-      m_device.player = nullptr;
-      return MCIERR_SEQUENCER_FAILED;
-    }
-  }
-  if (m_fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
+  if (!m_device.player || m_fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
+  m_device.played = true;
   // The player is there and playing: from the next buffer on, OnAudio renders it.
   if (m_device.output && m_device.output->callback) {
     std::lock_guard<std::mutex> lock(m_renderMutex);
