@@ -349,6 +349,20 @@ int MakeWavFile(const std::string& midi, const std::string& temp, const char* wa
   return kExitDone;
 }
 
+// The bytes of the file `path` appended to `out`: 0, or the errno of what failed.
+int CopyInto(const char* path, SafeOutput& out) {
+  FILE* in = std::fopen(path, "rb");
+  if (!in) return errno;
+  char buffer[8192];
+  size_t got;
+  int error = 0;
+  while (!error && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    if (!out.Write(buffer, got)) error = out.Error();
+  if (!error && std::ferror(in)) error = EIO;
+  std::fclose(in);
+  return error;
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
@@ -382,20 +396,22 @@ int RunPlay(int argc, char** argv, bool render) {
     // A rendering closes the stop dialog at once; the queue is empty then.
   });
 
-  // Each output a user named is written beside itself first and takes its name only once whole.
+  // Each output a user named is written beside itself first and takes its name only once whole (a
+  // device or a pipe is written as it is).
   SafeOutput midiOut, wavOut;
   if (request.out && !midiOut.Begin(request.out)) return OutputError(request.out, midiOut.Error());
   if (request.wav && !wavOut.Begin(request.wav)) return OutputError(request.wav, wavOut.Error());
-  // A WAV file without a MIDI file of its own renders from a temporary one.
+  // A WAV file without a MIDI file of its own renders from a temporary one, as does one whose MIDI
+  // file goes to a device or a pipe, which cannot be read back; the MIDI file is copied there then.
   char midiPath[kTempPathSize] = "";
-  if (render && !request.out) {
+  if (render && (!request.out || (request.wav && midiOut.Direct()))) {
     FILE* temp = CreateTempFile(midiPath, ".mid");
     if (!temp) return OutputError("the temporary MIDI file", errno);
     std::fclose(temp);
   }
-  const std::string midi = request.out ? midiOut.TempPath() : midiPath;
+  const std::string midi = *midiPath ? midiPath : midiOut.TempPath();
   // Into -o the Play command's bytes go straight to the output's fresh file.
-  if (render) SetSequencerCapture(midi.c_str(), request.out != nullptr);
+  if (render) SetSequencerCapture(midi.c_str(), !*midiPath);
   session.Run();
   if (render) SetSequencerCapture(nullptr);
 
@@ -403,9 +419,11 @@ int RunPlay(int argc, char** argv, bool render) {
   // message after it opened ended the playing.
   int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
   if (pressed && status == kExitMessage && render && SequencerFileError())
-    OutputError(request.out ? request.out : "the temporary MIDI file", SequencerFileError());
+    OutputError(*midiPath ? "the temporary MIDI file" : request.out, SequencerFileError());
   if (status == kExitDone && request.wav) status = MakeWavFile(midi, wavOut.TempPath(), request.wav);
+  const int copyError = status == kExitDone && request.out && *midiPath ? CopyInto(midiPath, midiOut) : 0;
   if (*midiPath) RemoveTempFile(midiPath);
+  if (copyError) return OutputError(request.out, copyError);
   if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held
   if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());
   if (request.out && !midiOut.Commit()) return OutputError(request.out, midiOut.Error());

@@ -1,5 +1,6 @@
 #include "SafeOutput.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "ExitSignals.h"
 
@@ -50,6 +52,20 @@ bool SafeOutput::Begin(const std::string& target) {
   Abandon();
   m_error = 0;
   m_target = target;
+  // A device or a pipe (/dev/null, /dev/stdout) is no file to replace: a fresh file renamed over it
+  // would put a file in its place. The bytes go to it as they come, by the name as given, which the
+  // kernel follows.
+  struct stat info = {};
+  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    m_fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+      m_error = errno;
+      return false;
+    }
+    m_tempPath = target;
+    m_direct = true;
+    return true;
+  }
   if (!FollowLinks(&m_target)) {
     m_error = errno;
     return false;
@@ -92,6 +108,13 @@ bool SafeOutput::Commit() {
     m_error = EBADF;
     return false;
   }
+  if (m_direct) {
+    const int fd = std::exchange(m_fd, -1);
+    Abandon();
+    if (close(fd) == 0) return true;
+    m_error = errno;
+    return false;
+  }
   if (fchmod(m_fd, NewFileMode()) != 0) return Fail();
   const int fd = m_fd;
   m_fd = -1;
@@ -105,7 +128,9 @@ bool SafeOutput::Commit() {
 void SafeOutput::Abandon() {
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
-  if (!m_tempPath.empty()) {
+  if (std::exchange(m_direct, false)) {
+    m_tempPath.clear();  // the device or pipe itself: nothing to remove
+  } else if (!m_tempPath.empty()) {
     unlink(m_tempPath.c_str());
     ForgetOnExit(m_tempPath.c_str());
     m_tempPath.clear();

@@ -3,7 +3,8 @@
 // when every byte is written and the file is closed without error does it take the target's name,
 // with the permissions a new file gets (0666 less the umask). On any failure, or a signal
 // (ExitSignals.h), the fresh file is removed and an existing target keeps what it held. A target
-// that is a symbolic link is written through: the link stays and the file it names is replaced.
+// that is a symbolic link is written through: the link stays and the file it names is replaced. A
+// target that is a device or a pipe is written as it is, directly: there is nothing to replace.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +20,11 @@ class SafeOutput {
   // Makes the fresh file beside `target`. False, with Error() set, when it cannot be made.
   bool Begin(const std::string& target);
 
-  // The fresh file, for a writer that opens it by name; it stays open here until Commit.
+  // The fresh file (the device or pipe itself), for a writer that opens it by name; it stays open
+  // here until Commit.
   const std::string& TempPath() const { return m_tempPath; }
   const std::string& Target() const { return m_target; }  // the file replaced, links followed
+  bool Direct() const { return m_direct; }                // a device or a pipe, written as it is
 
   // Appends bytes; false, with Error() set, when not all of them were written.
   bool Write(const void* data, size_t size);
@@ -40,6 +43,7 @@ class SafeOutput {
 
   std::string m_target, m_tempPath;
   int m_fd = -1;
+  bool m_direct = false;  // the target is written directly
   int m_error = 0;
 };
 

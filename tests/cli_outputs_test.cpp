@@ -1,7 +1,9 @@
 // What nuv-cli writes, and what it never harms: the note file, outputs replaced whole or not at all,
 // full disks, signals, standard output, names from files printed safely, the file named read as named.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,55 @@ TEST(Outputs, ReplacedWholeWithTheUmasksPermissions) {
   }
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.mid", "out.wav", "piece.nta"}));
   EXPECT_TRUE(tmp.Files().empty());
+}
+
+// A device or a pipe named as an output is written as it is, never replaced by a file: a pipe's
+// reader gets the bytes a file would hold; a device stays a device, for -o, --wav and the file
+// driver's sound, and a WAV file beside a MIDI file sent to a device is made all the same.
+TEST(Outputs, ADeviceOrAPipeIsWrittenAsItIs) {
+  TempDir dir, tmp;
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("piece.nta", kPiece);
+  const std::string alone = dir.Path() + "/alone.mid", pipe = dir.Path() + "/pipe";
+  ASSERT_EQ(RunCli({"render", note, "-o", alone}).status, 0);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // The reading end is open before the writer comes, and never waits: a pipe replaced by a file
+  // leaves it with nothing, at once. The piece's file fits in the pipe's buffer.
+  const int readEnd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
+  const CliResult piped = RunCli({"render", note, "-o", pipe});
+  std::string read;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<size_t>(got));
+  close(readEnd);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(read, ReadFileBytes(alone));
+  struct stat info = {};
+  ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
+  ASSERT_EQ(unlink(pipe.c_str()), 0);
+
+  // A null device of our own: a test that failed would otherwise leave a file for /dev/null.
+  const std::string null = dir.Path() + "/null";
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device can be made here (needs root)";
+  const std::string wav = dir.Path() + "/out.wav";
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", null.c_str());
+  const std::vector<std::vector<std::string>> commands = {{"render", note, "-o", null},
+                                                          {"render", note, "--wav", null},
+                                                          {"render", note, "-o", null, "--wav", wav},
+                                                          {"play", note, "--tempo1", "240"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[2] + " " + (command.size() > 3 ? command[3] : ""));
+    const CliResult result = RunCli(command, TmpDir(tmp.Path()));
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(lstat(null.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced";
+    EXPECT_TRUE(tmp.Files().empty());
+  }
+  EXPECT_TRUE(ReadWav(wav).ok);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.mid", "null", "out.wav", "piece.nta"}));
 }
 
 // An output named through a symbolic link is written through it, as a shell's redirection writes:

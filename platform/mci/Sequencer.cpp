@@ -1251,7 +1251,10 @@ namespace {
 
 // Whether a closed WAV file holds all it says: the RIFF size is the file's, and the data chunk
 // ends within it. A writer that ran out of room may have closed with a header written beforehand.
+// A device or a pipe keeps nothing to be read back: what went to it went.
 bool WavFileIsWhole(const char* path) {
+  struct stat kind = {};
+  if (stat(path, &kind) == 0 && !S_ISREG(kind.st_mode)) return true;
   FILE* file = std::fopen(path, "rb");
   if (!file) return false;
   struct stat info = {};
