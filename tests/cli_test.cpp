@@ -566,26 +566,27 @@ TEST(Render, ACollectionIntoAFolder) {
 }
 
 // A copy that a signal ends is told as a shell tells it, 128 + the signal, and the rest go on: here
-// the copy for a named pipe that nobody writes waits for it until it is killed.
+// the copy for a named pipe that nobody writes waits for it until it is killed. One copy at a time,
+// the pipe's first: the command's only child is that copy until it has ended.
 TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
   TempDir in, out;
   const std::string piece = in.Write("sofyan-rast.nta", ReadFileBytes(NUV_SOURCE_DIR "/examples/sofyan-rast.nta"));
   const std::string stuck = in.Path() + "/stuck.nta";
   ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
-  CliProcess render({"render", piece, stuck, "-o", out.Path() + "/", "-j", "2", "--usul1", "0"}, {});
-  // The other input is written, and one copy is left: the one that waits for the pipe.
+  CliProcess render({"render", stuck, piece, "-o", out.Path() + "/", "-j", "1", "--usul1", "0"}, {});
   const std::string pid = std::to_string(render.Pid());
   std::string children;
   ASSERT_TRUE(WaitFor([&] {
     children = ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
-    const std::vector<std::string> written = out.Files();
-    return std::count(written.begin(), written.end(), "sofyan-rast.mid") == 1 && !children.empty() &&
-           children.find(' ') == children.size() - 1;
-  })) << children;
+    return !children.empty();
+  }));
+  ASSERT_EQ(children.find(' '), children.size() - 1) << children;
   ASSERT_EQ(kill(std::stoi(children), SIGKILL), 0);
   const CliResult result = render.Wait();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status 137):\nnuv-cli: 1 of 2 failed\n");
+  const std::vector<std::string> written = out.Files();
+  EXPECT_EQ(std::count(written.begin(), written.end(), "sofyan-rast.mid"), 1) << "the other input is not written";
 }
 
 // A signal that ends the command ends its copies with it: none goes on writing after the command
