@@ -3,7 +3,8 @@
 // more than 1.3 times the smallest per character. Then a search over note texts made to be slow for
 // the walk (groups that never close, grace notes with no main note, bars of long cycles, jumps that go
 // round, faults): the slowest it finds must stay within 2 times a normal text of the same length, or
-// of the same work where the text makes the walk do more (see Search). Exits 1 when either fails.
+// of the same work or steps where the text makes the walk do more (see Search). Exits 1 when either
+// fails.
 //
 //   nuv_bench_sizes [--search N] [--length L] [--seed S] [--keep FOLDER]
 //       (N candidates, 300; L characters, 10000; the five slowest written as FOLDER/slowest-K.nta)
@@ -67,6 +68,7 @@ struct WalkTime {
   // four track buffers, and for each bar it played as many as a note's in the two melody buffers
   // (a bar's own steps cost about what a note's do).
   long work = 0;
+  long long steps = 0;  // and the steps it took: the symbols it passed in playing order
 };
 
 // The bytes a walk wrote into one of its track buffers, which are fresh (all 0) at the session's
@@ -89,6 +91,7 @@ WalkTime TimeWalk(const std::string& noteFile, int batches = 7, double batchSeco
     const Renderer& renderer = session.dlg.m_renderer;
     for (const unsigned char* buffer : renderer.tracks.bytes) result.work += WrittenBytes(buffer);
     result.work += 24L * static_cast<long>(renderer.timeline.Bars().size());
+    result.steps = renderer.walkSteps;
     std::vector<double> perPress;
     for (int batch = 0; batch < batches; ++batch) {
       long presses = 0;
@@ -186,13 +189,20 @@ struct Candidate {
   int meter = 0;
   double ratio = 0;      // its walk's time against the normal text's
   double workRatio = 0;  // its walk's work against the normal text's
+  double stepRatio = 0;  // its walk's steps against the normal text's
   long work = 0;         // what its walk did (WalkTime::work)
   int number = 0;        // its place in the search, from 1: the same text for the same seed
 
+  // Its walk's work and steps against the normal text's.
+  void MeasureAgainst(const WalkTime& walk, const WalkTime& normal) {
+    work = walk.work;
+    workRatio = static_cast<double>(walk.work) / static_cast<double>(normal.work);
+    stepRatio = static_cast<double>(walk.steps) / static_cast<double>(normal.steps);
+  }
   // Its time against the normal text's, or against the normal text's made as long as the work it
-  // does where it does more (the walk's cost per unit of work is the normal text's at every length,
-  // as the table per character shows).
-  double AgainstTheSameWork() const { return ratio / std::max(1.0, workRatio); }
+  // does or the steps it takes where it does more (the walk's cost per byte and per step is the
+  // normal text's at every length, as the table per character shows).
+  double AgainstTheSameWork() const { return ratio / std::max({1.0, workRatio, stepRatio}); }
 };
 
 // A text's walk against another's, timed in turns: the median of their ratios.
@@ -206,8 +216,9 @@ double CarefulRatio(const std::string& noteFile, const std::string& against) {
 void PrintCandidate(const Candidate& c) {
   std::string shown;
   for (unsigned char ch : c.text.substr(0, 40)) shown += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '~';
-  std::printf("  %6.2f %6.2f %6.2f  #%-4d meter %-5.*s %s...\n", c.AgainstTheSameWork(), c.ratio, c.workRatio, c.number,
-              static_cast<int>(std::strcspn(kMeters[c.meter], "\r")), kMeters[c.meter], shown.c_str());
+  std::printf("  %6.2f %6.2f %6.2f %6.2f  #%-4d meter %-5.*s %s...\n", c.AgainstTheSameWork(), c.ratio, c.workRatio,
+              c.stepRatio, c.number, static_cast<int>(std::strcspn(kMeters[c.meter], "\r")), kMeters[c.meter],
+              shown.c_str());
 }
 
 const int kBlank = static_cast<int>(
@@ -267,20 +278,20 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
 // to the segno, so a text can make the walk play one stretch as often as it has marks, until a
 // buffer is full (the dal segno chain below). What no walk can avoid, writing out every bar it
 // plays, is then many times the normal text's; the limit is on the walk's cost for the music it
-// plays: a text is held to a normal text of the same length, or where it does more work, to one
-// doing as much (Candidate::AgainstTheSameWork). Its time alone is printed beside it.
+// plays: a text is held to a normal text of the same length, or where it does more work or takes
+// more steps (a repeat sign plays every stretch again, bar symbols and all), to one doing as much
+// (Candidate::AgainstTheSameWork). Its time alone is printed beside it.
 bool Search(int count, size_t length, unsigned seed, const char* keep) {
   std::mt19937 random(seed);
   const WalkTime normal = TimeWalk(NormalPiece(length));
-  std::printf("\nsearch: %d texts of %zu characters against a normal one (%.1f us a press, seed %u)\n", count, length,
-              normal.nanos / 1000, seed);
+  std::printf("\nsearch: %d texts of %zu characters against a normal one (%.1f us a press, %lld steps, seed %u)\n",
+              count, length, normal.nanos / 1000, normal.steps, seed);
   std::vector<Candidate> found;
   const auto evaluate = [&](Candidate& c) {
     c.text = TextOf(c.tokens);
     const WalkTime time = TimeWalk(NoteFileOf(c), 3, 0.01);
     c.ratio = time.nanos / normal.nanos;
-    c.work = time.work;
-    c.workRatio = static_cast<double>(time.work) / static_cast<double>(normal.work);
+    c.MeasureAgainst(time, normal);
     c.number = static_cast<int>(found.size()) + 1;
     found.push_back(c);
   };
@@ -362,10 +373,11 @@ bool Search(int count, size_t length, unsigned seed, const char* keep) {
   for (Candidate& c : found) c.ratio = CarefulRatio(NoteFileOf(c), NormalPiece(length));
   longest.ratio = CarefulRatio(NoteFileOf(longest), NormalPiece(length));
   std::sort(found.begin(), found.end(), slower);
-  std::printf("  %6s %6s %6s  (against the same work, in time, in work)\n", "same", "time", "work");
+  std::printf("  %6s %6s %6s %6s  (against the same work, in time, in work, in steps)\n", "same", "time", "work",
+              "steps");
   for (const Candidate& c : found) PrintCandidate(c);
-  std::printf("the slowest in time alone, %.2f times the normal text for %.2f times its work:\n", longest.ratio,
-              longest.workRatio);
+  std::printf("the slowest in time alone, %.2f times the normal text for %.2f times its work, %.2f its steps:\n",
+              longest.ratio, longest.workRatio, longest.stepRatio);
   PrintCandidate(longest);
   std::printf("the slowest against a normal text of the same length or work: %.2f (at most 2.00)\n",
               found[0].AgainstTheSameWork());
@@ -389,11 +401,11 @@ int TimeFile(const char* path) {
   session.Run(WriteNoteFile(bytes), [&] { length = session.dlg.m_score.note.length - 1; });
   Candidate c;
   c.ratio = CarefulRatio(bytes, NormalPiece(static_cast<size_t>(length)));
-  c.workRatio = static_cast<double>(time.work) / static_cast<double>(TimeWalk(NormalPiece(length), 1).work);
+  c.MeasureAgainst(time, TimeWalk(NormalPiece(length), 1));
   std::printf(
-      "%s: %d characters, %.1f us a press, %.2f times a normal text in time, %.2f in work, %.2f against the "
-      "same work%s\n",
-      path, length, time.nanos / 1000, c.ratio, c.workRatio, c.AgainstTheSameWork(),
+      "%s: %d characters, %.1f us a press, %.2f times a normal text in time, %.2f in work, %.2f in steps, %.2f "
+      "against the same work%s\n",
+      path, length, time.nanos / 1000, c.ratio, c.workRatio, c.stepRatio, c.AgainstTheSameWork(),
       time.reachedWriter ? "" : " (the walk stopped at a message)");
   return 0;
 }

@@ -1,5 +1,6 @@
 // The Play command's walk: one pass over the note text in playing order that renders every note and
 // rest for both instruments and a kudüm cycle at every bar line, for the MIDI file writer.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -149,7 +150,8 @@ PlayWalk::Step PlayWalk::Run() {
   for (int side = 0; side < 2; ++side) m_kudumUsul[side] = Renderer::KudumUsul(m_score, m_usuls, side);
 
   // Counted down in a local, which the steps' calls leave alone.
-  long long stepsLeft = kWalkStepsPerCharacter * (m_note.length + 1);
+  const long long stepBound = kWalkStepsPerCharacter * (m_note.length + 1);
+  long long stepsLeft = stepBound;
   Step step = Step::Go;
   while (step == Step::Go && m_pos < m_note.length) {
     if (--stepsLeft < 0) {
@@ -175,6 +177,7 @@ PlayWalk::Step PlayWalk::Run() {
     }
     if (step == Step::Go && m_pos < before && GoesRoundForEver()) step = StopWith(RenderMessage::Endless);
   }
+  m_renderer.walkSteps = stepBound - std::max(stepsLeft, 0LL);
   return step == Step::Stop ? step : FinishRendering();
 }
 

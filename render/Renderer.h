@@ -130,6 +130,9 @@ class Renderer {
   KudumCycle cycles[2];  // for bars of the first usul and of the second
   // The last rendering's bars and kudüm strokes as they are played, for whoever shows the piece.
   PlayTimeline timeline;
+  // The steps the last walk took: one a symbol (a note with its digit and letter) passed in playing
+  // order, so a stretch played again by a repeat or a jump counts again.
+  long long walkSteps = 0;
 
   // After reading: the accidentals in force are the key signature's, and no legato group is open.
   void Reset(const NoteFile& note);

@@ -94,6 +94,30 @@ TEST(Order, EndlessJumpsWithoutNotesStillEnd) {
   }
 }
 
+// What the walk leaves as its steps: one a symbol passed in playing order, each stretch that is
+// played again counted again (what the bench of walks made slow by repeats measures them by).
+TEST(Order, EveryStepPlayedIsCountedOnce) {
+  const struct {
+    const char* text;
+    long long steps;
+  } cases[] = {
+      // The line's end, which the text keeps, is the last step of a walk that reaches it.
+      {"4d|4r", 4},             // a note is one step, its digit and letter
+      {"4d  4r", 5},            // a blank is one
+      {"{4d}4r", 7},            // '{' 4d '}' 4d '}' 4r
+      {SEGNO "4d4r" SEGNO, 7},  // the mark reached again ends the piece there
+      // '{' 4d '[' 4r ']' '}' 4d '[' 4m ']' 4f: a label is passed within its bracket's step
+      {"{4d[1.\"4r]}[2.\"4m]4f", 12},
+  };
+  for (const auto& c : cases) {
+    DialogSession session;
+    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 4, 4, c.text),
+                                           [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "90"); });
+    ASSERT_TRUE(piece.written) << c.text;
+    EXPECT_EQ(session.dlg.m_renderer.walkSteps, c.steps) << c.text;
+  }
+}
+
 // The kudüm follows the played order bar by bar: one cycle at each bar line reached.
 TEST(KudumAcrossJumps, OneCyclePerPlayedBar) {
   struct Case {
