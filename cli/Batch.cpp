@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Session.h"
+#include "platform/ExitSignals.h"
 
 namespace {
 
@@ -48,11 +49,13 @@ void Report(const std::string& text) {
 // The exit status of a copy as a shell would give it.
 int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0); }
 
-// One input done in a copy of this process: its pid and the file its stderr goes to.
+// One input done in a copy of this process: its pid, the file its stderr goes to, and where it
+// registers the files it must not leave behind.
 struct Copy {
   pid_t pid;
   size_t input;
   int err;
+  SharedExitFiles* files;
 };
 
 // Starts a copy of this process that runs the command on one input with its stderr in a file of
@@ -64,7 +67,8 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int 
     arguments.insert(arguments.end(), {output.option, OutputPath(output.folder, path, output.extension.c_str())});
   arguments.insert(arguments.end(), request.options.begin(), request.options.end());
   const int err = memfd_create("nuv-cli messages", MFD_CLOEXEC);
-  if (err < 0) return {-1, input, -1};
+  if (err < 0) return {-1, input, -1, nullptr};
+  SharedExitFiles* const files = ShareExitFiles();
   const pid_t command = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -73,6 +77,7 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int 
     // A command that ended before the copy could ask for that has left it to init already.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != command) raise(SIGTERM);
+    UseSharedExitFiles(files);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     dup2(err, STDERR_FILENO);
     std::vector<char*> argv;
@@ -85,9 +90,10 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int 
   }
   if (pid < 0) {
     close(err);
-    return {-1, input, -1};
+    EndSharedExitFiles(files);
+    return {-1, input, -1, nullptr};
   }
-  return {pid, input, err};
+  return {pid, input, err, files};
 }
 
 // The report of an input that failed: the input, then what its command said, line by line.
@@ -174,6 +180,8 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     }
     const auto copy = std::find_if(running.begin(), running.end(), [&](const Copy& c) { return c.pid == ended; });
     if (copy == running.end()) continue;
+    // What a copy ended by SIGKILL or a crash had under way (an output's fresh file) goes too.
+    EndSharedExitFiles(copy->files);
     finish(request.inputs[copy->input], ExitStatus(raw), copy->err);
     close(copy->err);
     running.erase(copy);

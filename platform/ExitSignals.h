@@ -13,3 +13,15 @@ bool RemoveOnExit(const char* path);
 
 // The file is gone, or has taken its final name: a signal no longer removes that path.
 void ForgetOnExit(const char* path);
+
+// Files registered where another process sees them too: a copy of the program started for one
+// input of a collection registers its files in memory it shares with the command, so that the
+// command removes what is left should the copy end by a signal no handler sees (SIGKILL, a crash).
+struct SharedExitFiles;
+// Made by the command before it starts the copy; null when no shared memory could be had.
+SharedExitFiles* ShareExitFiles();
+// In the copy, before it registers any file: its files are registered there from now on.
+void UseSharedExitFiles(SharedExitFiles* files);
+// In the command, once the copy has ended: removes every file still registered there, and lets the
+// memory go.
+void EndSharedExitFiles(SharedExitFiles* files);

@@ -576,17 +576,19 @@ TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
   CliProcess render({"render", stuck, piece, "-o", out.Path() + "/", "-j", "1", "--usul1", "0"}, {});
   const std::string pid = std::to_string(render.Pid());
   std::string children;
+  // The copy has made its output's fresh file and waits for the pipe; no handler of its own sees
+  // SIGKILL, and the command removes that file.
   ASSERT_TRUE(WaitFor([&] {
     children = ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
-    return !children.empty();
+    return !children.empty() && out.Files().size() == 1;
   }));
   ASSERT_EQ(children.find(' '), children.size() - 1) << children;
   ASSERT_EQ(kill(std::stoi(children), SIGKILL), 0);
   const CliResult result = render.Wait();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status 137):\nnuv-cli: 1 of 2 failed\n");
-  const std::vector<std::string> written = out.Files();
-  EXPECT_EQ(std::count(written.begin(), written.end(), "sofyan-rast.mid"), 1) << "the other input is not written";
+  EXPECT_EQ(out.Files(), std::vector<std::string>{"sofyan-rast.mid"}) << "the other input is not written, or the "
+                                                                         "killed copy's fresh file is left";
 }
 
 // A signal that ends the command ends its copies with it: none goes on writing after the command
