@@ -420,6 +420,10 @@ int RunPlay(int argc, char** argv, bool render) {
   int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
   if (pressed && status == kExitMessage && render && SequencerFileError())
     OutputError(*midiPath ? "the temporary MIDI file" : request.out, SequencerFileError());
+  // The "file" driver's sound takes its file's name once the device has closed: played whole, it
+  // may still fail to (a full disk at the header, a folder put in its place).
+  if (pressed && status == kExitDone && !render && SequencerFileError())
+    status = OutputError(SequencerAudioFile(), SequencerFileError());
   if (status == kExitDone && request.wav) status = MakeWavFile(midi, wavOut.TempPath(), request.wav);
   const int copyError = status == kExitDone && request.out && *midiPath ? CopyInto(midiPath, midiOut) : 0;
   if (*midiPath) RemoveTempFile(midiPath);

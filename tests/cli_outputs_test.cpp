@@ -305,6 +305,36 @@ TEST(Outputs, ASignalWhilePlayingLeavesNothingInTheTemporaryFolder) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"slow.nta", "sound.wav"}));
 }
 
+// The file driver's sound is played whole but cannot take its file's name at the end (a folder
+// was put there while it played): the play fails with the reason, and nothing is left beside it.
+TEST(Outputs, ASoundFileThatCannotTakeItsNameFailsThePlay) {
+  TempDir dir, tmp;
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  const std::string wav = dir.Path() + "/sound.wav";
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("slow.nta", SlowPiece());
+  const std::string err = tmp.Path() + "/err";
+  // Enter on its standard input stops the piece, whose sound so far is then kept.
+  FILE* play = popen(
+      ("TMPDIR='" + tmp.Path() + "' '" NUV_BINARY_DIR "/nuv-cli' play '" + note + "' 2>'" + err + "'").c_str(), "w");
+  ASSERT_NE(play, nullptr);
+  const bool playing = WaitFor([&] {
+    for (const std::string& name : dir.Files())
+      if (name.starts_with(".sound.wav.") && FileSize(dir.Path() + "/" + name) > 4096) return true;
+    return false;
+  });
+  EXPECT_TRUE(playing) << "it never played";
+  EXPECT_EQ(mkdir(wav.c_str(), 0700), 0);
+  std::fputs("\n", play);
+  const int raw = pclose(play);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string said = ReadFileBytes(err);
+  EXPECT_NE(said.find("nuv-cli: " + wav + ": Is a directory\n"), std::string::npos) << said;
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"slow.nta", "sound.wav"})) << "a fresh file was left";
+}
+
 // Standard output that cannot be written is a failure, as for ls.
 TEST(Outputs, StandardOutputThatCannotBeWrittenFails) {
   for (const char* json : {"", "--json"}) {

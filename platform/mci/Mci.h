@@ -133,9 +133,12 @@ struct SequencerProgress {
 };
 SequencerProgress GetSequencerProgress();
 
-// The errno of the last file the sequencer failed to write (the capture's copy, a WAV file), 0 when
-// none failed since a capture path was last set or the last rendering began.
+// The errno of the last file the sequencer failed to write (the capture's copy, a WAV file, the
+// "file" driver's sound), 0 when none failed since a capture path was last set, the last rendering
+// began or the "file" driver last started.
 int SequencerFileError();
+// The file the "file" driver's sound last went to, as its setting names it; "" before any.
+std::string SequencerAudioFile();
 
 // Capture: while a path is set, the sequencer's open copies the element file to it and opens no
 // synthesizer; play returns at once and close releases nothing more. Writes exactly the file that

@@ -172,6 +172,7 @@ class Sequencer {
   void SetCapture(const char* path, bool inMemory);
   bool TakesMemory() const { return m_captureInMemory; }
   int FileError();
+  std::string AudioFile();
   std::vector<std::string> AudioDrivers();
   BOOL ErrorString(MCIERROR error, char* text, UINT size);
   void SetGain(double gain);
@@ -243,6 +244,7 @@ class Sequencer {
   std::string m_capturePath;
   bool m_captureInMemory = false;  // the Play command hands the file over in memory
   int m_fileError = 0;             // errno of the last file that could not be written
+  std::string m_audioFile;         // the file driver's target, as its setting names it
 
   // Set by FluidSynth's error log while a device plays: its audio driver stopped writing (a device
   // gone, a file driver's full disk). The driver's thread sets it; the stop dialog's timer reads it.
@@ -661,6 +663,8 @@ std::unique_ptr<AudioOutput> Sequencer::StartCallbackOutput() {
 bool Sequencer::WriteBesideAudioFile(AudioOutput& output) {
   if (!m_fileDriver) return true;
   const std::string target = CopySetting("audio.file.name");
+  m_audioFile = target;
+  m_fileError = 0;
   if (!output.file.Begin(target)) {
     m_fluidError = "cannot write a file beside '" + target + "': " + std::strerror(output.file.Error());
     return false;
@@ -1099,6 +1103,8 @@ void Sequencer::SetCapture(const char* path, bool inMemory) {
 
 int Sequencer::FileError() { return m_fileError; }
 
+std::string Sequencer::AudioFile() { return m_audioFile; }
+
 std::vector<std::string> Sequencer::AudioDrivers() {
   FinishPreparation();
   std::vector<std::string> drivers;
@@ -1315,6 +1321,8 @@ void SetSequencerCapture(const char* path, bool inMemory) { TheSequencer().SetCa
 bool SequencerTakesMemory() { return TheSequencer().TakesMemory(); }
 
 int SequencerFileError() { return TheSequencer().FileError(); }
+
+std::string SequencerAudioFile() { return TheSequencer().AudioFile(); }
 
 std::vector<std::string> ListAudioDrivers() { return TheSequencer().AudioDrivers(); }
 
