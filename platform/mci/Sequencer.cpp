@@ -750,6 +750,11 @@ struct MidiTiming {
 };
 constexpr size_t kTimingBytes = 29;  // the header chunk, the first track's, an event of 7 bytes
 
+// Ticks of a file at `division` ticks a quarter note into milliseconds, at a tempo of `quarterMicros`.
+int TicksToMs(long long ticks, long long quarterMicros, int division) {
+  return static_cast<int>(ticks * quarterMicros / division / 1000);
+}
+
 MCIERROR ReadTiming(const unsigned char* start, size_t size, MidiTiming* timing) {
   if (size < 14 || std::memcmp(start, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
   const int value = start[12] << 8 | start[13];
@@ -1089,8 +1094,8 @@ SequencerProgress Sequencer::Progress() {
     long long quarterMicros = m_device.quarterMicros;
     if (quarterMicros <= 0) quarterMicros = m_fluid.fluid_player_get_midi_tempo(m_device.player);
     if (quarterMicros <= 0) quarterMicros = 500000;
-    progress.elapsedMs = static_cast<int>(tick * quarterMicros / m_device.division / 1000);
-    progress.totalMs = static_cast<int>(total * quarterMicros / m_device.division / 1000);
+    progress.elapsedMs = TicksToMs(tick, quarterMicros, m_device.division);
+    progress.totalMs = TicksToMs(total, quarterMicros, m_device.division);
   }
   return progress;
 }
@@ -1228,9 +1233,9 @@ MCIERROR Sequencer::RenderWav(const char* midiPath, const char* wavPath, WavProg
       if (++buffered == kPeriodsPerWrite && !write()) break;
       if (progress && ++block % 256 == 0 && division > 0) {
         const long long quarterMicros = m_fluid.fluid_player_get_midi_tempo(player);
-        const auto ms = [&](int ticks) { return static_cast<int>(ticks * quarterMicros / division / 1000); };
         const int total = m_fluid.fluid_player_get_total_ticks(player);
-        progress(ms(std::min(m_fluid.fluid_player_get_current_tick(player), total)), ms(total), context);
+        const int tick = std::min(m_fluid.fluid_player_get_current_tick(player), total);
+        progress(TicksToMs(tick, quarterMicros, division), TicksToMs(total, quarterMicros, division), context);
       }
     }
     if (!error && buffered > 0) write();
