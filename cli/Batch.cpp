@@ -55,20 +55,21 @@ struct Copy {
   pid_t pid;
   size_t input;
   int err;
-  SharedExitFiles* files;
+  int room;  // in the shared files
 };
 
 // Starts a copy of this process that runs the command on one input with its stderr in a file of
 // its own (in memory); the copy, its pid -1 when none could be made.
-Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int (*run)(int argc, char** argv)) {
+Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, SharedExitFiles& files,
+           int (*run)(int argc, char** argv)) {
   const std::string& path = request.inputs[input];
   std::vector<std::string> arguments = {request.command, path};
   for (const BatchOutput& output : request.outputs)
     arguments.insert(arguments.end(), {output.option, OutputPath(output.folder, path, output.extension.c_str())});
   arguments.insert(arguments.end(), request.options.begin(), request.options.end());
   const int err = memfd_create("nuv-cli messages", MFD_CLOEXEC);
-  if (err < 0) return {-1, input, -1, nullptr};
-  SharedExitFiles* const files = ShareExitFiles();
+  if (err < 0) return {-1, input, -1, -1};
+  const int room = files.TakeRoom();
   const pid_t command = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -77,7 +78,7 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int 
     // A command that ended before the copy could ask for that has left it to init already.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != command) raise(SIGTERM);
-    UseSharedExitFiles(files);
+    files.Use(room);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     dup2(err, STDERR_FILENO);
     std::vector<char*> argv;
@@ -90,10 +91,10 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, int 
   }
   if (pid < 0) {
     close(err);
-    EndSharedExitFiles(files);
-    return {-1, input, -1, nullptr};
+    files.Leave(room);
+    return {-1, input, -1, -1};
   }
-  return {pid, input, err, files};
+  return {pid, input, err, room};
 }
 
 // The report of an input that failed: the input, then what its command said, line by line.
@@ -130,6 +131,8 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
                       : processors > 0 ? static_cast<size_t>(processors)
                                        : 1;
   const bool terminal = isatty(STDERR_FILENO);
+  // Where each running copy registers its files, for what one killed leaves to be removed.
+  SharedExitFiles files(static_cast<int>(std::min(jobs, request.inputs.size())));
 
   // On a terminal the line is brought up to date while the copies run: their ends are waited for
   // as signals, a twentieth of a second at most at a time, so that each is seen at once.
@@ -156,7 +159,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
   std::vector<Copy> running;
   while (done < request.inputs.size()) {
     while (running.size() < jobs && next < request.inputs.size()) {
-      const Copy copy = Start(request, next++, before, run);
+      const Copy copy = Start(request, next++, before, files, run);
       if (copy.pid > 0) {
         running.push_back(copy);
       } else if (running.empty()) {  // none can be made and none runs: this one fails
@@ -181,7 +184,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     const auto copy = std::find_if(running.begin(), running.end(), [&](const Copy& c) { return c.pid == ended; });
     if (copy == running.end()) continue;
     // What a copy ended by SIGKILL or a crash had under way (an output's fresh file) goes too.
-    EndSharedExitFiles(copy->files);
+    files.Leave(copy->room);
     finish(request.inputs[copy->input], ExitStatus(raw), copy->err);
     close(copy->err);
     running.erase(copy);

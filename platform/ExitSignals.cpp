@@ -10,26 +10,32 @@
 
 #include "TempFile.h"
 
+// A handful of files at a time at most: the Play command's MIDI file, an output and its WAV file.
+// Paths are copied into fixed slots, since the handler may neither allocate nor lock.
+constexpr int kSlots = 8;
+// The flags ahead of the paths: a look at which slots are used touches one page.
+struct ExitSlots {
+  std::atomic<bool> used[kSlots];
+  char path[kSlots][kTempPathSize];
+
+  void RemoveUsed() const {
+    for (int i = 0; i < kSlots; ++i)
+      if (used[i].load()) unlink(path[i]);
+  }
+};
+
 namespace {
 
 constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// A handful of files at a time at most: the Play command's MIDI file, an output and its WAV file.
-// Paths are copied into fixed slots, since the handler may neither allocate nor lock.
-constexpr int kSlots = 8;
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[kTempPathSize] = {};
-};
-// constinit: zero pages of .bss, which no start-up code writes (a dynamic initialiser would touch all eight).
-constinit Slot s_ownSlots[kSlots];
+// constinit: zero pages of .bss, which no start-up code writes (a dynamic initialiser would touch them all).
+constinit ExitSlots s_ownSlots{};
 // Where this process registers its files: its own slots, or those it shares with the command.
-constinit Slot* s_slots = s_ownSlots;
+constinit ExitSlots* s_slots = &s_ownSlots;
 
 // Only what is async-signal-safe: unlink and _exit.
 void OnExitSignal(int signal) {
-  for (int i = 0; i < kSlots; ++i)
-    if (s_slots[i].used.load()) unlink(s_slots[i].path);
+  s_slots->RemoveUsed();
   _exit(128 + signal);
 }
 
@@ -47,10 +53,9 @@ void InstallExitSignals() {
 bool RemoveOnExit(const char* path) {
   if (std::strlen(path) >= kTempPathSize) return false;
   for (int i = 0; i < kSlots; ++i) {
-    Slot& slot = s_slots[i];
-    if (slot.used.load()) continue;
-    std::strcpy(slot.path, path);
-    slot.used.store(true);  // after the path, so that the handler never sees half a path
+    if (s_slots->used[i].load()) continue;
+    std::strcpy(s_slots->path[i], path);
+    s_slots->used[i].store(true);  // after the path, so that the handler never sees half a path
     return true;
   }
   return false;
@@ -58,30 +63,49 @@ bool RemoveOnExit(const char* path) {
 
 void ForgetOnExit(const char* path) {
   for (int i = 0; i < kSlots; ++i)
-    if (s_slots[i].used.load() && std::strcmp(s_slots[i].path, path) == 0) {
-      s_slots[i].used.store(false);
+    if (s_slots->used[i].load() && std::strcmp(s_slots->path[i], path) == 0) {
+      s_slots->used[i].store(false);
       return;
     }
 }
 
-struct SharedExitFiles {
-  Slot slots[kSlots];
-};
 static_assert(std::atomic<bool>::is_always_lock_free, "the slots' flags are shared between processes");
 
-SharedExitFiles* ShareExitFiles() {
-  void* memory = mmap(nullptr, sizeof(SharedExitFiles), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  return memory == MAP_FAILED ? nullptr : new (memory) SharedExitFiles;
+SharedExitFiles::SharedExitFiles(int rooms) {
+  if (rooms <= 0) return;
+  const size_t size = sizeof(ExitSlots) * static_cast<size_t>(rooms);
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;
+  // The flags are set; the paths are left as the memory came, zero, each page untouched until used.
+  m_rooms = static_cast<ExitSlots*>(memory);
+  for (int room = 0; room < rooms; ++room) new (&m_rooms[room]) ExitSlots;
+  m_count = rooms;
+  m_taken.assign(static_cast<size_t>(rooms), false);
 }
 
-void UseSharedExitFiles(SharedExitFiles* files) {
-  if (files) s_slots = files->slots;
+SharedExitFiles::~SharedExitFiles() {
+  if (!m_rooms) return;
+  for (int room = 0; room < m_count; ++room) m_rooms[room].~ExitSlots();
+  munmap(m_rooms, sizeof(ExitSlots) * static_cast<size_t>(m_count));
 }
 
-void EndSharedExitFiles(SharedExitFiles* files) {
-  if (!files) return;
-  for (Slot& slot : files->slots)
-    if (slot.used.load()) unlink(slot.path);
-  files->~SharedExitFiles();
-  munmap(files, sizeof(SharedExitFiles));
+int SharedExitFiles::TakeRoom() {
+  for (int room = 0; room < m_count; ++room)
+    if (!m_taken[static_cast<size_t>(room)]) {
+      m_taken[static_cast<size_t>(room)] = true;
+      return room;
+    }
+  return -1;
+}
+
+void SharedExitFiles::Use(int room) {
+  if (room >= 0 && room < m_count) s_slots = &m_rooms[room];
+}
+
+void SharedExitFiles::Leave(int room) {
+  if (room < 0 || room >= m_count) return;
+  ExitSlots& slots = m_rooms[room];
+  slots.RemoveUsed();
+  for (std::atomic<bool>& used : slots.used) used.store(false);
+  m_taken[static_cast<size_t>(room)] = false;
 }

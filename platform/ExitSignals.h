@@ -4,6 +4,8 @@
 // the process ends its sound with it: the audio driver goes with the process.
 #pragma once
 
+#include <vector>
+
 // Installs the handler for the five signals. Called once at start-up, before any file is made.
 void InstallExitSignals();
 
@@ -14,14 +16,28 @@ bool RemoveOnExit(const char* path);
 // The file is gone, or has taken its final name: a signal no longer removes that path.
 void ForgetOnExit(const char* path);
 
-// Files registered where another process sees them too: a copy of the program started for one
-// input of a collection registers its files in memory it shares with the command, so that the
-// command removes what is left should the copy end by a signal no handler sees (SIGKILL, a crash).
-struct SharedExitFiles;
-// Made by the command before it starts the copy; null when no shared memory could be had.
-SharedExitFiles* ShareExitFiles();
-// In the copy, before it registers any file: its files are registered there from now on.
-void UseSharedExitFiles(SharedExitFiles* files);
-// In the command, once the copy has ended: removes every file still registered there, and lets the
-// memory go.
-void EndSharedExitFiles(SharedExitFiles* files);
+// Files registered where other processes see them too: the copies of the program started for the
+// inputs of a collection register their files in memory they share with the command, each in a room
+// of its own, so that the command removes what is left should a copy end by a signal no handler
+// sees (SIGKILL, a crash).
+struct ExitSlots;
+class SharedExitFiles {
+ public:
+  explicit SharedExitFiles(int rooms);  // by the command, before it starts any copy
+  ~SharedExitFiles();
+  SharedExitFiles(const SharedExitFiles&) = delete;
+  SharedExitFiles& operator=(const SharedExitFiles&) = delete;
+
+  // A room no running copy has; -1 when none is free or no shared memory could be had.
+  int TakeRoom();
+  // In the copy, before it registers any file: its files are registered in the room from now on.
+  void Use(int room);
+  // In the command, once the copy in the room has ended: removes every file still registered
+  // there, and frees the room for the next copy.
+  void Leave(int room);
+
+ private:
+  ExitSlots* m_rooms = nullptr;
+  int m_count = 0;
+  std::vector<bool> m_taken;
+};
