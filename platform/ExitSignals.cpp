@@ -76,7 +76,8 @@ SharedExitFiles::SharedExitFiles(int rooms) {
   const size_t size = sizeof(ExitSlots) * static_cast<size_t>(rooms);
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return;
-  // The flags are set; the paths are left as the memory came, zero, each page untouched until used.
+  // Each room's flags are made, false; its paths are left as the memory came, zero, each page
+  // untouched until a copy registers a file.
   m_rooms = static_cast<ExitSlots*>(memory);
   for (int room = 0; room < rooms; ++room) new (&m_rooms[room]) ExitSlots;
   m_count = rooms;
