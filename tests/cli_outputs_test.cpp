@@ -34,6 +34,13 @@ const char* const kNoSpace = "No space left on device";
 // nuv-cli's temporary folder, for the shell before the command: the test's own stays where it is.
 std::string TmpDir(const std::string& path) { return "TMPDIR='" + path + "'"; }
 
+// Whether the fresh file an output `name` in `dir` is written into (".NAME.XXXXXX") holds sound yet.
+bool FreshFileHoldsSound(const TempDir& dir, const std::string& name) {
+  for (const std::string& file : dir.Files())
+    if (file.starts_with("." + name + ".") && FileSize(dir.Path() + "/" + file) > 4096) return true;
+  return false;
+}
+
 // An output that is the note file, through any name, or both outputs one file: refused before
 // anything is written, naming both paths, as cp refuses "cp a a".
 TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
@@ -264,11 +271,7 @@ TEST(Outputs, ASignalLeavesTheOldOutputAndNoFiles) {
     SCOPED_TRACE(strsignal(signal));
     CliProcess render({"render", note, "--wav", out}, {"TMPDIR=" + tmp.Path()});
     // The rendering is under way once its fresh file beside the output holds sound.
-    ASSERT_TRUE(WaitFor([&] {
-      for (const std::string& name : dir.Files())
-        if (name.starts_with(".out.wav.") && FileSize(dir.Path() + "/" + name) > 4096) return true;
-      return false;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return FreshFileHoldsSound(dir, "out.wav"); }));
     EXPECT_EQ(tmp.Files().size(), 1u) << "the temporary MIDI file";
     render.Signal(signal);
     const CliResult result = render.Wait();
@@ -291,11 +294,8 @@ TEST(Outputs, ASignalWhilePlayingLeavesNothingInTheTemporaryFolder) {
   ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
   const std::string note = dir.Write("slow.nta", SlowPiece());
   CliProcess play({"play", note}, {"TMPDIR=" + tmp.Path()});
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& name : dir.Files())
-      if (name.starts_with(".sound.wav.") && FileSize(dir.Path() + "/" + name) > 4096) return tmp.Files().size() == 1;
-    return false;
-  })) << "it never played";
+  ASSERT_TRUE(WaitFor([&] { return FreshFileHoldsSound(dir, "sound.wav") && tmp.Files().size() == 1; }))
+      << "it never played";
   EXPECT_EQ(ReadFileBytes(wav), old) << "replaced while playing";
   play.Signal(SIGTERM);
   const CliResult result = play.Wait();
@@ -316,15 +316,10 @@ TEST(Outputs, ASoundFileThatCannotTakeItsNameFailsThePlay) {
   const std::string note = dir.Write("slow.nta", SlowPiece());
   const std::string err = tmp.Path() + "/err";
   // Enter on its standard input stops the piece, whose sound so far is then kept.
-  FILE* play = popen(
-      ("TMPDIR='" + tmp.Path() + "' '" NUV_BINARY_DIR "/nuv-cli' play '" + note + "' 2>'" + err + "'").c_str(), "w");
+  FILE* play =
+      popen((TmpDir(tmp.Path()) + " '" NUV_BINARY_DIR "/nuv-cli' play '" + note + "' 2>'" + err + "'").c_str(), "w");
   ASSERT_NE(play, nullptr);
-  const bool playing = WaitFor([&] {
-    for (const std::string& name : dir.Files())
-      if (name.starts_with(".sound.wav.") && FileSize(dir.Path() + "/" + name) > 4096) return true;
-    return false;
-  });
-  EXPECT_TRUE(playing) << "it never played";
+  EXPECT_TRUE(WaitFor([&] { return FreshFileHoldsSound(dir, "sound.wav"); })) << "it never played";
   EXPECT_EQ(mkdir(wav.c_str(), 0700), 0);
   std::fputs("\n", play);
   const int raw = pclose(play);

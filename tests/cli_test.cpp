@@ -565,6 +565,12 @@ TEST(Render, ACollectionIntoAFolder) {
   EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
 }
 
+// The pids of a running command's children, as /proc lists them ("PID PID "), "" while it has none.
+std::string ChildrenOf(const CliProcess& command) {
+  const std::string pid = std::to_string(command.Pid());
+  return ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
+}
+
 // A copy that a signal ends is told as a shell tells it, 128 + the signal, and the rest go on: here
 // the copy for a named pipe that nobody writes waits for it until it is killed. One copy at a time,
 // the pipe's first: the command's only child is that copy until it has ended.
@@ -574,12 +580,11 @@ TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
   const std::string stuck = in.Path() + "/stuck.nta";
   ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
   CliProcess render({"render", stuck, piece, "-o", out.Path() + "/", "-j", "1", "--usul1", "0"}, {});
-  const std::string pid = std::to_string(render.Pid());
   std::string children;
   // The copy has made its output's fresh file and waits for the pipe; no handler of its own sees
   // SIGKILL, and the command removes that file.
   ASSERT_TRUE(WaitFor([&] {
-    children = ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
+    children = ChildrenOf(render);
     return !children.empty() && out.Files().size() == 1;
   }));
   ASSERT_EQ(children.find(' '), children.size() - 1) << children;
@@ -602,10 +607,9 @@ TEST(Render, ACollectionEndedByASignalEndsItsCopies) {
     ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
     CliProcess render({"render", stuck, "-o", out.Path() + "/", "--usul1", "0"}, {});
     // The copy has made its output's fresh file and waits for the pipe.
-    const std::string pid = std::to_string(render.Pid());
     std::string children;
     ASSERT_TRUE(WaitFor([&] {
-      children = ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
+      children = ChildrenOf(render);
       return !children.empty() && out.Files().size() == 1;
     }));
     const std::string copy = "/proc/" + std::to_string(std::stoi(children));
