@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Text.h"
-#include "platform/Settings.h"
+#include "ResourceText.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/Settings.h"
 #include "res/Resource.h"
 
 CAudioDlg::CAudioDlg() : CDialog(IDD_AUDIO_DIALOG) {}

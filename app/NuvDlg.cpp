@@ -6,9 +6,9 @@
 #include "AboutDlg.h"
 #include "AudioDlg.h"
 #include "platform/FileDialog.h"
-#include "platform/Settings.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
+#include "platform/os/Settings.h"
 #include "res/Instruments.h"
 
 CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {

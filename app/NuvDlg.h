@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "ResourceText.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"

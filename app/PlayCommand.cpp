@@ -7,8 +7,8 @@
 
 #include "NuvDlg.h"
 #include "platform/Format.h"
-#include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/TempFile.h"
 #include "render/MidiFileWriter.h"
 #include "res/Instruments.h"
 

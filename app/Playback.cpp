@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "OkDlg.h"
+#include "PlayerDlg.h"
 #include "app/NuvDlg.h"
-#include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/TempFile.h"
 
 // Returns 0 when the piece was played and the stop dialog closed, else the error code of the
 // request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path

@@ -22,8 +22,9 @@
 #include "BenchSupport.h"
 #include "SoundWatch.h"
 #include "app/Nuv.h"
-#include "app/OkDlg.h"
+#include "app/PlayerDlg.h"
 #include "cli/Commands.h"
+#include "cli/Session.h"
 #include "platform/mci/Mci.h"
 #include "support/PulseServer.h"
 

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "Session.h"
-#include "platform/ExitSignals.h"
+#include "ExitStatus.h"
+#include "Terminal.h"
+#include "platform/os/ExitSignals.h"
 
 namespace {
 

@@ -1,7 +1,16 @@
 // The commands of nuv-cli, one file each; cli/main.cpp lists them.
 #pragma once
 
-#include "Session.h"
+#include <string_view>
+
+#include "ExitStatus.h"
+
+// One command of nuv-cli: the word after "nuv-cli", its one-line usage, and what it does.
+struct CliCommand {
+  std::string_view name;
+  std::string_view usage;             // e.g. "nuv-cli info [--json] FILE.nta"
+  int (*run)(int argc, char** argv);  // argv[0] is the command's own name
+};
 
 extern const CliCommand kInfoCommand;    // cli/Info.cpp
 extern const CliCommand kRenderCommand;  // cli/Play.cpp

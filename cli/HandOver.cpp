@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "Session.h"
+#include "ExitStatus.h"
+#include "Terminal.h"
 #include "import/ScoreImport.h"
 
 // NUV_TWIN_FROM_BINDIR, from the build: the helper programs' folder relative to the programs' one.

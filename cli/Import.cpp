@@ -12,9 +12,11 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "Files.h"
+#include "Terminal.h"
 #include "app/ScoreRead.h"
 #include "import/ScoreImport.h"
-#include "platform/SafeOutput.h"
+#include "platform/os/SafeOutput.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Json.h"
+#include "Session.h"
+#include "Terminal.h"
 #include "score/Symbols.h"
 #include "score/UsulCatalogue.h"
 

@@ -19,11 +19,14 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "Files.h"
 #include "Names.h"
-#include "app/OkDlg.h"
-#include "platform/SafeOutput.h"
-#include "platform/TempFile.h"
+#include "Session.h"
+#include "Terminal.h"
+#include "app/PlayerDlg.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/SafeOutput.h"
+#include "platform/os/TempFile.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 
 #include "Commands.h"
 #include "HandOver.h"
+#include "Terminal.h"
 #include "app/Nuv.h"
-#include "platform/ExitSignals.h"
 #include "platform/Template.h"
+#include "platform/os/ExitSignals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OkDlg.h"
+#include "app/PlayerDlg.h"
 #include "platform/mci/Mci.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/TempFile.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 #include "support/Played.h"

@@ -20,9 +20,9 @@
 #include <limits>
 #include <thread>
 
-#include "app/OkDlg.h"
-#include "platform/Settings.h"
+#include "app/PlayerDlg.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/Settings.h"
 #include "support/Cli.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"

@@ -3,7 +3,7 @@
 // dlopen on the first open request, so that a run that never plays pays nothing for the audio stack.
 //
 // Settings, read at each open from the environment, or where it has none from the user's settings
-// (platform/Settings.h) under the key in brackets:
+// (platform/os/Settings.h) under the key in brackets:
 //   NUV_SOUNDFONT     [audio/soundfont] the General MIDI SoundFont; default
 //                     /usr/share/sounds/sf2/default-GM.sf2. It is loaded once and kept for the rest of
 //                     the run while the setting stays.

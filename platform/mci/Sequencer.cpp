@@ -40,8 +40,8 @@
 #include "Mci.h"
 #include "MidiEvents.h"
 #include "SoundFontFiles.h"
-#include "platform/SafeOutput.h"
-#include "platform/Settings.h"
+#include "platform/os/SafeOutput.h"
+#include "platform/os/Settings.h"
 
 namespace {
 

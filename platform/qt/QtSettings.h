@@ -3,7 +3,7 @@
 
 #include <QSettings>
 
-#include "platform/Settings.h"
+#include "platform/os/Settings.h"
 
 class QtSettings : public SettingsStore {
  public:

@@ -26,10 +26,10 @@
 #include <QTimer>
 
 #include "app/Nuv.h"
-#include "app/OkDlg.h"
-#include "platform/Settings.h"
+#include "app/PlayerDlg.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
+#include "platform/os/Settings.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"

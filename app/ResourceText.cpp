@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "ResourceText.h"
 
 #include <string_view>
 

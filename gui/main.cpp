@@ -1,6 +1,6 @@
 // The program: the main dialog in a real window. `nuv FILE.nta` opens with that file already read;
 // `--usul1 USUL` and `--usul2 USUL` choose an usul in the lists then, by its text as they show it.
-// This is the main of build/nuv, not a part of the Qt window system: it may use app/ and res/.
+// This is the main of build/nuv, in a folder of its own: it puts app/ and res/ on the Qt window system.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +11,12 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "QtSettings.h"
-#include "QtStartup.h"
-#include "QtWindowSystem.h"
 #include "app/Nuv.h"
-#include "platform/ExitSignals.h"
 #include "platform/Template.h"
+#include "platform/os/ExitSignals.h"
+#include "platform/qt/QtSettings.h"
+#include "platform/qt/QtStartup.h"
+#include "platform/qt/QtWindowSystem.h"
 #include "res/Resource.h"
 
 namespace {

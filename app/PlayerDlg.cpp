@@ -1,5 +1,5 @@
 // The stop dialog: the timer that follows the player, and what it shows of the bar, the usul and the time.
-#include "OkDlg.h"
+#include "PlayerDlg.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "Text.h"
+#include "ResourceText.h"
 #include "render/PlayTimeline.h"
 #include "res/Resource.h"
 #include "score/UsulCatalogue.h"
