@@ -76,7 +76,7 @@ int RunImport(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), result.error.c_str());
     return kExitMessage;
   }
-  const std::string tooLong = NoteTextTooLong(result.score.file.text);
+  const std::string tooLong = NoteTextTooLong(result.score.fit);
   if (!tooLong.empty()) {
     std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), tooLong.c_str());
     return kExitMessage;

@@ -1,10 +1,15 @@
-// The note file as reading leaves it: key signature, time signature and the note text, and the
-// functions that read it. A note file is bytes (code page 1254): the key signature count n, n+1
-// pairs of alteration code and note step, the numerator, the denominator, then one line of note
-// text. Lines end in CR LF or LF.
+// The note file: key signature, time signature and the note text, the one type that reading a
+// file and importing a score both leave, and the functions that read it, write it and fill it with
+// a note text made in memory. A note file is bytes (code page 1254): the key signature count n,
+// n+1 pairs of alteration code and note step, the numerator, the denominator, then one line of
+// note text. Lines end in CR LF or LF.
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Block.h"
 
@@ -29,6 +34,8 @@ struct NoteFile {
 
   // The character at pos; '\0' before the text and at or beyond its length.
   char At(int pos) const { return pos >= 0 && pos < length ? text[pos] : '\0'; }
+  // The text proper, without the "@" ends; empty when the line failed.
+  std::string_view Text() const { return length > 0 ? std::string_view(text, length - 1) : std::string_view(); }
 };
 
 // What reading found wrong, in the order the reader met it.
@@ -49,3 +56,29 @@ int ReadIntLine(FILE* file);
 // for an empty line, a read error, or a line of more than kMaxNoteLen characters before its line
 // feed: such a line is not cut, and reading stops at the first character past the limit.
 int ReadNoteLine(FILE* file, NoteFile& note);
+
+// One pair of the key signature as a note file lists it: alteration code, then note step.
+using KeyPair = std::pair<int, int>;
+
+// The bytes of a note file: the count (one less than the pairs), the pairs as given, the time
+// signature and the note line, each line ended by CR LF.
+std::string NoteFileBytes(const std::vector<KeyPair>& keyPairs, int meterNum, int meterDen, std::string_view noteLine);
+// The pairs a note file in memory is written with: one for each note step whose alteration is not
+// 0, in step order, or the one pair 0 0 when none is.
+std::vector<KeyPair> KeyPairs(const NoteFile& note);
+// `note` as a file: KeyPairs, its time signature and its text.
+std::string NoteFileBytes(const NoteFile& note);
+
+// Whether a note text made in memory fits where a note file's would: its line (the text and the
+// line end the first "@" stands on) within kMaxNoteLen, its bar symbols within the bar table.
+enum class NoteTextLimit { None, LineLength, Bars };
+struct NoteTextFit {
+  NoteTextLimit limit = NoteTextLimit::None;  // the first one passed
+  int count = 0;                              // the line's characters or the bar symbols
+  int most = 0;                               // the most of them that is read
+};
+NoteTextFit CheckNoteText(std::string_view text);
+
+// Stores `text` as ReadNoteLine stores it from a line ended by CR LF. A text that does not fit
+// (CheckNoteText) is never cut: nothing is stored, and the length is -1.
+NoteTextFit SetNoteText(NoteFile& note, std::string_view text);

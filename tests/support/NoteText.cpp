@@ -6,16 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string NoteFileBytes(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
-                          std::string_view noteLine) {
-  std::string text = std::to_string(static_cast<int>(keyPairs.size()) - 1) + "\r\n";
-  for (const auto& [code, step] : keyPairs) text += std::to_string(code) + "\r\n" + std::to_string(step) + "\r\n";
-  text += std::to_string(meterNum) + "\r\n" + std::to_string(meterDen) + "\r\n";
-  text += noteLine;
-  text += "\r\n";
-  return text;
-}
-
 NoteFile ReadNote(std::string_view bytes, ReadFaults* faults) {
   NoteFile note;
   std::string copy(bytes);
