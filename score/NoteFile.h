@@ -41,6 +41,7 @@ struct NoteFile {
 // What reading found wrong, in the order the reader met it.
 struct ReadFaults {
   bool tooManyKeys = false;  // a key signature count above 7
+  // The note line, or a header line before it, could not be read; the file is read no further.
   bool noteLineFailed = false;
 };
 
@@ -48,8 +49,11 @@ struct ReadFaults {
 ReadFaults ReadNoteFile(FILE* file, NoteFile& note);
 
 // Every digit of the line adds to the value, any minus sign makes it negative, all else is passed
-// over. The value wraps at 32 bits. A line longer than kMaxHeaderLine ends there.
-int ReadIntLine(FILE* file);
+// over. The value wraps at 32 bits. A line of more than kMaxHeaderLine characters before its line
+// feed (far more than any header line holds: a device, a broken file) is no header line: `tooLong`
+// is set, and reading stops at the first character past the limit.
+constexpr int kMaxHeaderLine = 4096;
+int ReadIntLine(FILE* file, bool& tooLong);
 
 // Stores the line whole in note.text and ends the text with two "@": over the carriage return and
 // after it, or, for a line without one, after its last character. Returns the stored length, or -1

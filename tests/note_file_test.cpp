@@ -35,6 +35,29 @@ TEST(NoteLine, ReaderStopsAtTheLimit) {
   EXPECT_EQ(source.delivered, kMaxNoteLen + 1);
 }
 
+// Nor of a header line: one past kMaxHeaderLine characters it is known to be none.
+TEST(NoteLine, HeaderReaderStopsAtItsLimit) {
+  struct Source {
+    long delivered = 0;
+  } source;
+  cookie_io_functions_t endless = {};
+  endless.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+    auto* s = static_cast<Source*>(cookie);
+    if (s->delivered > 64L * kMaxHeaderLine) return 0;
+    std::memset(buf, '9', size);
+    s->delivered += static_cast<long>(size);
+    return static_cast<ssize_t>(size);
+  };
+  FILE* file = fopencookie(&source, "r", endless);
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  bool tooLong = false;
+  ReadIntLine(file, tooLong);
+  std::fclose(file);
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(source.delivered, kMaxHeaderLine + 1);
+}
+
 // A source that fails part way through a line fails the line, whatever it gave before the fault.
 TEST(NoteLine, ReadErrorFailsTheLine) {
   struct Source {
