@@ -2,7 +2,7 @@
 // file and importing a score both leave, and the functions that read it, write it and fill it with
 // a note text made in memory. A note file is bytes (code page 1254): the key signature count n,
 // n+1 pairs of alteration code and note step, the numerator, the denominator, then one line of
-// note text. Lines end in CR LF or LF.
+// note text. Lines end in CR LF or LF. Lines of settings may follow the note line (NoteTrailer.h).
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Block.h"
+#include "NoteTrailer.h"
 
 // A note line of up to 65532 characters, its carriage return included; the buffer keeps four bytes to
 // spare for the "@" ends and the look-ahead of the walks.
@@ -31,6 +32,7 @@ struct NoteFile {
   Block<NoteText> block = NewBlock<NoteText>();
   char* text = block->text;  // code page 1254, ended by two "@"
   int length = 0;            // characters in text, or -1 when the line failed (see ReadNoteLine)
+  NoteTrailer trailer;       // what the lines after the note line keep (ReadNoteTrailer)
 
   // The character at pos; '\0' before the text and at or beyond its length.
   char At(int pos) const { return pos >= 0 && pos < length ? text[pos] : '\0'; }
@@ -45,8 +47,15 @@ struct ReadFaults {
   bool noteLineFailed = false;
 };
 
-// Reads the whole file into `note` from its first byte.
+// Reads the header and the note line into `note` from the file's first byte, and no further; the
+// trailer is left empty.
 ReadFaults ReadNoteFile(FILE* file, NoteFile& note);
+
+// Reads the lines after the note line into note.trailer, after ReadNoteFile: up to the end of the
+// file, each ended by CR LF, LF or CR alone, the last also by the end of the file. Nothing for a
+// note line that failed (its rest would be taken for settings). A damaged line is passed over; the
+// first is told.
+TrailerRead ReadNoteTrailer(FILE* file, NoteFile& note);
 
 // Every digit of the line adds to the value, any minus sign makes it negative, all else is passed
 // over. The value wraps at 32 bits. A line of more than kMaxHeaderLine characters before its line
@@ -70,7 +79,7 @@ std::string NoteFileBytes(const std::vector<KeyPair>& keyPairs, int meterNum, in
 // The pairs a note file in memory is written with: one for each note step whose alteration is not
 // 0, in step order, or the one pair 0 0 when none is.
 std::vector<KeyPair> KeyPairs(const NoteFile& note);
-// `note` as a file: KeyPairs, its time signature and its text.
+// `note` as a file: KeyPairs, its time signature, its text and its trailer.
 std::string NoteFileBytes(const NoteFile& note);
 
 // Whether a note text made in memory fits where a note file's would: its line (the text and the

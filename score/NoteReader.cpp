@@ -1,5 +1,8 @@
-// The note reader: a note file's key signature, time signature and note line into a NoteFile.
+// The note reader: a note file's key signature, time signature and note line into a NoteFile, and
+// the lines of its trailer.
 #include "NoteFile.h"
+
+#include <string>
 
 namespace {
 // The stream locked once for a whole line, so that each character is taken from its buffer without
@@ -20,6 +23,7 @@ ReadFaults ReadNoteFile(FILE* file, NoteFile& note) {
   ReadFaults faults;
   for (int& alteration : note.keySig) alteration = 0;
   note.keyCount = note.meterNum = note.meterDen = 0;
+  note.trailer = {};
   // A header line too long to be one fails the file as a note line that cannot be read does (the
   // rest of it would be taken for the next lines, and the piece misread); its value is not taken.
   bool tooLong = false;
@@ -94,4 +98,61 @@ int ReadNoteLine(FILE* file, NoteFile& note) {
   text[length] = '@';
   text[length + 1] = '@';
   return length + 1;
+}
+
+namespace {
+
+// One trailer line into `line`, without its end. False at the end of the file with nothing read,
+// and past kMaxHeaderLine characters (`tooLong`), where reading stops.
+bool ReadTrailerLine(FILE* file, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  for (;;) {
+    const int c = getc_unlocked(file);
+    if (c == EOF) return !line.empty();
+    if (c == '\n') return true;
+    if (c == '\r') {
+      const int next = getc_unlocked(file);
+      if (next != '\n' && next != EOF) ungetc(next, file);
+      return true;
+    }
+    if (line.size() == static_cast<size_t>(kMaxHeaderLine)) {
+      tooLong = true;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
+TrailerRead ReadNoteTrailer(FILE* file, NoteFile& note) {
+  note.trailer = {};
+  TrailerRead read;
+  if (note.length < 0) return read;
+  const auto tell = [&](TrailerFault fault, int line) {
+    if (read.fault == TrailerFault::None) read = {fault, line};
+  };
+  const StreamLock lock(file);
+  std::string line;
+  bool tooLong = false;
+  int number = 1;
+  for (; ReadTrailerLine(file, line, tooLong); ++number) {
+    if (std::ferror(file)) {
+      tell(TrailerFault::ReadError, number);  // the part of the line before the fault is no setting
+      break;
+    }
+    if (tooLong) {
+      tell(TrailerFault::LineTooLong, number);
+      break;
+    }
+    if (number > kMaxTrailerLines) {
+      tell(TrailerFault::TooManyLines, number);
+      break;
+    }
+    const TrailerFault fault = SetTrailerLine(note.trailer, line);
+    if (fault != TrailerFault::None) tell(fault, number);
+  }
+  if (std::ferror(file)) tell(TrailerFault::ReadError, number);
+  return read;
 }

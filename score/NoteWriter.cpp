@@ -1,4 +1,4 @@
-// The note writer: a note file's bytes from its header and note text, and a note text made in
+// The note writer: a note file's bytes from its header, note text and trailer, and a note text made in
 // memory (an imported score's) checked against the note line and the bar table, and stored as the
 // reader stores a line.
 #include <climits>
@@ -34,7 +34,7 @@ std::vector<KeyPair> KeyPairs(const NoteFile& note) {
 }
 
 std::string NoteFileBytes(const NoteFile& note) {
-  return NoteFileBytes(KeyPairs(note), note.meterNum, note.meterDen, note.Text());
+  return NoteFileBytes(KeyPairs(note), note.meterNum, note.meterDen, note.Text()) + TrailerBytes(note.trailer);
 }
 
 NoteTextFit CheckNoteText(std::string_view text) {

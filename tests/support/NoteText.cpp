@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-NoteFile ReadNote(std::string_view bytes, ReadFaults* faults) {
+NoteFile ReadNote(std::string_view bytes, ReadFaults* faults, TrailerRead* trailer) {
   NoteFile note;
   std::string copy(bytes);
   // An empty buffer cannot be opened as a stream; an empty file reads as one.
@@ -14,6 +14,7 @@ NoteFile ReadNote(std::string_view bytes, ReadFaults* faults) {
   EXPECT_NE(file, nullptr);
   if (!file) return note;
   const ReadFaults found = ReadNoteFile(file, note);
+  if (trailer) *trailer = ReadNoteTrailer(file, note);
   std::fclose(file);
   if (faults) *faults = found;
   return note;

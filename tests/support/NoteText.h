@@ -7,8 +7,9 @@
 
 #include "score/Score.h"
 
-// The bytes read as a note file, and what reading found wrong.
-NoteFile ReadNote(std::string_view bytes, ReadFaults* faults = nullptr);
+// The bytes read as a note file, and what reading found wrong; its trailer too, where `trailer`
+// asks for what reading it found.
+NoteFile ReadNote(std::string_view bytes, ReadFaults* faults = nullptr, TrailerRead* trailer = nullptr);
 // The bytes read and measured.
 Score ScoreOf(std::string_view bytes);
 
