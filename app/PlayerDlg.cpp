@@ -89,7 +89,7 @@ void COkDlg::ShowPlace(int tick, bool over) {
   const std::span<const TimelineBar> bars = m_timeline->Bars();
   const TimelinePlace place = m_timeline->PlaceAt(tick);
   char text[64];
-  std::snprintf(text, sizeof text, "Ölçü %d / %d", place.bar + 1, static_cast<int>(bars.size()));
+  std::snprintf(text, sizeof text, ResourceText(IDS_PLAY_BAR), place.bar + 1, static_cast<int>(bars.size()));
   ShowText(m_bar, bars.empty() ? "" : text);
 
   const TimelineBar* bar = place.bar >= 0 ? &bars[place.bar] : nullptr;

@@ -3,13 +3,12 @@
 // is selected and its tempo shown, so that it plays at once as written.
 #include "app/ScoreRead.h"
 
-#include <cstring>
+#include <utility>
 
 #include "app/NuvDlg.h"
 #include "import/ScoreImport.h"
 #include "platform/Format.h"
 #include "score/NameMatch.h"
-#include "score/Symbols.h"
 
 namespace {
 
@@ -29,21 +28,14 @@ void SelectNamed(CComboBox& combo, const std::string& name) {
 
 }  // namespace
 
-std::string NoteTextTooLong(const std::string& text) {
-  // The note line holds the text and its line end, on which the reader's first "@" stands.
-  const int length = static_cast<int>(text.size()) + 1;
-  int bars = 0;
-  for (const char c : text)
-    if (SymbolIndex(c, kBarSet) != 0 || static_cast<unsigned char>(c) == kSegnoMark ||
-        static_cast<unsigned char>(c) == kToCodaMark)
-      ++bars;
+std::string NoteTextTooLong(const NoteTextFit& fit) {
   char message[kWsprintfMax];
-  if (length > kMaxNoteLen) {
-    wsprintf(message, ResourceText(IDS_TEXT_TOO_LONG), length, kMaxNoteLen);
+  if (fit.limit == NoteTextLimit::LineLength) {
+    wsprintf(message, ResourceText(IDS_TEXT_TOO_LONG), fit.count, fit.most);
     return message;
   }
-  if (bars > kMaxBars) {
-    wsprintf(message, ResourceText(IDS_TOO_MANY_BARS), bars, kMaxBars);
+  if (fit.limit == NoteTextLimit::Bars) {
+    wsprintf(message, ResourceText(IDS_TOO_MANY_BARS), fit.count, fit.most);
     return message;
   }
   return {};
@@ -53,30 +45,19 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
   const ScoreFormat format = FormatOfPath(path);
   if (format == ScoreFormat::NoteFile) return false;
   ImportResult result = ImportScoreFile(path, format);
-  if (result.error.empty()) result.error = NoteTextTooLong(result.score.file.text);
+  if (result.error.empty()) result.error = NoteTextTooLong(result.score.fit);
   if (!result.error.empty()) {
     ShowError(result.error.c_str(), IDS_READ_CAPTION);
     return true;
   }
-  const BuiltScore& score = result.score;
+  BuiltScore& score = result.score;
 
   m_fileLoaded = true;
   SetWindowText((std::string(ResourceText(IDS_TITLE)) + fileName).c_str());
-  NoteFile& note = m_score.note;
-  int pairs = 0;
-  for (int step = 0; step < kNoteSteps; ++step) {
-    note.keySig[step] = step < 7 ? score.file.keySig[step] : 0;
-    if (note.keySig[step] != 0) ++pairs;
-  }
-  note.keyCount = pairs > 0 ? pairs - 1 : 0;  // as the note file written from it counts them
-  note.meterNum = score.file.meterNum;
-  note.meterDen = score.file.meterDen;
-  const std::string& text = score.file.text;
-  std::memcpy(note.text, text.data(), text.size());
-  note.text[text.size()] = '@';
-  note.text[text.size() + 1] = '@';
-  note.length = static_cast<int>(text.size()) + 1;
-  m_renderer.Reset(note);
+  m_score.note = std::move(score.file);
+  // As the note file written from it counts its pairs.
+  m_score.note.keyCount = static_cast<int>(KeyPairs(m_score.note).size()) - 1;
+  m_renderer.Reset(m_score.note);
 
   ScanMeasures(m_score.note, m_score.bars);
   IdentifyUsuls();

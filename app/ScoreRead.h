@@ -3,6 +3,8 @@
 
 #include <string>
 
-// "" when the note text fits the note line and the bar table as a note file's would; else the
-// message that refuses it (the piece is never cut).
-std::string NoteTextTooLong(const std::string& text);
+#include "score/NoteFile.h"
+
+// "" when the note text fits the note line and the bar table as a note file's would (CheckNoteText);
+// else the message that refuses it (the piece is never cut).
+std::string NoteTextTooLong(const NoteTextFit& fit);

@@ -15,8 +15,10 @@
 #include "Files.h"
 #include "Terminal.h"
 #include "app/ScoreRead.h"
+#include "app/ResourceText.h"
 #include "import/ScoreImport.h"
 #include "platform/os/SafeOutput.h"
+#include "res/Resource.h"
 
 namespace {
 
@@ -68,29 +70,29 @@ int RunImport(int argc, char** argv) {
 
   const ScoreFormat format = FormatOfPath(in);
   if (format == ScoreFormat::NoteFile) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
+    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ResourceText(IDS_NOT_SCORE));
     return kExitMessage;
   }
   const ImportResult result = ImportScoreFile(in, format, part);
   if (!result.error.empty()) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", result.error.c_str());
+    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), result.error.c_str());
     return kExitMessage;
   }
-  const std::string tooLong = NoteTextTooLong(result.score.file.text);
+  const std::string tooLong = NoteTextTooLong(result.score.fit);
   if (!tooLong.empty()) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", tooLong.c_str());
+    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), tooLong.c_str());
     return kExitMessage;
   }
   // Replaced whole or not at all, as every output a user names.
   SafeOutput note;
   const std::string bytes = NoteFileBytes(result.score.file);
   if (!note.Begin(out) || !note.Write(bytes.data(), bytes.size()) || !note.Commit()) {
-    std::fprintf(stderr, "Nuv: Nota oku: Nota dosyasi yazilamadi: %s: %s\n", TerminalText(out).c_str(),
-                 std::strerror(note.Error() ? note.Error() : EIO));
+    std::fprintf(stderr, "%s: %s: %s: %s\n", ResourceText(IDS_READ_CAPTION), ResourceText(IDS_NOT_WRITTEN),
+                 TerminalText(out).c_str(), std::strerror(note.Error() ? note.Error() : EIO));
     return kExitMessage;
   }
   const std::string approximated = ApproximationMessage(result.score.approximations);
-  if (!approximated.empty()) std::fprintf(stderr, "Nuv: Nota oku: %s", approximated.c_str());
+  if (!approximated.empty()) std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), approximated.c_str());
   return kExitDone;
 }
 

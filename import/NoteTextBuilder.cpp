@@ -121,7 +121,7 @@ std::vector<Part> PartsOf(int length, bool rest) {
 // Writes events as note text, keeping the open groups and the accidentals in force.
 class TextWriter {
  public:
-  explicit TextWriter(const int (&keySig)[7]) : m_keySig(keySig) { ResetAccidentals(); }
+  explicit TextWriter(const int (&keySig)[kNoteSteps]) : m_keySig(keySig) { ResetAccidentals(); }
 
   void Write(const Event& event, Approximations& approximations) {
     if (event.rest) {
@@ -189,7 +189,7 @@ class TextWriter {
     inForce = pitch.accidental;
   }
 
-  const int (&m_keySig)[7];
+  const int (&m_keySig)[kNoteSteps];
   int m_inForce[7] = {};
   bool m_triplet = false;
   bool m_slur = false;
@@ -285,7 +285,7 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   approximations.voiceNotesDropped = piece.drops.chordNotes + piece.drops.voiceNotes;
 
   // The key signature, for each step whose alteration one of Nuv's accidentals writes within a comma.
-  NoteFileContent& file = built.file;
+  NoteFile& file = built.file;
   for (const auto& [step, alteration] : piece.key) {
     if (step < 0 || step > 6) continue;
     const int index = StepIndex(step);
@@ -437,26 +437,8 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
     if (m.dalSegno) writer.Put(static_cast<char>(kSegnoMark));
     if (next) opening(mi + 1, m.dalSegno);
   }
-  file.text = std::move(writer.Text());
+  built.fit = SetNoteText(file, writer.Text());
   return built;
-}
-
-std::string NoteFileBytes(const NoteFileContent& file) {
-  std::string out;
-  const auto line = [&](const std::string& text) { out += text + "\r\n"; };
-  std::vector<std::pair<int, int>> pairs;
-  for (int index = 0; index < 7; ++index)
-    if (file.keySig[index] != 0) pairs.emplace_back(file.keySig[index], index);
-  if (pairs.empty()) pairs.emplace_back(0, 0);
-  line(std::to_string(pairs.size() - 1));
-  for (const auto& [code, index] : pairs) {
-    line(std::to_string(code));
-    line(std::to_string(index));
-  }
-  line(std::to_string(file.meterNum));
-  line(std::to_string(file.meterDen));
-  line(file.text);
-  return out;
 }
 
 std::string ApproximationMessage(const Approximations& a) {

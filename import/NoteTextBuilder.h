@@ -6,14 +6,7 @@
 #include <string>
 
 #include "import/ScorePiece.h"
-
-// What a note file holds: key signature codes per note step index (that of kNoteLetters modulo 7),
-// the time signature and the note text, in code page 1254 and without a line end.
-struct NoteFileContent {
-  int keySig[7] = {};
-  int meterNum = 4, meterDen = 4;
-  std::string text;
-};
+#include "score/NoteFile.h"
 
 // What was changed on the way, by kind.
 struct Approximations {
@@ -27,7 +20,10 @@ struct Approximations {
 };
 
 struct BuiltScore {
-  NoteFileContent file;
+  // Key signature codes per note step index (that of kNoteLetters modulo 7), the time signature
+  // and the note text; no text when it does not fit a note file (`fit` says why).
+  NoteFile file;
+  NoteTextFit fit;
   std::string title;
   int tempo1 = 0;            // quarter notes per minute of the first usul, 0 when the source gives none
   int tempo2 = 0;            // of the second usul, where the piece changes to one
@@ -36,9 +32,6 @@ struct BuiltScore {
 };
 
 BuiltScore BuildNoteText(const ScorePiece& piece);
-
-// The note file's bytes: header lines and the note text, each ended by CR LF.
-std::string NoteFileBytes(const NoteFileContent& file);
 
 // One short line (UTF-8) of what was approximated and how often; empty when nothing was.
 std::string ApproximationMessage(const Approximations& approximations);

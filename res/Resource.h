@@ -31,7 +31,8 @@ constexpr int IDC_PLAY_BAR = 1021;       // "Ölçü N / M"
 constexpr int IDC_AUDIO_DRIVER = 1022;   // the sound output dialog's list of drivers
 constexpr int IDC_AUDIO_NOTE = 1023;     // and its line on the environment's setting
 
-// The string table (res/Strings.cpp): captions, and the texts of the message boxes.
+// The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
+// an id (Strings.cpp refuses such a table when it is built).
 constexpr unsigned IDS_READ_CAPTION = 300;   // "Nuv: Nota oku"
 constexpr unsigned IDS_PLAY_CAPTION = 301;   // "Nuv: Nota nuv"
 constexpr unsigned IDS_KUDUM_CAPTION = 302;  // "Nota: Nuv"
@@ -45,6 +46,8 @@ constexpr unsigned IDS_KEY_FAULT = 321;
 constexpr unsigned IDS_NOTE_LINE_FAULT = 322;
 constexpr unsigned IDS_TEXT_TOO_LONG = 326;  // %d: a score's note line, %d: the most that is read
 constexpr unsigned IDS_TOO_MANY_BARS = 327;  // %d: a score's bar lines, %d: the most
+constexpr unsigned IDS_NOT_SCORE = 328;      // nuv-cli import given a note file
+constexpr unsigned IDS_NOT_WRITTEN = 329;    // a note file not written; its path and why follow
 constexpr unsigned IDS_NO_MEASURE = 323;     // %d: a position in the note text
 constexpr unsigned IDS_BROKEN_BEAT = 324;    // %d: a bar entry
 constexpr unsigned IDS_UNKNOWN_USUL = 325;   // %d: a bar entry, %d: the time value
@@ -63,6 +66,7 @@ constexpr unsigned IDS_SOUNDFONT_FILTER = 352;
 constexpr unsigned IDS_OWN_DRIVER = 353;  // after FluidSynth's own choice of driver
 constexpr unsigned IDS_NO_FLUIDSYNTH = 354;
 constexpr unsigned IDS_ENVIRONMENT_FIRST = 355;  // after NUV_AUDIO_DRIVER=...
+constexpr unsigned IDS_PLAY_BAR = 319;           // the stop dialog's "Ölçü N / M": %d the bar, %d the bars
 constexpr unsigned IDS_PLAY_NO_KUDUM = 356;      // the stop dialog's usul line when no kudüm is heard
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.

@@ -1,10 +1,12 @@
-// The string table: every caption and message text the program shows, by its IDS_ id.
+// The string table: every caption and message text the program shows, by its IDS_ id, in one
+// table per language. The Turkish table is the program's own; another language is a table of the
+// same ids beside it, and StringTable() the one place that chooses between them.
 #include "res/Resource.h"
 #include "res/Resources.h"
 
 namespace {
 
-constexpr StringResource kStrings[] = {
+constexpr StringResource kTurkish[] = {
     {IDS_ABOUTBOX, "&About Nuv..."},
     {IDS_AUDIO_OUTPUT, "Ses &cikisi..."},
     {IDS_SOUNDFONT, "&SoundFont..."},
@@ -24,6 +26,8 @@ constexpr StringResource kStrings[] = {
     {IDS_NOTE_LINE_FAULT, "Nota dosyasi cok büyük ya da okunamadi.\n"},
     {IDS_TEXT_TOO_LONG, "Nota cok uzun: notasi %d karakter, en fazla %d karakter okunur.\n"},
     {IDS_TOO_MANY_BARS, "Nota cok uzun: %d ölcü cizgisi, en fazla %d.\n"},
+    {IDS_NOT_SCORE, "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n"},
+    {IDS_NOT_WRITTEN, "Nota dosyasi yazilamadi"},
     // The identification: no measure value, or a third distinct one; a measure that is no whole
     // number of beats; a number of beats that no usul has.
     {IDS_NO_MEASURE,
@@ -51,12 +55,22 @@ constexpr StringResource kStrings[] = {
     {IDS_NO_FLUIDSYNTH, "FluidSynth yüklenemedi."},
     {IDS_ENVIRONMENT_FIRST, " bunun yerine gecer."},
     // The stop dialog.
+    {IDS_PLAY_BAR, "Ölçü %d / %d"},
     {IDS_PLAY_NO_KUDUM, "Kudüm yok: usul listeden seciniz"},
 };
 
+// An id given twice would answer with whichever text comes first: refused when the table is built.
+constexpr bool IdsAreDistinct(std::span<const StringResource> table) {
+  for (size_t i = 0; i < table.size(); ++i)
+    for (size_t j = i + 1; j < table.size(); ++j)
+      if (table[i].id == table[j].id) return false;
+  return true;
+}
+static_assert(IdsAreDistinct(kTurkish), "two texts of the string table share an id");
+
 }  // namespace
 
-std::span<const StringResource> StringTable() { return kStrings; }
+std::span<const StringResource> StringTable() { return kTurkish; }
 
 const ResourceTable& ProgramResources() {
   static const IconResource* const kIcons[] = {&MainIcon()};

@@ -889,6 +889,15 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_NE(tooLong.err.find("Nota cok uzun"), std::string::npos) << tooLong.err;
 
+  // A note file is no score to import; an output that cannot be made says why.
+  const CliResult noteFile = RunCli({"import", out, "-o", dir.Path() + "/other.nta"});
+  EXPECT_EQ(noteFile.status, 1);
+  EXPECT_EQ(noteFile.err, "Nuv: Nota oku: Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
+  const std::string nowhere = dir.Path() + "/missing/x.nta";
+  const CliResult unwritten = RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", nowhere});
+  EXPECT_EQ(unwritten.status, 1);
+  EXPECT_EQ(unwritten.err, "Nuv: Nota oku: Nota dosyasi yazilamadi: " + nowhere + ": No such file or directory\n");
+
   EXPECT_EQ(ReadFileBytes(out), "what was there\r\n");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));
 }

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ImportFixture, ::testing::ValuesIn(kImportCas
 TEST(Import, ChosenPartAndWhatTheSourceNames) {
   const ImportResult third = Import("two-parts.musicxml", 3);
   ASSERT_EQ(third.error, "");
-  EXPECT_EQ(third.score.file.text, "2R.|");  // D4 three quarters long
+  EXPECT_EQ(third.score.file.Text(), "2R.|");  // D4 three quarters long
 
   const ImportResult rhythm = Import("rhythm.musicxml");
   EXPECT_EQ(rhythm.score.title, "Ritim");
@@ -166,7 +166,7 @@ PieceNote Rest(Duration duration) {
 TEST(NoteTextBuilder, PitchesOutsideTheRangeMoveByOctaves) {
   // C7 and C2 written: Nuv's C6 and C1, an octave above "q" and below "Q".
   const BuiltScore built = BuildNoteText(OneMeasure({Note(9600, kWhole / 2), Note(3600, kWhole / 2)}));
-  EXPECT_EQ(built.file.text, "2u2D|");
+  EXPECT_EQ(built.file.Text(), "2u2D|");
   EXPECT_EQ(built.approximations.octavesMoved, 2);
 }
 
@@ -177,7 +177,7 @@ TEST(NoteTextBuilder, RestsOnlyTakeWholeSixtyFourths) {
   const Duration triplet = kWhole / 12;
   const BuiltScore built = BuildNoteText(OneMeasure(
       {Note(6900, triplet), Rest(triplet), Note(6900, triplet), Note(6900, kWhole / 2), Note(6900, kWhole / 4)}));
-  EXPECT_EQ(built.file.text, "(7L6L)(6L37?6?(8L32L4L|");
+  EXPECT_EQ(built.file.Text(), "(7L6L)(6L37?6?(8L32L4L|");
   EXPECT_GT(built.approximations.valuesRounded, 0);
 }
 
@@ -187,7 +187,7 @@ TEST(NoteTextBuilder, KeySignatureOnlyWhereAnAccidentalWritesIt) {
   const BuiltScore built = BuildNoteText(piece);
   EXPECT_EQ(built.file.keySig[4], 7);
   EXPECT_EQ(built.file.keySig[1], 0);
-  EXPECT_EQ(built.file.text, "1T|");
+  EXPECT_EQ(built.file.Text(), "1T|");
 }
 
 TEST(NoteTextBuilder, AnAccidentalHoldsForItsStepInEveryOctaveUntilTheBar) {
@@ -196,7 +196,7 @@ TEST(NoteTextBuilder, AnAccidentalHoldsForItsStepInEveryOctaveUntilTheBar) {
   next.notes = {Note(6600, kWhole, 3)};
   piece.measures.push_back(next);
   // F#4, F#5 under the same sharp, F4 natural again, and after the bar line F# needs its sign again.
-  EXPECT_EQ(BuildNoteText(piece).file.text, "#4F4f=2F|#1F|");
+  EXPECT_EQ(BuildNoteText(piece).file.Text(), "#4F4f=2F|#1F|");
 }
 
 TEST(NoteTextBuilder, SpellingIsTheNearestAsNuvPlaysIt) {
@@ -265,9 +265,9 @@ TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
 }
 
 TEST(NoteTextBuilder, APieceTooLongForTheNoteLineIsRefusedNotCut) {
-  EXPECT_EQ(NoteTextTooLong(std::string(kMaxNoteLen - 1, '4')), "");
-  EXPECT_NE(NoteTextTooLong(std::string(kMaxNoteLen, '4')), "");
-  EXPECT_NE(NoteTextTooLong(std::string(kMaxBars + 1, '|')), "");
+  EXPECT_EQ(NoteTextTooLong(CheckNoteText(std::string(kMaxNoteLen - 1, '4'))), "");
+  EXPECT_NE(NoteTextTooLong(CheckNoteText(std::string(kMaxNoteLen, '4'))), "");
+  EXPECT_NE(NoteTextTooLong(CheckNoteText(std::string(kMaxBars + 1, '|'))), "");
 }
 
 // --- Usul names ---

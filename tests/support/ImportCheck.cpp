@@ -12,7 +12,7 @@ std::string CheckImport(const uint8_t* data, size_t size, ScoreFormat format) {
     if (result.error.back() != '\n') return "a message without its line end: " + result.error;
     return "";
   }
-  const std::string& text = result.score.file.text;
+  const std::string_view text = result.score.file.Text();
   bool group = false;
   bool label = false;
   for (size_t i = 0; i < text.size(); ++i) {

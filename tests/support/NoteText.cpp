@@ -6,17 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-std::string NoteFileBytes(const std::vector<std::pair<int, int>>& keyPairs, int meterNum, int meterDen,
-                          std::string_view noteLine) {
-  std::string text = std::to_string(static_cast<int>(keyPairs.size()) - 1) + "\r\n";
-  for (const auto& [code, step] : keyPairs) text += std::to_string(code) + "\r\n" + std::to_string(step) + "\r\n";
-  text += std::to_string(meterNum) + "\r\n" + std::to_string(meterDen) + "\r\n";
-  text += noteLine;
-  text += "\r\n";
-  return text;
-}
-
-NoteFile ReadNote(std::string_view bytes, ReadFaults* faults) {
+NoteFile ReadNote(std::string_view bytes, ReadFaults* faults, TrailerRead* trailer) {
   NoteFile note;
   std::string copy(bytes);
   // An empty buffer cannot be opened as a stream; an empty file reads as one.
@@ -24,6 +14,7 @@ NoteFile ReadNote(std::string_view bytes, ReadFaults* faults) {
   EXPECT_NE(file, nullptr);
   if (!file) return note;
   const ReadFaults found = ReadNoteFile(file, note);
+  if (trailer) *trailer = ReadNoteTrailer(file, note);
   std::fclose(file);
   if (faults) *faults = found;
   return note;
