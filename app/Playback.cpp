@@ -1,25 +1,58 @@
-// Playback: the MIDI file just written goes to the sequencer, and the stop dialog waits while it
-// plays. Closing the dialog closes the device, which stops the music; then the file is removed.
+// Playback: the MIDI file just written goes to the output the dialog's owner chose, and the stop
+// dialog waits while it plays. Closing the dialog closes the device, which stops the music; then
+// the file is removed. An output that plays nothing (a file, memory) takes the file as the
+// sequencer would have, and the stop dialog closes at its first look.
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OkDlg.h"
 #include "app/NuvDlg.h"
+#include "platform/SafeOutput.h"
 #include "platform/TempFile.h"
 #include "platform/mci/Mci.h"
+
+namespace {
+
+// The file at `from` written whole to `to`, fresh beside it and renamed into place: 0, or the errno
+// of what failed.
+int CopyMidiFile(const char* from, const std::string& to) {
+  FILE* in = std::fopen(from, "rb");
+  if (!in) return errno ? errno : EIO;
+  SafeOutput out;
+  int error = out.Begin(to) ? 0 : out.Error();
+  char buffer[8192];
+  size_t got;
+  while (!error && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    if (!out.Write(buffer, got)) error = out.Error();
+  if (!error && std::ferror(in)) error = EIO;
+  std::fclose(in);
+  if (!error && !out.Commit()) error = out.Error();
+  return error;
+}
+
+}  // namespace
 
 // Returns 0 when the piece was played and the stop dialog closed, else the error code of the
 // request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path
 // removes the file: it is ours alone, and nothing is left behind.
-int CNuvDlg::PlayMidiFile(const char* path, const std::vector<unsigned char>* bytes) {
+int CNuvDlg::PlayMidiFile(const char* path) {
+  if (m_playOutput.kind != PlayOutput::Kind::Sequencer) {
+    m_playOutput.fileError = CopyMidiFile(path, m_playOutput.path);
+    MCIERROR error = m_playOutput.fileError ? MCIERR_FILE_NOT_SAVED : 0;
+    if (!error) {
+      COkDlg stop(&m_renderer.timeline, m_playPosition);
+      stop.DoModal();
+    }
+    RemoveTempFile(path);
+    if (error) ShowSequencerFault(error);
+    return static_cast<int>(error);
+  }
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
   open.lpstrElementName = path;
-  if (bytes) {
-    open.lpElementData = bytes->data();
-    open.dwElementSize = bytes->size();
-  }
   MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
   if (!error) {
     const MCIDEVICEID device = open.wDeviceID;
@@ -40,19 +73,26 @@ int CNuvDlg::PlayMidiFile(const char* path, const std::vector<unsigned char>* by
     }
     mciSendCommand(device, MCI_CLOSE, 0, 0);
     if (failure != OutputFailure::None) {
-      if (path) RemoveTempFile(path);
+      RemoveTempFile(path);
       ShowError(failure == OutputFailure::File ? IDS_NO_DISK : IDS_NO_DEVICE, IDS_PLAY_CAPTION);
       return static_cast<int>(MCIERR_NO_AUDIO_OUTPUT);
     }
   }
-  if (path) RemoveTempFile(path);
-  // A device that fails is said so, which one and why, rather than leaving the user waiting for
-  // music that never comes.
-  if (error) {
-    char why[512];
-    mciGetErrorString(error, why, sizeof why);
-    ShowError((std::string(ResourceText(IDS_NO_DEVICE)) + why + "\n").c_str(), IDS_PLAY_CAPTION);
-    return static_cast<int>(error);
-  }
-  return 0;
+  RemoveTempFile(path);
+  if (error) ShowSequencerFault(error);
+  return static_cast<int>(error);
+}
+
+void CNuvDlg::KeepMidiFile(std::vector<unsigned char> bytes) {
+  m_playOutput.bytes = std::move(bytes);
+  COkDlg stop(&m_renderer.timeline, m_playPosition);
+  stop.DoModal();
+}
+
+// A device that fails is said so, which one and why, rather than leaving the user waiting for
+// music that never comes.
+void CNuvDlg::ShowSequencerFault(unsigned error) {
+  char why[512];
+  mciGetErrorString(error, why, sizeof why);
+  ShowError((std::string(ResourceText(IDS_NO_DEVICE)) + why + "\n").c_str(), IDS_PLAY_CAPTION);
 }

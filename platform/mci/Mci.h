@@ -50,7 +50,7 @@ constexpr MCIERROR MCIERR_MISSING_PARAMETER = MCIERR_BASE + 5;     // a flag or 
 constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 6;  // a flag or status item we don't know
 constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 7;        // the element can't be read
 constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 8;          // the element is no MIDI file
-constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;        // the capture file can't be written
+constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;        // a file can't be written
 constexpr MCIERROR MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10;   // libfluidsynth or a symbol of it missing
 constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;       // FluidSynth made no synthesizer
 constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;         // the SoundFont did not load
@@ -64,10 +64,6 @@ struct MCI_OPEN_PARMS {
   MCIDEVICEID wDeviceID;     // returned by the open request
   LPCTSTR lpstrDeviceType;   // "sequencer"
   LPCTSTR lpstrElementName;  // the MIDI file
-  // While a capture is set, the MIDI file may be given in memory instead, with a null element
-  // name: the capture writes these bytes, and no file is read.
-  const void* lpElementData;
-  DWORD_PTR dwElementSize;
 };
 
 struct MCI_STATUS_PARMS {
@@ -89,7 +85,7 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 // Makes the sequencer ready for its first play ahead of it, on a thread of its own: FluidSynth's
 // library, the synthesizer and the SoundFont of the settings as they are now, so that a first
-// press sounds as soon as a later one. Done once a run, and not while a capture is set. Every
+// press sounds as soon as a later one. Done once a run. Every
 // request waits for it to finish first; what fails in it is tried again and reported by the open
 // that needs it. An open made while it runs has it load only the SoundFont's presets that its file
 // chooses; the whole SoundFont follows once that device is closed, in the same way.
@@ -133,20 +129,11 @@ struct SequencerProgress {
 };
 SequencerProgress GetSequencerProgress();
 
-// The errno of the last file the sequencer failed to write (the capture's copy, a WAV file, the
-// "file" driver's sound), 0 when none failed since a capture path was last set, the last rendering
-// began or the "file" driver last started.
+// The errno of the last file the sequencer failed to write (a WAV file, the "file" driver's sound),
+// 0 when none failed since the last rendering began or the "file" driver last started.
 int SequencerFileError();
 // The file the "file" driver's sound last went to, as its setting names it; "" before any.
 std::string SequencerAudioFile();
-
-// Capture: while a path is set, the sequencer's open copies the element file to it and opens no
-// synthesizer; play returns at once and close releases nothing more. Writes exactly the file that
-// would have been played, without playing it. nullptr or "" ends the capture. With `inMemory` the
-// capture asks the Play command for the file's bytes in memory (SequencerTakesMemory), which
-// spares it a temporary file of its own and the copy.
-void SetSequencerCapture(const char* path, bool inMemory = false);
-bool SequencerTakesMemory();
 
 // The synthesizer's gain, FluidSynth's synth.gain, for every open and WAV rendering: the one set here,
 // else NUV_GAIN, else kDefaultGain, at which the pieces of a General MIDI SoundFont peak a few dB below

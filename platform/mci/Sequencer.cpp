@@ -169,8 +169,6 @@ class Sequencer {
   void FinishPreparation();
   MCIERROR SendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR param);
   SequencerProgress Progress();
-  void SetCapture(const char* path, bool inMemory);
-  bool TakesMemory() const { return m_captureInMemory; }
   int FileError();
   std::string AudioFile();
   std::vector<std::string> AudioDrivers();
@@ -185,7 +183,6 @@ class Sequencer {
   // The device while it is open; id 0 while it is closed.
   struct Device {
     MCIDEVICEID id = 0;
-    bool capture = false;
     std::string element;
     int division = 0;             // ticks per quarter note from the file's header, 0 for SMPTE time
     long long quarterMicros = 0;  // the tempo it opens with, 0 when it opens with none
@@ -218,8 +215,6 @@ class Sequencer {
   void KeepOutput(std::unique_ptr<AudioOutput> output);
   std::unique_ptr<AudioOutput> TakeIdleOutput();
   void CloseWhenIdle();
-  MCIERROR CopyFile(const char* from, const char* to);
-  MCIERROR WriteCapture(const void* data, size_t size);  // the file in memory, to the capture's path
   MCIERROR MakePlayer();
   void StopDevice();
   void SilenceSynthesizer();
@@ -241,10 +236,8 @@ class Sequencer {
   // The presets loaded when only part of the SoundFont is (KeepSoundFontPart); empty for the whole.
   std::vector<int> m_soundFontPart;
 
-  std::string m_capturePath;
-  bool m_captureInMemory = false;  // the Play command hands the file over in memory
-  int m_fileError = 0;             // errno of the last file that could not be written
-  std::string m_audioFile;         // the file driver's target, as its setting names it
+  int m_fileError = 0;      // errno of the last file that could not be written
+  std::string m_audioFile;  // the file driver's target, as its setting names it
 
   // Set by FluidSynth's error log while a device plays: its audio driver stopped writing (a device
   // gone, a file driver's full disk). The driver's thread sets it; the stop dialog's timer reads it.
@@ -504,7 +497,7 @@ MCIERROR Sequencer::LoadSoundFont(const std::string& soundFont, const std::vecto
 // On a thread of its own, what a first open would do before its audio driver, for the SoundFont of
 // the settings as they are now. A SoundFont that is not there is left for the open to report.
 void Sequencer::Prepare() {
-  if (m_preparing || m_synth || !m_capturePath.empty()) return;
+  if (m_preparing || m_synth) return;
   m_preparing = true;
   // A press through a driver started ahead of the synthesizer waits for the library, its settings
   // and the driver; one through a driver without a callback waits for the synthesizer too.
@@ -775,51 +768,6 @@ MCIERROR ReadTiming(const char* path, MidiTiming* timing) {
   return ReadTiming(start, got, timing);
 }
 
-// The writes of one file: the first error is the one that says why, and goes into `error`; what
-// fails after it follows from it.
-struct FirstFileError {
-  int& error;
-  bool ok = true;
-  void Failed() {
-    if (ok) error = errno ? errno : EIO;
-    ok = false;
-  }
-};
-
-MCIERROR Sequencer::WriteCapture(const void* data, size_t size) {
-  // The bytes are all here: written as they are, with no stream and no buffer of its own.
-  const int fd = open(m_capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    m_fileError = errno;
-    return MCIERR_FILE_NOT_SAVED;
-  }
-  FirstFileError failure{m_fileError};
-  if (!WriteAll(fd, data, size)) failure.Failed();
-  if (close(fd) != 0) failure.Failed();
-  return failure.ok ? 0 : MCIERR_FILE_NOT_SAVED;
-}
-
-MCIERROR Sequencer::CopyFile(const char* from, const char* to) {
-  FILE* in = std::fopen(from, "rb");
-  if (!in) return MCIERR_FILE_NOT_FOUND;
-  FILE* out = std::fopen(to, "wb");
-  if (!out) {
-    m_fileError = errno;
-    std::fclose(in);
-    return MCIERR_FILE_NOT_SAVED;
-  }
-  FirstFileError failure{m_fileError};
-  char buffer[8192];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    if (std::fwrite(buffer, 1, got, out) != got) failure.Failed();
-  if (std::ferror(in)) failure.Failed();
-  std::fclose(in);
-  if (std::fflush(out) != 0) failure.Failed();
-  if (std::fclose(out) != 0) failure.Failed();
-  return failure.ok ? 0 : MCIERR_FILE_NOT_SAVED;
-}
-
 // Stops the sound: the file driver ends, an output on OnAudio stops rendering the synthesizer
 // (whole buffers: the one under way is finished first) and stays open, silent, for the next press,
 // unless its device went away.
@@ -957,30 +905,18 @@ SequencerOutputState Sequencer::OutputState() {
 
 MCIERROR Sequencer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
   constexpr DWORD_PTR kNeeded = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
-  // The bytes in memory stand for the file only where nothing needs a file to read: in a capture.
-  const bool inMemory = open && !open->lpstrElementName && open->lpElementData && !m_capturePath.empty();
-  if (!open || (flags & kNeeded) != kNeeded || !open->lpstrDeviceType || (!open->lpstrElementName && !inMemory))
+  if (!open || (flags & kNeeded) != kNeeded || !open->lpstrDeviceType || !open->lpstrElementName)
     return MCIERR_MISSING_PARAMETER;
   if (flags & ~kNeeded) return MCIERR_UNSUPPORTED_FUNCTION;
   if (strcasecmp(open->lpstrDeviceType, "sequencer") != 0) return MCIERR_INVALID_DEVICE_NAME;
   if (m_device.id) return MCIERR_DEVICE_OPEN;
 
   MidiTiming timing;
-  if (MCIERROR error =
-          inMemory ? ReadTiming(static_cast<const unsigned char*>(open->lpElementData), open->dwElementSize, &timing)
-                   : ReadTiming(open->lpstrElementName, &timing))
-    return error;
-  m_device.element = inMemory ? m_capturePath : open->lpstrElementName;
+  if (MCIERROR error = ReadTiming(open->lpstrElementName, &timing)) return error;
+  m_device.element = open->lpstrElementName;
   m_device.division = timing.division;
   m_device.quarterMicros = timing.quarterMicros;
-  if (!m_capturePath.empty()) {
-    m_device.capture = true;
-    if (MCIERROR error = inMemory ? WriteCapture(open->lpElementData, open->dwElementSize)
-                                  : CopyFile(open->lpstrElementName, m_capturePath.c_str())) {
-      m_device = Device();
-      return error;
-    }
-  } else {
+  {
     // The presets the file chooses matter while part of the SoundFont is loaded, or may be. (While
     // the preparation runs, it alone reads and writes the SoundFont's state.)
     std::string data;
@@ -1044,7 +980,6 @@ MCIERROR Sequencer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   // A notification needs a window to go to. None is sent: no window of the program answers it,
   // and whoever waits for the end asks GetSequencerProgress.
   if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
-  if (m_device.capture) return 0;
   if (!m_device.player || m_fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
   m_device.played = true;
   // The player is there and playing: from the next buffer on, OnAudio renders it.
@@ -1098,12 +1033,6 @@ SequencerProgress Sequencer::Progress() {
     progress.totalMs = TicksToMs(total, quarterMicros, m_device.division);
   }
   return progress;
-}
-
-void Sequencer::SetCapture(const char* path, bool inMemory) {
-  m_capturePath = path ? path : "";
-  m_captureInMemory = inMemory && !m_capturePath.empty();
-  if (!m_capturePath.empty()) m_fileError = 0;
 }
 
 int Sequencer::FileError() { return m_fileError; }
@@ -1320,10 +1249,6 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 }
 
 SequencerProgress GetSequencerProgress() { return TheSequencer().Progress(); }
-
-void SetSequencerCapture(const char* path, bool inMemory) { TheSequencer().SetCapture(path, inMemory); }
-
-bool SequencerTakesMemory() { return TheSequencer().TakesMemory(); }
 
 int SequencerFileError() { return TheSequencer().FileError(); }
 
