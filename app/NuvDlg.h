@@ -92,3 +92,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   // is "Kudüm yok".
   bool KudumChosen();
 };
+
+// What a failed request of the sequencer was about, in the words of the string table: the fault,
+// then which device and why, where the sequencer says.
+std::string SequencerFailureText(const SequencerFailure& failure);

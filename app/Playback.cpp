@@ -4,6 +4,7 @@
 // sequencer would have, and the stop dialog closes at its first look.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,45 @@ int CopyMidiFile(const char* from, const std::string& to) {
   std::fclose(in);
   if (!error && !out.Commit()) error = out.Error();
   return error;
+}
+
+// The text of each fault of the sequencer.
+UINT SequencerFaultText(SequencerFault fault) {
+  switch (fault) {
+    case SequencerFault::Library: return IDS_SEQ_NO_LIBRARY;
+    case SequencerFault::Synthesizer: return IDS_SEQ_NO_SYNTHESIZER;
+    case SequencerFault::SoundFont: return IDS_SEQ_NO_SOUNDFONT;
+    case SequencerFault::AudioOutput: return IDS_SEQ_NO_AUDIO_OUTPUT;
+    case SequencerFault::Player: return IDS_SEQ_NOT_PLAYED;
+    case SequencerFault::FileNotRead: return IDS_SEQ_NOT_READ;
+    case SequencerFault::InvalidFile: return IDS_SEQ_INVALID_FILE;
+    case SequencerFault::FileNotSaved: return IDS_SEQ_NOT_SAVED;
+    case SequencerFault::DeviceOpen: return IDS_SEQ_OPEN_ALREADY;
+    case SequencerFault::Gain: return IDS_SEQ_NO_GAIN;
+    case SequencerFault::Other: break;
+  }
+  return IDS_SEQ_OTHER;
+}
+
+// Why, in the library's word or in ours.
+std::string WhyText(const SequencerFailure& failure) {
+  switch (failure.ownWhy) {
+    case SequencerWhy::Library: break;
+    case SequencerWhy::NoSuchDriver: return ResourceText(IDS_SEQ_NO_SUCH_DRIVER);
+    case SequencerWhy::NoFileBeside: {
+      // Filled by hand: a path may be longer than wsprintf's room.
+      std::string text = ResourceText(IDS_SEQ_NO_FILE_BESIDE);
+      const std::string parts[] = {failure.besideFile, std::strerror(failure.besideError)};
+      size_t at = 0;
+      for (const std::string& part : parts)
+        if ((at = text.find("%s", at)) != std::string::npos) {
+          text.replace(at, 2, part);
+          at += part.size();
+        }
+      return text;
+    }
+  }
+  return failure.why;
 }
 
 }  // namespace
@@ -89,10 +129,19 @@ void CNuvDlg::KeepMidiFile(std::vector<unsigned char> bytes) {
   stop.DoModal();
 }
 
+std::string SequencerFailureText(const SequencerFailure& failure) {
+  std::string text = ResourceText(SequencerFaultText(failure.fault));
+  if (!failure.device.empty()) text += ": \"" + failure.device + "\"";
+  if (const std::string why = WhyText(failure); !why.empty()) text += " (" + why + ")";
+  // As much of it as a line of the message box is given.
+  constexpr size_t kMostBytes = 511;
+  if (text.size() > kMostBytes) text.resize(kMostBytes);
+  return text;
+}
+
 // A device that fails is said so, which one and why, rather than leaving the user waiting for
 // music that never comes.
 void CNuvDlg::ShowSequencerFault(unsigned error) {
-  char why[512];
-  mciGetErrorString(error, why, sizeof why);
+  const std::string why = SequencerFailureText(GetSequencerFailure(error));
   ShowError((std::string(ResourceText(IDS_NO_DEVICE)) + why + "\n").c_str(), IDS_PLAY_CAPTION);
 }

@@ -134,7 +134,7 @@ bool AudioOutputs::WriteBesideAudioFile(AudioOutput& output) {
   m_audioFile = target;
   m_fileError = 0;
   if (!output.file.Begin(target)) {
-    m_synth.fluidError = "cannot write a file beside '" + target + "': " + std::strerror(output.file.Error());
+    m_synth.SayOwnWhy(SequencerWhy::NoFileBeside, target, output.file.Error());
     return false;
   }
   return m_synth.Fluid().fluid_settings_setstr(m_synth.Settings(), "audio.file.name", output.file.TempPath().c_str()) ==
@@ -145,11 +145,11 @@ bool AudioOutputs::WriteBesideAudioFile(AudioOutput& output) {
 // that one failing is the device's failing.
 MCIERROR AudioOutputs::Start(std::unique_ptr<AudioOutput>& output) {
   const std::string driver = DriverSetting();
-  m_synth.fluidError.clear();
+  m_synth.SayWhy("");
   std::unique_ptr<AudioOutput> idle = TakeKept();
   if (!SetAudioOutput(driver)) {
     End(std::move(idle));
-    if (m_synth.fluidError.empty()) m_synth.fluidError = "FluidSynth has no such audio driver";
+    if (!m_synth.HasWhy()) m_synth.SayOwnWhy(SequencerWhy::NoSuchDriver);
     return MCIERR_NO_AUDIO_OUTPUT;
   }
   m_synth.outputFailed.store(false);
@@ -157,9 +157,9 @@ MCIERROR AudioOutputs::Start(std::unique_ptr<AudioOutput>& output) {
     output = std::move(idle);
   } else {
     End(std::move(idle));
-    m_synth.fluidError.clear();
+    m_synth.SayWhy("");
     output = StartCallbackOutput();
-    if (!output && m_synth.fluidError.empty()) {
+    if (!output && !m_synth.HasWhy()) {
       auto started = std::make_unique<AudioOutput>();
       started->outputs = this;
       if (WriteBesideAudioFile(*started) &&

@@ -3,7 +3,6 @@
 // and SoundFont (Synthesizer.h), the audio outputs with the kept one (AudioOutputs.h), the
 // preparation ahead of the first press (Preparation.h), the WAV export (WavExport.h) and the MIDI
 // player, the device itself (MidiPlayer.h).
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,31 +63,33 @@ std::vector<std::string> ListAudioDrivers() {
   return TheSequencer().synth.AudioDrivers();
 }
 
-BOOL mciGetErrorString(MCIERROR error, char* text, UINT size) {
+SequencerFailure GetSequencerFailure(MCIERROR error) {
   TheSequencer().preparation.Finish();
-  if (!text || size == 0) return FALSE;
-  const char* what = nullptr;
+  SequencerFailure failure;
   switch (error) {
-    case MCIERR_CANNOT_LOAD_DRIVER: what = "FluidSynth kitapligi yüklenemedi"; break;
-    case MCIERR_NO_SYNTHESIZER: what = "FluidSynth sentezleyici kuramadi"; break;
-    case MCIERR_NO_SOUNDFONT: what = "SoundFont yüklenemedi"; break;
-    case MCIERR_NO_AUDIO_OUTPUT: what = "Ses cikisi acilamadi"; break;
-    case MCIERR_SEQUENCER_FAILED: what = "MIDI dosyasi calinamadi"; break;
-    case MCIERR_FILE_NOT_FOUND: what = "MIDI dosyasi okunamadi"; break;
-    case MCIERR_INVALID_FILE: what = "MIDI dosyasi bozuk"; break;
-    case MCIERR_FILE_NOT_SAVED: what = "Dosya yazilamadi"; break;
-    case MCIERR_DEVICE_OPEN: what = "MIDI aygiti zaten acik"; break;
-    case MCIERR_OUTOFRANGE: what = "NUV_GAIN 0 ile 10 arasinda bir sayi degil"; break;
-    default: what = "MCI hatasi"; break;
+    case MCIERR_CANNOT_LOAD_DRIVER: failure.fault = SequencerFault::Library; break;
+    case MCIERR_NO_SYNTHESIZER: failure.fault = SequencerFault::Synthesizer; break;
+    case MCIERR_NO_SOUNDFONT: failure.fault = SequencerFault::SoundFont; break;
+    case MCIERR_NO_AUDIO_OUTPUT: failure.fault = SequencerFault::AudioOutput; break;
+    case MCIERR_SEQUENCER_FAILED: failure.fault = SequencerFault::Player; break;
+    case MCIERR_FILE_NOT_FOUND: failure.fault = SequencerFault::FileNotRead; break;
+    case MCIERR_INVALID_FILE: failure.fault = SequencerFault::InvalidFile; break;
+    case MCIERR_FILE_NOT_SAVED: failure.fault = SequencerFault::FileNotSaved; break;
+    case MCIERR_DEVICE_OPEN: failure.fault = SequencerFault::DeviceOpen; break;
+    case MCIERR_OUTOFRANGE: failure.fault = SequencerFault::Gain; break;
+    default: break;
   }
   const Synthesizer& synth = TheSequencer().synth;
-  std::string message = what;
-  const bool aboutDevice = error == MCIERR_CANNOT_LOAD_DRIVER || error == MCIERR_NO_SOUNDFONT ||
-                           error == MCIERR_NO_AUDIO_OUTPUT || error == MCIERR_OUTOFRANGE;
-  if (aboutDevice && !synth.failedDevice.empty()) message += ": \"" + synth.failedDevice + "\"";
-  if (aboutDevice && !synth.fluidError.empty()) message += " (" + synth.fluidError + ")";
-  std::snprintf(text, size, "%s", message.c_str());
-  return TRUE;
+  const SequencerFault fault = failure.fault;
+  if (fault == SequencerFault::Library || fault == SequencerFault::SoundFont || fault == SequencerFault::AudioOutput ||
+      fault == SequencerFault::Gain) {
+    failure.device = synth.failedDevice;
+    failure.why = synth.fluidError;
+    failure.ownWhy = synth.ownWhy;
+    failure.besideFile = synth.besideFile;
+    failure.besideError = synth.besideError;
+  }
+  return failure;
 }
 
 void SetSequencerGain(double gain) { TheSequencer().synth.SetGain(gain); }

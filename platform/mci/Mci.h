@@ -160,6 +160,33 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
 // loaded. Loads it, as playing does.
 std::vector<std::string> ListAudioDrivers();
 
-// What an error code means, into `text` of `size` bytes; for a device that could not be opened, which
-// one and why, as FluidSynth said. FALSE when there is no room at all.
-BOOL mciGetErrorString(MCIERROR error, char* text, UINT size);
+// What a request that failed was about, as data: the shell puts it into words.
+enum class SequencerFault {
+  Library,       // libfluidsynth or libsndfile, or a function of them, missing
+  Synthesizer,   // FluidSynth made no synthesizer
+  SoundFont,     // the SoundFont file did not load
+  AudioOutput,   // the audio driver did not start
+  Player,        // the player did not take or play the file
+  FileNotRead,   // the MIDI file can't be read
+  InvalidFile,   // the MIDI file is no MIDI file
+  FileNotSaved,  // a file can't be written
+  DeviceOpen,    // the sequencer is open already
+  Gain,          // NUV_GAIN is no gain
+  Other,         // a request the program never makes wrong
+};
+// Our own word on why, where the library has none: FluidSynth has no such audio driver; the file
+// driver's fresh file beside the one its setting names could not be made.
+enum class SequencerWhy { Library, NoSuchDriver, NoFileBeside };
+struct SequencerFailure {
+  SequencerFault fault = SequencerFault::Other;
+  // For the library, the SoundFont, the audio output and the gain: which one (the library's name,
+  // the SoundFont's path, the driver, the gain as written), and the library's own last word on it
+  // (FluidSynth's, the loader's); empty where there is none.
+  std::string device;
+  std::string why;
+  SequencerWhy ownWhy = SequencerWhy::Library;
+  std::string besideFile;  // NoFileBeside: the file the fresh one was for, and the errno
+  int besideError = 0;
+};
+// The failure of the last request that returned `error`.
+SequencerFailure GetSequencerFailure(MCIERROR error);

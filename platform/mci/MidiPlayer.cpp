@@ -59,7 +59,7 @@ MCIERROR MidiPlayer::StartSound() {
   if (driverError.empty()) return m_outputs.Start(m_device.output);
   // The driver started ahead failed: said as Start says it, and not tried twice.
   m_outputs.DriverSetting();
-  m_synth.fluidError = driverError;
+  m_synth.SayWhy(driverError.c_str());
   return MCIERR_NO_AUDIO_OUTPUT;
 }
 

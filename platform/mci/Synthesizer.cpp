@@ -60,7 +60,7 @@ void Synthesizer::KeepFluidError(int level, const char* message, void* data) {
   else if (synth.outputWatched.load())
     synth.outputFailed.store(true);
   else
-    synth.fluidError = message ? message : "";
+    synth.SayWhy(message);
   synth.m_fluid.fluid_default_log_function(level, message, data);
 }
 
@@ -74,8 +74,12 @@ void Synthesizer::KeepFluidError(int level, const char* message, void* data) {
 
 // The library, or nullptr with the library named as the failed device and the loader's reason kept.
 void* Synthesizer::OpenLibrary(const char* name) {
-  void* library = OpenFluidLibrary(name, fluidError);
-  if (!library) failedDevice = name;
+  std::string why;
+  void* library = OpenFluidLibrary(name, why);
+  if (!library) {
+    failedDevice = name;
+    SayWhy(why.c_str());
+  }
   return library;
 }
 
@@ -164,7 +168,7 @@ MCIERROR Synthesizer::CurrentGain(double* gain) {
   } else if (const char* setting = Setting("NUV_GAIN")) {
     if (!ParseGain(setting, gain)) {
       failedDevice = setting;
-      fluidError.clear();
+      SayWhy("");
       return MCIERR_OUTOFRANGE;
     }
   } else {
@@ -210,7 +214,7 @@ MCIERROR Synthesizer::LoadSoundFont(const std::string& soundFont, const std::vec
     return 0;
   // Another SoundFont, or the whole of a part: the new one first, so that the channels never find
   // themselves without one. The whole comes from the file the part was cut from.
-  fluidError.clear();
+  SayWhy("");
   if (!loaded) KeepSoundFontFile(soundFont);
   std::string name;
   if (asPart && presets) name = KeepSoundFontPart(soundFont, *presets);

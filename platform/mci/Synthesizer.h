@@ -112,8 +112,23 @@ class Synthesizer {
   void Silence();
 
   // What the last failed request was about: the device (a driver's name, a SoundFont's path, a
-  // gain as written) and FluidSynth's own last word on it.
-  std::string failedDevice, fluidError;
+  // gain as written) and FluidSynth's own last word on it, or ours where it has none.
+  std::string failedDevice;
+  std::string fluidError;
+  SequencerWhy ownWhy = SequencerWhy::Library;
+  std::string besideFile;  // SequencerWhy::NoFileBeside's
+  int besideError = 0;
+  void SayWhy(const char* text) {
+    fluidError = text ? text : "";
+    ownWhy = SequencerWhy::Library;
+  }
+  void SayOwnWhy(SequencerWhy why, const std::string& file = "", int error = 0) {
+    SayWhy("");
+    ownWhy = why;
+    besideFile = file;
+    besideError = error;
+  }
+  bool HasWhy() const { return !fluidError.empty() || ownWhy != SequencerWhy::Library; }
   // Set by FluidSynth's error log while a device's audio driver runs (`outputWatched`): it stopped
   // writing (a device gone, a file driver's full disk). The driver's thread sets it; the stop
   // dialog's timer reads it.
