@@ -1,6 +1,7 @@
 // The MCI sequencer device, as the program uses it: open a MIDI file on the device type "sequencer",
 // ask for its output port, play it, close it. Ours plays through FluidSynth, which is opened with
 // dlopen on the first open request, so that a run that never plays pays nothing for the audio stack.
+// The requests go to the sequencer's parts behind this facade (Mci.cpp), one of each for the run.
 //
 // Settings, read at each open from the environment, or where it has none from the user's settings
 // (platform/Settings.h) under the key in brackets:
@@ -85,10 +86,10 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 // Makes the sequencer ready for its first play ahead of it, on a thread of its own: FluidSynth's
 // library, the synthesizer and the SoundFont of the settings as they are now, so that a first
-// press sounds as soon as a later one. Done once a run. Every
-// request waits for it to finish first; what fails in it is tried again and reported by the open
-// that needs it. An open made while it runs has it load only the SoundFont's presets that its file
-// chooses; the whole SoundFont follows once that device is closed, in the same way.
+// press sounds as soon as a later one. Done once a run. Every request waits for it to finish
+// first; what fails in it is tried again and reported by the open that needs it. An open made
+// while it runs has it load only the SoundFont's presets that its file chooses; the whole SoundFont
+// follows once that device is closed, in the same way.
 void PrepareSequencer();
 // Waits until the preparation begun, if any, has finished. The program must before it exits: the
 // libraries the preparation loads have exit handlers of their own, which exit would run under it.
@@ -100,7 +101,8 @@ void WaitForSequencerPreparation();
 // been idle for a while (15 s), when the settings change, and when its device goes away.
 // CloseSequencerOutput closes it now: the program calls it before it exits, as it waits for the
 // preparation. SetSequencerIdleClose sets the idle time in ms (below 0: back to the program's own;
-// 0: closed as soon as the press is over), for the tests.
+// 0: closed as soon as the press is over), for the tests: a setting of the one kept output of the
+// run, as the gain (SetSequencerGain) is of its one synthesizer.
 void CloseSequencerOutput();
 void SetSequencerIdleClose(int ms);
 // For whoever needs to see the outputs (the tests): the audio drivers the sequencer has started in

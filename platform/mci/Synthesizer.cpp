@@ -20,9 +20,6 @@ constexpr const char* kLibrary = "libfluidsynth.so.3";
 constexpr const char* kSoundFileLibrary = "libsndfile.so.1";
 constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-// The synthesizer whose library's error log this is: there is one in a run.
-Synthesizer* g_logged = nullptr;
-
 void AddDriver(void* data, const char*, const char* option) {
   auto* drivers = static_cast<std::vector<std::string>*>(data);
   if (option && *option && std::find(drivers->begin(), drivers->end(), option) == drivers->end())
@@ -52,7 +49,7 @@ std::string SoundFontSetting() {
 // FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
 // thread and says the output failed; one in a request is kept to say why the request failed.
 void Synthesizer::KeepFluidError(int level, const char* message, void* data) {
-  Synthesizer& synth = *g_logged;
+  Synthesizer& synth = *static_cast<Synthesizer*>(data);
   if (FluidErrorRoute::kept)
     *FluidErrorRoute::kept = message ? message : "";
   else if (FluidErrorRoute::outputFailed)
@@ -61,7 +58,7 @@ void Synthesizer::KeepFluidError(int level, const char* message, void* data) {
     synth.outputFailed.store(true);
   else
     synth.SayWhy(message);
-  synth.m_fluid.fluid_default_log_function(level, message, data);
+  synth.m_fluid.fluid_default_log_function(level, message, nullptr);
 }
 
 // Resolves a function of `library` into `api` by its name; a library without one of them is no use.
@@ -91,7 +88,6 @@ MCIERROR Synthesizer::LoadFluidSynth() {
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
   m_fluid = api;
   m_fluidLoaded = true;
-  g_logged = this;
   // FluidSynth loads a SoundFont's samples on an OpenMP team as large as the machine. The team's
   // threads spin while they wait for their share, which costs far more processor time than the
   // loading itself, and the loading takes longer too; one thread does it sooner. A team size set
@@ -105,8 +101,8 @@ MCIERROR Synthesizer::LoadFluidSynth() {
   m_fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   // An error while a device plays is what a failing audio output says, and all it says: the
   // drivers stop writing and tell nobody else.
-  m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
-  m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
+  m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, this);
+  m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, this);
   return 0;
 }
 
