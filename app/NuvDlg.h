@@ -86,8 +86,10 @@ class CNuvDlg : public CDialog, public RenderPort {
   // An error message box with a text and a caption of the string table.
   void ShowError(UINT textId, UINT captionId);
   void ShowError(const char* text, UINT captionId);
-  // The message of a sequencer request that failed with `error`.
-  void ShowSequencerFault(unsigned error);
+  // An output that plays nothing takes the file at `path` (PlayMidiFile).
+  int HandOverMidiFile(const char* path);
+  // The message of a press whose output failed, with what the output said of it.
+  void ShowPlayFault(const std::string& why);
   // Whether the usul selectors choose an usul for every usul of the piece: the last entry of each
   // is "Kudüm yok".
   bool KudumChosen();

@@ -34,6 +34,18 @@ int CopyMidiFile(const char* from, const std::string& to) {
   return error;
 }
 
+// The bytes of the file at `path` into `bytes`: 0, or the errno of what failed.
+int ReadWholeFile(const char* path, std::vector<unsigned char>* bytes) {
+  FILE* in = std::fopen(path, "rb");
+  if (!in) return errno ? errno : EIO;
+  unsigned char buffer[8192];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes->insert(bytes->end(), buffer, buffer + got);
+  const int error = std::ferror(in) ? EIO : 0;
+  std::fclose(in);
+  return error;
+}
+
 // The text of each fault of the sequencer.
 UINT SequencerFaultText(SequencerFault fault) {
   switch (fault) {
@@ -79,17 +91,7 @@ std::string WhyText(const SequencerFailure& failure) {
 // request that failed, or MCIERR_NO_AUDIO_OUTPUT when the sound stopped in the middle. Every path
 // removes the file: it is ours alone, and nothing is left behind.
 int CNuvDlg::PlayMidiFile(const char* path) {
-  if (m_playOutput.kind != PlayOutput::Kind::Sequencer) {
-    m_playOutput.fileError = CopyMidiFile(path, m_playOutput.path);
-    MCIERROR error = m_playOutput.fileError ? MCIERR_FILE_NOT_SAVED : 0;
-    if (!error) {
-      COkDlg stop(&m_renderer.timeline, m_playPosition);
-      stop.DoModal();
-    }
-    RemoveTempFile(path);
-    if (error) ShowSequencerFault(error);
-    return static_cast<int>(error);
-  }
+  if (m_playOutput.kind != PlayOutput::Kind::Sequencer) return HandOverMidiFile(path);
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
   open.lpstrElementName = path;
@@ -119,8 +121,33 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     }
   }
   RemoveTempFile(path);
-  if (error) ShowSequencerFault(error);
+  // A device that fails is said so, which one and why, rather than leaving the user waiting for
+  // music that never comes.
+  if (error) ShowPlayFault(SequencerFailureText(GetSequencerFailure(error)));
   return static_cast<int>(error);
+}
+
+// The file to an output that plays nothing: copied to a file output's file, or read into memory. A
+// file that cannot be written is said as a device that fails to.
+int CNuvDlg::HandOverMidiFile(const char* path) {
+  int fileError = 0;
+  if (m_playOutput.kind == PlayOutput::Kind::File) {
+    fileError = m_playOutput.fileError = CopyMidiFile(path, m_playOutput.path);
+  } else {
+    std::vector<unsigned char> bytes;
+    fileError = ReadWholeFile(path, &bytes);
+    m_playOutput.bytes = std::move(bytes);
+  }
+  if (!fileError) {
+    COkDlg stop(&m_renderer.timeline, m_playPosition);
+    stop.DoModal();
+  }
+  RemoveTempFile(path);
+  if (!fileError) return 0;
+  SequencerFailure failure;
+  failure.fault = SequencerFault::FileNotSaved;
+  ShowPlayFault(SequencerFailureText(failure));
+  return static_cast<int>(MCIERR_FILE_NOT_SAVED);
 }
 
 void CNuvDlg::KeepMidiFile(std::vector<unsigned char> bytes) {
@@ -139,9 +166,6 @@ std::string SequencerFailureText(const SequencerFailure& failure) {
   return text;
 }
 
-// A device that fails is said so, which one and why, rather than leaving the user waiting for
-// music that never comes.
-void CNuvDlg::ShowSequencerFault(unsigned error) {
-  const std::string why = SequencerFailureText(GetSequencerFailure(error));
+void CNuvDlg::ShowPlayFault(const std::string& why) {
   ShowError((std::string(ResourceText(IDS_NO_DEVICE)) + why + "\n").c_str(), IDS_PLAY_CAPTION);
 }

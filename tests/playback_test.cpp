@@ -1043,8 +1043,9 @@ TEST_F(Playback, RequestsAreCheckedAndAnsweredWithErrorCodes) {
 
 // The outputs that play nothing: a file output gets exactly the file the sequencer would have
 // played, through the same temporary file; a memory output keeps the same bytes with no file at
-// all. Neither loads the synthesizer's library; a file output that can't be written says so, as a
-// device that fails, and opens no stop dialog.
+// all, and the bytes of a file handed to it, which is removed. Neither loads the synthesizer's
+// library; a file output that can't be written says so, as a device that fails, and opens no stop
+// dialog.
 TEST(PlayOutputs, FileAndMemoryTakeTheFileThatWouldHaveBeenPlayed) {
   DialogSession session;  // its folder is not in $TMPDIR
   TempDir tmp, out;
@@ -1067,7 +1068,17 @@ TEST(PlayOutputs, FileAndMemoryTakeTheFileThatWouldHaveBeenPlayed) {
   };
   press(PlayOutput::File(written), &duringFile);
   press(PlayOutput::Memory(), &duringMemory);
-  session.user.Do([&](HeadlessWindowSystem&) { kept = session.dlg.m_playOutput.bytes; });
+  std::vector<unsigned char> pressed;
+  session.user.Do([&](HeadlessWindowSystem&) { pressed = session.dlg.m_playOutput.bytes; });
+  // A file of its own handed to a memory output: its bytes kept, the file removed.
+  std::string own;
+  int ownResult = -1;
+  session.user.Do([&](HeadlessWindowSystem&) {
+    own = out.Write("own.mid", SmallMidiFile());
+    ownResult = session.dlg.PlayMidiFile(own.c_str());
+    kept = session.dlg.m_playOutput.bytes;
+  });
+  session.user.Press(IDCANCEL);
   session.user.Do([&](HeadlessWindowSystem&) {
     session.dlg.m_playOutput = PlayOutput::File(out.Path() + "/missing/played.mid");
     SetUpPiece(session.dlg);
@@ -1082,13 +1093,16 @@ TEST(PlayOutputs, FileAndMemoryTakeTheFileThatWouldHaveBeenPlayed) {
   EXPECT_TRUE(tmp.Files().empty());
   const std::string file = ReadFileBytes(written);
   EXPECT_FALSE(file.empty());
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), file);
+  EXPECT_EQ(std::string(pressed.begin(), pressed.end()), file);
+  EXPECT_EQ(ownResult, 0);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), SmallMidiFile());
+  EXPECT_NE(access(own.c_str(), F_OK), 0) << "the file handed over is left";
   EXPECT_EQ(out.Files(), std::vector<std::string>{"played.mid"});
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].text, kNoDevice + std::string("Dosya yazilamadi\n"));
   EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
   const std::vector<int>& shown = session.user.DialogsShown();
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), IDD_OK_DIALOG), 2);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), IDD_OK_DIALOG), 3);
   if (!loadedBefore) {
     EXPECT_EQ(dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "an output that plays nothing loaded the synthesizer";
