@@ -4,7 +4,7 @@
 //   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
 //   app/ScoreRead.cpp    ReadScoreFile (MusicXML and SymbTr scores through import/)
 //   app/PlayCommand.cpp  OnPlay, WriteMidiFile, and what the walk asks of the window (RenderPort)
-//   app/Playback.cpp     PlayMidiFile
+//   app/Playback.cpp     PlayMidiFile, KeepMidiFile (the output the owner chose)
 // The steps themselves: score/ (ReadNoteFile, ScanMeasures, IdentifyUsuls) and render/ (Renderer:
 // WriteNotePair, RenderKudumBar, Play; WriteMidiFile).
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayOutput.h"
 #include "ResourceText.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
@@ -46,6 +47,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   // Where the player is in the last Play command's timeline (m_renderer.timeline): the sequencer's
   // position unless another source is set. The stop dialog shows both.
   std::function<SequencerProgress()> m_playPosition;
+  // Where a press's MIDI file goes: the sequencer unless the dialog's owner hands another output.
+  PlayOutput m_playOutput;
 
   // Window and commands.
   BOOL OnInitDialog() override;
@@ -65,8 +68,10 @@ class CNuvDlg : public CDialog, public RenderPort {
   // Playing: the walk, the file, the sequencer.
   void OnPlay();
   void WriteMidiFile();
-  // The file at `path`, ours to remove, or with no path the bytes in memory (a capture only).
-  int PlayMidiFile(const char* path, const std::vector<unsigned char>* bytes = nullptr);
+  // The file at `path`, ours to remove, to the output: played, or written to the output's file.
+  int PlayMidiFile(const char* path);
+  // The file's bytes kept in memory for the owner (a Memory output), with the stop dialog.
+  void KeepMidiFile(std::vector<unsigned char> bytes);
 
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;
@@ -81,7 +86,15 @@ class CNuvDlg : public CDialog, public RenderPort {
   // An error message box with a text and a caption of the string table.
   void ShowError(UINT textId, UINT captionId);
   void ShowError(const char* text, UINT captionId);
+  // An output that plays nothing takes the file at `path` (PlayMidiFile).
+  int HandOverMidiFile(const char* path);
+  // The message of a press whose output failed, with what the output said of it.
+  void ShowPlayFault(const std::string& why);
   // Whether the usul selectors choose an usul for every usul of the piece: the last entry of each
   // is "Kudüm yok".
   bool KudumChosen();
 };
+
+// What a failed request of the sequencer was about, in the words of the string table: the fault,
+// then which device and why, where the sequencer says.
+std::string SequencerFailureText(const SequencerFailure& failure);

@@ -3,6 +3,7 @@
 // choices of the walk and the file, and the walk's questions to the window are answered.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NuvDlg.h"
@@ -24,12 +25,12 @@ void CNuvDlg::OnPlay() {
 }
 
 void CNuvDlg::WriteMidiFile() {
-  // A fresh file of our own: a fixed name in a shared folder could be another user's file. A
-  // capture that takes the bytes in memory needs none.
-  const bool capture = SequencerTakesMemory();
+  // A fresh file of our own: a fixed name in a shared folder could be another user's file. An
+  // output that keeps the bytes in memory needs none.
+  const bool inMemory = m_playOutput.kind == PlayOutput::Kind::Memory;
   char path[kTempPathSize];
-  FILE* file = capture ? nullptr : CreateTempFile(path, ".mid");
-  if (!capture && !file) {
+  FILE* file = inMemory ? nullptr : CreateTempFile(path, ".mid");
+  if (!inMemory && !file) {
     ShowError(IDS_NO_DISK, IDS_PLAY_CAPTION);
     return;
   }
@@ -64,8 +65,8 @@ void CNuvDlg::WriteMidiFile() {
     m_kudumVolume = settings.kudumVolume;
     UpdateData(FALSE);
   }
-  if (capture) {
-    PlayMidiFile(nullptr, &bytes);
+  if (inMemory) {
+    KeepMidiFile(std::move(bytes));
     return;
   }
   // A file cut short by a full disk is never played: the write, the flush and the close count.

@@ -53,7 +53,7 @@ void ReadAndPlay(benchmark::State& state, bool readScore, bool parseFirst) {
   if (notePath.empty()) return;
   const std::string out = BenchFolder() + "/captured.mid";
   BenchSession session;
-  SetSequencerCapture(out.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(out);
   session.Run(notePath, [&] {
     // The usuls the score names, chosen after each reading of the note file as well, so that both
     // sides render the same kudüm.
@@ -75,7 +75,6 @@ void ReadAndPlay(benchmark::State& state, bool readScore, bool parseFirst) {
       session.dlg.OnPlay();
     }
   });
-  SetSequencerCapture(nullptr);
   CheckPlayed(state, session);
   state.SetBytesProcessed(state.iterations() * FileSize(score));
 }

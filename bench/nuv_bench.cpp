@@ -116,64 +116,58 @@ void IdentifyUsuls(benchmark::State& state, const Piece& piece) {
   state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);
 }
 
-// "&Nuv" as nuv-cli render presses it: the walk, the file writer, the sequencer copying the file
-// to OUT instead of playing it, the stop dialog closed at once, the temporary file removed.
+// "&Nuv" with a file output in place of the sequencer: the walk, the file writer, the file copied
+// to OUT instead of played, the stop dialog closed at once, the temporary file removed.
 void PlayCommand(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   const std::string out = BenchFolder() + "/captured.mid";
   BenchSession session;
-  SetSequencerCapture(out.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(out);
   session.Run(piece.path, [&] {
     for (auto _ : state) session.dlg.OnPlay();
   });
-  SetSequencerCapture(nullptr);
   CheckQuiet(state, session);
   state.SetBytesProcessed(state.iterations() * FileSize(out));
 }
 
 // The file writer on the buffers of one rendering: a fresh temporary file, the header and the five
-// tracks, and then, as always, the file handed to the (capturing) sequencer and the stop dialog.
+// tracks, and then, as always, the file handed to its output (a file here) and the stop dialog.
 // CaptureAndStopDialog below times that last part on its own.
 void WriteMidiFile(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   const std::string out = BenchFolder() + "/captured.mid";
   BenchSession session;
-  SetSequencerCapture(out.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(out);
   session.Run(piece.path, [&] {
     session.dlg.OnPlay();
     for (auto _ : state) session.dlg.WriteMidiFile();
   });
-  SetSequencerCapture(nullptr);
   CheckQuiet(state, session);
   state.SetBytesProcessed(state.iterations() * FileSize(out));
 }
 
-// What PlayMidiFile does with a written file in capture mode, but on a file that stays: open (which
-// reads the header and copies the file), status, play, the stop dialog, close.
+// What PlayMidiFile does with a written file for a file output, but on a copy of a file that stays:
+// the file copied to OUT, the stop dialog, the copy removed.
 void CaptureAndStopDialog(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   const std::string kept = BenchFolder() + "/kept.mid";
+  const std::string copy = BenchFolder() + "/copy.mid";
   const std::string out = BenchFolder() + "/captured.mid";
   BenchSession session;
   session.Run(piece.path, [&] {
-    SetSequencerCapture(kept.c_str());
+    session.dlg.m_playOutput = PlayOutput::File(kept);
     session.dlg.OnPlay();
-    SetSequencerCapture(out.c_str());
+    session.dlg.m_playOutput = PlayOutput::File(out);
+    const std::string bytes = FileBytes(kept);
     for (auto _ : state) {
-      MCI_OPEN_PARMS open = {};
-      open.lpstrDeviceType = "sequencer";
-      open.lpstrElementName = kept.c_str();
-      mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
-      MCI_STATUS_PARMS status = {};
-      status.dwItem = MCI_SEQ_STATUS_PORT;
-      mciSendCommand(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
-      MCI_PLAY_PARMS play = {};
-      mciSendCommand(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
-      COkDlg stop;
-      stop.DoModal();
-      mciSendCommand(open.wDeviceID, MCI_CLOSE, 0, 0);
+      state.PauseTiming();
+      if (FILE* file = std::fopen(copy.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+      }
+      state.ResumeTiming();
+      session.dlg.PlayMidiFile(copy.c_str());
     }
-    SetSequencerCapture(nullptr);
   });
   CheckQuiet(state, session);
   state.SetBytesProcessed(state.iterations() * FileSize(out));
@@ -242,11 +236,10 @@ double PieceLeadIn(const Piece& piece, bool laterPress) {
   BenchSession session;
   session.Run(piece.path, [&] {
     for (const std::string& path : midi) {
-      SetSequencerCapture(path.c_str());
+      session.dlg.m_playOutput = PlayOutput::File(path);
       session.dlg.OnPlay();
     }
   });
-  SetSequencerCapture(nullptr);
   if (!session.Messages().empty() || FileBytes(midi[1]).empty() || FileBytes(midi[1]) != FileBytes(midi[2]))
     return -1.0;
   leadIns[0] = LeadInSeconds(midi[0]);

@@ -1,6 +1,7 @@
 // nuv-cli render and nuv-cli play: read a note file as "&Oku" does, set the dialog's controls from
-// the options as a user would, and press "&Nuv". render captures the MIDI file the Play command
-// writes into OUT and plays nothing; play plays it, with the stop dialog as a prompt in the terminal.
+// the options as a user would, and press "&Nuv". render keeps the MIDI file the Play command makes
+// in memory and writes it into OUT, playing nothing; play plays it, with the stop dialog as a
+// prompt in the terminal.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -352,18 +353,28 @@ int MakeWavFile(const std::string& midi, const std::string& temp, const char* wa
   return kExitDone;
 }
 
-// The bytes of the file `path` appended to `out`: 0, or the errno of what failed.
-int CopyInto(const char* path, SafeOutput& out) {
-  FILE* in = std::fopen(path, "rb");
-  if (!in) return errno;
-  char buffer[8192];
-  size_t got;
-  int error = 0;
-  while (!error && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    if (!out.Write(buffer, got)) error = out.Error();
-  if (!error && std::ferror(in)) error = EIO;
-  std::fclose(in);
-  return error;
+// The bytes the Play command kept, as -o and --wav need them: into -o's fresh file, and for the
+// WAV into `midiPath` when there is one (no -o, or one that goes to a device or a pipe, which
+// cannot be read back), else from -o's fresh file. A device or a pipe gets the bytes only once the
+// WAV file is made. kExitDone, or the status of the output that failed.
+int WriteRendered(const std::vector<unsigned char>& bytes, const PlayRequest& request, SafeOutput& midiOut,
+                  SafeOutput& wavOut, const char* midiPath) {
+  const auto writeOut = [&] {
+    return midiOut.Write(bytes.data(), bytes.size()) ? kExitDone : OutputError(request.out, midiOut.Error());
+  };
+  if (request.out && !midiOut.Direct())
+    if (const int status = writeOut(); status != kExitDone) return status;
+  if (*midiPath) {
+    FILE* file = std::fopen(midiPath, "wb");
+    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) written = std::fclose(file) == 0 && written;
+    if (!written) return OutputError("the temporary MIDI file", errno);
+  }
+  if (request.wav)
+    if (const int status = MakeWavFile(*midiPath ? midiPath : midiOut.TempPath(), wavOut.TempPath(), request.wav);
+        status != kExitDone)
+      return status;
+  return request.out && midiOut.Direct() ? writeOut() : kExitDone;
 }
 
 int RunPlay(int argc, char** argv, bool render) {
@@ -405,32 +416,27 @@ int RunPlay(int argc, char** argv, bool render) {
   if (request.out && !midiOut.Begin(request.out)) return OutputError(request.out, midiOut.Error());
   if (request.wav && !wavOut.Begin(request.wav)) return OutputError(request.wav, wavOut.Error());
   // A WAV file without a MIDI file of its own renders from a temporary one, as does one whose MIDI
-  // file goes to a device or a pipe, which cannot be read back; the MIDI file is copied there then.
+  // file goes to a device or a pipe, which cannot be read back.
   char midiPath[kTempPathSize] = "";
   if (render && (!request.out || (request.wav && midiOut.Direct()))) {
     FILE* temp = CreateTempFile(midiPath, ".mid");
     if (!temp) return OutputError("the temporary MIDI file", errno);
     std::fclose(temp);
   }
-  const std::string midi = *midiPath ? midiPath : midiOut.TempPath();
-  // Into -o the Play command's bytes go straight to the output's fresh file.
-  if (render) SetSequencerCapture(midi.c_str(), !*midiPath);
+  // A rendering keeps the Play command's bytes in memory, and they go from there to the outputs.
+  if (render) session.dlg.m_playOutput = PlayOutput::Memory();
   session.Run();
-  if (render) SetSequencerCapture(nullptr);
 
   // The stop dialog opens only once the file has been written and the sequencer has taken it; a
   // message after it opened ended the playing.
   int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
-  if (pressed && status == kExitMessage && render && SequencerFileError())
-    OutputError(*midiPath ? "the temporary MIDI file" : request.out, SequencerFileError());
   // The "file" driver's sound takes its file's name once the device has closed: played whole, it
   // may still fail to (a full disk at the header, a folder put in its place).
   if (pressed && status == kExitDone && !render && SequencerFileError())
     status = OutputError(SequencerAudioFile(), SequencerFileError());
-  if (status == kExitDone && request.wav) status = MakeWavFile(midi, wavOut.TempPath(), request.wav);
-  const int copyError = status == kExitDone && request.out && *midiPath ? CopyInto(midiPath, midiOut) : 0;
+  if (status == kExitDone && render)
+    status = WriteRendered(session.dlg.m_playOutput.bytes, request, midiOut, wavOut, midiPath);
   if (*midiPath) RemoveTempFile(midiPath);
-  if (copyError) return OutputError(request.out, copyError);
   if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held
   if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());
   if (request.out && !midiOut.Commit()) return OutputError(request.out, midiOut.Error());

@@ -68,6 +68,20 @@ constexpr unsigned IDS_NO_FLUIDSYNTH = 354;
 constexpr unsigned IDS_ENVIRONMENT_FIRST = 355;  // after NUV_AUDIO_DRIVER=...
 constexpr unsigned IDS_PLAY_BAR = 319;           // the stop dialog's "Ölçü N / M": %d the bar, %d the bars
 constexpr unsigned IDS_PLAY_NO_KUDUM = 356;      // the stop dialog's usul line when no kudüm is heard
+// The sequencer.
+constexpr unsigned IDS_SEQ_NO_LIBRARY = 360;  // each then which one and why, where the sequencer says
+constexpr unsigned IDS_SEQ_NO_SYNTHESIZER = 361;
+constexpr unsigned IDS_SEQ_NO_SOUNDFONT = 362;
+constexpr unsigned IDS_SEQ_NO_AUDIO_OUTPUT = 363;
+constexpr unsigned IDS_SEQ_NOT_PLAYED = 364;
+constexpr unsigned IDS_SEQ_NOT_READ = 365;
+constexpr unsigned IDS_SEQ_INVALID_FILE = 366;
+constexpr unsigned IDS_SEQ_NOT_SAVED = 367;
+constexpr unsigned IDS_SEQ_OPEN_ALREADY = 368;
+constexpr unsigned IDS_SEQ_NO_GAIN = 369;
+constexpr unsigned IDS_SEQ_OTHER = 370;
+constexpr unsigned IDS_SEQ_NO_SUCH_DRIVER = 371;  // why, where FluidSynth says nothing
+constexpr unsigned IDS_SEQ_NO_FILE_BESIDE = 372;  // why: %s the file driver's file, %s the system's reason
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

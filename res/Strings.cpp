@@ -57,6 +57,20 @@ constexpr StringResource kTurkish[] = {
     // The stop dialog.
     {IDS_PLAY_BAR, "Ölçü %d / %d"},
     {IDS_PLAY_NO_KUDUM, "Kudüm yok: usul listeden seciniz"},
+    // The sequencer.
+    {IDS_SEQ_NO_LIBRARY, "FluidSynth kitapligi yüklenemedi"},
+    {IDS_SEQ_NO_SYNTHESIZER, "FluidSynth sentezleyici kuramadi"},
+    {IDS_SEQ_NO_SOUNDFONT, "SoundFont yüklenemedi"},
+    {IDS_SEQ_NO_AUDIO_OUTPUT, "Ses cikisi acilamadi"},
+    {IDS_SEQ_NOT_PLAYED, "MIDI dosyasi calinamadi"},
+    {IDS_SEQ_NOT_READ, "MIDI dosyasi okunamadi"},
+    {IDS_SEQ_INVALID_FILE, "MIDI dosyasi bozuk"},
+    {IDS_SEQ_NOT_SAVED, "Dosya yazilamadi"},
+    {IDS_SEQ_OPEN_ALREADY, "MIDI aygiti zaten acik"},
+    {IDS_SEQ_NO_GAIN, "NUV_GAIN 0 ile 10 arasinda bir sayi degil"},
+    {IDS_SEQ_OTHER, "MCI hatasi"},
+    {IDS_SEQ_NO_SUCH_DRIVER, "FluidSynth has no such audio driver"},
+    {IDS_SEQ_NO_FILE_BESIDE, "cannot write a file beside '%s': %s"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

@@ -109,9 +109,8 @@ PlayedExample PlayExample(DialogSession& session, const std::string& name) {
     user.PressEscape();
   });
   played.midiPath = session.dir.Path() + "/played.mid";
-  SetSequencerCapture(played.midiPath.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(played.midiPath);
   session.Run();
-  SetSequencerCapture(nullptr);
   played.piece = ReadPlayedFile(ReadFileBytes(played.midiPath));
   return played;
 }

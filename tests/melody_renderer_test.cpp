@@ -163,9 +163,8 @@ TEST(PlayCommand, DoesNothingBeforeAFileIsRead) {
   DialogSession session;
   const std::string captured = session.dir.Path() + "/played.mid";
   session.user.Press(IDC_PLAY);
-  SetSequencerCapture(captured.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(captured);
   session.Run();
-  SetSequencerCapture(nullptr);
   EXPECT_TRUE(session.user.Messages().empty());
   EXPECT_EQ(session.user.DialogsShown(), std::vector<int>{IDD_NUV_DIALOG});
   EXPECT_TRUE(ReadFileBytes(captured).empty());
@@ -432,9 +431,8 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   session.QueueRead(FourFour("\xAB{" + notes + "}\xAB"), "long.nta");
   session.user.Press(IDC_PLAY);
   const std::string captured = session.dir.Path() + "/played.mid";
-  SetSequencerCapture(captured.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(captured);
   session.Run();
-  SetSequencerCapture(nullptr);
   EXPECT_EQ(melodyLen, 5 * 13);
   EXPECT_GT(kudumLen, 0);
   ASSERT_EQ(session.user.Messages().size(), 1u);

@@ -113,10 +113,9 @@ class MidiFileWriter : public ::testing::Test {
     m_oldTmp = tmp ? tmp : "";
     m_hadTmp = tmp != nullptr;
     setenv("TMPDIR", m_tmp.Path().c_str(), 1);
-    SetSequencerCapture(CapturePath().c_str());
+    session.dlg.m_playOutput = PlayOutput::File(CapturePath());
   }
   void TearDown() override {
-    SetSequencerCapture(nullptr);
     if (m_hadTmp)
       setenv("TMPDIR", m_oldTmp.c_str(), 1);
     else

@@ -68,9 +68,8 @@ std::vector<Seen> ViewAt(DialogSession& s, const std::string& noteFile,
     look();
   });
   s.user.PressEscape();
-  SetSequencerCapture(captured.c_str());
+  s.dlg.m_playOutput = PlayOutput::File(captured);
   s.Run();
-  SetSequencerCapture(nullptr);
   *played = ReadPlayedFile(ReadFileBytes(captured));
   return seen;
 }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/mci/Mci.h"
 #include "platform/os/TempFile.h"
@@ -35,6 +37,46 @@ void ListenAndClose(HeadlessWindowSystem& user, int ms, const TempDir& tmp, std:
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     top->wnd->SendMessage(WM_COMMAND, static_cast<WPARAM>(IDCANCEL) | (WPARAM{BN_CLICKED} << 16));
   });
+}
+
+SequencerFailure Failure(SequencerFault fault, std::string device = "", std::string why = "",
+                         SequencerWhy ownWhy = SequencerWhy::Library, std::string file = "", int error = 0) {
+  return {fault, std::move(device), std::move(why), ownWhy, std::move(file), error};
+}
+
+// The shell's words for each fault of the sequencer, with the device and the library's word (or
+// ours, where it has none) when the sequencer gives them; a long text is cut where a message box's
+// line ends.
+TEST(SequencerFaults, EachFaultIsSaidInItsOwnWords) {
+  const struct {
+    SequencerFailure failure;
+    std::string says;
+  } cases[] = {
+      {Failure(SequencerFault::Library, "libfluidsynth.so.3", "cannot open shared object file"),
+       "FluidSynth kitapligi yüklenemedi: \"libfluidsynth.so.3\" (cannot open shared object file)"},
+      {Failure(SequencerFault::Synthesizer), "FluidSynth sentezleyici kuramadi"},
+      {Failure(SequencerFault::SoundFont, "/a/b.sf2"), "SoundFont yüklenemedi: \"/a/b.sf2\""},
+      {Failure(SequencerFault::AudioOutput, "pulseaudio", "no server"),
+       "Ses cikisi acilamadi: \"pulseaudio\" (no server)"},
+      {Failure(SequencerFault::AudioOutput, "", "no driver"), "Ses cikisi acilamadi (no driver)"},
+      {Failure(SequencerFault::AudioOutput, "sndio", "", SequencerWhy::NoSuchDriver),
+       "Ses cikisi acilamadi: \"sndio\" (FluidSynth has no such audio driver)"},
+      {Failure(SequencerFault::AudioOutput, "file", "", SequencerWhy::NoFileBeside, "/gone/sound.wav", ENOENT),
+       "Ses cikisi acilamadi: \"file\" (cannot write a file beside '/gone/sound.wav': No such file or directory)"},
+      {Failure(SequencerFault::Player), "MIDI dosyasi calinamadi"},
+      {Failure(SequencerFault::FileNotRead), "MIDI dosyasi okunamadi"},
+      {Failure(SequencerFault::InvalidFile), "MIDI dosyasi bozuk"},
+      {Failure(SequencerFault::FileNotSaved), "Dosya yazilamadi"},
+      {Failure(SequencerFault::DeviceOpen), "MIDI aygiti zaten acik"},
+      {Failure(SequencerFault::Gain, "12"), "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"12\""},
+      {Failure(SequencerFault::Other), "MCI hatasi"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SequencerFailureText(c.failure), c.says);
+
+  const std::string longPath = "/" + std::string(600, 'x') + ".sf2";
+  const std::string cut = SequencerFailureText(Failure(SequencerFault::SoundFont, longPath, "why"));
+  EXPECT_EQ(cut.size(), 511u);
+  EXPECT_EQ(cut, ("SoundFont yüklenemedi: \"" + longPath).substr(0, 511));
 }
 
 long Count(const std::vector<int>& shown, int id) { return std::count(shown.begin(), shown.end(), id); }

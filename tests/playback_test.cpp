@@ -2,6 +2,7 @@
 // the scripted user closes the stop dialog at once, after a while or when the piece is over; and
 // through a PulseAudio server of the test's own, whose audio output is kept between presses. Also
 // the sequencer's requests and failures, and the temporary file's life.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -993,13 +994,10 @@ TEST_F(Playback, PlayMidiFileReturnsZeroAndRemovesTheFile) {
 }
 
 // The sequencer's answers to requests the program never makes wrong: each fails with its own code,
-// and a failed request leaves the device as it was.
-TEST(Sequencer, RequestsAreCheckedAndAnsweredWithErrorCodes) {
-  TempDir dir;
-  const std::string midi = dir.Write("piece.mid", SmallMidiFile());
-  const std::string text = dir.Write("text.mid", "not a MIDI file");
-  const std::string capture = dir.Path() + "/captured.mid";
-  SetSequencerCapture(capture.c_str());
+// and a failed request leaves the device as it was and starts no audio output.
+TEST_F(Playback, RequestsAreCheckedAndAnsweredWithErrorCodes) {
+  const std::string midi = m_out.Write("piece.mid", SmallMidiFile());
+  const std::string text = m_out.Write("text.mid", "not a MIDI file");
 
   const auto open = [](const char* type, const std::string& element, DWORD_PTR flags, MCIDEVICEID* id) {
     MCI_OPEN_PARMS block = {};
@@ -1016,71 +1014,99 @@ TEST(Sequencer, RequestsAreCheckedAndAnsweredWithErrorCodes) {
   };
   constexpr DWORD_PTR kOpenFlags = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
 
+  const int driversBefore = GetSequencerOutputState().driversStarted;
   EXPECT_EQ(open("cdaudio", midi, kOpenFlags, nullptr), MCIERR_INVALID_DEVICE_NAME);
   EXPECT_EQ(open("sequencer", midi, MCI_OPEN_TYPE, nullptr), MCIERR_MISSING_PARAMETER);
-  EXPECT_EQ(open("sequencer", dir.Path() + "/missing.mid", kOpenFlags, nullptr), MCIERR_FILE_NOT_FOUND);
+  EXPECT_EQ(open("sequencer", m_out.Path() + "/missing.mid", kOpenFlags, nullptr), MCIERR_FILE_NOT_FOUND);
   EXPECT_EQ(open("sequencer", text, kOpenFlags, nullptr), MCIERR_INVALID_FILE);
-  EXPECT_TRUE(ReadFileBytes(capture).empty()) << "a failed open captured a file";
+  EXPECT_EQ(GetSequencerOutputState().driversStarted, driversBefore) << "a failed open started an output";
   EXPECT_EQ(status(1, MCI_SEQ_STATUS_PORT), MCIERR_INVALID_DEVICE_ID);
   EXPECT_EQ(mciSendCommand(0, 0x0999, 0, 0), MCIERR_UNRECOGNIZED_COMMAND);
 
   MCIDEVICEID id = 0;
   ASSERT_EQ(open("Sequencer", midi, kOpenFlags, &id), 0u);
   EXPECT_NE(id, 0u);
-  EXPECT_EQ(ReadFileBytes(capture), SmallMidiFile());
   EXPECT_EQ(open("sequencer", midi, kOpenFlags, nullptr), MCIERR_DEVICE_OPEN);
   EXPECT_EQ(status(id, 0x0004), MCIERR_UNSUPPORTED_FUNCTION);
   EXPECT_EQ(status(id + 1, MCI_SEQ_STATUS_PORT), MCIERR_INVALID_DEVICE_ID);
   EXPECT_EQ(status(id, MCI_SEQ_STATUS_PORT), 0u);
+  EXPECT_FALSE(GetSequencerProgress().playing) << "an open alone plays nothing";
   MCI_PLAY_PARMS play = {};
   EXPECT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY, 0), MCIERR_MISSING_PARAMETER);
   EXPECT_EQ(mciSendCommand(id, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play)), 0u);
-  EXPECT_FALSE(GetSequencerProgress().playing) << "a capture plays nothing";
+  EXPECT_TRUE(GetSequencerProgress().playing);
   EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, 0, 0), 0u);
+  EXPECT_FALSE(GetSequencerProgress().playing);
   EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, 0, 0), MCIERR_INVALID_DEVICE_ID);
   EXPECT_EQ(status(id, MCI_SEQ_STATUS_PORT), MCIERR_INVALID_DEVICE_ID);
-
-  // A capture that can't be written fails the open.
-  const std::string unwritable = dir.Path() + "/missing/captured.mid";
-  SetSequencerCapture(unwritable.c_str());
-  EXPECT_EQ(open("sequencer", midi, kOpenFlags, nullptr), MCIERR_FILE_NOT_SAVED);
-  SetSequencerCapture(nullptr);
-  std::remove(capture.c_str());
 }
 
-// The file in memory: only a capture takes it, writes exactly its bytes, and reads no file; bytes
-// that are no MIDI file, or a capture that can't be written, fail the open as a file would.
-TEST(Sequencer, CaptureTakesTheFileInMemory) {
-  TempDir dir;
-  const std::string capture = dir.Path() + "/captured.mid", midi = SmallMidiFile();
-  const auto open = [](const std::string& bytes, MCIDEVICEID* id) {
-    MCI_OPEN_PARMS block = {};
-    block.lpstrDeviceType = "sequencer";
-    block.lpElementData = bytes.data();
-    block.dwElementSize = bytes.size();
-    const MCIERROR error =
-        mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&block));
-    if (id) *id = block.wDeviceID;
-    return error;
+// The outputs that play nothing: a file output gets exactly the file the sequencer would have
+// played, through the same temporary file; a memory output keeps the same bytes with no file at
+// all, and the bytes of a file handed to it, which is removed. Neither loads the synthesizer's
+// library; a file output that can't be written says so, as a device that fails, and opens no stop
+// dialog.
+TEST(PlayOutputs, FileAndMemoryTakeTheFileThatWouldHaveBeenPlayed) {
+  DialogSession session;  // its folder is not in $TMPDIR
+  TempDir tmp, out;
+  ScopedEnv tmpDir("TMPDIR", tmp.Path().c_str());
+  const bool loadedBefore = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+  const std::string written = out.Path() + "/played.mid";
+  std::vector<std::string> duringFile, duringMemory;
+  std::vector<unsigned char> kept;
+  const auto press = [&](PlayOutput output, std::vector<std::string>* during) {
+    session.user.Do([&session, output](HeadlessWindowSystem&) {
+      session.dlg.m_playOutput = output;
+      SetUpPiece(session.dlg);
+      session.dlg.WriteMidiFile();
+    });
+    session.user.Do([&tmp, during](HeadlessWindowSystem& user) {
+      EXPECT_EQ(user.TopWindow()->id, IDD_OK_DIALOG);
+      *during = tmp.Files();
+    });
+    session.user.Press(IDCANCEL);
   };
-  EXPECT_FALSE(SequencerTakesMemory());
-  EXPECT_EQ(open(midi, nullptr), MCIERR_MISSING_PARAMETER) << "no capture: the synthesizer needs a file";
+  press(PlayOutput::File(written), &duringFile);
+  press(PlayOutput::Memory(), &duringMemory);
+  std::vector<unsigned char> pressed;
+  session.user.Do([&](HeadlessWindowSystem&) { pressed = session.dlg.m_playOutput.bytes; });
+  // A file of its own handed to a memory output: its bytes kept, the file removed.
+  std::string own;
+  int ownResult = -1;
+  session.user.Do([&](HeadlessWindowSystem&) {
+    own = out.Write("own.mid", SmallMidiFile());
+    ownResult = session.dlg.PlayMidiFile(own.c_str());
+    kept = session.dlg.m_playOutput.bytes;
+  });
+  session.user.Press(IDCANCEL);
+  session.user.Do([&](HeadlessWindowSystem&) {
+    session.dlg.m_playOutput = PlayOutput::File(out.Path() + "/missing/played.mid");
+    SetUpPiece(session.dlg);
+    session.dlg.WriteMidiFile();
+    EXPECT_EQ(session.dlg.m_playOutput.fileError, ENOENT);
+  });
+  session.Run();
 
-  SetSequencerCapture(capture.c_str(), true);
-  EXPECT_TRUE(SequencerTakesMemory());
-  EXPECT_EQ(open("not a MIDI file", nullptr), MCIERR_INVALID_FILE);
-  EXPECT_EQ(open(midi.substr(0, 13), nullptr), MCIERR_INVALID_FILE);
-  EXPECT_EQ(dir.Files(), std::vector<std::string>{}) << "a failed open captured a file";
-  MCIDEVICEID id = 0;
-  ASSERT_EQ(open(midi, &id), 0u);
-  EXPECT_EQ(ReadFileBytes(capture), midi);
-  EXPECT_EQ(mciSendCommand(id, MCI_CLOSE, 0, 0), 0u);
-
-  SetSequencerCapture((dir.Path() + "/missing/captured.mid").c_str(), true);
-  EXPECT_EQ(open(midi, nullptr), MCIERR_FILE_NOT_SAVED);
-  EXPECT_EQ(SequencerFileError(), ENOENT);
-  SetSequencerCapture(nullptr);
-  EXPECT_FALSE(SequencerTakesMemory());
+  ASSERT_EQ(duringFile.size(), 1u);
+  EXPECT_EQ(duringFile[0].substr(duringFile[0].size() - 4), ".mid");
+  EXPECT_TRUE(duringMemory.empty()) << "a memory output needs no temporary file";
+  EXPECT_TRUE(tmp.Files().empty());
+  const std::string file = ReadFileBytes(written);
+  EXPECT_FALSE(file.empty());
+  EXPECT_EQ(std::string(pressed.begin(), pressed.end()), file);
+  EXPECT_EQ(ownResult, 0);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), SmallMidiFile());
+  EXPECT_NE(access(own.c_str(), F_OK), 0) << "the file handed over is left";
+  EXPECT_EQ(out.Files(), std::vector<std::string>{"played.mid"});
+  ASSERT_EQ(session.user.Messages().size(), 1u);
+  EXPECT_EQ(session.user.Messages()[0].text, kNoDevice + std::string("Dosya yazilamadi\n"));
+  EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
+  const std::vector<int>& shown = session.user.DialogsShown();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), IDD_OK_DIALOG), 3);
+  if (!loadedBefore) {
+    EXPECT_EQ(dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "an output that plays nothing loaded the synthesizer";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The MCI sequencer device, as the program uses it: open a MIDI file on the device type "sequencer",
 // ask for its output port, play it, close it. Ours plays through FluidSynth, which is opened with
 // dlopen on the first open request, so that a run that never plays pays nothing for the audio stack.
+// The requests go to the sequencer's parts behind this facade (Mci.cpp), one of each for the run.
 //
 // Settings, read at each open from the environment, or where it has none from the user's settings
 // (platform/os/Settings.h) under the key in brackets:
@@ -50,7 +51,7 @@ constexpr MCIERROR MCIERR_MISSING_PARAMETER = MCIERR_BASE + 5;     // a flag or 
 constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 6;  // a flag or status item we don't know
 constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 7;        // the element can't be read
 constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 8;          // the element is no MIDI file
-constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;        // the capture file can't be written
+constexpr MCIERROR MCIERR_FILE_NOT_SAVED = MCIERR_BASE + 9;        // a file can't be written
 constexpr MCIERROR MCIERR_CANNOT_LOAD_DRIVER = MCIERR_BASE + 10;   // libfluidsynth or a symbol of it missing
 constexpr MCIERROR MCIERR_NO_SYNTHESIZER = MCIERR_BASE + 11;       // FluidSynth made no synthesizer
 constexpr MCIERROR MCIERR_NO_SOUNDFONT = MCIERR_BASE + 12;         // the SoundFont did not load
@@ -64,10 +65,6 @@ struct MCI_OPEN_PARMS {
   MCIDEVICEID wDeviceID;     // returned by the open request
   LPCTSTR lpstrDeviceType;   // "sequencer"
   LPCTSTR lpstrElementName;  // the MIDI file
-  // While a capture is set, the MIDI file may be given in memory instead, with a null element
-  // name: the capture writes these bytes, and no file is read.
-  const void* lpElementData;
-  DWORD_PTR dwElementSize;
 };
 
 struct MCI_STATUS_PARMS {
@@ -89,10 +86,10 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 // Makes the sequencer ready for its first play ahead of it, on a thread of its own: FluidSynth's
 // library, the synthesizer and the SoundFont of the settings as they are now, so that a first
-// press sounds as soon as a later one. Done once a run, and not while a capture is set. Every
-// request waits for it to finish first; what fails in it is tried again and reported by the open
-// that needs it. An open made while it runs has it load only the SoundFont's presets that its file
-// chooses; the whole SoundFont follows once that device is closed, in the same way.
+// press sounds as soon as a later one. Done once a run. Every request waits for it to finish
+// first; what fails in it is tried again and reported by the open that needs it. An open made
+// while it runs has it load only the SoundFont's presets that its file chooses; the whole SoundFont
+// follows once that device is closed, in the same way.
 void PrepareSequencer();
 // Waits until the preparation begun, if any, has finished. The program must before it exits: the
 // libraries the preparation loads have exit handlers of their own, which exit would run under it.
@@ -104,7 +101,8 @@ void WaitForSequencerPreparation();
 // been idle for a while (15 s), when the settings change, and when its device goes away.
 // CloseSequencerOutput closes it now: the program calls it before it exits, as it waits for the
 // preparation. SetSequencerIdleClose sets the idle time in ms (below 0: back to the program's own;
-// 0: closed as soon as the press is over), for the tests.
+// 0: closed as soon as the press is over), for the tests: a setting of the one kept output of the
+// run, as the gain (SetSequencerGain) is of its one synthesizer.
 void CloseSequencerOutput();
 void SetSequencerIdleClose(int ms);
 // For whoever needs to see the outputs (the tests): the audio drivers the sequencer has started in
@@ -133,20 +131,11 @@ struct SequencerProgress {
 };
 SequencerProgress GetSequencerProgress();
 
-// The errno of the last file the sequencer failed to write (the capture's copy, a WAV file, the
-// "file" driver's sound), 0 when none failed since a capture path was last set, the last rendering
-// began or the "file" driver last started.
+// The errno of the last file the sequencer failed to write (a WAV file, the "file" driver's sound),
+// 0 when none failed since the last rendering began or the "file" driver last started.
 int SequencerFileError();
 // The file the "file" driver's sound last went to, as its setting names it; "" before any.
 std::string SequencerAudioFile();
-
-// Capture: while a path is set, the sequencer's open copies the element file to it and opens no
-// synthesizer; play returns at once and close releases nothing more. Writes exactly the file that
-// would have been played, without playing it. nullptr or "" ends the capture. With `inMemory` the
-// capture asks the Play command for the file's bytes in memory (SequencerTakesMemory), which
-// spares it a temporary file of its own and the copy.
-void SetSequencerCapture(const char* path, bool inMemory = false);
-bool SequencerTakesMemory();
 
 // The synthesizer's gain, FluidSynth's synth.gain, for every open and WAV rendering: the one set here,
 // else NUV_GAIN, else kDefaultGain, at which the pieces of a General MIDI SoundFont peak a few dB below
@@ -173,6 +162,33 @@ MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress pr
 // loaded. Loads it, as playing does.
 std::vector<std::string> ListAudioDrivers();
 
-// What an error code means, into `text` of `size` bytes; for a device that could not be opened, which
-// one and why, as FluidSynth said. FALSE when there is no room at all.
-BOOL mciGetErrorString(MCIERROR error, char* text, UINT size);
+// What a request that failed was about, as data: the shell puts it into words.
+enum class SequencerFault {
+  Library,       // libfluidsynth or libsndfile, or a function of them, missing
+  Synthesizer,   // FluidSynth made no synthesizer
+  SoundFont,     // the SoundFont file did not load
+  AudioOutput,   // the audio driver did not start
+  Player,        // the player did not take or play the file
+  FileNotRead,   // the MIDI file can't be read
+  InvalidFile,   // the MIDI file is no MIDI file
+  FileNotSaved,  // a file can't be written
+  DeviceOpen,    // the sequencer is open already
+  Gain,          // NUV_GAIN is no gain
+  Other,         // a request the program never makes wrong
+};
+// Our own word on why, where the library has none: FluidSynth has no such audio driver; the file
+// driver's fresh file beside the one its setting names could not be made.
+enum class SequencerWhy { Library, NoSuchDriver, NoFileBeside };
+struct SequencerFailure {
+  SequencerFault fault = SequencerFault::Other;
+  // For the library, the SoundFont, the audio output and the gain: which one (the library's name,
+  // the SoundFont's path, the driver, the gain as written), and the library's own last word on it
+  // (FluidSynth's, the loader's); empty where there is none.
+  std::string device;
+  std::string why;
+  SequencerWhy ownWhy = SequencerWhy::Library;
+  std::string besideFile;  // NoFileBeside: the file the fresh one was for, and the errno
+  int besideError = 0;
+};
+// The failure of the last request that returned `error`.
+SequencerFailure GetSequencerFailure(MCIERROR error);

@@ -17,6 +17,23 @@ bool ReadMidiFile(const char* path, std::string* data) {
   return !failed;
 }
 
+MCIERROR ReadTiming(const char* path, MidiTiming* timing) {
+  constexpr size_t kTimingBytes = 29;  // the header chunk, the first track's, an event of 7 bytes
+  unsigned char start[kTimingBytes];
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return MCIERR_FILE_NOT_FOUND;
+  const size_t size = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  if (size < 14 || std::memcmp(start, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
+  const int value = start[12] << 8 | start[13];
+  timing->division = value & 0x8000 ? 0 : value;
+  constexpr unsigned char kSetTempo[] = {0x00, 0xFF, 0x51, 0x03};  // at delta time 0
+  const bool opensWithTempo = size >= kTimingBytes && std::memcmp(start + 14, "MTrk", 4) == 0 &&
+                              std::memcmp(start + 22, kSetTempo, sizeof kSetTempo) == 0;
+  timing->quarterMicros = opensWithTempo ? start[26] << 16 | start[27] << 8 | start[28] : 0;
+  return 0;
+}
+
 long long LastSoundTick(const std::string& data) {
   long long last = 0;
   int sounding[16][128] = {};

@@ -1,15 +1,33 @@
-// Reading the MIDI files the sequencer plays: their bytes, a walk of their events, when their last
-// sound ends, and which presets of a SoundFont they have the synthesizer choose.
+// Reading the MIDI files the sequencer plays: their bytes, their timing, a walk of their events,
+// when their last sound ends, and which presets of a SoundFont they have the synthesizer choose.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "Mci.h"
+
 constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
 
 // A Standard MIDI File's bytes, whole; false when it cannot be read.
 bool ReadMidiFile(const char* path, std::string* data);
+
+// What the start of a Standard MIDI File says of its time: ticks per quarter note from the header
+// chunk ("MThd", length 6, format, tracks, division), 0 for SMPTE time; and the tempo the first
+// track opens with (microseconds a quarter, as our files open: at once a Set Tempo), 0 when it
+// opens with something else.
+struct MidiTiming {
+  int division = 0;
+  long long quarterMicros = 0;
+};
+// 0, MCIERR_FILE_NOT_FOUND when the file can't be read, or MCIERR_INVALID_FILE when it is no MIDI file.
+MCIERROR ReadTiming(const char* path, MidiTiming* timing);
+
+// Ticks of a file at `division` ticks a quarter note into milliseconds, at a tempo of `quarterMicros`.
+inline int TicksToMs(long long ticks, long long quarterMicros, int division) {
+  return static_cast<int>(ticks * quarterMicros / division / 1000);
+}
 
 // The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
 // of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike

@@ -914,7 +914,7 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
   SequencerProgress position{true, 0, 4000, 0, 1 << 20};
   s.dlg.m_playPosition = [&position] { return position; };
   s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
-  SetSequencerCapture(captured.c_str());
+  s.dlg.m_playOutput = PlayOutput::File(captured);
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); });
   s.script.Then([&] {
@@ -961,13 +961,12 @@ TEST(QtStopDialog, TheLitStrokeIsTheOneTheFileSoundsThen) {
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
-  SetSequencerCapture(nullptr);
 }
 
 // Without a kudüm the view says so in a line, and draws no cycle.
 TEST(QtStopDialog, WithoutAKudumSaysSo) {
   QtSession s;
-  SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
+  s.dlg.m_playOutput = PlayOutput::File(s.dir.Path() + "/played.mid");
   s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
   s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
   s.script.Then([&] {
@@ -984,7 +983,6 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
-  SetSequencerCapture(nullptr);
 }
 
 // The file named is the file read: "nuv semai" reads no "semai.nta" in its place.

@@ -441,7 +441,6 @@ std::string FuzzRun::Play(const uint8_t* data, size_t size) {
   const int presses = settings.flags & 0x02 ? 2 : 1;
 
   const TmpDirSetting tmpDir(m_tmp);
-  SetSequencerCapture(captured.c_str());
   std::string finding;
   const auto found = [&](const std::string& what) {
     if (finding.empty()) finding = what;
@@ -449,6 +448,7 @@ std::string FuzzRun::Play(const uint8_t* data, size_t size) {
   {
     HeadlessWindowSystem user;
     CNuvDlg dlg;
+    dlg.m_playOutput = PlayOutput::File(captured);
     dlg.m_renderer.articulation.gapTicks = gapTicks;
     size_t readMessages = 0, messagesBefore = 0;
     bool stopShown = false;
@@ -499,7 +499,6 @@ std::string FuzzRun::Play(const uint8_t* data, size_t size) {
     found(CheckMessages(user.Messages(), 0, readMessages, Phase::Read));
     found(CheckMessages(user.Messages(), readMessages, user.Messages().size(), Phase::Play));
   }
-  SetSequencerCapture(nullptr);
   std::remove(captured.c_str());
   EmptyFolder(m_tmp);
   return finding;

@@ -75,9 +75,8 @@ PlayedPiece PlayNoteFile(DialogSession& session, std::string_view noteFile,
     session.user.Press(IDC_PLAY);
     session.user.PressEscape();  // the stop dialog, if the piece got that far
   }
-  SetSequencerCapture(captured.c_str());
+  session.dlg.m_playOutput = PlayOutput::File(captured);
   session.Run();
-  SetSequencerCapture(nullptr);
 
   PlayedPiece piece = ReadPlayedFile(ReadFileBytes(captured));
   const std::vector<ShownMessage>& all = session.user.Messages();

@@ -1,0 +1,143 @@
+// The MIDI player: the device's requests, and how far it has got.
+#include "MidiPlayer.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "MidiEvents.h"
+#include "Preparation.h"
+
+MCIERROR MidiPlayer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
+  constexpr DWORD_PTR kNeeded = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
+  if (!open || (flags & kNeeded) != kNeeded || !open->lpstrDeviceType || !open->lpstrElementName)
+    return MCIERR_MISSING_PARAMETER;
+  if (flags & ~kNeeded) return MCIERR_UNSUPPORTED_FUNCTION;
+  if (strcasecmp(open->lpstrDeviceType, "sequencer") != 0) return MCIERR_INVALID_DEVICE_NAME;
+  if (m_device.id) return MCIERR_DEVICE_OPEN;
+
+  MidiTiming timing;
+  if (MCIERROR error = ReadTiming(open->lpstrElementName, &timing)) return error;
+  m_device.element = open->lpstrElementName;
+  m_device.division = timing.division;
+  m_device.quarterMicros = timing.quarterMicros;
+  if (MCIERROR error = StartSound()) {
+    Stop();
+    return error;
+  }
+  if (++m_lastId == 0) ++m_lastId;
+  m_device.id = m_lastId;
+  open->wDeviceID = m_device.id;
+  return 0;
+}
+
+// The synthesizer, the player and the audio output of the open device. While the preparation still
+// makes the synthesizer and loads the SoundFont, an audio driver need not wait for them (a sound
+// server's connection and stream take longer than the SoundFont here): it starts at once on
+// OnAudio, which plays silence until the open has all it needs. Not so when the library or its
+// settings did not come, nor when an output is kept from the press before (the SoundFont's rest
+// loading since): AudioOutputs::Start plays through that one again.
+MCIERROR MidiPlayer::StartSound() {
+  const bool preparing = m_preparation && m_preparation->Running();
+  // The presets the file chooses matter while part of the SoundFont is loaded, or may be. (While
+  // the preparation runs, it alone reads and writes the SoundFont's state.)
+  std::string data;
+  std::vector<int> presets;
+  const bool known = (preparing || m_synth.PartLoaded()) && ReadMidiFile(m_device.element.c_str(), &data) &&
+                     MidiFilePresets(data, &presets);
+  if (preparing) m_preparation->PostPress(known, presets);
+  std::string driverError;
+  if (preparing && !m_outputs.HasKept() && m_preparation->WaitForSettings())
+    m_outputs.StartAhead(m_device.output, &driverError);
+  if (m_preparation) m_preparation->Finish();
+  MCIERROR error = m_synth.LoadFluidSynth();
+  if (!error) error = m_synth.StartSynthesizer(known ? &presets : nullptr);
+  if (!error) error = MakePlayer();
+  if (error || m_device.output) return error;  // one started ahead renders once the player has begun
+  if (driverError.empty()) return m_outputs.Start(m_device.output);
+  // The driver started ahead failed: said as Start says it, and not tried twice.
+  m_outputs.DriverSetting();
+  m_synth.SayWhy(driverError.c_str());
+  return MCIERR_NO_AUDIO_OUTPUT;
+}
+
+MCIERROR MidiPlayer::Status(DWORD_PTR flags, MCI_STATUS_PARMS* status) {
+  if (!status || !(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
+  if (flags & ~DWORD_PTR{MCI_STATUS_ITEM}) return MCIERR_UNSUPPORTED_FUNCTION;
+  if (status->dwItem != MCI_SEQ_STATUS_PORT) return MCIERR_UNSUPPORTED_FUNCTION;
+  status->dwReturn = 0;  // one output: our synthesizer
+  return 0;
+}
+
+// The device's player, with its file, made before its audio driver starts: a driver that renders
+// the synthesizer on a thread of its own ("file") calls the players' timers from its start, and a
+// player made while it runs would join their list under it.
+MCIERROR MidiPlayer::MakePlayer() {
+  const FluidApi& fluid = m_synth.Fluid();
+  m_device.player = fluid.new_fluid_player(m_synth.Synth());
+  if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
+  if (fluid.fluid_player_add(m_device.player, m_device.element.c_str()) == FLUID_OK) return 0;
+  fluid.delete_fluid_player(std::exchange(m_device.player, nullptr));
+  return MCIERR_SEQUENCER_FAILED;
+}
+
+MCIERROR MidiPlayer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
+  if (flags & ~DWORD_PTR{MCI_NOTIFY}) return MCIERR_UNSUPPORTED_FUNCTION;
+  // A notification needs a window to go to. None is sent: no window of the program answers it,
+  // and whoever waits for the end asks GetSequencerProgress.
+  if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
+  if (!m_device.player || m_synth.Fluid().fluid_player_play(m_device.player) != FLUID_OK)
+    return MCIERR_SEQUENCER_FAILED;
+  m_device.played = true;
+  m_outputs.BeginRendering(m_device.output.get());
+  return 0;
+}
+
+// Stops the sound; an output on OnAudio stays open, silent, for the next press, unless its device
+// went away.
+void MidiPlayer::Stop() {
+  m_synth.outputWatched.store(false);
+  const bool sounded = m_device.output || m_device.player;
+  std::unique_ptr<AudioOutput> output = std::move(m_device.output);
+  m_outputs.Pause(output, m_device.played);
+  if (m_device.player) m_synth.Fluid().delete_fluid_player(m_device.player);
+  if (sounded) m_synth.Silence();
+  m_outputs.Release(std::move(output));
+  m_device = Device();
+}
+
+MCIERROR MidiPlayer::Close(DWORD_PTR flags) {
+  if (flags) return MCIERR_UNSUPPORTED_FUNCTION;
+  Stop();
+  if (m_preparation) m_preparation->CompleteSoundFont();
+  return 0;
+}
+
+SequencerProgress MidiPlayer::Progress() {
+  SequencerProgress progress = {false, 0, 0, 0, 0};
+  if (!m_device.id || !m_device.player) return progress;
+  if (m_synth.outputFailed.load() || (m_device.output && m_device.output->failed.load()))
+    progress.failure = m_outputs.FileDriver() ? OutputFailure::File : OutputFailure::Device;
+  // The player runs on after the last event while the notes die away; the piece is over at its
+  // last event. Before the player has read the file its length is 0.
+  const FluidApi& fluid = m_synth.Fluid();
+  const int total = fluid.fluid_player_get_total_ticks(m_device.player);
+  const int tick = std::min(fluid.fluid_player_get_current_tick(m_device.player), total);
+  progress.playing =
+      fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING && (total == 0 || tick < total);
+  progress.tick = std::max(tick, 0);
+  progress.totalTicks = total;
+  if (m_device.division > 0) {
+    // Our files keep the tempo they open with throughout: ticks turn into time at it, which the
+    // player knows only once it has played the first event (before, it gives the default of 120
+    // to the quarter). A file that opens with no tempo turns at the player's current one.
+    long long quarterMicros = m_device.quarterMicros;
+    if (quarterMicros <= 0) quarterMicros = fluid.fluid_player_get_midi_tempo(m_device.player);
+    if (quarterMicros <= 0) quarterMicros = 500000;
+    progress.elapsedMs = TicksToMs(tick, quarterMicros, m_device.division);
+    progress.totalMs = TicksToMs(total, quarterMicros, m_device.division);
+  }
+  return progress;
+}

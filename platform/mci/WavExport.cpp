@@ -1,0 +1,166 @@
+// The WAV export. What the synthesizer plays goes into the WAV file as fast as the machine goes:
+// rendered a period at a time, as FluidSynth's file renderer does, so that the samples are its
+// samples, and written with libsndfile's conversion as it writes them, but many periods at once (a
+// write of each period, as the file renderer makes, took a tenth of the export's time).
+#include "WavExport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "MidiEvents.h"
+#include "SoundFontFiles.h"
+
+namespace {
+
+// After the last note-off a WAV rendering waits for the voices to end, at most kReleaseMs, then
+// fades out over kFadeMs: the WAV ends within 1.5 s of its last note, the player's steps included.
+constexpr int kReleaseMs = 1000;
+constexpr int kFadeMs = 450;
+constexpr int kPeriodsPerWrite = 256;
+
+}  // namespace
+
+MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+  m_fileError = 0;
+  MidiTiming timing;
+  if (MCIERROR error = ReadTiming(midiPath, &timing)) return error;
+  m_division = timing.division;
+  std::string data;
+  const bool read = ReadMidiFile(midiPath, &data);
+  m_lastSound = read ? LastSoundTick(data) : -1;
+  std::vector<int> presets;
+  const bool known = read && MidiFilePresets(data, &presets);
+  if (MCIERROR error = m_synth.LoadFluidSynth()) return error;
+  if (MCIERROR error = m_synth.StartSynthesizer(known ? &presets : nullptr)) return error;
+  m_gain = kDefaultGain;
+  m_synth.CurrentGain(&m_gain);  // as the synthesizer has it: the fade at the end lowers it, and it comes back
+
+  const FluidApi& fluid = m_synth.Fluid();
+  m_periodSize = 64;
+  m_sampleRate = 44100;
+  fluid.fluid_settings_getint(m_synth.Settings(), "audio.period-size", &m_periodSize);
+  fluid.fluid_settings_getnum(m_synth.Settings(), "synth.sample-rate", &m_sampleRate);
+  m_periodSize = std::max(m_periodSize, 1);
+  m_player = fluid.new_fluid_player(m_synth.Synth());
+  MCIERROR error = m_player ? m_synth.LoadSoundFileLibrary() : MCIERR_SEQUENCER_FAILED;
+  if (!error) error = OpenFile(wavPath);
+  if (!error &&
+      (fluid.fluid_player_add(m_player, midiPath) != FLUID_OK || fluid.fluid_player_play(m_player) != FLUID_OK))
+    error = MCIERR_SEQUENCER_FAILED;
+  if (!error) error = RenderPeriods(progress, context);
+  return Close(wavPath, error);
+}
+
+MCIERROR WavExport::OpenFile(const char* wavPath) {
+  const SoundFileApi& soundFile = m_synth.SoundFile();
+  SF_INFO info = {};
+  info.samplerate = static_cast<int>(std::lround(m_sampleRate));
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  errno = 0;
+  if (!(m_file = soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
+    m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  // Samples beyond full scale are clipped, not wrapped round; the synthesizer's are -1 to 1.
+  soundFile.sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  soundFile.sf_command(m_file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  return 0;
+}
+
+MCIERROR WavExport::WriteBuffered() {
+  const sf_count_t frames = static_cast<sf_count_t>(m_buffered) * m_periodSize;
+  m_buffered = 0;
+  errno = 0;
+  if (m_synth.SoundFile().sf_writef_float(m_file, m_samples.data(), frames) == frames) return 0;
+  m_fileError = errno ? errno : EIO;
+  return MCIERR_FILE_NOT_SAVED;
+}
+
+// The file ends with a closing rest, and the player waits a while after the last track has ended:
+// the WAV ends instead when the last note has died away, or a moment after its note-off when its
+// voice lingers below hearing, faded out over a last half second that also lets the reverb ring.
+MCIERROR WavExport::RenderPeriods(WavProgress progress, void* context) {
+  const FluidApi& fluid = m_synth.Fluid();
+  fluid_synth_t* synth = m_synth.Synth();
+  m_samples.assign(2 * static_cast<size_t>(m_periodSize) * kPeriodsPerWrite, 0.0f);
+  m_buffered = 0;
+  const auto blocks = [&](int ms) { return static_cast<long long>(m_sampleRate * ms / 1000 / m_periodSize); };
+  const long long releaseBlocks = blocks(kReleaseMs), fadeBlocks = std::max(blocks(kFadeMs), 1LL);
+  long long afterBlocks = -1, fadeStart = -1;  // since the last note-off; since the fade began
+  int block = 0;
+  while (fluid.fluid_player_get_status(m_player) == FLUID_PLAYER_PLAYING) {
+    if (afterBlocks < 0 && m_lastSound >= 0 && fluid.fluid_player_get_current_tick(m_player) > m_lastSound)
+      afterBlocks = 0;
+    if (afterBlocks >= 0) {
+      if (fadeStart < 0 && (afterBlocks >= releaseBlocks || fluid.fluid_synth_get_active_voice_count(synth) == 0))
+        fadeStart = afterBlocks;
+      if (fadeStart >= 0) {
+        const long long faded = afterBlocks - fadeStart;
+        if (faded >= fadeBlocks) break;
+        fluid.fluid_synth_set_gain(synth, static_cast<float>(m_gain * (fadeBlocks - faded) / fadeBlocks));
+      }
+      ++afterBlocks;
+    }
+    float* period = m_samples.data() + 2 * static_cast<size_t>(m_periodSize) * m_buffered;
+    fluid.fluid_synth_write_float(synth, m_periodSize, period, 0, 2, period, 1, 2);
+    if (++m_buffered == kPeriodsPerWrite)
+      if (MCIERROR error = WriteBuffered()) return error;
+    if (progress && ++block % 256 == 0 && m_division > 0) {
+      const long long quarterMicros = fluid.fluid_player_get_midi_tempo(m_player);
+      const int total = fluid.fluid_player_get_total_ticks(m_player);
+      const int tick = std::min(fluid.fluid_player_get_current_tick(m_player), total);
+      progress(TicksToMs(tick, quarterMicros, m_division), TicksToMs(total, quarterMicros, m_division), context);
+    }
+  }
+  return m_buffered > 0 ? WriteBuffered() : 0;
+}
+
+// Closing writes the header's lengths; the synthesizer is left silent, at its gain.
+MCIERROR WavExport::Close(const char* wavPath, MCIERROR error) {
+  errno = 0;
+  if (m_file && m_synth.SoundFile().sf_close(m_file) != 0 && !error) {
+    m_fileError = errno ? errno : EIO;
+    error = MCIERR_FILE_NOT_SAVED;
+  }
+  if (m_player) m_synth.Fluid().delete_fluid_player(m_player);
+  if (!error && m_file && !WavFileIsWhole(wavPath)) {
+    m_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
+    error = MCIERR_FILE_NOT_SAVED;
+  }
+  m_file = nullptr;
+  m_player = nullptr;
+  m_synth.Silence();
+  m_synth.Fluid().fluid_synth_set_gain(m_synth.Synth(), static_cast<float>(m_gain));
+  return error;
+}
+
+bool WavFileIsWhole(const char* path) {
+  struct stat kind = {};
+  if (stat(path, &kind) == 0 && !S_ISREG(kind.st_mode)) return true;
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  struct stat info = {};
+  char header[12];
+  bool whole = fstat(fileno(file), &info) == 0 && std::fread(header, 1, sizeof header, file) == sizeof header &&
+               std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
+               Little32(header + 4) + 8ull == static_cast<unsigned long long>(info.st_size);
+  bool data = false;
+  unsigned long long at = sizeof header;
+  char chunk[8];
+  while (whole && !data && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
+    const unsigned long long size = Little32(chunk + 4);
+    at += sizeof chunk;
+    data = std::memcmp(chunk, "data", 4) == 0;
+    whole = at + size <= static_cast<unsigned long long>(info.st_size);
+    at += size + (size & 1);
+    if (!data && std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) whole = false;
+  }
+  std::fclose(file);
+  return whole && data;
+}
