@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kDriversWithoutCallback[] = {"file", "sdl2", "portaudio"};
-
 // Drivers whose own thread calls OnAudio and then writes to the sound server, waiting as it writes:
 // kept between presses, that thread rests in OnAudio and hands over one period of silence every
 // kRestingPeriod, instead of one every period (64 frames: 690 times a second, a fifth of a core
@@ -35,8 +33,6 @@ bool Among(const std::string_view (&drivers)[N], std::string_view driver) {
 }
 
 }  // namespace
-
-bool TakesNoCallback(std::string_view driver) { return Among(kDriversWithoutCallback, driver); }
 
 // The synthesizer renders into the driver's buffers while a device plays through this output;
 // before the player has begun, and between presses, they stay as the driver gave them, zeroed:

@@ -41,10 +41,6 @@ struct AudioOutput {
   SafeOutput file;
 };
 
-// FluidSynth's audio drivers that take no callback (new_fluid_audio_driver2), so that a press cannot
-// start them ahead of the synthesizer.
-bool TakesNoCallback(std::string_view driver);
-
 class AudioOutputs {
  public:
   // `fileError` gets the errno of a file driver's sound that could not be written.

@@ -4,46 +4,25 @@
 
 #include <unistd.h>
 
-#include <optional>
 #include <system_error>
 
 #include "AudioOutputs.h"
-#include "FaultedHeap.h"
-#include "platform/os/Settings.h"
-
-namespace {
-
-// What the synthesizer and the tables of a press's few presets take of the heap as they are made
-// (TimGM6mb: under 5 MiB). The whole SoundFont's tables, loaded when no press waits, map the rest as
-// they load: writing more pages beside the dlopen makes the dlopen itself longer.
-constexpr size_t kSynthesizerHeapBytes = size_t{5} << 20;
-
-}  // namespace
 
 void Preparation::Begin() {
   if (m_begun || m_synth.Synth()) return;
   m_begun = true;
-  // A press through a driver started ahead of the synthesizer waits for the library, its settings
-  // and the driver; one through a driver without a callback waits for the synthesizer too.
-  const bool synthesizerFirst = TakesNoCallback(SettingOrRemembered("NUV_AUDIO_DRIVER", kAudioDriverSetting));
-  m_thread = std::thread([this, soundFont = SoundFontSetting(), synthesizerFirst] {
+  m_thread = std::thread([this, soundFont = SoundFontSetting()] {
     std::string errors;  // what fails here is tried again and reported by the open
     FluidErrorRoute::kept = &errors;
-    Prepare(soundFont, synthesizerFirst);
+    Prepare(soundFont);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_over = true;
     FluidErrorRoute::kept = nullptr;
   });
 }
 
-void Preparation::Prepare(const std::string& soundFont, bool synthesizerFirst) {
-  // While the library loads, another thread maps in the memory the synthesizer and the
-  // SoundFont's tables are then made in: where the synthesizer comes before the sound. Otherwise
-  // the writer would only make the dlopen longer, and with it the driver's start.
-  std::optional<FaultedHeap> heap;
-  if (synthesizerFirst) heap.emplace(kSynthesizerHeapBytes);
+void Preparation::Prepare(const std::string& soundFont) {
   const bool made = m_synth.LoadFluidSynth() == 0 && m_synth.MakeSettings();
-  if (heap) heap->Release();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_settingsMade = made;

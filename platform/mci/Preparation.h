@@ -32,7 +32,7 @@ class Preparation {
   void CompleteSoundFont();
 
  private:
-  void Prepare(const std::string& soundFont, bool synthesizerFirst);
+  void Prepare(const std::string& soundFont);
 
   Synthesizer& m_synth;
   std::thread m_thread;
