@@ -3,7 +3,9 @@
 
 #include "Session.h"
 
-extern const CliCommand kInfoCommand;    // cli/Info.cpp
-extern const CliCommand kRenderCommand;  // cli/Play.cpp
-extern const CliCommand kPlayCommand;    // cli/Play.cpp
-extern const CliCommand kImportCommand;  // cli/Import.cpp
+extern const CliCommand kInfoCommand;     // cli/Info.cpp
+extern const CliCommand kRenderCommand;   // cli/Play.cpp
+extern const CliCommand kPlayCommand;     // cli/Play.cpp
+extern const CliCommand kImportCommand;   // cli/Import.cpp
+extern const CliCommand kEngraveCommand;  // cli/Engrave.cpp
+extern const CliCommand kExportCommand;   // cli/Engrave.cpp
