@@ -284,12 +284,13 @@ int RunEngrave(int argc, char** argv) {
 // The .mxl container's bytes through libzip, in memory: the mimetype first and stored, as the
 // format asks, then the container and the score. Empty, with why, when libzip fails.
 std::string MxlBytes(const std::string& score, std::string& why) {
-#define NUV_ZIP_FUNCTIONS(X)                                                                                        \
-  X(zip_error_init)                                                                                                 \
-  X(zip_error_fini)                                                                                                 \
-  X(zip_error_strerror) X(zip_source_buffer_create) X(zip_open_from_source) X(zip_source_keep) X(zip_source_buffer) \
-      X(zip_file_add) X(zip_set_file_compression) X(zip_close) X(zip_discard) X(zip_source_open) X(zip_source_seek) \
-          X(zip_source_tell) X(zip_source_read) X(zip_source_close) X(zip_source_free) X(zip_strerror)
+#define NUV_ZIP_FUNCTIONS(X)                                                                                           \
+  X(zip_error_init)                                                                                                    \
+  X(zip_error_fini)                                                                                                    \
+  X(zip_error_strerror)                                                                                                \
+  X(zip_source_buffer_create) X(zip_open_from_source) X(zip_source_keep) X(zip_source_buffer) X(zip_file_add)          \
+      X(zip_set_file_compression) X(zip_close) X(zip_discard) X(zip_source_open) X(zip_source_seek) X(zip_source_tell) \
+          X(zip_source_read) X(zip_source_close) X(zip_source_free) X(zip_strerror)
   struct Functions {
 #define NUV_ZIP_FIELD(name) decltype(&::name) name;
     NUV_ZIP_FUNCTIONS(NUV_ZIP_FIELD)

@@ -137,6 +137,10 @@ class MelodyWriter {
       m_out.Put("} ");
       m_tuplet = false;
     }
+    if (m_voltaStopPending) {
+      m_out.Put("\\set Score.repeatCommands = #'((volta #f)) ");
+      m_voltaOpen = m_voltaStopPending = false;
+    }
     if (note.grace) m_out.Put("\\grace { ");
     m_notes.push_back({note.textPos, m_out.Line(), m_out.Column()});
     if (note.letter == 0) {
@@ -185,10 +189,12 @@ class MelodyWriter {
         m_out.Put(std::string("\\set Score.repeatCommands = #'(") + (m_voltaOpen ? "(volta #f) " : "") + "(volta " +
                   Quoted(Utf8OfCp1254(sign.label)) + ")) ");
         m_voltaOpen = true;
+        m_voltaStopPending = false;
         break;
       case SignKind::EndingStop:
-        if (m_voltaOpen) m_out.Put("\\set Score.repeatCommands = #'((volta #f)) ");
-        m_voltaOpen = false;
+        // Said with the next note or ending: at the bar line both are one command, or LilyPond
+        // takes only the later.
+        m_voltaStopPending = m_voltaOpen;
         break;
     }
   }
@@ -210,7 +216,7 @@ class MelodyWriter {
   LyWriter& m_out;
   std::vector<LilypondNote>& m_notes;
   int m_measureLength = 0;
-  bool m_tuplet = false, m_slurOpen = false, m_slurPending = false, m_voltaOpen = false;
+  bool m_tuplet = false, m_slurOpen = false, m_slurPending = false, m_voltaOpen = false, m_voltaStopPending = false;
 
  public:
   void SetMeasureLength(int length) { m_measureLength = length; }
