@@ -1,7 +1,6 @@
 // nuv-cli engrave and nuv-cli export: read a note file (or a score) as "&Oku" does, take the usuls and
 // metronomes as the dialog would, and write the piece as a page of music through LilyPond (PDF,
 // SVG, PNG, or the LilyPond text itself) or as MusicXML (.musicxml, or .mxl compressed).
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -20,6 +19,7 @@
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
 #include "import/ZipLibrary.h"
+#include "platform/ExitSignals.h"
 #include "platform/SafeOutput.h"
 #include "platform/TempFile.h"
 
@@ -193,31 +193,37 @@ bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
   return error == 0;
 }
 
-// A folder of our own for LilyPond's files, removed with them when done.
-class WorkFolder {
+// LilyPond's input and output as temporary files of our own, "nuv-XXXXXX.ly" and the page beside
+// it, which a signal removes as well; removed when done.
+class LilypondFiles {
  public:
-  WorkFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nuv-engrave-XXXXXX";
-    if (mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~WorkFolder() {
-    if (m_path.empty()) return;
-    if (DIR* dir = opendir(m_path.c_str())) {
-      while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") unlink((m_path + "/" + name).c_str());
-      }
-      closedir(dir);
+  explicit LilypondFiles(std::string_view kind) {
+    if (FILE* file = CreateTempFile(m_ly, ".ly")) {
+      std::fclose(file);
+      const std::string ly = m_ly;
+      m_base = ly.substr(0, ly.size() - 3);
+      m_page = m_base + std::string(kind);
+      RemoveOnExit(m_page.c_str());
     }
-    rmdir(m_path.c_str());
   }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const std::string& Path() const { return m_path; }
+  ~LilypondFiles() {
+    if (m_base.empty()) return;
+    RemoveTempFile(m_ly);
+    std::remove(m_page.c_str());
+    ForgetOnExit(m_page.c_str());
+  }
+  LilypondFiles(const LilypondFiles&) = delete;
+  LilypondFiles& operator=(const LilypondFiles&) = delete;
+
+  bool Made() const { return !m_base.empty(); }
+  std::string Ly() const { return m_ly; }
+  const std::string& Base() const { return m_base; }  // LilyPond's -o: it adds the extension
+  const std::string& Page() const { return m_page; }
+  std::string Folder() const { return m_base.substr(0, m_base.rfind('/') + 1); }
 
  private:
-  std::string m_path;
+  char m_ly[kTempPathSize] = "";
+  std::string m_base, m_page;
 };
 
 int RunEngrave(int argc, char** argv) {
@@ -241,17 +247,16 @@ int RunEngrave(int argc, char** argv) {
   }
   // SVG and PNG as one page as tall as the music, so that the piece is one file.
   if (kind != ".pdf") ly.text += "\\paper { page-breaking = #ly:one-page-breaking }\n";
-  const WorkFolder folder;
-  if (folder.Path().empty()) return OutputError("a temporary folder for LilyPond", errno);
-  if (const int status = WriteOutput((folder.Path() + "/score.ly").c_str(), ly.text); status != kExitDone)
-    return status;
-  std::vector<std::string> arguments = {"--loglevel=WARNING", "-o", "score"};
+  const LilypondFiles files(kind);
+  if (!files.Made()) return OutputError("the temporary LilyPond file", errno);
+  if (const int status = WriteOutput(files.Ly().c_str(), ly.text); status != kExitDone) return status;
+  std::vector<std::string> arguments = {"--loglevel=WARNING", "-o", files.Base()};
   if (kind == ".pdf") arguments.emplace_back("--pdf");
   if (kind == ".svg") arguments.emplace_back("--svg");
   if (kind == ".png") arguments.insert(arguments.end(), {"--png", "-dresolution=150"});
-  arguments.emplace_back("score.ly");
+  arguments.push_back(files.Ly());
   const int limit = LilypondTimeLimit();
-  const LilypondRun run = RunLilypond(arguments, folder.Path(), limit);
+  const LilypondRun run = RunLilypond(arguments, files.Folder(), limit);
   if (!run.started) {
     if (run.startError == ENOENT)
       std::fprintf(stderr, "nuv-cli: lilypond is not installed (no lilypond on PATH): install Debian's lilypond\n");
@@ -271,7 +276,7 @@ int RunEngrave(int argc, char** argv) {
   }
   std::string bytes;
   int error = 0;
-  if (!ReadWhole(folder.Path() + "/score" + std::string(kind), bytes, error)) {
+  if (!ReadWhole(files.Page(), bytes, error)) {
     std::fprintf(stderr, "nuv-cli: lilypond wrote no %s file (%s):\n", std::string(kind).c_str() + 1,
                  std::strerror(error));
     std::fputs(TerminalText(run.messages).c_str(), stderr);
@@ -284,13 +289,13 @@ int RunEngrave(int argc, char** argv) {
 // The .mxl container's bytes through libzip, in memory: the mimetype first and stored, as the
 // format asks, then the container and the score. Empty, with why, when libzip fails.
 std::string MxlBytes(const std::string& score, std::string& why) {
-#define NUV_ZIP_FUNCTIONS(X)                                                                                           \
-  X(zip_error_init)                                                                                                    \
-  X(zip_error_fini)                                                                                                    \
-  X(zip_error_strerror)                                                                                                \
-  X(zip_source_buffer_create) X(zip_open_from_source) X(zip_source_keep) X(zip_source_buffer) X(zip_file_add)          \
-      X(zip_set_file_compression) X(zip_close) X(zip_discard) X(zip_source_open) X(zip_source_seek) X(zip_source_tell) \
-          X(zip_source_read) X(zip_source_close) X(zip_source_free) X(zip_strerror)
+  // clang-format off
+#define NUV_ZIP_FUNCTIONS(X) \
+  X(zip_error_init) X(zip_error_fini) X(zip_error_strerror) X(zip_source_buffer_create) \
+  X(zip_open_from_source) X(zip_source_keep) X(zip_source_buffer) X(zip_file_add) \
+  X(zip_set_file_compression) X(zip_close) X(zip_discard) X(zip_source_open) X(zip_source_seek) \
+  X(zip_source_tell) X(zip_source_read) X(zip_source_close) X(zip_source_free) X(zip_strerror)
+  // clang-format on
   struct Functions {
 #define NUV_ZIP_FIELD(name) decltype(&::name) name;
     NUV_ZIP_FUNCTIONS(NUV_ZIP_FIELD)

@@ -1,7 +1,7 @@
-// The LilyPond child process: fork, then in the child its own process group, the folder, both
-// output streams into one pipe, and execvp; an exec that fails reports its errno through a second
-// pipe that a successful exec closes. The parent reads the messages until the pipe ends or the time
-// limit passes, and then kills the whole group, so that no helper of LilyPond's outlives it.
+// The LilyPond child process: fork, then in the child the folder, both output streams into one
+// pipe, and execvp; an exec that fails reports its errno through a second pipe that a successful
+// exec closes. The parent reads the messages until the pipe ends or the time limit passes, and then
+// kills it. The child stays in our process group, so that Ctrl-C at a terminal ends it with us.
 #include "cli/Lilypond.h"
 
 #include <fcntl.h>
@@ -64,7 +64,6 @@ LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::st
   }
   if (pid == 0) {
     // The child: only async-signal-safe calls until the exec.
-    setpgid(0, 0);
     int error = 0;
     if (chdir(folder.c_str()) != 0 || dup2(output[1], STDOUT_FILENO) < 0 || dup2(output[1], STDERR_FILENO) < 0) {
       error = errno;
@@ -78,7 +77,6 @@ LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::st
     (void)written;
     _exit(127);
   }
-  setpgid(pid, pid);  // as the child does, so that the group exists whichever runs first
   close(output[1]);
   close(report[1]);
   int error = 0;
@@ -109,7 +107,7 @@ LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::st
     if (run.messages.size() < kMaxMessages) run.messages.append(buffer, static_cast<size_t>(n));
   }
   close(output[0]);
-  if (run.timedOut) kill(-pid, SIGKILL);
+  if (run.timedOut) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

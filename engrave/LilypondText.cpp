@@ -305,6 +305,8 @@ LilypondText WriteLilypond(const Engraving& e) {
       key += std::string(" (") + std::to_string(LetterStep(index)) + " . ," + kMakamAlteration[e.keySig[index]] + ")";
   const int num = e.meterNum > 0 ? e.meterNum : 4, den = e.meterDen > 0 ? e.meterDen : 4;
   out.Put("melody = {\n  \\clef treble\n  \\numericTimeSignature\n  \\set Staff.autoAccidentals = #'()\n");
+  // D.S. and To Coda above the melody, where the segno and the coda stand, not under the kudüm.
+  out.Put("  \\override Score.JumpScript.direction = #UP\n");
   out.Put("  \\set Staff.keyAlterations = #`(" + key + ")\n");
   out.Put("  \\time " + std::to_string(num) + "/" + std::to_string(den) + "\n");
   if (e.settings.tempo1 > 0) out.Put("  \\tempo 4 = " + std::to_string(e.settings.tempo1) + "\n");
