@@ -118,6 +118,22 @@ bool ChosenUsul(const CliSession& session, int controlId, int first, const char*
   return true;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
 struct ReadPiece {
   int status = kExitDone;  // kExitMessage: nothing to engrave; kExitUsage: a wrong option
   bool message = false;    // a message was shown while reading
@@ -146,7 +162,8 @@ ReadPiece Read(const Request& request) {
     std::string_view name = request.path;
     if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     if (const size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    settings.title = name == "-" ? "" : TerminalText(name);
+    // A name in the note files' own code page, not UTF-8, is read as that code page.
+    settings.title = name == "-" ? "" : TerminalText(IsUtf8(name) ? std::string(name) : Utf8OfCp1254(name));
     piece.engraving = BuildEngraving(dlg.m_score, settings);
   });
   session.Run();

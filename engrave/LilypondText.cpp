@@ -314,14 +314,21 @@ LilypondText WriteLilypond(const Engraving& e) {
   melody.SetMeasureLength(num * kWholeLength / den);
   melody.Write();
   out.Put("}\n");
-  out.Put("kudum = \\drummode {\n");
-  WriteKudum(e, out);
-  out.Put("}\n");
-  out.Put(
-      "\\score {\n  <<\n    \\new Staff \\melody\n"
-      "    \\new DrumStaff \\with {\n      \\override StaffSymbol.line-count = 2\n"
-      "      drumStyleTable = #(alist->hash-table kudumStyle)\n      \\omit TimeSignature\n"
-      "      instrumentName = \"Kudüm\"\n    } \\kudum\n  >>\n  \\layout { }\n}\n");
+  // The kudüm's staff only where some bar has strokes: without an usul it would stand empty.
+  bool strokes = false;
+  for (const EngravedBar& bar : e.bars) strokes = strokes || !StrokesOfBar(bar.usul, e.meterDen, bar.length).empty();
+  if (strokes) {
+    out.Put("kudum = \\drummode {\n");
+    WriteKudum(e, out);
+    out.Put("}\n");
+  }
+  out.Put("\\score {\n  <<\n    \\new Staff \\melody\n");
+  if (strokes)
+    out.Put(
+        "    \\new DrumStaff \\with {\n      \\override StaffSymbol.line-count = 2\n"
+        "      drumStyleTable = #(alist->hash-table kudumStyle)\n      \\omit TimeSignature\n"
+        "      instrumentName = \"Kudüm\"\n    } \\kudum\n");
+  out.Put("  >>\n  \\layout { }\n}\n");
   result.text = std::move(out.Text());
   return result;
 }

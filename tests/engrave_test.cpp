@@ -218,6 +218,9 @@ std::vector<LyCase> LyCases() {
                      std::string(1, a.symbol) + "4d4u|4d4?|",
                      {std::string(a.pitch) + "''!4 " + a.pitch + "'''4 ", "c''4 r4"}});
   cases.push_back({"Natural", {{7, 5}}, 2, 4, "4d=4d|", {"cfb''4 c''!4 "}});
+  // Without an usul no kudüm staff; with one, its strokes.
+  cases.push_back({"NoUsul", {}, 2, 4, "4d4r|", {"\\new Staff \\melody\n  >>"}, {"DrumStaff"}});
+  cases.push_back({"Usul", {}, 2, 4, "4d4r|", {"\\new DrumStaff", "bd4-> tomh4"}, {}, 0});
   cases.push_back({"Triplet", {}, 2, 4, "(8d8r8m3 4?|", {"\\tuplet 3/2 { c''8( d''8 e''8) } r4"}});
   cases.push_back({"Grace", {}, 2, 4, "#0r4d 4?|", {"\\grace { db''!16 } c''4 r4"}});
   cases.push_back({"Slur", {}, 2, 4, "(4d4r)|", {"c''4( d''4) "}});
