@@ -12,7 +12,9 @@ struct CliCommand {
   int (*run)(int argc, char** argv);  // argv[0] is the command's own name
 };
 
-extern const CliCommand kInfoCommand;    // cli/Info.cpp
-extern const CliCommand kRenderCommand;  // cli/Play.cpp
-extern const CliCommand kPlayCommand;    // cli/Play.cpp
-extern const CliCommand kImportCommand;  // cli/Import.cpp
+extern const CliCommand kInfoCommand;     // cli/Info.cpp
+extern const CliCommand kRenderCommand;   // cli/Play.cpp
+extern const CliCommand kPlayCommand;     // cli/Play.cpp
+extern const CliCommand kImportCommand;   // cli/Import.cpp
+extern const CliCommand kEngraveCommand;  // cli/Engrave.cpp
+extern const CliCommand kExportCommand;   // cli/Engrave.cpp

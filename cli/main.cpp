@@ -17,7 +17,8 @@
 
 namespace {
 
-const CliCommand* const kCommands[] = {&kInfoCommand, &kRenderCommand, &kPlayCommand, &kImportCommand};
+const CliCommand* const kCommands[] = {&kInfoCommand,   &kRenderCommand,  &kPlayCommand,
+                                       &kImportCommand, &kEngraveCommand, &kExportCommand};
 
 void PrintCommands(FILE* to) {
   std::fputs("usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n", to);

@@ -1,0 +1,412 @@
+// nuv-cli engrave and nuv-cli export: read a note file (or a score) as "&Oku" does, take the usuls and
+// metronomes as the dialog would, and write the piece as a page of music through LilyPond (PDF,
+// SVG, PNG, or the LilyPond text itself) or as MusicXML (.musicxml, or .mxl compressed).
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Commands.h"
+#include "Lilypond.h"
+#include "Names.h"
+#include "engrave/LilypondText.h"
+#include "engrave/MusicXmlText.h"
+#include "import/ZipLibrary.h"
+#include "platform/ExitSignals.h"
+#include "platform/SafeOutput.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+constexpr std::string_view kEngraveUsage =
+    "nuv-cli engrave FILE -o OUT.pdf|OUT.svg|OUT.png|OUT.ly [--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N]";
+constexpr std::string_view kExportUsage =
+    "nuv-cli export FILE -o OUT.musicxml|OUT.mxl [--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N]";
+
+struct Request {
+  const char* path = nullptr;
+  const char* out = nullptr;
+  const char* usul[2] = {};
+  const char* tempo[2] = {};
+  bool help = false;
+};
+
+std::string_view Extension(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+bool EndsWithFolded(std::string_view path, std::string_view extension) {
+  const std::string_view own = Extension(path);
+  if (own.size() != extension.size()) return false;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(own[i])) != extension[i]) return false;
+  return true;
+}
+
+std::string Parse(int argc, char** argv, Request& request) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      request.help = true;
+      return "";
+    }
+    const char* value = nullptr;
+    const size_t equals = argument.find('=');
+    if (argument.size() > 2 && argument.starts_with("--") && equals != std::string_view::npos) {
+      value = argv[i] + equals + 1;
+      argument = argument.substr(0, equals);
+    }
+    const std::string named(argument);
+    const auto take = [&]() -> const char* { return value ? value : i + 1 < argc ? argv[++i] : nullptr; };
+    const char** slot = argument == "-o"         ? &request.out
+                        : argument == "--usul1"  ? &request.usul[0]
+                        : argument == "--usul2"  ? &request.usul[1]
+                        : argument == "--tempo1" ? &request.tempo[0]
+                        : argument == "--tempo2" ? &request.tempo[1]
+                                                 : nullptr;
+    if (slot) {
+      if (!(*slot = take())) return named + " needs a value";
+      if (!**slot) return named + " needs a value, not an empty one";
+      continue;
+    }
+    if (argument.size() > 1 && argument[0] == '-') return "unknown option " + TerminalText(named);
+    if (request.path) return "one file only; " + TerminalText(argv[i]) + " is a second one";
+    request.path = argv[i];
+  }
+  if (!request.path) return "no note file given";
+  if (!request.out) return "nothing to write: give -o OUT";
+  for (int side = 0; side < 2; ++side) {
+    const char* text = request.tempo[side];
+    if (!text) continue;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 4 || value > 60000000 || !std::isdigit(static_cast<unsigned char>(*text)))
+      return std::string(side == 0 ? "--tempo1" : "--tempo2") + " takes a whole number from 4 to 60000000, not " +
+             TerminalText(text);
+  }
+  return "";
+}
+
+// The usul a selector chooses after reading, or the one its option names: the catalogue index, -1
+// for "Kudüm yok". False, and why on stderr, when the option names no entry or several.
+bool ChosenUsul(const CliSession& session, int controlId, int first, const char* option, const char* name, int& usul) {
+  const std::vector<std::string> entries = session.user.EntriesOf(controlId);
+  int entry = session.user.CurrentEntryOf(controlId);
+  if (name) {
+    const EntryMatch match = MatchEntry(entries, name);
+    if (match.entry < 0) {
+      std::string list;
+      for (size_t i = 0; i < entries.size(); ++i) list += (i ? ", " : "") + std::to_string(i) + " " + entries[i];
+      std::fprintf(stderr, "nuv-cli: %s %s names no single entry; it takes one of: %s\n", option,
+                   TerminalText(name).c_str(), list.empty() ? "(none: the list is empty)" : list.c_str());
+      return false;
+    }
+    entry = match.entry;
+  }
+  // The last entry is "Kudüm yok".
+  usul = first >= 0 && entry >= 0 && entry + 1 < static_cast<int>(entries.size()) ? first + entry : -1;
+  return true;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+struct ReadPiece {
+  int status = kExitDone;  // kExitMessage: nothing to engrave; kExitUsage: a wrong option
+  bool message = false;    // a message was shown while reading
+  Engraving engraving;
+};
+
+ReadPiece Read(const Request& request) {
+  ReadPiece piece;
+  CliSession session;
+  session.QueueRead(request.path);
+  session.user.Do([&](HeadlessWindowSystem&) {
+    const CNuvDlg& dlg = session.dlg;
+    if (!dlg.m_fileLoaded || dlg.m_score.note.length < 0) {
+      piece.status = kExitMessage;
+      return;
+    }
+    EngraveSettings settings;
+    if (!ChosenUsul(session, IDC_USUL1, dlg.m_score.bars.usul1, "--usul1", request.usul[0], settings.usul1) ||
+        !ChosenUsul(session, IDC_USUL2, dlg.m_score.bars.usul2, "--usul2", request.usul[1], settings.usul2)) {
+      piece.status = kExitUsage;
+      return;
+    }
+    settings.tempo1 = request.tempo[0] ? std::atoi(request.tempo[0]) : static_cast<int>(dlg.m_tempo1);
+    settings.tempo2 = request.tempo[1] ? std::atoi(request.tempo[1]) : static_cast<int>(dlg.m_tempo2);
+    // The title: the file's name without its folder and extension.
+    std::string_view name = request.path;
+    if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    // A name in the note files' own code page, not UTF-8, is read as that code page.
+    settings.title = name == "-" ? "" : TerminalText(IsUtf8(name) ? std::string(name) : Utf8OfCp1254(name));
+    piece.engraving = BuildEngraving(dlg.m_score, settings);
+  });
+  session.Run();
+  if (piece.status == kExitDone && !session.dlg.m_fileLoaded) piece.status = kExitMessage;
+  piece.message = session.MessageShown();
+  return piece;
+}
+
+int OutputError(const std::string& path, int error) {
+  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
+  return kExitMessage;
+}
+
+// Written whole or not at all.
+int WriteOutput(const char* path, std::string_view bytes) {
+  SafeOutput out;
+  if (!out.Begin(path) || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
+    return OutputError(path, out.Error());
+  return kExitDone;
+}
+
+// The status of a piece written: what reading told or what the page left out makes it partly done.
+int Done(const ReadPiece& piece) {
+  if (!piece.engraving.passedOver.empty()) {
+    std::string positions;
+    for (const int pos : piece.engraving.passedOver) positions += (positions.empty() ? "" : ", ") + std::to_string(pos);
+    std::fprintf(stderr, "nuv-cli: symbols that stand where they mean nothing were left out, at %s\n",
+                 positions.c_str());
+  }
+  return piece.message || !piece.engraving.passedOver.empty() ? kExitPartly : kExitDone;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    error = errno;
+    return false;
+  }
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+  error = std::ferror(in) ? EIO : 0;
+  std::fclose(in);
+  return error == 0;
+}
+
+// LilyPond's input and output as temporary files of our own, "nuv-XXXXXX.ly" and the page beside
+// it, which a signal removes as well; removed when done.
+class LilypondFiles {
+ public:
+  explicit LilypondFiles(std::string_view kind) {
+    if (FILE* file = CreateTempFile(m_ly, ".ly")) {
+      std::fclose(file);
+      const std::string ly = m_ly;
+      m_base = ly.substr(0, ly.size() - 3);
+      m_page = m_base + std::string(kind);
+      RemoveOnExit(m_page.c_str());
+    }
+  }
+  ~LilypondFiles() {
+    if (m_base.empty()) return;
+    RemoveTempFile(m_ly);
+    std::remove(m_page.c_str());
+    ForgetOnExit(m_page.c_str());
+  }
+  LilypondFiles(const LilypondFiles&) = delete;
+  LilypondFiles& operator=(const LilypondFiles&) = delete;
+
+  bool Made() const { return !m_base.empty(); }
+  std::string Ly() const { return m_ly; }
+  const std::string& Base() const { return m_base; }  // LilyPond's -o: it adds the extension
+  const std::string& Page() const { return m_page; }
+  std::string Folder() const { return m_base.substr(0, m_base.rfind('/') + 1); }
+
+ private:
+  char m_ly[kTempPathSize] = "";
+  std::string m_base, m_page;
+};
+
+int RunEngrave(int argc, char** argv) {
+  Request request;
+  if (const std::string wrong = Parse(argc, argv, request); !wrong.empty()) return UsageError(kEngraveUsage, wrong);
+  if (request.help) return PrintUsage(kEngraveUsage);
+  static constexpr std::string_view kKinds[] = {".pdf", ".svg", ".png", ".ly"};
+  std::string_view kind;
+  for (const std::string_view k : kKinds)
+    if (EndsWithFolded(request.out, k)) kind = k;
+  if (kind.empty()) return UsageError(kEngraveUsage, "OUT must end in .pdf, .svg, .png or .ly");
+  if (std::string_view(request.path) != "-" && SameFile(request.out, request.path))
+    return UsageError(kEngraveUsage, SameFileText(request.out, request.path));
+
+  const ReadPiece piece = Read(request);
+  if (piece.status != kExitDone) return piece.status;
+  LilypondText ly = WriteLilypond(piece.engraving);
+  if (kind == ".ly") {
+    const int status = WriteOutput(request.out, ly.text);
+    return status == kExitDone ? Done(piece) : status;
+  }
+  // SVG and PNG as one page as tall as the music, so that the piece is one file.
+  if (kind != ".pdf") ly.text += "\\paper { page-breaking = #ly:one-page-breaking }\n";
+  const LilypondFiles files(kind);
+  if (!files.Made()) return OutputError("the temporary LilyPond file", errno);
+  if (const int status = WriteOutput(files.Ly().c_str(), ly.text); status != kExitDone) return status;
+  std::vector<std::string> arguments = {"--loglevel=WARNING", "-o", files.Base()};
+  if (kind == ".pdf") arguments.emplace_back("--pdf");
+  if (kind == ".svg") arguments.emplace_back("--svg");
+  if (kind == ".png") arguments.insert(arguments.end(), {"--png", "-dresolution=150"});
+  arguments.push_back(files.Ly());
+  const int limit = LilypondTimeLimit();
+  const LilypondRun run = RunLilypond(arguments, files.Folder(), limit);
+  if (!run.started) {
+    if (run.startError == ENOENT)
+      std::fprintf(stderr, "nuv-cli: lilypond is not installed (no lilypond on PATH): install Debian's lilypond\n");
+    else
+      std::fprintf(stderr, "nuv-cli: lilypond could not be run: %s\n", std::strerror(run.startError));
+    return kExitMessage;
+  }
+  if (!run.Succeeded()) {
+    if (run.timedOut)
+      std::fprintf(stderr, "nuv-cli: lilypond did not finish within %d s (NUV_LILYPOND_TIMEOUT) and was stopped\n",
+                   limit);
+    else
+      std::fprintf(stderr, "nuv-cli: lilypond failed (exit status %d):\n", run.status);
+    std::fputs(TerminalText(run.messages).c_str(), stderr);
+    if (!run.messages.empty() && run.messages.back() != '\n') std::fputs("\n", stderr);
+    return kExitMessage;
+  }
+  std::string bytes;
+  int error = 0;
+  if (!ReadWhole(files.Page(), bytes, error)) {
+    std::fprintf(stderr, "nuv-cli: lilypond wrote no %s file (%s):\n", std::string(kind).c_str() + 1,
+                 std::strerror(error));
+    std::fputs(TerminalText(run.messages).c_str(), stderr);
+    return kExitMessage;
+  }
+  const int status = WriteOutput(request.out, bytes);
+  return status == kExitDone ? Done(piece) : status;
+}
+
+// The .mxl container's bytes through libzip, in memory: the mimetype first and stored, as the
+// format asks, then the container and the score. Empty, with why, when libzip fails.
+std::string MxlBytes(const std::string& score, std::string& why) {
+  // clang-format off
+#define NUV_ZIP_FUNCTIONS(X) \
+  X(zip_error_init) X(zip_error_fini) X(zip_error_strerror) X(zip_source_buffer_create) \
+  X(zip_open_from_source) X(zip_source_keep) X(zip_source_buffer) X(zip_file_add) \
+  X(zip_set_file_compression) X(zip_close) X(zip_discard) X(zip_source_open) X(zip_source_seek) \
+  X(zip_source_tell) X(zip_source_read) X(zip_source_close) X(zip_source_free) X(zip_strerror)
+  // clang-format on
+  struct Functions {
+#define NUV_ZIP_FIELD(name) decltype(&::name) name;
+    NUV_ZIP_FUNCTIONS(NUV_ZIP_FIELD)
+#undef NUV_ZIP_FIELD
+  } zip{};
+  bool found = true;
+#define NUV_ZIP_RESOLVE(name)                                         \
+  zip.name = reinterpret_cast<decltype(&::name)>(ZipFunction(#name)); \
+  found = found && zip.name;
+  NUV_ZIP_FUNCTIONS(NUV_ZIP_RESOLVE)
+#undef NUV_ZIP_RESOLVE
+#undef NUV_ZIP_FUNCTIONS
+  if (!found) {
+    why = "libzip (libzip.so.4) could not be loaded";
+    return "";
+  }
+  zip_error_t error;
+  zip.zip_error_init(&error);
+  zip_source_t* memory = zip.zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = memory ? zip.zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
+  if (!archive) {
+    why = zip.zip_error_strerror(&error);
+    zip.zip_error_fini(&error);
+    if (memory) zip.zip_source_free(memory);
+    return "";
+  }
+  zip.zip_error_fini(&error);
+  zip.zip_source_keep(memory);
+  const std::string container = MxlContainer("score.musicxml");
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    bool store;
+  } entries[] = {
+      {"mimetype", kMxlMimeType, true}, {"META-INF/container.xml", container, false}, {"score.musicxml", score, false}};
+  bool added = true;
+  for (const auto& entry : entries) {
+    zip_source_t* source = zip.zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+    const zip_int64_t index = source ? zip.zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
+      if (source) zip.zip_source_free(source);
+      added = false;
+      break;
+    }
+    if (entry.store) zip.zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  if (!added || zip.zip_close(archive) != 0) {
+    why = zip.zip_strerror(archive);
+    zip.zip_discard(archive);
+    zip.zip_source_free(memory);
+    return "";
+  }
+  std::string bytes;
+  if (zip.zip_source_open(memory) == 0) {
+    zip.zip_source_seek(memory, 0, SEEK_END);
+    const zip_int64_t size = zip.zip_source_tell(memory);
+    zip.zip_source_seek(memory, 0, SEEK_SET);
+    if (size > 0) {
+      bytes.resize(static_cast<size_t>(size));
+      if (zip.zip_source_read(memory, bytes.data(), static_cast<zip_uint64_t>(size)) != size) bytes.clear();
+    }
+    zip.zip_source_close(memory);
+  }
+  zip.zip_source_free(memory);
+  if (bytes.empty()) why = "the archive could not be read back from memory";
+  return bytes;
+}
+
+int RunExport(int argc, char** argv) {
+  Request request;
+  if (const std::string wrong = Parse(argc, argv, request); !wrong.empty()) return UsageError(kExportUsage, wrong);
+  if (request.help) return PrintUsage(kExportUsage);
+  const bool mxl = EndsWithFolded(request.out, ".mxl");
+  if (!mxl && !EndsWithFolded(request.out, ".musicxml") && !EndsWithFolded(request.out, ".xml"))
+    return UsageError(kExportUsage, "OUT must end in .musicxml, .xml or .mxl");
+  if (std::string_view(request.path) != "-" && SameFile(request.out, request.path))
+    return UsageError(kExportUsage, SameFileText(request.out, request.path));
+  const ReadPiece piece = Read(request);
+  if (piece.status != kExitDone) return piece.status;
+  std::string bytes = WriteMusicXml(piece.engraving);
+  if (mxl) {
+    std::string why;
+    bytes = MxlBytes(bytes, why);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "nuv-cli: %s: the .mxl file could not be made: %s\n", TerminalText(request.out).c_str(),
+                   why.c_str());
+      return kExitMessage;
+    }
+  }
+  const int status = WriteOutput(request.out, bytes);
+  return status == kExitDone ? Done(piece) : status;
+}
+
+}  // namespace
+
+const CliCommand kEngraveCommand = {"engrave", kEngraveUsage, RunEngrave};
+const CliCommand kExportCommand = {"export", kExportUsage, RunExport};
