@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Commands.h"
-#include "Lilypond.h"
 #include "Names.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
@@ -22,6 +21,7 @@
 #include "platform/ExitSignals.h"
 #include "platform/SafeOutput.h"
 #include "platform/TempFile.h"
+#include "platform/os/Lilypond.h"
 
 namespace {
 

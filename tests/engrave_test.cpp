@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/Lilypond.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
 #include "import/ScoreImport.h"
+#include "platform/os/Lilypond.h"
 #include "score/Symbols.h"
 #include "score/UsulCatalogue.h"
 #include "support/Cli.h"

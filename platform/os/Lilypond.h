@@ -1,6 +1,5 @@
 // LilyPond as a child process: `lilypond` found on PATH, started with an argument vector (never
-// through a shell) in a folder of its own, given a time limit, its messages kept. An operating-system
-// service: it belongs with the others in platform/os once that folder is there.
+// through a shell) in a folder of its own, given a time limit, its messages kept.
 #pragma once
 
 #include <string>

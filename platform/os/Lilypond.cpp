@@ -2,7 +2,7 @@
 // pipe, and execvp; an exec that fails reports its errno through a second pipe that a successful
 // exec closes. The parent reads the messages until the pipe ends or the time limit passes, and then
 // kills it. The child stays in our process group, so that Ctrl-C at a terminal ends it with us.
-#include "cli/Lilypond.h"
+#include "platform/os/Lilypond.h"
 
 #include <fcntl.h>
 #include <poll.h>
