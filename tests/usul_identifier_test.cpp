@@ -138,8 +138,8 @@ TEST_P(IdentifyTest, FillsTheSelectors) {
     EXPECT_EQ(Text(user, IDC_TEMPO2), std::to_string(c.tempo2));
   });
   session.Run();
-  EXPECT_EQ(session.dlg.m_score.bars.usul1, c.usulIndex1);
-  EXPECT_EQ(session.dlg.m_score.bars.usul2, c.usulIndex2);
+  EXPECT_EQ(session.dlg.m_identification.usuls[0].stageValue, c.usulIndex1);
+  EXPECT_EQ(session.dlg.m_identification.usuls[1].stageValue, c.usulIndex2);
   EXPECT_EQ(session.dlg.m_tempo2, c.tempo2);
   EXPECT_EQ(session.MessageTexts(), c.messages);
   for (const ShownMessage& message : session.user.Messages()) {
@@ -212,8 +212,8 @@ TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
   session.Run();
   EXPECT_EQ(session.MessageTexts(),
             (std::vector<std::string>{"Nota dosyasi cok büyük ya da okunamadi.\n", MessageA(0)}));
-  EXPECT_EQ(session.dlg.m_score.bars.usul1, -1);
-  EXPECT_EQ(session.dlg.m_score.bars.usul2, -1);
+  EXPECT_EQ(session.dlg.m_identification.usuls[0].stageValue, -1);
+  EXPECT_EQ(session.dlg.m_identification.usuls[1].stageValue, -1);
 }
 
 }  // namespace

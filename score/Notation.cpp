@@ -1,0 +1,24 @@
+// The bars of the note text as a musician counts them.
+#include "Notation.h"
+
+int BarNumberAt(const NoteFile& note, int pos) {
+  int bar = 1;
+  bool noted = false;
+  for (int i = 0; i < pos && i < note.length; ++i) {
+    const char c = note.text[i];
+    if (SymbolIndex(c, kNoteLetterSet) != 0 || c == '?') {
+      noted = true;
+    } else if (noted && SymbolIndex(c, kBarSet) != 0) {
+      ++bar;
+      noted = false;
+    }
+  }
+  return bar;
+}
+
+bool ClosesNotedBar(const NoteFile& note, const BarTable& bars, int entry) {
+  const int pos = bars.pos[entry];
+  bool notes = false;
+  for (int p = entry > 0 ? bars.pos[entry - 1] + 1 : 0; p < pos && !notes; ++p) notes = NoteStartsAt(note, p);
+  return notes && (!IsMark(note.text[pos]) || MarkCloses(note, pos));
+}
