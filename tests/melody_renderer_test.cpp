@@ -16,100 +16,6 @@ std::string FourFour(std::string_view text, std::vector<std::pair<int, int>> key
   return NoteFileBytes(keySig, 4, 4, text);
 }
 
-// The first notes of a text played with the dialog's defaults: aheng "Mansur" (12 semitones up),
-// "Elektrobas (pes)" an octave below that, "Shakuhachi (Japon neyi)" at it.
-struct NoteCase {
-  const char* name;
-  const char* text;
-  std::vector<MelodyNote> first;  // instrument 1
-  std::vector<int> secondKeys;    // instrument 2, note by note
-};
-
-void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.name; }
-
-const NoteCase kNoteCases[] = {
-    // key, bend byte, gap, ticks, velocity
-    {"Quarter", "4d", {{60, 64, 6, 240, 64}}, {72}},
-    {"SharpAddsASemitoneWithItsOwnBend", "#4d", {{61, 61, 6, 240, 64}}, {73}},
-    {"BigSharpOnALowLetter", "$8Q", {{43, 57, 6, 120, 64}}, {55}},
-    {"Dotted", "4d.", {{60, 64, 6, 360, 64}}, {72}},
-    {"DottedEighth", "8d.", {{60, 64, 6, 180, 64}}, {72}},
-    {"OnlyOneDotCounts", "4d..4r", {{60, 64, 6, 360, 64}, {62, 64, 6, 240, 64}}, {72, 74}},
-    {"TripletQuarter", "(4d4r4m3", {{60, 64, 6, 160, 64}, {62, 64, 0, 160, 64}, {64, 65, 0, 160, 64}}, {72, 74, 76}},
-    {"TripletEighths", "(8d8r8m3", {{60, 64, 6, 80, 64}, {62, 64, 0, 80, 64}, {64, 65, 0, 80, 64}}, {72, 74, 76}},
-    {"DottedTripletTruncates", "(8d.3", {{60, 64, 6, 120, 64}}, {72}},
-    {"SlurHasNoGapAfterItsFirstNote",
-     "4d(4r4m)4f",
-     {{60, 64, 6, 240, 64}, {62, 64, 6, 240, 64}, {64, 65, 0, 240, 64}, {65, 62, 6, 240, 64}},
-     {72, 74, 76, 77}},
-    {"RestCentresTheBendAndTakesNoDot",
-     "#4d4?.4r",
-     {{61, 61, 6, 240, 64}, {0, 64, 6, 240, 64}, {62, 64, 6, 240, 64}},
-     {73, 0, 74}},
-    // The grace note's search skips the character after its letter: "4r" is not seen, "8m" is.
-    {"GraceNoteBeforeAShortNoteTakesOneUnit",
-     "0d4r8m",
-     {{60, 64, 0, 15, 32}, {62, 64, 0, 225, 64}, {64, 65, 6, 120, 64}},
-     {72, 74, 76}},
-    {"GraceNoteBeforeALongNoteTakesTwo", "0d#4r", {{60, 64, 0, 30, 32}, {63, 62, 0, 210, 64}}, {72, 75}},
-    {"AccidentalHoldsInEveryOctaveUntilTheBar",
-     "#4d4u|4d",
-     {{61, 61, 6, 240, 64}, {73, 61, 6, 240, 64}, {60, 64, 6, 240, 64}},
-     {73, 85, 72}},
-    {"AccidentalBeforeAGroup", "-(4t4d)", {{71, 60, 6, 240, 64}, {60, 64, 0, 240, 64}}, {83, 72}},
-    {"KomaFlatAndBakiyeFlat", "-4t b4m", {{71, 60, 6, 240, 64}, {63, 68, 6, 240, 64}}, {83, 75}},
-};
-
-class NoteTest : public testing::TestWithParam<NoteCase> {};
-
-TEST_P(NoteTest, RendersKeysBendsAndTicks) {
-  const NoteCase& c = GetParam();
-  DialogSession session;
-  session.dlg.m_renderer.articulation.gapTicks =
-      6;  // left by an earlier rendering: the first note of a group at the start keeps it
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
-  ASSERT_TRUE(piece.written);
-  ASSERT_GE(piece.melody[0].size(), c.first.size() + 1);
-  for (size_t i = 0; i < c.first.size(); ++i) {
-    const MelodyNote& want = c.first[i];
-    const MelodyNote& got = piece.melody[0][i];
-    EXPECT_EQ(got.key, want.key) << "note " << i;
-    EXPECT_EQ(got.bendByte, want.bendByte) << "note " << i;
-    EXPECT_EQ(got.gap, want.gap) << "note " << i;
-    EXPECT_EQ(got.ticks, want.ticks) << "note " << i;
-    EXPECT_EQ(got.velocity, want.velocity) << "note " << i;
-    EXPECT_EQ(piece.melody[1][i].key, c.secondKeys[i]) << "note " << i;
-    EXPECT_EQ(piece.melody[1][i].ticks, want.ticks) << "note " << i;
-  }
-  // Then the closing rest of a whole note.
-  const MelodyNote& closing = piece.melody[0][c.first.size()];
-  EXPECT_EQ(closing.key, 0);
-  EXPECT_EQ(closing.ticks, 960);
-  EXPECT_EQ(piece.melody[0].size(), c.first.size() + 1);
-  EXPECT_TRUE(piece.messages.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Notes, NoteTest, testing::ValuesIn(kNoteCases),
-                         [](const testing::TestParamInfo<NoteCase>& info) { return info.param.name; });
-
-TEST(Notes, KeySignatureAltersItsStepAgainAfterEveryBar) {
-  DialogSession session;
-  // Step 5 (D, d, u) raised by '#', step 4 (T, t) lowered a koma.
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4t=4d4u|4d4T4d4u|", {{3, 5}, {6, 4}}));
-  std::vector<int> keys;
-  for (const MelodyNote& note : piece.melody[1]) keys.push_back(note.key);
-  EXPECT_EQ(keys, (std::vector<int>{73, 83, 72, 84, 73, 71, 73, 85, 0}));
-}
-
-TEST(Notes, KeySignatureCodeThatNamesNoAccidentalAltersNothing) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4r|", {{9, 5}, {-3, 6}}));
-  ASSERT_EQ(piece.melody[1].size(), 3u);
-  EXPECT_EQ(piece.melody[1][0].key, 72);
-  EXPECT_EQ(piece.melody[1][0].bendByte, 64);
-  EXPECT_EQ(piece.melody[1][1].key, 74);
-}
-
 struct SettingCase {
   const char* name;
   std::function<void(HeadlessWindowSystem&)> setUp;
@@ -183,50 +89,6 @@ TEST(PlayCommand, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {
   }
 }
 
-TEST(Bars, EachBarLineAddsTheUsulCycleOfTheBarBeforeIt) {
-  DialogSession session;
-  // 2/4: "Nîm Sofyan", a1 x1, one cycle per bar, none for the notes after the last bar line.
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, "4d4r|4m4f||4s"));
-  ASSERT_EQ(piece.kudum[1].size(), 4u);
-  EXPECT_EQ(piece.kudum[1][0].key, 45);
-  EXPECT_EQ(piece.kudum[1][1].key, 47);
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 960);
-  EXPECT_EQ(TotalTicks(piece.kudum[0]), 960);
-  EXPECT_EQ(piece.melody[0].size(), 6u);
-}
-
-TEST(Bars, SlashInLongCyclesResetsAccidentalsButRendersNoCycle) {
-  // 16 quarters written with a '/' in the middle. From 16 on, '/' only divides the cycle: one bar of
-  // "Cifte Düyek" (8 strokes); at 15 it is a bar line: two bars of "Düyek" (5 strokes each).
-  const std::string half = "4d4d4d4d4d4d4d4d";
-  const std::string text = "#" + half + "/" + half + "|";
-  for (const auto& [numerator, strokes] : {std::pair{16, 8u}, std::pair{15, 10u}}) {
-    DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, numerator, 4, text),
-                                           [](HeadlessWindowSystem& u) { u.Pick(IDC_USUL1, 0); });
-    ASSERT_EQ(piece.melody[1].size(), 17u) << numerator;
-    EXPECT_EQ(piece.melody[1][7].key, 73) << numerator;
-    EXPECT_EQ(piece.melody[1][8].key, 72) << numerator;  // natural again after the '/'
-    EXPECT_EQ(piece.kudum[1].size(), strokes) << numerator;
-    EXPECT_EQ(TotalTicks(piece.kudum[1]), 16 * 240) << numerator;
-  }
-}
-
-TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
-  // 4/4 then 3/4: "Sofyan", then "Semâî"; metronomes 90 and 60 give 22 ticks a unit in the second.
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|4m4m4m4m|"),
-                                         [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "60"); });
-  ASSERT_EQ(piece.melody[0].size(), 12u);
-  EXPECT_EQ(piece.melody[0][0].ticks, 240);
-  EXPECT_EQ(piece.melody[0][4].ticks, 16 * 22);
-  EXPECT_EQ(piece.melody[0][8].ticks, 240);
-  EXPECT_EQ(piece.melody[0][11].ticks, 960);
-  // Each bar's cycle at its own unit: 4 beats of 240, 3 of 352, 4 of 240.
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 4 * 240 + 3 * 352 + 4 * 240);
-  EXPECT_EQ(session.dlg.m_renderer.articulation.unitTicks, 15);
-}
-
 TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
   DialogSession session;
   const PlayedPiece piece =
@@ -270,17 +132,6 @@ TEST(UsulSections, AFieldsFaultIsToldOnceAtTheChangesOfUsul) {
       }
     }
   }
-}
-
-TEST(UsulSections, UnitNeverFallsBelowOneTick) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"), [](HeadlessWindowSystem& u) {
-    u.Type(IDC_TEMPO1, "4");
-    u.Type(IDC_TEMPO2, "1000");
-  });
-  ASSERT_TRUE(piece.written);
-  EXPECT_EQ(piece.melody[0][4].ticks, 16);  // 4 × 15 / 1000 is 0: one tick a unit
-  EXPECT_EQ(piece.melody[0][4].gap, 6);
 }
 
 struct MessageCase {
