@@ -9,7 +9,7 @@
 #include "import/ScoreImport.h"
 #include "platform/Format.h"
 #include "score/NameMatch.h"
-#include "score/Symbols.h"
+#include "score/Notation.h"
 
 namespace {
 
@@ -32,11 +32,7 @@ void SelectNamed(CComboBox& combo, const std::string& name) {
 std::string NoteTextTooLong(const std::string& text) {
   // The note line holds the text and its line end, on which the reader's first "@" stands.
   const int length = static_cast<int>(text.size()) + 1;
-  int bars = 0;
-  for (const char c : text)
-    if (SymbolIndex(c, kBarSet) != 0 || static_cast<unsigned char>(c) == kSegnoMark ||
-        static_cast<unsigned char>(c) == kToCodaMark)
-      ++bars;
+  const int bars = BarSymbolCount(text);
   char message[kWsprintfMax];
   if (length > kMaxNoteLen) {
     wsprintf(message, ResourceText(IDS_TEXT_TOO_LONG), length, kMaxNoteLen);

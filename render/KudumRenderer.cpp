@@ -177,7 +177,7 @@ int Renderer::KudumUsul(const Score& score, KudumUsuls usuls, int side) {
 int Renderer::RenderNewCycle(int side, int usul, int meterDen, int kudumPos) {
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
-  KudumCycle& cycle = cycles[side];
+  KudumCycle& cycle = m_cycles[side];
   const std::string_view strokes = UsulCatalogue[usul].pattern;
   const char* pattern = strokes.data();
   const int length = static_cast<int>(strokes.size());

@@ -126,9 +126,9 @@ class Renderer {
  private:
   friend class PlayWalk;
 
-  RepeatState repeats;
-  int usulSection = 0;   // 1 or 2: the usul whose unit length is in force; 0 before the first bar
-  KudumCycle cycles[2];  // for bars of the first usul and of the second
+  RepeatState m_repeats;
+  int m_usulSection = 0;   // 1 or 2: the usul whose unit length is in force; 0 before the first bar
+  KudumCycle m_cycles[2];  // for bars of the first usul and of the second
 
   // The usul the kudüm plays in the bars of `side` (0: the first usul, 1: the second): the chosen
   // one, or kNoUsul where there is none in the catalogue or the denominator gives no beat length.
@@ -137,7 +137,7 @@ class Renderer {
   // side copy its kept cycle, which is done here, inline, as the walk comes here at every bar.
   int RenderKudumCycle(int side, int usul, int meterDen, int kudumPos) {
     if (usul < 0) return kudumPos;
-    KudumCycle& cycle = cycles[side];
+    KudumCycle& cycle = m_cycles[side];
     if (!cycle.Holds(usul, articulation.unitTicks, meterDen)) return RenderNewCycle(side, usul, meterDen, kudumPos);
     // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
     int& kudumPos2 = tracks.kudumPos2;
@@ -181,7 +181,7 @@ class Renderer {
     // change usul at every bar line.
     const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
     articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
-    usulSection = usul;
+    m_usulSection = usul;
     return true;
   }
   // The first bar of the second usul: secondUnit from the metronomes; false, with the message shown,

@@ -101,7 +101,7 @@ PlayWalk::PlayWalk(Renderer& renderer, const Score& score, const PlayChoices& ch
       m_note(score.note),
       m_port(port),
       m_art(renderer.articulation),
-      m_repeats(renderer.repeats),
+      m_repeats(renderer.m_repeats),
       m_keyShift{choices.transposition + 12 * choices.octaves[0], choices.transposition + 12 * choices.octaves[1]} {
   for (int side = 0; side < 2; ++side) m_kudumUsul[side] = Renderer::KudumUsul(score, choices.kudum, side);
 }
@@ -117,7 +117,7 @@ PlayWalk::Step PlayWalk::Run() {
   m_art.kudumDone = true;
   m_art.unitTicks = kFirstUsulUnitTicks;
   m_renderer.tracks.kudumPos2 = 0;
-  m_renderer.usulSection = 0;
+  m_renderer.m_usulSection = 0;
   m_renderer.timeline.Clear();
 
   // Counted down in a local, which the steps' calls leave alone.
@@ -170,7 +170,7 @@ PlayWalk::JumpState PlayWalk::CurrentJumpState() const {
           r.toCodaPos,
           r.codaPos,
           m_savedRepeatStart,
-          m_renderer.usulSection};
+          m_renderer.m_usulSection};
 }
 
 // Where the walk goes depends on the text and on the values of CurrentJumpState alone; the notes it

@@ -16,6 +16,13 @@ int BarNumberAt(const NoteFile& note, int pos) {
   return bar;
 }
 
+int BarSymbolCount(std::string_view text) {
+  int count = 0;
+  for (const char c : text)
+    if (SymbolIndex(c, kBarSet) != 0 || IsMark(c)) ++count;
+  return count;
+}
+
 bool ClosesNotedBar(const NoteFile& note, const BarTable& bars, int entry) {
   const int pos = bars.pos[entry];
   bool notes = false;

@@ -2,6 +2,8 @@
 // lines close a bar, and the bars' numbers as a musician counts them.
 #pragma once
 
+#include <string_view>
+
 #include "BarTable.h"
 #include "NoteFile.h"
 #include "Symbols.h"
@@ -20,6 +22,10 @@ constexpr bool OnlyDividesCycle(char symbol, int meterNum) {
 // The number, from 1, of the bar that holds pos, as a message tells it: bar symbols after at least
 // one note letter or rest.
 int BarNumberAt(const NoteFile& note, int pos);
+
+// The bar symbols and the segno and to-coda marks of a note text: the most bar entries the scanner
+// can make of it.
+int BarSymbolCount(std::string_view text);
 
 // Whether bar entry `entry` closes a bar of the piece: one that holds a note or a rest since the
 // entry before, at a bar line or at a mark that a bar line follows (MarkCloses).
