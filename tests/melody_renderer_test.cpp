@@ -1,9 +1,7 @@
-// The Play command: notes, rests, grace notes, accidentals, groups, bars, usul sections and the
-// messages, read back from the file it writes.
+// The Play command as the dialog runs it: the selectors' entries made keys, the fields' faults at
+// the changes of usul, the walk's messages as they are shown, and the file of a long piece, read back
+// from the file it writes. What the walk itself plays is tests/walk_test.cpp's.
 #include <array>
-#include <cmath>
-#include <cstdlib>
-#include <map>
 
 #include "platform/mci/Mci.h"
 #include "support/Played.h"
@@ -77,18 +75,6 @@ TEST(PlayCommand, DoesNothingBeforeAFileIsRead) {
   EXPECT_TRUE(ReadFileBytes(captured).empty());
 }
 
-TEST(PlayCommand, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {
-  for (const std::string& file : {FourFour(""), std::string("0\r\n0\r\n0\r\n4\r\n4\r\n\n")}) {
-    DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, file);
-    ASSERT_TRUE(piece.written);
-    ASSERT_EQ(piece.melody[0].size(), 1u);
-    EXPECT_EQ(piece.melody[0][0].key, 0);
-    EXPECT_EQ(piece.melody[0][0].ticks, 960);
-    EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, 13);
-  }
-}
-
 TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
   DialogSession session;
   const PlayedPiece piece =
@@ -134,50 +120,34 @@ TEST(UsulSections, AFieldsFaultIsToldOnceAtTheChangesOfUsul) {
   }
 }
 
-struct MessageCase {
-  const char* name;
-  const char* text;
-  std::vector<std::string> messages;
-  int notes;  // notes and rests played, the closing rest included
-};
-
-void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
-
-const MessageCase kMessageCases[] = {
-    {"DigitWithoutALetter", "4d4x4r", {"Nota dosyasi hatali.\n"}, 3},
-    {"GraceNoteWithoutALetter", "0?4r", {"Nota dosyasi hatali.\n"}, 2},
-    {"AccidentalNotBeforeANote",
-     "4d4r|4m#5x4f",
-     {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", "Nota dosyasi hatali.\n"},
-     5},
-    {"AccidentalBeforeARest", "#4?", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"}, 2},
-    {"BarsWithoutNotesAreNotCounted", "||4d|||#x", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)"}, 2},
-    // A fault is told once where it stands, also when a repeat plays it again; and only the first ten
-    // faults of a piece are told, so that a broken file does not ask for a click per symbol.
-    {"FaultPlayedAgainIsToldOnce", "4d4x}4r", {"Nota dosyasi hatali.\n"}, 4},
-    {"OnlyTheFirstTenFaultsAreTold", "#x#x#x#x#x#x#x#x#x#x#x#x4d",
-     std::vector<std::string>(10, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"), 2},
-};
-
-class MessageTest : public testing::TestWithParam<MessageCase> {};
-
-TEST_P(MessageTest, IsShownAndTheWalkGoesOn) {
-  const MessageCase& c = GetParam();
+// Each of the walk's messages as the dialog shows it: its text, its caption and its icon.
+TEST(Messages, EachIsShownWithItsTextAndCaption) {
+  const struct {
+    RenderMessage message;
+    int bar;
+    const char* text;
+    const char* caption;
+  } cases[] = {
+      {RenderMessage::NoteFault, 0, "Nota dosyasi hatali.\n", kPlayCaption},
+      {RenderMessage::AccidentalFault, 2, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", kPlayCaption},
+      {RenderMessage::TooBig, 0, "Nota cok büyük.\n", kPlayCaption},
+      {RenderMessage::KudumFull, 0, "Kudüm bellege sigmiyor.\n", "Nota: Nuv"},
+      {RenderMessage::NoSecondTempo, 0, "2. usûl icin 2. metronomu giriniz.\n", kPlayCaption},
+      {RenderMessage::Endless, 0, "Notada tekrarlar bitmiyor.\n", kPlayCaption},
+  };
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
-  std::vector<std::string> texts;
-  for (const ShownMessage& m : piece.messages) {
-    texts.push_back(m.text);
-    EXPECT_EQ(m.caption, kPlayCaption);
-    EXPECT_EQ(m.type, MB_ICONERROR);
-  }
-  EXPECT_EQ(texts, c.messages);
-  EXPECT_TRUE(piece.written);
-  EXPECT_EQ(static_cast<int>(piece.melody[0].size()), c.notes);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    for (const auto& c : cases) {
+      user.ClearMessages();
+      session.dlg.ShowRenderMessage(c.message, c.bar);
+      ASSERT_EQ(user.Messages().size(), 1u) << c.text;
+      EXPECT_EQ(user.Messages()[0].text, c.text);
+      EXPECT_EQ(user.Messages()[0].caption, c.caption);
+      EXPECT_EQ(user.Messages()[0].type, MB_ICONERROR);
+    }
+  });
+  session.Run();
 }
-
-INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessageCases),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 // `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
 std::string Bars(std::string_view letters, int count) {
@@ -238,34 +208,6 @@ TEST(Sizes, LongPiecesPlayEveryNote) {
   }
 }
 
-// A repeat inside a dal segno, over thousands of bars: every pass is played, in order.
-TEST(Sizes, LongPieceWithRepeatsPlaysEveryRepeat) {
-  const std::string text = "\xAB{" + Bars("drmf", 2500) + "}" + Bars("sltu", 500) + "\xAB";
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
-  ASSERT_TRUE(piece.written);
-  EXPECT_TRUE(piece.messages.empty());
-  std::vector<int> keys;
-  for (int pass = 0; pass < 2; ++pass) {
-    AddKeys(keys, "drmf", 2 * 2500);
-    AddKeys(keys, "sltu", 500);
-  }
-  keys.push_back(0);
-  EXPECT_EQ(Keys(piece.melody[0]), keys);
-  EXPECT_EQ(TotalTicks(piece.kudum[0]), 2 * (2 * 2500 + 500) * 960L);
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 2 * (2 * 2500 + 500) * 960L);
-}
-
-// Every bar of a piece of 300 gets its cycle (for bars past the table, see the left-open cases).
-TEST(Sizes, EveryBarOf300HasItsKudumCycle) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, Repeat("2d|", 300)));
-  ASSERT_TRUE(piece.written);
-  EXPECT_EQ(piece.melody[0].size(), 301u);
-  EXPECT_EQ(TotalTicks(piece.kudum[0]), 300 * 480L);  // "Nîm Sofyan", chosen at once: a half note
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 300 * 480L);
-}
-
 TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   // 7000 bars played four times, through a repeat inside a dal segno: 112000 notes of 13 bytes do not
   // fit a track.
@@ -294,132 +236,6 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, melodyLen);
   EXPECT_EQ(session.dlg.m_renderer.tracks.kudumLen, kudumLen);
   EXPECT_EQ(session.user.DialogsShown(), (std::vector<int>{IDD_NUV_DIALOG, IDD_OK_DIALOG}));
-}
-
-TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
-  // "Darb-i Fetih" (88 quarters, 567 bytes a cycle): 470 bars played four times pass the bytes of a
-  // kudüm track, while their melody still fits its own.
-  std::string bar;
-  for (int i = 0; i < 22; ++i) bar += "1d";
-  std::string text;
-  for (int i = 0; i < 470; ++i) text += bar + "|";
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 88, 4, "\xAB{" + text + "}\xAB"));
-  EXPECT_FALSE(piece.written);
-  ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "Kudüm bellege sigmiyor.\n");
-  EXPECT_EQ(piece.messages[0].caption, "Nota: Nuv");
-}
-
-// A text whose jumps go round for ever, with no note on the way after the first: the walk ends with
-// its message, and nothing is played.
-TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB"
-                                                           "4d|\xAB[1.\"]}"));
-  EXPECT_FALSE(piece.written);
-  ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
-  EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
-  EXPECT_EQ(piece.messages[0].type, MB_ICONERROR);
-}
-
-// The same round with notes on it, in a long text: it is found to go round within a few turns, long
-// before its notes would fill a track or the walk would take its last step.
-TEST(Limits, RoundWithNotesIsFoundBeforeItFillsATrack) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB"
-                                                           "4d|\xAB[1.\"4r]}" +
-                                                           std::string(60000, ' ')));
-  EXPECT_FALSE(piece.written);
-  ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
-}
-
-TEST(RendererLife, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
-  DialogSession session;
-  session.dlg.m_renderer.articulation.gapTicks = 6;
-  // The first press ends inside a group, gap 0; the second press starts with that gap.
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("(4d4r"), {}, 2);
-  ASSERT_EQ(piece.melody[0].size(), 3u);
-  EXPECT_EQ(piece.melody[0][0].gap, 0);
-  EXPECT_EQ(piece.melody[0][1].gap, 0);
-}
-
-// The guide's table of what the accidentals sound, in whole cents, against what the Play command
-// writes: each accidental before each note letter, and the natural note, rendered and read back.
-// A pitch-bend byte moves the key by 200 cents over 64 steps, FluidSynth's usual range.
-using CentsRows = std::map<std::string, std::vector<long>>;  // by accidental, "none" for the natural
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// A whole number of cents as the guide writes it: "+19", "−22" (a minus sign), "0".
-long CentsOf(std::string cell) {
-  long sign = 1;
-  if (cell.rfind("\u2212", 0) == 0) {
-    sign = -1;
-    cell.erase(0, 3);
-  }
-  return sign * std::strtol(cell.c_str(), nullptr, 10);
-}
-
-CentsRows GuideCents() {
-  CentsRows rows;
-  const std::string guide = ReadFileBytes(NUV_SOURCE_DIR "/README.md");
-  size_t at = guide.find("| Accidental | do | re | mi | fa | sol | la | si |");
-  if (at == std::string::npos) return rows;
-  at = guide.find('\n', guide.find('\n', at) + 1) + 1;  // past the header and its rule
-  for (size_t end; (end = guide.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string line = Trim(guide.substr(at, end - at));
-    if (line.empty() || line[0] != '|') break;
-    std::vector<std::string> cells;
-    for (size_t bar = 0, next; (next = line.find('|', bar + 1)) != std::string::npos; bar = next)
-      cells.push_back(Trim(line.substr(bar + 1, next - bar - 1)));
-    if (cells.empty()) break;
-    std::string name = cells[0];
-    if (name.size() == 3 && name[0] == '`') name = name.substr(1, 1);
-    for (size_t i = 1; i < cells.size(); ++i) rows[name].push_back(CentsOf(cells[i]));
-  }
-  return rows;
-}
-
-// The key and bend byte of each note of "do re mi fa sol la si", each with `accidental` before it,
-// each in a bar of its own so that no accidental holds into the next.
-std::vector<MelodyNote> SevenNotes(const std::string& accidental) {
-  std::string text;
-  for (char letter : std::string("drmfslt")) text += accidental + "4" + letter + "4?4?4?|";
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
-  std::vector<MelodyNote> notes;
-  for (const MelodyNote& note : piece.melody[0])
-    if (note.key != 0) notes.push_back(note);
-  return notes;
-}
-
-TEST(AccidentalCents, TheGuideGivesTheCentsPlayed) {
-  const CentsRows guide = GuideCents();
-  const std::vector<MelodyNote> naturals = SevenNotes("");
-  ASSERT_EQ(naturals.size(), 7u);
-  // The natural notes, in cents from equal temperament.
-  std::vector<long> played;
-  for (const MelodyNote& note : naturals) played.push_back(std::lround((note.bendByte - 64) * 200.0 / 64));
-  ASSERT_TRUE(guide.count("none")) << "no row for the natural notes";
-  EXPECT_EQ(guide.at("none"), played);
-  for (const char accidental : std::string("$*#+=-bB")) {
-    SCOPED_TRACE(accidental);
-    const std::vector<MelodyNote> notes = SevenNotes(std::string(1, accidental));
-    ASSERT_EQ(notes.size(), 7u);
-    played.clear();
-    for (size_t i = 0; i < notes.size(); ++i)
-      played.push_back(std::lround((notes[i].key - naturals[i].key) * 100 +
-                                   (notes[i].bendByte - naturals[i].bendByte) * 200.0 / 64));
-    ASSERT_TRUE(guide.count(std::string(1, accidental))) << "no row for the accidental";
-    EXPECT_EQ(guide.at(std::string(1, accidental)), played);
-  }
-  EXPECT_EQ(guide.size(), 9u) << "a row for no accidental";
 }
 
 }  // namespace

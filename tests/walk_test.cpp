@@ -1,6 +1,11 @@
 // The walk of the core: notes, rests, grace notes, accidentals, groups, the music it is given
 // (transposition, octaves, kudüm usuls), bars and usul sections, read back from the track buffers,
 // with a port that records what the walk asks and says.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "support/NoteText.h"
@@ -10,6 +15,12 @@ namespace {
 
 std::string FourFour(std::string_view text, std::vector<std::pair<int, int>> keySig = {{0, 0}}) {
   return NoteFileBytes(keySig, 4, 4, text);
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
 }
 
 // One walk of a note file with the dialog's starting music, changed by `choose`.
@@ -241,6 +252,237 @@ TEST(UsulSections, UnitNeverFallsBelowOneTick) {
   ASSERT_TRUE(piece.finished);
   EXPECT_EQ(piece.melody[0][4].ticks, 16);  // 4 × 15 / 1000 is 0: one tick a unit
   EXPECT_EQ(piece.melody[0][4].gap, 6);
+}
+
+TEST(Walk, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {
+  for (const std::string& file : {FourFour(""), std::string("0\r\n0\r\n0\r\n4\r\n4\r\n\n")}) {
+    Walk walk;
+    const WalkedPiece piece = walk.Play(file);
+    ASSERT_TRUE(piece.finished);
+    ASSERT_EQ(piece.melody[0].size(), 1u);
+    EXPECT_EQ(piece.melody[0][0].key, 0);
+    EXPECT_EQ(piece.melody[0][0].ticks, 960);
+    EXPECT_EQ(walk.renderer.tracks.melodyLen, 13);
+  }
+}
+
+using Told = std::vector<std::pair<RenderMessage, int>>;  // messages, with the bar they name
+
+struct MessageCase {
+  const char* name;
+  const char* text;
+  Told messages;
+  int notes;  // notes and rests played, the closing rest included
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::pair<RenderMessage, int> kNote = {RenderMessage::NoteFault, 0};
+constexpr std::pair<RenderMessage, int> Accidental(int bar) { return {RenderMessage::AccidentalFault, bar}; }
+
+const MessageCase kMessageCases[] = {
+    {"DigitWithoutALetter", "4d4x4r", {kNote}, 3},
+    {"GraceNoteWithoutALetter", "0?4r", {kNote}, 2},
+    {"AccidentalNotBeforeANote", "4d4r|4m#5x4f", {Accidental(2), kNote}, 5},
+    {"AccidentalBeforeARest", "#4?", {Accidental(1)}, 2},
+    {"BarsWithoutNotesAreNotCounted", "||4d|||#x", {Accidental(2)}, 2},
+    // A fault is told once where it stands, also when a repeat plays it again; and only the first ten
+    // faults of a piece are told, so that a broken file does not ask for a click per symbol.
+    {"FaultPlayedAgainIsToldOnce", "4d4x}4r", {kNote}, 4},
+    {"OnlyTheFirstTenFaultsAreTold", "#x#x#x#x#x#x#x#x#x#x#x#x4d", Told(10, Accidental(1)), 2},
+};
+
+class MessageTest : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageTest, IsToldAndTheWalkGoesOn) {
+  const MessageCase& c = GetParam();
+  Walk walk;
+  const WalkedPiece piece = walk.Play(FourFour(c.text));
+  EXPECT_EQ(walk.port.messages, c.messages);
+  EXPECT_TRUE(piece.finished);
+  EXPECT_EQ(static_cast<int>(piece.melody[0].size()), c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessageCases),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+// `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
+std::string Bars(std::string_view letters, int count) {
+  std::string bar;
+  for (char letter : letters) bar += std::string("4") + letter;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += bar + "|";
+  return text;
+}
+
+// The keys the first instrument plays for these letters with the dialog's defaults, where the
+// aheng's 12 semitones and the "(pes)" octave cancel out.
+int KeyOf(char letter) {
+  constexpr std::string_view kLetters = "drmfsltu";
+  constexpr std::array<int, 8> kKeys = {60, 62, 64, 65, 67, 69, 71, 72};
+  return kKeys.at(kLetters.find(letter));
+}
+
+std::vector<int> Keys(const std::vector<MelodyNote>& notes) {
+  std::vector<int> keys;
+  for (const MelodyNote& note : notes) keys.push_back(note.key);
+  return keys;
+}
+
+void AddKeys(std::vector<int>& keys, std::string_view letters, int bars) {
+  for (int i = 0; i < bars; ++i)
+    for (char letter : letters) keys.push_back(KeyOf(letter));
+}
+
+// A repeat inside a dal segno, over thousands of bars: every pass is played, in order.
+TEST(Sizes, LongPieceWithRepeatsPlaysEveryRepeat) {
+  const std::string text = "\xAB{" + Bars("drmf", 2500) + "}" + Bars("sltu", 500) + "\xAB";
+  Walk walk;
+  const WalkedPiece piece = walk.Play(FourFour(text));
+  ASSERT_TRUE(piece.finished);
+  EXPECT_TRUE(walk.port.messages.empty());
+  std::vector<int> keys;
+  for (int pass = 0; pass < 2; ++pass) {
+    AddKeys(keys, "drmf", 2 * 2500);
+    AddKeys(keys, "sltu", 500);
+  }
+  keys.push_back(0);
+  EXPECT_EQ(Keys(piece.melody[0]), keys);
+  EXPECT_EQ(TotalTicks(piece.kudum[0]), 2 * (2 * 2500 + 500) * 960L);
+  EXPECT_EQ(TotalTicks(piece.kudum[1]), 2 * (2 * 2500 + 500) * 960L);
+}
+
+// Every bar of a piece of 300 gets its cycle (for bars past the table, see the left-open cases).
+TEST(Sizes, EveryBarOf300HasItsKudumCycle) {
+  Walk walk;
+  const WalkedPiece piece = walk.Play(NoteFileBytes({{0, 0}}, 2, 4, Repeat("2d|", 300)));
+  ASSERT_TRUE(piece.finished);
+  EXPECT_EQ(piece.melody[0].size(), 301u);
+  EXPECT_EQ(TotalTicks(piece.kudum[0]), 300 * 480L);  // "Nîm Sofyan", chosen at once: a half note
+  EXPECT_EQ(TotalTicks(piece.kudum[1]), 300 * 480L);
+}
+
+TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
+  // "Darb-i Fetih" (88 quarters, 567 bytes a cycle): 470 bars played four times pass the bytes of a
+  // kudüm track, while their melody still fits its own.
+  std::string bar;
+  for (int i = 0; i < 22; ++i) bar += "1d";
+  std::string text;
+  for (int i = 0; i < 470; ++i) text += bar + "|";
+  Walk walk;
+  const WalkedPiece piece = walk.Play(NoteFileBytes({{0, 0}}, 88, 4, "\xAB{" + text + "}\xAB"));
+  EXPECT_FALSE(piece.finished);
+  EXPECT_EQ(walk.port.messages, (Told{{RenderMessage::KudumFull, 0}}));
+}
+
+// A text whose jumps go round for ever, with no note on the way after the first: the walk ends with
+// its message, and nothing is played.
+TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
+  Walk walk;
+  const WalkedPiece piece =
+      walk.Play(FourFour("\xAB\xBB"
+                         "4d|\xAB[1.\"]}"));
+  EXPECT_FALSE(piece.finished);
+  EXPECT_EQ(walk.port.messages, (Told{{RenderMessage::Endless, 0}}));
+}
+
+// The same round with notes on it, in a long text: it is found to go round within a few turns, long
+// before its notes would fill a track or the walk would take its last step.
+TEST(Limits, RoundWithNotesIsFoundBeforeItFillsATrack) {
+  Walk walk;
+  const WalkedPiece piece =
+      walk.Play(FourFour("\xAB\xBB"
+                         "4d|\xAB[1.\"4r]}" +
+                         std::string(60000, ' ')));
+  EXPECT_FALSE(piece.finished);
+  EXPECT_EQ(walk.port.messages, (Told{{RenderMessage::Endless, 0}}));
+}
+
+TEST(RendererLife, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
+  Walk walk;
+  walk.renderer.articulation.gapTicks = 6;
+  // The first walk ends inside a group, gap 0; the second starts with that gap.
+  ASSERT_TRUE(walk.Play(FourFour("(4d4r")).finished);
+  const WalkedPiece piece = walk.Play(FourFour("(4d4r"));
+  ASSERT_EQ(piece.melody[0].size(), 3u);
+  EXPECT_EQ(piece.melody[0][0].gap, 0);
+  EXPECT_EQ(piece.melody[0][1].gap, 0);
+}
+
+// The guide's table of what the accidentals sound, in whole cents, against what the walk renders: each accidental
+// before each note letter, and the natural note, rendered and read back. A pitch-bend byte moves the key by 200 cents
+// over 64 steps, FluidSynth's usual range.
+using CentsRows = std::map<std::string, std::vector<long>>;  // by accidental, "none" for the natural
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A whole number of cents as the guide writes it: "+19", "−22" (a minus sign), "0".
+long CentsOf(std::string cell) {
+  long sign = 1;
+  if (cell.rfind("\u2212", 0) == 0) {
+    sign = -1;
+    cell.erase(0, 3);
+  }
+  return sign * std::strtol(cell.c_str(), nullptr, 10);
+}
+
+CentsRows GuideCents() {
+  CentsRows rows;
+  const std::string guide = ReadFileBytes(NUV_SOURCE_DIR "/README.md");
+  size_t at = guide.find("| Accidental | do | re | mi | fa | sol | la | si |");
+  if (at == std::string::npos) return rows;
+  at = guide.find('\n', guide.find('\n', at) + 1) + 1;  // past the header and its rule
+  for (size_t end; (end = guide.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = Trim(guide.substr(at, end - at));
+    if (line.empty() || line[0] != '|') break;
+    std::vector<std::string> cells;
+    for (size_t bar = 0, next; (next = line.find('|', bar + 1)) != std::string::npos; bar = next)
+      cells.push_back(Trim(line.substr(bar + 1, next - bar - 1)));
+    if (cells.empty()) break;
+    std::string name = cells[0];
+    if (name.size() == 3 && name[0] == '`') name = name.substr(1, 1);
+    for (size_t i = 1; i < cells.size(); ++i) rows[name].push_back(CentsOf(cells[i]));
+  }
+  return rows;
+}
+
+// The key and bend byte of each note of "do re mi fa sol la si", each with `accidental` before it,
+// each in a bar of its own so that no accidental holds into the next.
+std::vector<MelodyNote> SevenNotes(const std::string& accidental) {
+  std::string text;
+  for (char letter : std::string("drmfslt")) text += accidental + "4" + letter + "4?4?4?|";
+  Walk walk;
+  const WalkedPiece piece = walk.Play(FourFour(text));
+  std::vector<MelodyNote> notes;
+  for (const MelodyNote& note : piece.melody[0])
+    if (note.key != 0) notes.push_back(note);
+  return notes;
+}
+
+TEST(AccidentalCents, TheGuideGivesTheCentsPlayed) {
+  const CentsRows guide = GuideCents();
+  const std::vector<MelodyNote> naturals = SevenNotes("");
+  ASSERT_EQ(naturals.size(), 7u);
+  // The natural notes, in cents from equal temperament.
+  std::vector<long> played;
+  for (const MelodyNote& note : naturals) played.push_back(std::lround((note.bendByte - 64) * 200.0 / 64));
+  ASSERT_TRUE(guide.count("none")) << "no row for the natural notes";
+  EXPECT_EQ(guide.at("none"), played);
+  for (const char accidental : std::string("$*#+=-bB")) {
+    SCOPED_TRACE(accidental);
+    const std::vector<MelodyNote> notes = SevenNotes(std::string(1, accidental));
+    ASSERT_EQ(notes.size(), 7u);
+    played.clear();
+    for (size_t i = 0; i < notes.size(); ++i)
+      played.push_back(std::lround((notes[i].key - naturals[i].key) * 100 +
+                                   (notes[i].bendByte - naturals[i].bendByte) * 200.0 / 64));
+    ASSERT_TRUE(guide.count(std::string(1, accidental))) << "no row for the accidental";
+    EXPECT_EQ(guide.at(std::string(1, accidental)), played);
+  }
+  EXPECT_EQ(guide.size(), 9u) << "a row for no accidental";
 }
 
 }  // namespace
