@@ -1,7 +1,7 @@
 // The MIDI file writer: the four event buffers become a Standard MIDI File, format 1, five tracks,
 // 240 ticks per quarter note: the tempo track, the two instruments on channels 0 and 1, and the two
-// kudüm tracks on the percussion channel. Here the selectors become programs and the volume fields
-// channel volumes. All numbers in the file are big-endian.
+// kudüm tracks on the percussion channel. Here the programs and volumes become each track's opening
+// events. All numbers in the file are big-endian.
 #include "MidiFileWriter.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "Renderer.h"
 
-// What the dialog's controls say of the file, as they stand when it is written.
+// What the file is made with: the tempo and meter, the instruments' programs, the volumes.
 struct MidiSettings {
   unsigned tempo1 = 0;  // quarter notes per minute
   int meterNum = 0;

@@ -5,10 +5,9 @@
 // writer. The walk itself is render/Walk.h's, with the state of RendererState.h.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
-
-#include <array>
 
 #include "PlayTimeline.h"
 #include "RendererState.h"
