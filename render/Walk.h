@@ -1,5 +1,6 @@
 // One Play command's walk through the note text: its locals, and one member per kind of symbol.
 // Each step leaves the walk going on, finished (the file is to be written) or stopped at a message.
+// Private to render/: callers go through Renderer::Play.
 #pragma once
 
 #include <array>
