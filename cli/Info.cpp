@@ -70,30 +70,24 @@ struct BarKind {
   int firstPos = -1;
 };
 
-// The bars of each usul the reading identified, counted as a musician counts them (ClosesNotedBar).
-// Empty when the identification failed for the first usul, for then the bars fit no usul; a second
-// usul whose identification failed is counted, with no beats of an usul.
+// The bars of each usul the reading identified, as the notation counts them. Empty when the
+// identification failed for the first usul, for then the bars fit no usul; a second usul whose
+// identification failed is counted, with no beats of an usul.
 std::vector<BarKind> BarKinds(const CNuvDlg& dlg) {
   std::vector<BarKind> kinds;
   const UsulIdentification& found = dlg.m_identification;
-  const IdentifiedUsul& first = found.usuls[0];
-  const IdentifiedUsul& second = found.usuls[1];
-  if (first.family.first < 0) return kinds;
-  kinds.push_back({1, UsulCatalogue[first.family.first].timeValue});
-  if (second.family.first >= 0)
-    kinds.push_back({2, UsulCatalogue[second.family.first].timeValue});
+  if (!found.usuls[0].Found()) return kinds;
+  kinds.push_back({1, found.usuls[0].TimeValue()});
+  if (found.usuls[1].Found())
+    kinds.push_back({2, found.usuls[1].TimeValue()});
   else if (found.faultUsul == 2 && found.HasSecondUsul())
     kinds.push_back({2, -1});
-  const BarTable& table = dlg.m_score.bars;
-  int bars = 0;
-  for (int bar = 0; bar < table.count; ++bar) {
-    if (!ClosesNotedBar(dlg.m_score.note, table, bar)) continue;
-    ++bars;
-    for (BarKind& kind : kinds)
-      if (kind.usul == table.usul[bar] && kind.count++ == 0) {
-        kind.firstBar = bars;
-        kind.firstPos = table.pos[bar];
-      }
+  const std::array<UsulBars, 2> counted = CountUsulBars(dlg.m_score.note, dlg.m_score.bars);
+  for (BarKind& kind : kinds) {
+    const UsulBars& bars = counted[static_cast<size_t>(kind.usul - 1)];
+    kind.count = bars.count;
+    kind.firstBar = bars.firstBar;
+    kind.firstPos = bars.firstPos;
   }
   return kinds;
 }

@@ -29,3 +29,20 @@ bool ClosesNotedBar(const NoteFile& note, const BarTable& bars, int entry) {
   for (int p = entry > 0 ? bars.pos[entry - 1] + 1 : 0; p < pos && !notes; ++p) notes = NoteStartsAt(note, p);
   return notes && (!IsMark(note.text[pos]) || MarkCloses(note, pos));
 }
+
+std::array<UsulBars, 2> CountUsulBars(const NoteFile& note, const BarTable& bars) {
+  std::array<UsulBars, 2> counted{};
+  int number = 0;
+  for (int entry = 0; entry < bars.count; ++entry) {
+    if (!ClosesNotedBar(note, bars, entry)) continue;
+    ++number;
+    const int usul = bars.usul[entry];
+    if (usul != 1 && usul != 2) continue;
+    UsulBars& of = counted[static_cast<size_t>(usul - 1)];
+    if (of.count++ == 0) {
+      of.firstBar = number;
+      of.firstPos = bars.pos[entry];
+    }
+  }
+  return counted;
+}

@@ -2,6 +2,7 @@
 // lines close a bar, and the bars' numbers as a musician counts them.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "BarTable.h"
@@ -30,3 +31,12 @@ int BarSymbolCount(std::string_view text);
 // Whether bar entry `entry` closes a bar of the piece: one that holds a note or a rest since the
 // entry before, at a bar line or at a mark that a bar line follows (MarkCloses).
 bool ClosesNotedBar(const NoteFile& note, const BarTable& bars, int entry);
+
+// The bars of each of the piece's two usuls as a musician counts them (ClosesNotedBar): how many,
+// and the first one's number from 1 among all the bars, with the position of its bar line.
+struct UsulBars {
+  int count = 0;
+  int firstBar = 0;
+  int firstPos = -1;
+};
+std::array<UsulBars, 2> CountUsulBars(const NoteFile& note, const BarTable& bars);

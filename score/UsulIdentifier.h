@@ -21,6 +21,10 @@ struct IdentifiedUsul {
   // family. 0 before any identification.
   int stageValue = 0;
   UsulFamily family = {-1, 0};  // the catalogue entries its selector offers; empty unless found
+
+  bool Found() const { return family.first >= 0; }
+  // Beats of the denominator in one cycle of the family found; -1 unless found.
+  int TimeValue() const { return Found() ? UsulCatalogue[static_cast<size_t>(family.first)].timeValue : -1; }
 };
 
 struct UsulIdentification {

@@ -57,6 +57,31 @@ TEST(Notation, EntriesCloseBarsThatHoldNotes) {
   EXPECT_EQ(BarSymbolCount("4d|4r" SEGNO "4m{}!/"), 6);
 }
 
+// Each usul's bars as nuv-cli info tells them: bar lines before any note close no bar, though the
+// scanner puts them in the table.
+TEST(Notation, EachUsulsBarsAreCountedFromTheFirst) {
+  const struct {
+    const char* text;
+    UsulBars first, second;
+  } cases[] = {
+      {"4d4d4d4d|4r4r4r|4m4m4m4m|", {2, 1, 8}, {1, 2, 15}},
+      {"||4d4d4d4d|4r4r4r|", {1, 1, 10}, {1, 2, 17}},
+      {"4r4r4r|4d4d4d4d|4d4d4d4d|", {1, 1, 6}, {2, 2, 15}},
+      {"4d4d4d4d", {0, 0, -1}, {0, 0, -1}},
+  };
+  for (const auto& c : cases) {
+    const Score score = FourFour(c.text);
+    const std::array<UsulBars, 2> counted = CountUsulBars(score.note, score.bars);
+    for (int usul = 0; usul < 2; ++usul) {
+      const UsulBars& want = usul == 0 ? c.first : c.second;
+      const UsulBars& got = counted[static_cast<size_t>(usul)];
+      EXPECT_EQ(got.count, want.count) << c.text << " usul " << usul + 1;
+      EXPECT_EQ(got.firstBar, want.firstBar) << c.text << " usul " << usul + 1;
+      EXPECT_EQ(got.firstPos, want.firstPos) << c.text << " usul " << usul + 1;
+    }
+  }
+}
+
 // The keys and bend bytes the walk plays for written notes (before the aheng moves them).
 TEST(Pitch, LetterUnderAnAccidental) {
   const struct {
