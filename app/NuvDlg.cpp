@@ -125,7 +125,7 @@ void CNuvDlg::ShowError(const char* text, UINT captionId) { MessageBox(text, Res
 bool CNuvDlg::KudumChosen() {
   // The second list counts only when the piece has a second usul.
   if (m_cmbUsul1.GetCurSel() >= m_cmbUsul1.GetCount() - 1) return false;
-  return m_score.bars.usul2 < 0 || m_cmbUsul2.GetCurSel() < m_cmbUsul2.GetCount() - 1;
+  return !m_identification.HasSecondUsul() || m_cmbUsul2.GetCurSel() < m_cmbUsul2.GetCount() - 1;
 }
 
 void CNuvDlg::OnInfo() {

@@ -3,10 +3,11 @@
 //   app/NuvDlg.cpp       construction, data exchange, start-up values, window menu, icon
 //   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
 //   app/ScoreRead.cpp    ReadScoreFile (MusicXML and SymbTr scores through import/)
-//   app/PlayCommand.cpp  OnPlay, WriteMidiFile, and what the walk asks of the window (RenderPort)
+//   app/PlayCommand.cpp  OnPlay (the selectors made music: CurrentPlayChoices), WriteMidiFile, and
+//                        what the walk asks of the window (RenderPort)
 //   app/Playback.cpp     PlayMidiFile, KeepMidiFile (the output the owner chose)
 // The steps themselves: score/ (ReadNoteFile, ScanMeasures, IdentifyUsuls) and render/ (Renderer:
-// WriteNotePair, RenderKudumBar, Play; WriteMidiFile).
+// Play; WriteMidiFile).
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
 #include "platform/mci/Mci.h"
+#include "render/MidiFileWriter.h"
 #include "render/Renderer.h"
 #include "res/Resource.h"
 #include "score/Score.h"
@@ -43,7 +45,10 @@ class CNuvDlg : public CDialog, public RenderPort {
 
   bool m_fileLoaded = false;  // once a note file has been opened
   Score m_score;              // the note file read last, and its bar table
-  Renderer m_renderer;        // what rendering keeps from one Play command to the next
+  // What the identification made of the bar table's measures: the families the usul selectors
+  // offer, and where their entries count from in the catalogue.
+  UsulIdentification m_identification;
+  Renderer m_renderer;  // what rendering keeps from one Play command to the next
   // Where the player is in the last Play command's timeline (m_renderer.timeline): the sequencer's
   // position unless another source is set. The stop dialog shows both.
   std::function<SequencerProgress()> m_playPosition;
@@ -67,6 +72,8 @@ class CNuvDlg : public CDialog, public RenderPort {
 
   // Playing: the walk, the file, the sequencer.
   void OnPlay();
+  // What the selectors choose, as the walk plays it.
+  PlayChoices CurrentPlayChoices();
   void WriteMidiFile();
   // The file at `path`, ours to remove, to the output: played, or written to the output's file.
   int PlayMidiFile(const char* path);
@@ -76,7 +83,6 @@ class CNuvDlg : public CDialog, public RenderPort {
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;
   Metronomes ExchangeMetronomes() override;
-  UsulChoice CurrentUsulEntries() override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -93,6 +99,10 @@ class CNuvDlg : public CDialog, public RenderPort {
   // Whether the usul selectors choose an usul for every usul of the piece: the last entry of each
   // is "Kudüm yok".
   bool KudumChosen();
+  // The catalogue index the usul selector of `side` (0 or 1) chooses with `entry`, or kNoUsul.
+  int KudumUsulOf(int entry, int side) const;
+  // Lowers the volume fields above 100 of the tracks the file plays; true when one was.
+  bool LowerPlayedVolumes(const MidiSettings& settings);
 };
 
 // What a failed request of the sequencer was about, in the words of the string table: the fault,

@@ -1,6 +1,7 @@
 // The Play command: the renderer walks the score with the dialog's choices, the MIDI file writer
 // makes the file from its track buffers, and playback plays it. Here the selectors become the
-// choices of the walk and the file, and the walk's questions to the window are answered.
+// music of the walk (semitones, octaves, catalogue indices) and the settings of the file, and the
+// walk's questions to the window are answered.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -12,16 +13,43 @@
 #include "platform/os/TempFile.h"
 #include "render/MidiFileWriter.h"
 #include "res/Instruments.h"
+#include "score/Pitch.h"
 
 void CNuvDlg::OnPlay() {
   if (!m_fileLoaded) return;
   UpdateData(TRUE);  // the walk goes on with whatever the exchange left, also after a failure
+  // Nothing in a walk changes the selectors: what they choose is read once, before it.
+  if (m_renderer.Play(m_score, CurrentPlayChoices(), *this)) WriteMidiFile();
+}
 
+namespace {
+
+// The semitones of the aheng selector's entry. With no current entry (the user typed into it) the
+// piece plays a semitone below the first aheng, as it always has.
+int AhengShift(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(kAhengs.size())) return kAhengs[0].shift - 1;
+  return kAhengs[static_cast<size_t>(entry)].shift;
+}
+
+}  // namespace
+
+PlayChoices CNuvDlg::CurrentPlayChoices() {
   PlayChoices choices;
-  choices.aheng = m_cmbAheng.GetCurSel();
-  choices.octaveDown1 = InstrumentAt(kInstruments1, m_cmbInstrument1.GetCurSel()).octaveDown;
-  choices.octaveDown2 = InstrumentAt(kInstruments2, m_cmbInstrument2.GetCurSel()).octaveDown;
-  if (m_renderer.Play(m_score, choices, *this)) WriteMidiFile();
+  choices.transposition = AhengShift(m_cmbAheng.GetCurSel());
+  choices.octaves[0] = InstrumentAt(kInstruments1, m_cmbInstrument1.GetCurSel()).octaveDown ? -1 : 0;
+  choices.octaves[1] = InstrumentAt(kInstruments2, m_cmbInstrument2.GetCurSel()).octaveDown ? -1 : 0;
+  choices.kudum = {KudumUsulOf(m_cmbUsul1.GetCurSel(), 0), KudumUsulOf(m_cmbUsul2.GetCurSel(), 1)};
+  return choices;
+}
+
+// A selector's entries count on in the catalogue from the first of the family the identification
+// found (after a failure, from the value it stopped at), "Kudüm yok" after them too: where that
+// reaches another usul, its strokes are rendered but the file leaves the kudüm tracks empty
+// (KudumChosen). Past the catalogue, or with no current entry, the kudüm plays nothing.
+int CNuvDlg::KudumUsulOf(int entry, int side) const {
+  if (entry < 0) return kNoUsul;
+  const long long index = static_cast<long long>(entry) + m_identification.usuls[side].stageValue;
+  return index >= 0 && index < kUsulCount ? static_cast<int>(index) : kNoUsul;
 }
 
 void CNuvDlg::WriteMidiFile() {
@@ -59,12 +87,7 @@ void CNuvDlg::WriteMidiFile() {
     return;
   }
   m_renderer.timeline.SetKudumHeard(settings.kudumOn);
-  if (settings.volumesLowered) {
-    m_volume1 = settings.volume1;
-    m_volume2 = settings.volume2;
-    m_kudumVolume = settings.kudumVolume;
-    UpdateData(FALSE);
-  }
+  if (LowerPlayedVolumes(settings)) UpdateData(FALSE);
   if (inMemory) {
     KeepMidiFile(std::move(bytes));
     return;
@@ -103,4 +126,17 @@ RenderPort::Metronomes CNuvDlg::ExchangeMetronomes() {
   return {m_tempo1, m_tempo2};
 }
 
-UsulChoice CNuvDlg::CurrentUsulEntries() { return {m_cmbUsul1.GetCurSel(), m_cmbUsul2.GetCurSel()}; }
+// The file plays a volume above 100 as 100: the field of a track that plays shows it too.
+bool CNuvDlg::LowerPlayedVolumes(const MidiSettings& settings) {
+  bool lowered = false;
+  const auto lower = [&lowered](UINT& volume, bool plays) {
+    if (plays && volume > 100) {
+      volume = 100;
+      lowered = true;
+    }
+  };
+  lower(m_volume1, settings.program1 >= 0);
+  lower(m_volume2, settings.program2 >= 0);
+  lower(m_kudumVolume, settings.kudumOn);
+  return lowered;
+}

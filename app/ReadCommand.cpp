@@ -65,7 +65,8 @@ void CNuvDlg::OnRead() {
 // The selectors as the identification leaves them; a fault is told where the selectors stand as
 // far as the identification got.
 void CNuvDlg::IdentifyUsuls() {
-  const UsulIdentification found = ::IdentifyUsuls(m_score.bars, m_score.note.meterDen);
+  m_identification = ::IdentifyUsuls(m_score.bars, m_score.note.meterDen);
+  const UsulIdentification& found = m_identification;
   char text[kWsprintfMax];
   ResetToNoKudum(m_cmbUsul1);
   ResetToNoKudum(m_cmbUsul2);
@@ -83,9 +84,9 @@ void CNuvDlg::IdentifyUsuls() {
     tellFault();
     return;
   }
-  FillSelector(m_cmbUsul1, found.family1);
+  FillSelector(m_cmbUsul1, found.usuls[0].family);
 
-  if (m_score.bars.usul2 < 0) {
+  if (!found.HasSecondUsul()) {
     m_tempo2 = 0;
     m_cmbUsul2.ResetContent();
     UpdateData(FALSE);
@@ -96,6 +97,6 @@ void CNuvDlg::IdentifyUsuls() {
     return;
   }
   m_tempo2 = 90;
-  FillSelector(m_cmbUsul2, found.family2);
+  FillSelector(m_cmbUsul2, found.usuls[1].family);
   UpdateData(FALSE);
 }

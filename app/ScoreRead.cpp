@@ -64,7 +64,7 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
   SelectNamed(m_cmbUsul1, score.usul1);
   SelectNamed(m_cmbUsul2, score.usul2.empty() ? score.usul1 : score.usul2);
   if (score.tempo1 >= kMinTempo && score.tempo1 <= kMaxTempo) m_tempo1 = static_cast<UINT>(score.tempo1);
-  if (m_score.bars.usul2 >= 0 && score.tempo2 >= kMinTempo && score.tempo2 <= kMaxTempo)
+  if (m_identification.HasSecondUsul() && score.tempo2 >= kMinTempo && score.tempo2 <= kMaxTempo)
     m_tempo2 = static_cast<UINT>(score.tempo2);
   UpdateData(FALSE);
 

@@ -97,20 +97,14 @@ void ScanMeasures(benchmark::State& state, const Piece& piece) {
   state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);
 }
 
-// The identification turns the scanner's measure values into catalogue indexes, so each call starts
-// again from the scanner's values.
+// The identification of the scanner's measure values, with the selectors filled from it.
 void IdentifyUsuls(benchmark::State& state, const Piece& piece) {
   if (!Usable(state, piece)) return;
   BenchSession session;
   session.Run(piece.path, [&] {
     Score& score = session.dlg.m_score;
     ::ScanMeasures(score.note, score.bars);
-    const int usul1 = session.dlg.m_score.bars.usul1, usul2 = session.dlg.m_score.bars.usul2;
-    for (auto _ : state) {
-      session.dlg.m_score.bars.usul1 = usul1;
-      session.dlg.m_score.bars.usul2 = usul2;
-      session.dlg.IdentifyUsuls();
-    }
+    for (auto _ : state) session.dlg.IdentifyUsuls();
   });
   CheckQuiet(state, session);
   state.SetBytesProcessed(state.iterations() * session.dlg.m_score.note.length);

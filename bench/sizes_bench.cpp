@@ -29,7 +29,6 @@
 
 #include "BenchSupport.h"
 #include "app/Nuv.h"
-#include "res/Instruments.h"
 
 extern char** environ;
 
@@ -38,12 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // "&Nuv" up to the file writer: true when the walk got there.
-bool PressPlay(CNuvDlg& dlg) {
-  const PlayChoices choices = {dlg.m_cmbAheng.GetCurSel(),
-                               InstrumentAt(kInstruments1, dlg.m_cmbInstrument1.GetCurSel()).octaveDown,
-                               InstrumentAt(kInstruments2, dlg.m_cmbInstrument2.GetCurSel()).octaveDown};
-  return dlg.m_renderer.Play(dlg.m_score, choices, dlg);
-}
+bool PressPlay(CNuvDlg& dlg) { return dlg.m_renderer.Play(dlg.m_score, dlg.CurrentPlayChoices(), dlg); }
 
 // A note file of the generated piece's kind: B flat, 9/8, `length` characters of bars with every
 // kind of note and a repeat.

@@ -5,7 +5,6 @@
 
 #include "BenchSupport.h"
 #include "app/Nuv.h"
-#include "res/Instruments.h"
 
 namespace {
 
@@ -19,9 +18,7 @@ void Walk(benchmark::State& state, const Piece& piece) {
   long writerCalls = 0;
   session.Run(piece.path, [&] {
     CNuvDlg& dlg = session.dlg;
-    const PlayChoices choices = {dlg.m_cmbAheng.GetCurSel(),
-                                 InstrumentAt(kInstruments1, dlg.m_cmbInstrument1.GetCurSel()).octaveDown,
-                                 InstrumentAt(kInstruments2, dlg.m_cmbInstrument2.GetCurSel()).octaveDown};
+    const PlayChoices choices = dlg.CurrentPlayChoices();
     for (auto _ : state) writerCalls += dlg.m_renderer.Play(dlg.m_score, choices, dlg) ? 1 : 0;
   });
   if (!session.Messages().empty()) state.SkipWithError(("the program said: " + session.Messages()).c_str());

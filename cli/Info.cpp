@@ -12,8 +12,10 @@
 #include "Json.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "score/Notation.h"
 #include "score/Symbols.h"
 #include "score/UsulCatalogue.h"
+#include "score/UsulIdentifier.h"
 
 namespace {
 
@@ -71,38 +73,24 @@ struct BarKind {
   int firstPos = -1;
 };
 
-bool IsNoteOrRest(const CNuvDlg& dlg, int p) {
-  const char next = dlg.m_score.note.text[p + 1];
-  return SymbolIndex(dlg.m_score.note.text[p], kDurationSet) != 0 &&
-         (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?');
-}
-
-// The bars of each usul the reading identified: bar entries that close a measure holding notes, as
-// the scanner closes them (a mark closes one only when a bar line follows it). Empty when the
-// identification failed, for then the bars fit no usul.
-std::vector<BarKind> BarKinds(const CNuvDlg& dlg, const Selector& usul1, const Selector& usul2) {
+// The bars of each usul the reading identified, as the notation counts them. Empty when the
+// identification failed for the first usul, for then the bars fit no usul; a second usul whose
+// identification failed is counted, with no beats of an usul.
+std::vector<BarKind> BarKinds(const CNuvDlg& dlg) {
   std::vector<BarKind> kinds;
-  if (usul1.entries.size() < 2 || dlg.m_score.bars.usul1 < 0) return kinds;
-  kinds.push_back({1, UsulCatalogue[dlg.m_score.bars.usul1].timeValue});
-  // A second kind of bar whose identification failed is counted, with no beats of an usul.
-  if (usul2.entries.size() >= 2 && dlg.m_score.bars.usul2 >= 0)
-    kinds.push_back({2, UsulCatalogue[dlg.m_score.bars.usul2].timeValue});
-  else if (usul2.entries.size() == 1)
+  const UsulIdentification& found = dlg.m_identification;
+  if (!found.usuls[0].Found()) return kinds;
+  kinds.push_back({1, found.usuls[0].TimeValue()});
+  if (found.usuls[1].Found())
+    kinds.push_back({2, found.usuls[1].TimeValue()});
+  else if (found.faultUsul == 2 && found.HasSecondUsul())
     kinds.push_back({2, -1});
-  int from = 0, bars = 0;
-  for (int bar = 0; bar < dlg.m_score.bars.count; ++bar) {
-    const int pos = dlg.m_score.bars.pos[bar];
-    bool notes = false;
-    for (int p = from; p < pos && !notes; ++p) notes = IsNoteOrRest(dlg, p);
-    from = pos + 1;
-    const bool closes = !IsMark(dlg.m_score.note.text[pos]) || MarkCloses(dlg.m_score.note, pos);
-    if (!notes || !closes) continue;
-    ++bars;
-    for (BarKind& kind : kinds)
-      if (kind.usul == dlg.m_score.bars.usul[bar] && kind.count++ == 0) {
-        kind.firstBar = bars;
-        kind.firstPos = pos;
-      }
+  const std::array<UsulBars, 2> counted = CountUsulBars(dlg.m_score.note, dlg.m_score.bars);
+  for (BarKind& kind : kinds) {
+    const UsulBars& bars = counted[static_cast<size_t>(kind.usul - 1)];
+    kind.count = bars.count;
+    kind.firstBar = bars.firstBar;
+    kind.firstPos = bars.firstPos;
   }
   return kinds;
 }
@@ -199,8 +187,8 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"noteLen\":" + std::to_string(dlg.m_score.note.length);
   out += ",\"barPos\":" + JsonInts(dlg.m_score.bars.pos, dlg.m_score.bars.count);
   out += ",\"barUsul\":" + JsonInts(dlg.m_score.bars.usul, dlg.m_score.bars.count);
-  out += ",\"usul1\":" + std::to_string(dlg.m_score.bars.usul1);
-  out += ",\"usul2\":" + std::to_string(dlg.m_score.bars.usul2);
+  out += ",\"usul1\":" + std::to_string(dlg.m_identification.usuls[0].stageValue);
+  out += ",\"usul2\":" + std::to_string(dlg.m_identification.usuls[1].stageValue);
   out += ",\"usulList1\":" + JsonTexts(seen.usul1.entries);
   out += ",\"usulList2\":" + JsonTexts(seen.usul2.entries);
   out += ",\"usulSel1\":" + std::to_string(seen.usul1.current);
@@ -210,7 +198,7 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"tempo2\":" + std::to_string(dlg.m_tempo2);
   out += ",\"messages\":" + messages;
   // What the plain output tells a musician; beats -1 for bars that fit no usul.
-  const std::vector<BarKind> kinds = BarKinds(dlg, seen.usul1, seen.usul2);
+  const std::vector<BarKind> kinds = BarKinds(dlg);
   out += ",\"keySignature\":" + JsonString(KeySignatureText(dlg));
   std::string bars = "[";
   for (const BarKind& kind : kinds)
@@ -225,7 +213,7 @@ void PrintJson(const CliSession& session, const Seen& seen) {
 
 // The usuls of one kind of bar, with their beats and strokes, the chosen one marked.
 void PrintUsuls(const CNuvDlg& dlg, const BarKind& kind, const Selector& selector) {
-  const int first = kind.usul == 1 ? dlg.m_score.bars.usul1 : dlg.m_score.bars.usul2;
+  const int first = dlg.m_identification.usuls[kind.usul - 1].family.first;
   std::printf("Usuls of %d beats%s:\n", kind.beats, kind.usul == 2 ? " (the second usul)" : "");
   for (int i = 0; i + 1 < static_cast<int>(selector.entries.size()); ++i) {
     const UsulEntry& usul = UsulCatalogue[first + i];
@@ -250,7 +238,7 @@ void PrintText(const CliSession& session, const Seen& seen) {
       "some %d notes and rests with the repeats played out\n",
       kMaxBars, kTrackBufSize, kTrackBufSize / kNoteBytes / 1000 * 1000);
   std::printf("Key signature: %s\n", KeySignatureText(dlg).c_str());
-  const std::vector<BarKind> kinds = BarKinds(dlg, seen.usul1, seen.usul2);
+  const std::vector<BarKind> kinds = BarKinds(dlg);
   if (kinds.empty()) {
     std::printf("Bars: fit no usul\n");
   } else {

@@ -159,30 +159,25 @@ class StrokeTimer {
 
 }  // namespace
 
-// -1, and nothing written, when the bar does not fit whole in either buffer.
-int Renderer::RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos) {
+int Renderer::RenderKudumBar(const Score& score, KudumUsuls usuls, int textPos, int kudumPos) {
   const int bar = BarAt(score.bars, textPos);
   if (bar < 0) return kudumPos;
   const int side = score.bars.usul[bar] != 1;
-  return RenderKudumCycle(side, KudumUsul(score, choice, side), score.note.meterDen, kudumPos);
+  return RenderKudumCycle(side, KudumUsul(score, usuls, side), score.note.meterDen, kudumPos);
 }
 
-int Renderer::KudumUsul(const Score& score, UsulChoice choice, int side) {
-  const int entry = side == 0 ? choice.entry1 : choice.entry2;
-  // A selector with no current entry chooses no usul: the bar gets no strokes.
-  if (entry < 0) return -1;
-  const long long index = static_cast<long long>(entry) + (side == 0 ? score.bars.usul1 : score.bars.usul2);
-  // Past the catalogue ("Kudüm yok" of the last family, or a failed identification): no strokes.
-  if (index < 0 || index >= kUsulCount) return -1;
+int Renderer::KudumUsul(const Score& score, KudumUsuls usuls, int side) {
+  const int usul = usuls[static_cast<size_t>(side)];
+  if (usul < 0 || usul >= kUsulCount) return kNoUsul;
   // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
-  if (score.note.meterDen <= 0) return -1;
-  return static_cast<int>(index);
+  if (score.note.meterDen <= 0) return kNoUsul;
+  return usul;
 }
 
 int Renderer::RenderNewCycle(int side, int usul, int meterDen, int kudumPos) {
   const int unitTicks = articulation.unitTicks;
   int& kudumPos2 = tracks.kudumPos2;
-  KudumCycle& cycle = cycles[side];
+  KudumCycle& cycle = m_cycles[side];
   const std::string_view strokes = UsulCatalogue[usul].pattern;
   const char* pattern = strokes.data();
   const int length = static_cast<int>(strokes.size());

@@ -1,7 +1,7 @@
 // The MIDI file writer: the four event buffers become a Standard MIDI File, format 1, five tracks,
 // 240 ticks per quarter note: the tempo track, the two instruments on channels 0 and 1, and the two
-// kudüm tracks on the percussion channel. Here the selectors become programs and the volume fields
-// channel volumes. All numbers in the file are big-endian.
+// kudüm tracks on the percussion channel. Here the programs and volumes become each track's opening
+// events. All numbers in the file are big-endian.
 #include "MidiFileWriter.h"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ void PutTrack(std::vector<unsigned char>& out, const std::array<unsigned char, k
 
 }  // namespace
 
-MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std::vector<unsigned char>& out) {
+MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, std::vector<unsigned char>& out) {
   out.clear();
   // Outside this range the quotient does not fit the tempo bytes, or there is none at all.
   if (settings.tempo1 < kMinTempo || settings.tempo1 > kMaxTempo) return MidiFault::TempoOutOfRange;
@@ -103,20 +103,13 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std:
 
   const bool instrument1On = settings.program1 >= 0;
   const bool instrument2On = settings.program2 >= 0;
-  // A volume above 100 is lowered to 100, here and in its field, before it is used.
-  const auto lowered = [&settings](unsigned& volume) {
-    if (volume > 100) {
-      volume = 100;
-      settings.volumesLowered = true;
-    }
-    return volume;
-  };
-  if (instrument1On) SetPlaying(instrument1, tracks.melodyLen, settings.program1, lowered(settings.volume1));
-  if (instrument2On) SetPlaying(instrument2, tracks.melodyLen, settings.program2, lowered(settings.volume2));
+  const auto played = [](unsigned volume) { return std::min(volume, 100u); };
+  if (instrument1On) SetPlaying(instrument1, tracks.melodyLen, settings.program1, played(settings.volume1));
+  if (instrument2On) SetPlaying(instrument2, tracks.melodyLen, settings.program2, played(settings.volume2));
   // Buffer 2 can end a byte before buffer 3, so each kudüm track has its own length.
   if (settings.kudumOn) {
-    SetPlaying(kudum2, tracks.kudumLen2, 0, lowered(settings.kudumVolume));
-    SetPlaying(kudum3, tracks.kudumLen, 0, settings.kudumVolume);
+    SetPlaying(kudum2, tracks.kudumLen2, 0, played(settings.kudumVolume));
+    SetPlaying(kudum3, tracks.kudumLen, 0, played(settings.kudumVolume));
   }
 
   const std::array<unsigned char, kHeaderSize> header = Header(settings);

@@ -7,7 +7,7 @@
 
 #include "Renderer.h"
 
-// What the dialog's controls say of the file, as they stand when it is written.
+// What the file is made with: the tempo and meter, the instruments' programs, the volumes.
 struct MidiSettings {
   unsigned tempo1 = 0;  // quarter notes per minute
   int meterNum = 0;
@@ -15,15 +15,13 @@ struct MidiSettings {
   int program1 = -1;  // General MIDI programs of the instruments, 0-based; -1: the track stays empty
   int program2 = -1;
   bool kudumOn = false;  // an usul is chosen for every usul of the piece
-  // Percent. A volume above 100 of a track that plays is lowered to 100 here, and volumesLowered
-  // set, so that its field shows it too.
+  // Percent; a volume above 100 plays as 100.
   unsigned volume1 = 0;
   unsigned volume2 = 0;
   unsigned kudumVolume = 0;
-  bool volumesLowered = false;
 };
 
 enum class MidiFault { None, TempoOutOfRange };  // a metronome outside 4..60000000
 
 // The whole file into out; nothing when there is a fault.
-MidiFault WriteMidiFile(const TrackBuffers& tracks, MidiSettings& settings, std::vector<unsigned char>& out);
+MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, std::vector<unsigned char>& out);

@@ -1,13 +1,16 @@
-// The renderer: what rendering keeps (the four track buffers, the articulation state, the gap
-// carried between presses, the usul section, the place in the repeats, the last kudüm cycle) and
-// the steps that write into it. The dialog keeps one renderer for its life; Play walks the note
-// text of a score and leaves the track buffers for the MIDI file writer.
+// The renderer, as its callers use it: what rendering keeps (the four track buffers, the articulation
+// state, the gap carried between presses, the timeline) and the steps that write into it. The dialog
+// keeps one renderer for its life; Play walks the note text of a score with the music chosen (the
+// transposition, the octaves, the kudüm's usuls) and leaves the track buffers for the MIDI file
+// writer. The walk itself is render/Walk.h's, with the state of RendererState.h.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
 #include "PlayTimeline.h"
+#include "RendererState.h"
 #include "score/Score.h"
 
 constexpr int kTrackBufSize = 1048576;
@@ -45,47 +48,6 @@ struct Articulation {
   int gapTicks = 0;
 };
 
-// How a volta group's first ending closes: right before a '}', before the alternative ending's
-// '[' (which runs to a '!'), or otherwise. The values are the ones the walk has always stored.
-enum class VoltaKind { BeforeRepeatEnd = 0, BeforeAlternative = 1, Open = 2 };
-
-// Where the repeats, voltas, segno and coda have brought the walk. -1: not met yet.
-struct RepeatState {
-  int codaPos = -1;
-  int toCodaPos = -1;
-  int repeatStart = 0;
-  int voltaLevel = -1;  // -1, or 0 or 1: the innermost open volta group
-  int voltaStart[2] = {};
-  int voltaResume[2] = {};
-  VoltaKind voltaKind[2] = {};
-  int segnoPos = -1;
-  int dsReturnPos = -1;
-  int segnoRepeatStart = -1;
-};
-
-// The cycle rendered last for one of the piece's two usuls: its bytes in both kudüm buffers and its
-// strokes as the timeline keeps them, with what it was rendered from. Every bar of an usul at one
-// duration unit has the same bytes, so the bars after the first are copied from here, also where the
-// bars change usul one after another; a bar at another unit length is rendered anew and kept instead.
-struct KudumCycle {
-  static constexpr int kMaxStrokes = 128;
-  int usul = -1;  // catalogue index of the usul; -1: none kept
-  int unitTicks = 0, meterDen = 0;
-  int size[2] = {};                               // bytes in buffers 2 and 3
-  unsigned char bytes[2][16 * kMaxStrokes] = {};  // 16 bytes at most for each stroke
-  int strokeCount = 0;                            // strokes in the timeline
-  PlayTimeline::CycleStroke strokes[kMaxStrokes] = {};
-  PlayTimeline::HeldCycle held;  // where the timeline of this walk holds them
-
-  bool Holds(int index, int unit, int den) const { return usul == index && unitTicks == unit && meterDen == den; }
-};
-
-// The current entries of the two usul selectors, -1 where none is current.
-struct UsulChoice {
-  int entry1 = -1;
-  int entry2 = -1;
-};
-
 // What the walk tells the user; the dialog finds the texts in its string table.
 enum class RenderMessage {
   NoteFault,        // a duration with no note letter after it
@@ -103,20 +65,24 @@ class RenderPort {
   virtual ~RenderPort() = default;
   virtual void ShowRenderMessage(RenderMessage message, int bar) = 0;
   // The metronomes as the fields hold them now, after the fields' data exchange with its message for
-  // a field's fault. The walk asks once, at its first change into the second usul.
+  // a field's fault. The walk asks once, at its first bar of the second usul.
   struct Metronomes {
-    unsigned tempo1 = 0;
-    unsigned tempo2 = 0;
+    unsigned tempo1 = 0;  // quarter notes per minute
+    unsigned tempo2 = 0;  // for the bars of the second usul; 0: none set
   };
   virtual Metronomes ExchangeMetronomes() = 0;
-  virtual UsulChoice CurrentUsulEntries() = 0;
 };
 
-// The choices of the main dialog the walk starts from.
+// No usul: the kudüm plays nothing in the bars of that usul.
+constexpr int kNoUsul = -1;
+// The usuls the kudüm plays: catalogue indices, for the bars of the first usul and of the second.
+using KudumUsuls = std::array<int, 2>;
+
+// The music a walk plays, as the dialog chose it.
 struct PlayChoices {
-  int aheng = -1;            // entry of the aheng selector
-  bool octaveDown1 = false;  // the instruments that play an octave down
-  bool octaveDown2 = false;
+  int transposition = 0;  // semitones every written note is moved up by: the aheng's shift
+  int octaves[2] = {};    // octaves each instrument plays away from it: 0, or -1 an octave down
+  KudumUsuls kudum = {kNoUsul, kNoUsul};
 };
 
 class Renderer {
@@ -125,9 +91,6 @@ class Renderer {
 
   TrackBuffers tracks;
   Articulation articulation;
-  RepeatState repeats;
-  int usulSection = 0;   // 1 or 2: the usul whose unit length is in force; 0 before the first bar
-  KudumCycle cycles[2];  // for bars of the first usul and of the second
   // The last rendering's bars and kudüm strokes as they are played, for whoever shows the piece.
   PlayTimeline timeline;
   // The steps the last walk took: one a symbol (a note with its digit and letter) passed in playing
@@ -136,6 +99,11 @@ class Renderer {
 
   // After reading: the accidentals in force are the key signature's, and no legato group is open.
   void Reset(const NoteFile& note);
+
+  // The Play command's walk over the note text in playing order: every note and rest for both
+  // instruments and a kudüm cycle at every bar line. True when the track buffers are ready for
+  // the MIDI file writer; false when the walk stopped at a message.
+  bool Play(const Score& score, const PlayChoices& choices, RenderPort& port);
 
   // Events into the track buffers. Each returns the position after what it wrote, or -1, and
   // nothing written, when it does not fit in the buffer.
@@ -146,17 +114,29 @@ class Renderer {
   // The same note for both instruments from one position; the articulation state advances once.
   int WriteNotePair(int ticks, int key0, int key1, int bend, int pos);
 
-  // Appends the bar's cycle to both kudüm buffers: buffer 3 from kudumPos, whose new end comes
-  // back, and buffer 2 from tracks.kudumPos2, which moves on by its own bytes.
-  int RenderKudumBar(const Score& score, UsulChoice choice, int textPos, int kudumPos);
-  // The catalogue index of the usul whose cycle the kudüm plays in the bars of the first usul (side
-  // 0) or of the second (side 1), or -1 for none. The same for every bar of a walk.
-  static int KudumUsul(const Score& score, UsulChoice choice, int side);
+  // Appends the cycle of the bar whose bar line stands at textPos, in the usul `usuls` gives for the
+  // bar's side, to both kudüm buffers: buffer 3 from kudumPos, whose new end comes back, and buffer 2
+  // from tracks.kudumPos2, which moves on by its own bytes. -1, and nothing written, when the bar
+  // does not fit whole in either buffer.
+  int RenderKudumBar(const Score& score, KudumUsuls usuls, int textPos, int kudumPos);
+  // Appends the strokes of `pattern` to kudüm buffer 2 or 3 from kudumPos.
+  int RenderStrokes(int kudumPos, const char* pattern, int length, int buffer, int meterDen);
+
+ private:
+  friend class PlayWalk;
+
+  RepeatState m_repeats;
+  int m_usulSection = 0;   // 1 or 2: the usul whose unit length is in force; 0 before the first bar
+  KudumCycle m_cycles[2];  // for bars of the first usul and of the second
+
+  // The usul the kudüm plays in the bars of `side` (0: the first usul, 1: the second): the chosen
+  // one, or kNoUsul where there is none in the catalogue or the denominator gives no beat length.
+  static int KudumUsul(const Score& score, KudumUsuls usuls, int side);
   // RenderKudumBar for a bar of `side`, whose usul KudumUsul gives. The bars after the first of a
   // side copy its kept cycle, which is done here, inline, as the walk comes here at every bar.
   int RenderKudumCycle(int side, int usul, int meterDen, int kudumPos) {
     if (usul < 0) return kudumPos;
-    KudumCycle& cycle = cycles[side];
+    KudumCycle& cycle = m_cycles[side];
     if (!cycle.Holds(usul, articulation.unitTicks, meterDen)) return RenderNewCycle(side, usul, meterDen, kudumPos);
     // The whole bar or nothing, so that both kudüm tracks stay whole cycles of equal length.
     int& kudumPos2 = tracks.kudumPos2;
@@ -168,14 +148,6 @@ class Renderer {
     timeline.AddCycle(cycle.strokes, cycle.strokeCount, &cycle.held);
     return kudumPos + cycle.size[1];
   }
-  // Appends the strokes of `pattern` to kudüm buffer 2 or 3 from kudumPos.
-  int RenderStrokes(int kudumPos, const char* pattern, int length, int buffer, int meterDen);
-
-  // The Play command's walk over the note text in playing order: every note and rest for both
-  // instruments and a kudüm cycle at every bar line. True when the track buffers are ready for
-  // the MIDI file writer; false when the walk stopped at a message.
-  bool Play(const Score& score, PlayChoices choices, RenderPort& port);
-
   // RenderKudumCycle for a cycle not kept: rendered stroke by stroke, and kept when it can be.
   int RenderNewCycle(int side, int usul, int meterDen, int kudumPos);
   static bool FitsFrom(int pos, int size) { return pos >= 0 && pos <= kTrackBufSize - size; }
@@ -208,13 +180,10 @@ class Renderer {
     // change usul at every bar line.
     const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
     articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
-    usulSection = usul;
+    m_usulSection = usul;
     return true;
   }
   // The first bar of the second usul: secondUnit from the metronomes; false, with the message shown,
   // when the second is not set.
   bool TimeSecondUsul(RenderPort& port, int& secondUnit);
 };
-
-// The number, from 1, of the bar that holds pos: bar symbols after at least one note or rest.
-int BarNumberAt(const NoteFile& note, int pos);

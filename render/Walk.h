@@ -1,5 +1,6 @@
 // One Play command's walk through the note text: its locals, and one member per kind of symbol.
 // Each step leaves the walk going on, finished (the file is to be written) or stopped at a message.
+// Private to render/: callers go through Renderer::Play.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@ class PlayWalk {
  public:
   enum class Step { Go, Finish, Stop };
 
-  PlayWalk(Renderer& renderer, const Score& score, PlayChoices choices, RenderPort& port);
+  PlayWalk(Renderer& renderer, const Score& score, const PlayChoices& choices, RenderPort& port);
   Step Run();  // Finish or Stop
 
  private:
@@ -48,17 +49,15 @@ class PlayWalk {
   Articulation& m_art;
   RepeatState& m_repeats;
 
-  int m_pos = 0;         // position in the note text
-  int m_melodyPos = 0;   // common end of track buffers 0 and 1
-  int m_melodyTick = 0;  // where the next note or rest starts
-  int m_kudumPos = 0;    // end of kudüm buffer 3 (buffer 2's is in the track buffers)
-  bool m_newBar = true;  // the next note or rest opens a bar
-  int m_ahengShift = 0;
-  PlayChoices m_choices;
-  int m_savedRepeatStart = 0;                // the repeat start as it was at the dal segno jump
-  int m_secondUnit = 0;                      // ticks of a unit in the second usul's bars; 0 until the walk's first one
-  UsulChoice m_usuls;                        // the selectors' entries, for the kudüm bars
-  int m_kudumUsul[2] = {-1, -1};             // what they choose for the bars of each usul (KudumUsul)
+  int m_pos = 0;               // position in the note text
+  int m_melodyPos = 0;         // common end of track buffers 0 and 1
+  int m_melodyTick = 0;        // where the next note or rest starts
+  int m_kudumPos = 0;          // end of kudüm buffer 3 (buffer 2's is in the track buffers)
+  bool m_newBar = true;        // the next note or rest opens a bar
+  int m_keyShift[2];           // semitones from the written key to each instrument's: transposition and octave
+  int m_savedRepeatStart = 0;  // the repeat start as it was at the dal segno jump
+  int m_secondUnit = 0;        // ticks of a unit in the second usul's bars; 0 until the walk's first one
+  int m_kudumUsul[2] = {kNoUsul, kNoUsul};   // what the kudüm plays in the bars of each usul (KudumUsul)
   static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told
   int m_faultsTold = 0;

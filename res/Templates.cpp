@@ -12,6 +12,7 @@ constexpr unsigned kButton = kTabStop;
 constexpr unsigned kCombo = kDropDown | kVScroll | kTabStop;
 constexpr unsigned kEditField = kBorder | kAutoHScroll | kTabStop;
 
+// The names of score/Pitch.h's kAhengs, which holds their shifts (res/ includes nothing of the core).
 constexpr std::array<std::string_view, 12> kAhengEntries = {
     "Davud",     "Dik Sah", "Sah mabeyn",     "Mansur",   "Mansur mabeyn",   "Kiz", "Kiz mabeyn (Yildiz)",
     "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn",

@@ -1,5 +1,5 @@
 // The bar table the measure scanner builds from the note text: where each bar symbol stands and
-// which of the piece's two usuls its bar is in, with the piece's measure values.
+// which of the piece's two measure values its bar has, with those values.
 #pragma once
 
 #include <cstdint>
@@ -35,18 +35,18 @@ struct BarTables {
 struct BarTable {
   Block<BarTables> block = NewBlock<BarTables>();
   int* pos = block->pos;      // per bar symbol: its position in the note text
-  int* usul = block->usul;    // per bar symbol: 1 or 2, the usul of the bar
+  int* usul = block->usul;    // per bar symbol: 1 or 2, the usul of the bar (measure1 or measure2)
   int* value = block->value;  // per bar symbol: the measure value in force there, -1 before the first
   TextIndex* at = block->at;  // per text position
   int count = 0;
-  // Measure value in 128ths of a whole note; after identification, the first catalogue index of
-  // its family. -1 when the piece has none (usul1: when its measures could not be told).
-  int usul1 = 0;
-  int usul2 = 0;
+  // The piece's first two distinct measure values, in 128ths of a whole note. -1 when the piece has
+  // none (measure1: when its measures could not be told).
+  int measure1 = 0;
+  int measure2 = 0;
 };
 
 // Sums the durations between bar symbols into the bar table, with the piece's first two distinct
-// measure values in usul1 and usul2. A third distinct value ends the scan with usul1 = -1. Also makes
+// measure values in measure1 and measure2. A third distinct value ends the scan with measure1 = -1. Also makes
 // the text's index for the walk.
 void ScanMeasures(const NoteFile& note, BarTable& bars);
 

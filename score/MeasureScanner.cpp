@@ -1,8 +1,9 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
-// piece's first two distinct measure values (in 128ths of a whole note) in usul1 and usul2.
+// piece's first two distinct measure values (in 128ths of a whole note) in measure1 and measure2.
 #include <cstdint>
-#include "BarTable.h"
 
+#include "BarTable.h"
+#include "Notation.h"
 #include "Symbols.h"
 
 namespace {
@@ -45,12 +46,6 @@ bool OpensTriplet(const NoteFile& note, const BarTable& bars, int pos) {
   return end < note.length && note.text[end] == '3';
 }
 
-// Whether a note starts at pos: a duration digit, then a note letter or "?".
-bool NoteStartsAt(const NoteFile& note, int pos) {
-  const char next = note.text[pos + 1];
-  return SymbolIndex(note.text[pos], kDurationSet) != 0 && (SymbolIndex(next, kNoteLetterSet) != 0 || next == '?');
-}
-
 // The length of the note that starts at pos, in thirds of a 128th so that triplet notes stay whole.
 int NoteLength(const NoteFile& note, int pos, bool triplet) {
   const int length = kDurationLengths[SymbolIndex(note.text[pos], kDurationSet)] * (triplet ? 2 : 3);
@@ -60,12 +55,12 @@ int NoteLength(const NoteFile& note, int pos, bool triplet) {
 // Takes a closed measure's value as the first or the second usul of the piece. False for a third
 // distinct value: the piece changes its usul more than once.
 bool TakeMeasureValue(BarTable& bars, int value) {
-  if (bars.usul1 < 0) {
-    bars.usul1 = value;
-  } else if (value != bars.usul1) {
-    if (bars.usul2 < 0)
-      bars.usul2 = value;
-    else if (value != bars.usul2)
+  if (bars.measure1 < 0) {
+    bars.measure1 = value;
+  } else if (value != bars.measure1) {
+    if (bars.measure2 < 0)
+      bars.measure2 = value;
+    else if (value != bars.measure2)
       return false;
   }
   return true;
@@ -96,8 +91,8 @@ void IndexBars(BarTable& bars) {
 
 void ScanMeasures(const NoteFile& note, BarTable& bars) {
   IndexLookAheads(note, bars);
-  bars.usul1 = -1;
-  bars.usul2 = -1;
+  bars.measure1 = -1;
+  bars.measure2 = -1;
   bool triplet = false;
   int sum = 0;     // thirds of a 128th
   int value = -1;  // the measure value in force; -1 until a measure with notes has been closed
@@ -112,13 +107,12 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
     } else if (c == '3') {
       triplet = false;
     } else if (SymbolIndex(c, kBarSet) != 0 || IsMark(c)) {
-      // In long cycles "/" only divides the cycle.
-      if (c == '/' && note.meterNum >= 16) continue;
+      if (OnlyDividesCycle(c, note.meterNum)) continue;
 
       if (!IsMark(c) || MarkCloses(note, pos)) {
         if (sum > 0) value = sum / 3;
         if (!TakeMeasureValue(bars, value)) {
-          bars.usul1 = -1;
+          bars.measure1 = -1;
           bars.count = entry;
           IndexBars(bars);
           return;
@@ -127,7 +121,7 @@ void ScanMeasures(const NoteFile& note, BarTable& bars) {
       // Symbols past the table's end still measure, but get no entry.
       if (entry < kMaxBars) {
         bars.pos[entry] = pos;
-        bars.usul[entry] = value == bars.usul1 ? 1 : 2;
+        bars.usul[entry] = value == bars.measure1 ? 1 : 2;
         bars.value[entry] = value;
         ++entry;
       }

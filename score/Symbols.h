@@ -12,6 +12,11 @@ constexpr char kDurationSymbols[] = "12245678";
 constexpr std::array<int, 9> kDurationLengths = {0, 128, 64, 0, 32, 4, 2, 8, 16};
 constexpr char kNoteLetters[] = "QXYZDRMFSLTdrmfsltuvwq";
 constexpr char kBarSymbols[] = "/|{}!";
+// The bar symbols by what each does: "/" divides a bar line's stretch (in long cycles only the
+// cycle), "|" closes a bar, "{" and "}" open and close a repeat, "!" ends an alternative ending or
+// the piece.
+enum class BarLine : char { Divider = '/', Single = '|', RepeatStart = '{', RepeatEnd = '}', End = '!' };
+constexpr bool IsBarLine(char c, BarLine kind) { return c == static_cast<char>(kind); }
 constexpr char kAccidentals[] = "$*#+=-bB";
 
 // Segno and to-coda: '«' and '»' in code page 1254. They are bytes of the note text, so compare

@@ -10,38 +10,41 @@ namespace {
 int Multiply(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
 
 // One usul's measure value into its catalogue index; false, with the fault told, when it has none.
-bool Identify(const BarTable& bars, int& usul, int which, int meterDen, UsulFamily& family,
-              UsulIdentification& result) {
-  usul = Multiply(usul, meterDen);
-  if (usul % 128 != 0) {
+bool Identify(const BarTable& bars, int which, int meterDen, UsulIdentification& result) {
+  IdentifiedUsul& usul = result.usuls[which - 1];
+  usul.stageValue = Multiply(usul.stageValue, meterDen);
+  if (usul.stageValue % 128 != 0) {
     result.fault = UsulFault::BrokenBeat;
     result.faultUsul = which;
     result.faultLocation = ErrorLocation(bars, which);
     return false;
   }
-  usul /= 128;
-  family = FindUsulFamily(usul);
+  usul.stageValue /= 128;
+  const UsulFamily family = FindUsulFamily(usul.stageValue);
   if (family.first < 0) {
     result.fault = UsulFault::UnknownUsul;
     result.faultUsul = which;
     result.faultLocation = ErrorLocation(bars, which);
-    result.faultTimeValue = usul;
+    result.faultTimeValue = usul.stageValue;
     return false;
   }
-  usul = family.first;
+  usul.family = family;
+  usul.stageValue = family.first;
   return true;
 }
 
 }  // namespace
 
-UsulIdentification IdentifyUsuls(BarTable& bars, int meterDen) {
+UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen) {
   UsulIdentification result;
-  if (bars.usul1 < 0) {
+  result.usuls[0].stageValue = bars.measure1;
+  result.usuls[1].stageValue = bars.measure2;
+  if (bars.measure1 < 0) {
     result.fault = UsulFault::NoMeasure;
     result.faultLocation = ErrorLocation(bars, 0);
     return result;
   }
-  if (!Identify(bars, bars.usul1, 1, meterDen, result.family1, result)) return result;
-  if (bars.usul2 >= 0) Identify(bars, bars.usul2, 2, meterDen, result.family2, result);
+  if (!Identify(bars, 1, meterDen, result)) return result;
+  if (bars.measure2 >= 0) Identify(bars, 2, meterDen, result);
   return result;
 }

@@ -1,5 +1,6 @@
 // Usul identification: the scanner's one or two measure values become time values, each one's
-// family in the catalogue, and the first catalogue index of that family.
+// family in the catalogue, and the first catalogue index of that family. The result is a value of
+// its own; the bar table keeps the measures.
 #pragma once
 
 #include "BarTable.h"
@@ -13,16 +14,30 @@ enum class UsulFault {
   UnknownUsul,  // a number of beats that no usul has
 };
 
+// What the identification made of one of the piece's two measure values.
+struct IdentifiedUsul {
+  // The last stage it reached, also when the next one failed: the measure value (-1: the piece has
+  // none), its product with the denominator, the time value, then the first catalogue index of its
+  // family. 0 before any identification.
+  int stageValue = 0;
+  UsulFamily family = {-1, 0};  // the catalogue entries its selector offers; empty unless found
+
+  bool Found() const { return family.first >= 0; }
+  // Beats of the denominator in one cycle of the family found; -1 unless found.
+  int TimeValue() const { return Found() ? UsulCatalogue[static_cast<size_t>(family.first)].timeValue : -1; }
+};
+
 struct UsulIdentification {
+  IdentifiedUsul usuls[2];  // the first usul and the second
   UsulFault fault = UsulFault::None;
   int faultUsul = 0;       // 1 or 2: the usul the fault is in (0 for NoMeasure)
   int faultLocation = 0;   // ErrorLocation of the fault
   int faultTimeValue = 0;  // for UnknownUsul: the time value no usul has
-  UsulFamily family1 = {-1, 0};
-  UsulFamily family2 = {-1, 0};  // stays empty when the piece has one usul
+
+  // Whether the piece has a second usul to offer a selector for. A product with the denominator
+  // past the range of an int, whose value came out below 0, counts as none.
+  bool HasSecondUsul() const { return usuls[1].stageValue >= 0; }
 };
 
-// Turns bars.usul1 and bars.usul2 into the first catalogue index of their family at meterDen.
-// Each stage stays in the bar table also when the next one fails: the measure value, its product
-// with the denominator, the time value, the catalogue index.
-UsulIdentification IdentifyUsuls(BarTable& bars, int meterDen);
+// The usuls of the bar table's measure values at meterDen.
+UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen);

@@ -1,6 +1,7 @@
 // The main dialog on the headless window system: start-up values and lists, data exchange and its
 // validation, the window menu, the About box and the minimised icon.
 #include "app/Nuv.h"
+#include "score/Pitch.h"
 #include "support/NuvTest.h"
 
 namespace {
@@ -61,6 +62,9 @@ TEST(StartUp, ListsHoldTheirEntriesInOrder) {
                                              "",
                                              ""};
     EXPECT_EQ(Entries(user, IDC_AHENG), aheng);
+    // The table of ahengs the Play command takes the shifts from names them in the selector's order.
+    ASSERT_EQ(kAhengs.size(), aheng.size());
+    for (size_t i = 0; i < kAhengs.size(); ++i) EXPECT_EQ(kAhengs[i].name, aheng[i]) << i;
     EXPECT_EQ(Entries(user, IDC_INSTRUMENT1), first);
     EXPECT_EQ(Entries(user, IDC_INSTRUMENT2), second);
   });

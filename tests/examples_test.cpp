@@ -138,8 +138,9 @@ TEST_P(ExampleTest, PlaysWithTheKudumInStep) {
 
   // The kudüm splits into whole cycles of the piece's usuls, and every cycle starts where a note of
   // the melody starts; both end together.
-  std::vector<std::string_view> patterns = {UsulCatalogue[session.dlg.m_score.bars.usul1].pattern};
-  if (session.dlg.m_score.bars.usul2 >= 0) patterns.push_back(UsulCatalogue[session.dlg.m_score.bars.usul2].pattern);
+  const UsulIdentification& found = session.dlg.m_identification;
+  std::vector<std::string_view> patterns = {UsulCatalogue[found.usuls[0].stageValue].pattern};
+  if (found.HasSecondUsul()) patterns.push_back(UsulCatalogue[found.usuls[1].stageValue].pattern);
   std::set<long> noteStarts;
   long time = 0;
   for (const MelodyNote& note : piece.melody[1]) {

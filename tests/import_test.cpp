@@ -358,7 +358,7 @@ TEST(ReadScore, ReadsAsTheNoteFileItBecomesAndTellsWhatWasApproximated) {
   EXPECT_EQ(fromScore.dlg.m_score.note.meterNum, 2);
   EXPECT_EQ(fromScore.dlg.m_score.note.meterDen, 4);
   // Every measure keeps its length: one measure value, 2/4 in 128ths, and the bars of the source.
-  EXPECT_EQ(fromScore.dlg.m_score.bars.usul2, -1);
+  EXPECT_EQ(fromScore.dlg.m_score.bars.measure2, -1);
   EXPECT_EQ(fromScore.dlg.m_score.bars.count, 8);
   EXPECT_EQ(title, "Nuv - rhythm.musicxml");
 

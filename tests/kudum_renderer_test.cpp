@@ -1,5 +1,5 @@
 // The kudüm renderer: the bytes of each stroke in both kudüm buffers, the choice of the bar's usul
-// from the bar table and the selectors, and bars that get nothing: no usul, no room, no denominator.
+// from the bar table and the usuls chosen, and bars that get nothing: no usul, no room, no denominator.
 #include <climits>
 #include <cstring>
 #include <span>
@@ -131,12 +131,12 @@ TEST(KudumStrokes, NothingBeyondTheBufferOrOutsideTheKudumBuffers) {
             kTrackBufSize - 8);  // a last odd character: no stroke
 }
 
-// A bar table and usul selectors as the read command would leave them.
+// A bar table as the read command would leave it, and the usuls the kudüm plays.
 class KudumBarTest : public testing::Test {
  protected:
   Score score;
   Renderer renderer;
-  UsulChoice choice;  // the selectors' current entries
+  KudumUsuls usuls = {kNoUsul, kNoUsul};  // the catalogue indices chosen for the bars of each usul
 
   void SetUp() override {
     std::memset(renderer.tracks.bytes, 0xAA, sizeof renderer.tracks.bytes);
@@ -155,14 +155,6 @@ class KudumBarTest : public testing::Test {
     IndexBars(score.bars);
   }
 
-  // A selector holding the family from `first` (`size` names, then "Kudüm yok") with `current` its
-  // entry: the renderer sees only the entry.
-  static void Fill(int& entry, int first, int size, int current) {
-    ASSERT_GE(first, 0);
-    ASSERT_LE(first + size, kUsulCount);
-    entry = current >= 0 && current <= size ? current : -1;
-  }
-
   std::string Bytes(int buffer, int from, int to) const { return Hex(renderer.tracks.bytes[buffer] + from, to - from); }
   bool Untouched(int buffer) const {
     for (unsigned char b : renderer.tracks.bytes[buffer])
@@ -172,9 +164,8 @@ class KudumBarTest : public testing::Test {
 };
 
 TEST_F(KudumBarTest, EntryZeroAtPositionZero) {
-  score.bars.usul1 = 0;
-  Fill(choice.entry1, 0, 1, 0);
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 18);
+  usuls[0] = 0;
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, 0), 18);
   EXPECT_EQ(renderer.tracks.kudumPos2, 18);
   const char* bar = "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46";
   EXPECT_EQ(Bytes(2, 0, 18), bar);
@@ -184,11 +175,10 @@ TEST_F(KudumBarTest, EntryZeroAtPositionZero) {
 }
 
 TEST_F(KudumBarTest, TheThirdEntryOfTheNineFamilyIsRaksAksagi) {
-  score.bars.usul1 = 10;
+  usuls[0] = 12;
   score.note.meterDen = 8;
-  Fill(choice.entry1, 10, 5, 2);
   renderer.tracks.kudumPos2 = 100;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 100), 136);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, 100), 136);
   EXPECT_EQ(renderer.tracks.kudumPos2, 136);
   const char* bar =  // a2 y3 a2 x2, 120 ticks a beat
       "06 99 2D 59 81 6A 89 2D 46 06 99 2F 3F 82 62 89 2F 46 "
@@ -198,12 +188,10 @@ TEST_F(KudumBarTest, TheThirdEntryOfTheNineFamilyIsRaksAksagi) {
 }
 
 TEST_F(KudumBarTest, BarsOfTheSecondUsulUseTheSecondSelector) {
-  score.bars.usul1 = 0;
-  Fill(choice.entry1, 0, 1, 0);  // "a1x1"
-  score.bars.usul2 = 6;
-  Fill(choice.entry2, 6, 2, 1);  // entry 7, "Devr-i Tûrân": "a2x2y3"
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 18);
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 9, 18), 45);
+  usuls[0] = 0;  // "a1x1"
+  usuls[1] = 7;  // entry 7, "Devr-i Tûrân": "a2x2y3"
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, 0), 18);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 9, 18), 45);
   EXPECT_EQ(renderer.tracks.kudumPos2, 45);
   const char* bar = "06 99 2D 59 83 5A 89 2D 46 06 99 2F 2D 83 5A 89 2F 46 06 99 2F 3F 85 4A 89 2F 46";
   EXPECT_EQ(Bytes(2, 18, 45), bar);
@@ -213,10 +201,8 @@ TEST_F(KudumBarTest, BarsOfTheSecondUsulUseTheSecondSelector) {
 // Bars of one usul at one unit length repeat the same bytes and timeline strokes; a bar at another
 // unit length, or of another usul, has its own, and the bar after it is right again.
 TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
-  score.bars.usul1 = 0;
-  Fill(choice.entry1, 0, 1, 0);  // "a1x1"
-  score.bars.usul2 = 6;
-  Fill(choice.entry2, 6, 2, 1);  // "a2x2y3"
+  usuls[0] = 0;  // "a1x1"
+  usuls[1] = 7;  // "a2x2y3"
   struct Bar {
     int textPos, unitTicks;
     const char* pattern;
@@ -228,7 +214,7 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
     renderer.articulation.unitTicks = bar.unitTicks;
     renderer.tracks.kudumPos2 = pos;
     renderer.timeline.OpenBar(pos);
-    const int end = renderer.RenderKudumBar(score, choice, bar.textPos, pos);
+    const int end = renderer.RenderKudumBar(score, usuls, bar.textPos, pos);
     ASSERT_GT(end, pos);
     const std::string rendered2 = Bytes(2, pos, renderer.tracks.kudumPos2), rendered3 = Bytes(3, pos, end);
     // The same strokes on their own, in the bytes behind.
@@ -241,7 +227,7 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
     Renderer fresh;
     fresh.articulation.unitTicks = bar.unitTicks;
     fresh.timeline.OpenBar(0);
-    ASSERT_GT(fresh.RenderKudumBar(score, choice, bar.textPos, 0), 0);
+    ASSERT_GT(fresh.RenderKudumBar(score, usuls, bar.textPos, 0), 0);
     const TimelineBar& kept = renderer.timeline.Bars().back();
     const TimelineBar& alone = fresh.timeline.Bars().back();
     EXPECT_EQ(kept.usul, alone.usul);
@@ -262,21 +248,19 @@ TEST_F(KudumBarTest, EveryBarHasTheStrokesOfItsUsulAtItsUnit) {
 // every usul of the catalogue, at two denominators (cycles of 8 to some hundreds of bytes), the copied
 // bar has the bytes of the bar rendered before it in both buffers, and nothing after them is touched.
 TEST_F(KudumBarTest, ACopiedCycleHasTheBytesOfTheRenderedOneForEveryUsul) {
-  score.bars.usul2 = 0;
-  choice.entry2 = -1;
+  usuls[1] = kNoUsul;
   for (int usul = 0; usul < kUsulCount; ++usul)
     for (int den : {4, 8}) {
       SCOPED_TRACE(std::string(UsulCatalogue[usul].name) + " over " + std::to_string(den));
       std::memset(renderer.tracks.bytes[2], 0xAA, sizeof renderer.tracks.bytes[2]);
       std::memset(renderer.tracks.bytes[3], 0xAA, sizeof renderer.tracks.bytes[3]);
-      score.bars.usul1 = usul;
+      usuls[0] = usul;
       score.note.meterDen = den;
-      Fill(choice.entry1, usul, 1, 0);
       renderer.tracks.kudumPos2 = 0;
-      const int end3 = renderer.RenderKudumBar(score, choice, 3, 0);
+      const int end3 = renderer.RenderKudumBar(score, usuls, 3, 0);
       const int end2 = renderer.tracks.kudumPos2;
       ASSERT_GT(end3, 0);
-      ASSERT_EQ(renderer.RenderKudumBar(score, choice, 3, end3), 2 * end3);
+      ASSERT_EQ(renderer.RenderKudumBar(score, usuls, 3, end3), 2 * end3);
       ASSERT_EQ(renderer.tracks.kudumPos2, 2 * end2);
       EXPECT_EQ(Bytes(3, end3, 2 * end3), Bytes(3, 0, end3));
       EXPECT_EQ(Bytes(2, end2, 2 * end2), Bytes(2, 0, end2));
@@ -289,17 +273,15 @@ TEST_F(KudumBarTest, ACopiedCycleHasTheBytesOfTheRenderedOneForEveryUsul) {
 // it is cleared for the next, a copied bar has its own usul's strokes, not what the timeline holds
 // there now.
 TEST_F(KudumBarTest, ACopiedBarAfterTheTimelineIsClearedHasItsOwnStrokes) {
-  score.bars.usul1 = 0;
-  Fill(choice.entry1, 0, 1, 0);  // "a1x1"
-  score.bars.usul2 = 6;
-  Fill(choice.entry2, 6, 2, 1);  // "a2x2y3"
+  usuls[0] = 0;  // "a1x1"
+  usuls[1] = 7;  // "a2x2y3"
   renderer.timeline.OpenBar(0);
-  int pos = renderer.RenderKudumBar(score, choice, 3, 0);
+  int pos = renderer.RenderKudumBar(score, usuls, 3, 0);
   renderer.timeline.Clear();
   renderer.timeline.OpenBar(0);
-  pos = renderer.RenderKudumBar(score, choice, 9, pos);  // held first now
+  pos = renderer.RenderKudumBar(score, usuls, 9, pos);  // held first now
   renderer.timeline.OpenBar(100);
-  ASSERT_GT(renderer.RenderKudumBar(score, choice, 3, pos), pos);  // copied from the first rendering
+  ASSERT_GT(renderer.RenderKudumBar(score, usuls, 3, pos), pos);  // copied from the first rendering
 
   const std::span<const TimelineBar> bars = renderer.timeline.Bars();
   const std::vector<TimelineStroke>& strokes = renderer.timeline.Strokes();
@@ -311,7 +293,7 @@ TEST_F(KudumBarTest, ACopiedBarAfterTheTimelineIsClearedHasItsOwnStrokes) {
   Renderer fresh;
   fresh.articulation.unitTicks = renderer.articulation.unitTicks;
   fresh.timeline.OpenBar(0);
-  ASSERT_GT(fresh.RenderKudumBar(score, choice, 3, 0), 0);
+  ASSERT_GT(fresh.RenderKudumBar(score, usuls, 3, 0), 0);
   const std::vector<TimelineStroke>& alone = fresh.timeline.Strokes();
   ASSERT_EQ(alone.size(), 2u);
   const int end = strokes[2].tick + strokes[2].ticks;
@@ -324,58 +306,45 @@ TEST_F(KudumBarTest, ACopiedBarAfterTheTimelineIsClearedHasItsOwnStrokes) {
 }
 
 TEST_F(KudumBarTest, ATextPositionOutsideTheBarTableRendersNothing) {
-  score.bars.usul1 = score.bars.usul2 = 0;
-  Fill(choice.entry1, 0, 1, 0);
-  Fill(choice.entry2, 0, 1, 0);
+  usuls = {0, 0};
   renderer.tracks.kudumPos2 = 50;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 5, 50), 50);  // between the bar symbols at 3 and 9
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, -1, 50), 50);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 5, 50), 50);  // between the bar symbols at 3 and 9
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, -1, 50), 50);
   SetBars({});
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 50), 50);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, 50), 50);
   EXPECT_EQ(renderer.tracks.kudumPos2, 50);
   EXPECT_TRUE(Untouched(2));
   EXPECT_TRUE(Untouched(3));
 }
 
-// Selector entries and first catalogue indexes that choose no catalogue entry, and two that do.
+// Usuls that are none of the catalogue's, and two that are. (How a selector's entry becomes one is
+// the dialog's: tests/usul_identifier_test.cpp.)
 struct ChoiceCase {
   const char* name;
-  int usul;     // 1 or 2: which selector the bar uses
-  int first;    // the bar table's usul1 or usul2
-  int names;    // family names the selector shows before "Kudüm yok"; -1: an empty selector
-  int current;  // its entry
+  int usul;     // 1 or 2: which usul's bars the bar is of
+  int index;    // the catalogue index chosen for them
   int renders;  // bytes the bar adds, 0 for none
 };
 
 const ChoiceCase kChoiceCases[] = {
-    {"NoCurrentEntryInTheFirst", 1, 10, 5, -1, 0},
-    {"NoCurrentEntryInTheSecond", 2, 10, 5, -1, 0},
-    {"EmptySelector", 1, 0, -1, -1, 0},
-    {"KudumYokOfTheLastFamilyIsPastTheCatalogue", 1, 51, 1, 1, 0},
-    {"FailedIdentificationLeavesAMeasureValue", 1, 144, 0, 0, 0},
-    {"IndexBelowZero", 2, -1, 0, 0, 0},
-    {"NoOverflowNearTheLargestInt", 1, INT_MAX, 1, 1, 0},
-    // "Kudüm yok" of another family reaches the next family's first entry: "Semâî", a1y1x1.
-    {"KudumYokOfAnInnerFamily", 1, 0, 1, 1, 27},
-    {"LastEntry", 2, 51, 1, 0, 567},
+    {"NoUsulInTheFirst", 1, kNoUsul, 0},    {"NoUsulInTheSecond", 2, kNoUsul, 0},
+    {"PastTheCatalogue", 1, kUsulCount, 0}, {"BelowZero", 2, -7, 0},
+    {"LargestInt", 1, INT_MAX, 0},          {"Semai", 1, 1, 27},  // a1y1x1
+    {"LastOfTheCatalogue", 2, 51, 567},
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class KudumChoiceTest : public KudumBarTest, public testing::WithParamInterface<ChoiceCase> {};
 
-TEST_P(KudumChoiceTest, RendersTheChosenEntryOrNothing) {
+TEST_P(KudumChoiceTest, RendersTheChosenUsulOrNothing) {
   const ChoiceCase& c = GetParam();
-  // The other selector stands on a real usul, so that reading the wrong one would show.
-  int& used = c.usul == 1 ? choice.entry1 : choice.entry2;
-  int& other = c.usul == 1 ? choice.entry2 : choice.entry1;
-  (c.usul == 1 ? score.bars.usul1 : score.bars.usul2) = c.first;
-  (c.usul == 1 ? score.bars.usul2 : score.bars.usul1) = 0;
-  Fill(other, 0, 1, 0);
-  used = c.current;
+  // The other usul's bars have a real usul, so that reading the wrong one would show.
+  usuls[c.usul == 1 ? 0 : 1] = c.index;
+  usuls[c.usul == 1 ? 1 : 0] = 0;
 
   renderer.tracks.kudumPos2 = 20;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, c.usul == 1 ? 3 : 9, 20), 20 + c.renders);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, c.usul == 1 ? 3 : 9, 20), 20 + c.renders);
   EXPECT_EQ(renderer.tracks.kudumPos2, 20 + c.renders);
   if (c.renders == 0) {
     EXPECT_TRUE(Untouched(2));
@@ -383,15 +352,14 @@ TEST_P(KudumChoiceTest, RendersTheChosenEntryOrNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Selectors, KudumChoiceTest, testing::ValuesIn(kChoiceCases),
+INSTANTIATE_TEST_SUITE_P(Usuls, KudumChoiceTest, testing::ValuesIn(kChoiceCases),
                          [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 TEST_F(KudumBarTest, ADenominatorOfZeroOrBelowRendersNothing) {
-  score.bars.usul1 = 0;
-  Fill(choice.entry1, 0, 1, 0);
+  usuls[0] = 0;
   for (int den : {0, -4, INT_MIN}) {
     score.note.meterDen = den;
-    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 0) << den;
+    EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, 0), 0) << den;
     EXPECT_EQ(renderer.tracks.kudumPos2, 0) << den;
   }
   EXPECT_TRUE(Untouched(2));
@@ -399,9 +367,8 @@ TEST_F(KudumBarTest, ADenominatorOfZeroOrBelowRendersNothing) {
 }
 
 TEST_F(KudumBarTest, DarbiFetihAddsSixtyThreeStrokes) {
-  score.bars.usul1 = 51;
-  Fill(choice.entry1, 51, 1, 0);
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, 0), 567);
+  usuls[0] = 51;
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, 0), 567);
   EXPECT_EQ(renderer.tracks.kudumPos2, 567);
   for (int buffer = 2; buffer <= 3; ++buffer) {
     const Strokes strokes = ReadStrokes(renderer.tracks.bytes[buffer], 567);
@@ -414,14 +381,13 @@ TEST_F(KudumBarTest, DarbiFetihAddsSixtyThreeStrokes) {
 // Remel (entry 44) at 17 ticks a unit in eighths: its "k1" takes a byte less in buffer 2, so buffer 2
 // ends a byte earlier per bar; both tracks stay whole strokes of the same duration.
 TEST_F(KudumBarTest, BufferTwoKeepsItsOwnEndWhenAStrokeTakesLessRoomThere) {
-  score.bars.usul1 = 41;
-  Fill(choice.entry1, 41, 4, 3);
+  usuls[0] = 44;
   renderer.articulation.unitTicks = 17;
   score.note.meterDen = 8;
-  const int end3 = renderer.RenderKudumBar(score, choice, 3, 0);
+  const int end3 = renderer.RenderKudumBar(score, usuls, 3, 0);
   ASSERT_GT(end3, 0);
   EXPECT_EQ(renderer.tracks.kudumPos2, end3 - 1);
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, end3), 2 * end3);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, end3), 2 * end3);
   EXPECT_EQ(renderer.tracks.kudumPos2, 2 * end3 - 2);
 
   const Strokes strokes2 = ReadStrokes(renderer.tracks.bytes[2], renderer.tracks.kudumPos2);
@@ -435,8 +401,7 @@ TEST_F(KudumBarTest, BufferTwoKeepsItsOwnEndWhenAStrokeTakesLessRoomThere) {
 }
 
 TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
-  score.bars.usul1 = 0;
-  Fill(choice.entry1, 0, 1, 0);  // 18 bytes in each buffer
+  usuls[0] = 0;  // 18 bytes in each buffer
   struct Edge {
     int pos2, pos3, result;
   };
@@ -444,33 +409,32 @@ TEST_F(KudumBarTest, ABarIsWrittenWholeOrNotAtAll) {
   for (const Edge& e :
        {Edge{kLast + 1, kLast, -1}, Edge{kLast, kLast + 1, -1}, Edge{kLast, kTrackBufSize, -1}, Edge{0, -1, -1}}) {
     renderer.tracks.kudumPos2 = e.pos2;
-    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
+    EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, e.pos3), e.result) << e.pos2 << " " << e.pos3;
     EXPECT_EQ(renderer.tracks.kudumPos2, e.pos2);
   }
   EXPECT_TRUE(Untouched(2));
   EXPECT_TRUE(Untouched(3));
   renderer.tracks.kudumPos2 = kLast;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kLast), kTrackBufSize);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, kLast), kTrackBufSize);
   EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
   EXPECT_EQ(Bytes(3, kLast, kTrackBufSize), "06 99 2D 59 81 6A 89 2D 46 06 99 2F 2D 81 6A 89 2F 46");
 }
 
 TEST_F(KudumBarTest, EachBufferMayEndAtTheLastByte) {
-  score.bars.usul1 = 41;
-  Fill(choice.entry1, 41, 4, 3);  // Remel: one byte more in buffer 3 at 17/8
+  usuls[0] = 44;  // Remel: one byte more in buffer 3 at 17/8
   renderer.articulation.unitTicks = 17;
   score.note.meterDen = 8;
-  const int size3 = renderer.RenderKudumBar(score, choice, 3, 0);
+  const int size3 = renderer.RenderKudumBar(score, usuls, 3, 0);
   const int size2 = renderer.tracks.kudumPos2;
   ASSERT_EQ(size2, size3 - 1);
 
   renderer.tracks.kudumPos2 = kTrackBufSize - size2;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - size3 + 1), -1);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, kTrackBufSize - size3 + 1), -1);
   EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize - size2);
   renderer.tracks.kudumPos2 = kTrackBufSize - size2 + 1;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - size3), -1);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, kTrackBufSize - size3), -1);
   renderer.tracks.kudumPos2 = kTrackBufSize - size2;
-  EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - size3), kTrackBufSize);
+  EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, kTrackBufSize - size3), kTrackBufSize);
   EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
   EXPECT_EQ(std::memcmp(renderer.tracks.bytes[3], renderer.tracks.bytes[3] + kTrackBufSize - size3, size3), 0);
   EXPECT_EQ(std::memcmp(renderer.tracks.bytes[2], renderer.tracks.bytes[2] + kTrackBufSize - size2, size2), 0);
@@ -502,12 +466,11 @@ int PatternTicks(std::string_view pattern, int unitTicks, int meterDen) {
 TEST_F(KudumBarTest, TinyUnitsAndLargeDenominatorsGiveNoNegativeDelta) {
   for (const ExtremeCase& c : kExtremeCases) {
     SCOPED_TRACE(std::to_string(c.entry) + " at " + std::to_string(c.unitTicks) + "/" + std::to_string(c.meterDen));
-    score.bars.usul1 = c.entry;
-    Fill(choice.entry1, c.entry, 1, 0);
+    usuls[0] = c.entry;
     renderer.articulation.unitTicks = c.unitTicks;
     score.note.meterDen = c.meterDen;
     renderer.tracks.kudumPos2 = 0;
-    const int end3 = renderer.RenderKudumBar(score, choice, 3, 0);
+    const int end3 = renderer.RenderKudumBar(score, usuls, 3, 0);
     ASSERT_GT(end3, 0);
     const std::string_view pattern = UsulCatalogue[c.entry].pattern;
     const int expected = PatternTicks(pattern, c.unitTicks, c.meterDen);
@@ -521,10 +484,10 @@ TEST_F(KudumBarTest, TinyUnitsAndLargeDenominatorsGiveNoNegativeDelta) {
     // The same bar just fits at the end of both buffers, and one byte later does not.
     const int end2 = renderer.tracks.kudumPos2;
     renderer.tracks.kudumPos2 = kTrackBufSize - end2;
-    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - end3), kTrackBufSize);
+    EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, kTrackBufSize - end3), kTrackBufSize);
     EXPECT_EQ(renderer.tracks.kudumPos2, kTrackBufSize);
     renderer.tracks.kudumPos2 = kTrackBufSize - end2 + 1;
-    EXPECT_EQ(renderer.RenderKudumBar(score, choice, 3, kTrackBufSize - end3 + 1), -1);
+    EXPECT_EQ(renderer.RenderKudumBar(score, usuls, 3, kTrackBufSize - end3 + 1), -1);
   }
 }
 

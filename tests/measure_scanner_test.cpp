@@ -102,8 +102,8 @@ TEST_P(ScanTest, BuildsTheBarTable) {
   const ScanCase& c = GetParam();
   const Score score = ScoreOf(NoteFileBytes({{0, 0}}, c.meterNum, 4, c.text));
   const BarTable& bars = score.bars;
-  EXPECT_EQ(bars.usul1, c.usul1);
-  EXPECT_EQ(bars.usul2, c.usul2);
+  EXPECT_EQ(bars.measure1, c.usul1);
+  EXPECT_EQ(bars.measure2, c.usul2);
   ASSERT_GE(bars.count, 0);
   EXPECT_EQ(std::vector<int>(bars.pos, bars.pos + bars.count), c.barPos);
   EXPECT_EQ(std::vector<int>(bars.usul, bars.usul + bars.count), c.barUsul);
@@ -115,20 +115,20 @@ INSTANTIATE_TEST_SUITE_P(NoteTexts, ScanTest, testing::ValuesIn(ScanCases()),
 TEST(ScanMeasures, FailedNoteLineLeavesNothing) {
   const Score score = ScoreOf("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
   EXPECT_EQ(score.note.length, -1);
-  EXPECT_EQ(score.bars.usul1, -1);
-  EXPECT_EQ(score.bars.usul2, -1);
+  EXPECT_EQ(score.bars.measure1, -1);
+  EXPECT_EQ(score.bars.measure2, -1);
   EXPECT_EQ(score.bars.count, 0);
 }
 
 TEST(ScanMeasures, ANewScanStartsFromScratch) {
   Score score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, "2D|4D|2D|4D|"));
   ASSERT_EQ(score.bars.count, 4);
-  ASSERT_EQ(score.bars.usul2, 32);
+  ASSERT_EQ(score.bars.measure2, 32);
   score.note = ReadNote(NoteFileBytes({{0, 0}}, 4, 4, "1D|"));
   ScanMeasures(score.note, score.bars);
   EXPECT_EQ(score.bars.count, 1);
-  EXPECT_EQ(score.bars.usul1, 128);
-  EXPECT_EQ(score.bars.usul2, -1);
+  EXPECT_EQ(score.bars.measure1, 128);
+  EXPECT_EQ(score.bars.measure2, -1);
 }
 
 // A piece of more bars than the table once held: every bar symbol has its entry.
@@ -163,12 +163,12 @@ TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {
   EXPECT_EQ(score.bars.pos[0], 2);
   EXPECT_EQ(score.bars.pos[kMaxBars - 1], 3 * kMaxBars - 1);
   EXPECT_EQ(score.bars.usul[kMaxBars - 1], 1);
-  EXPECT_EQ(score.bars.usul1, 32);  // the field after the table is untouched
-  EXPECT_EQ(score.bars.usul2, 64);  // measured past the table
+  EXPECT_EQ(score.bars.measure1, 32);  // the field after the table is untouched
+  EXPECT_EQ(score.bars.measure2, 64);  // measured past the table
 
   score = ScoreOf(NoteFileBytes({{0, 0}}, 4, 4, text + "2D|8D|"));
-  EXPECT_EQ(score.bars.usul1, -1);
-  EXPECT_EQ(score.bars.usul2, 64);
+  EXPECT_EQ(score.bars.measure1, -1);
+  EXPECT_EQ(score.bars.measure2, 64);
   EXPECT_EQ(score.bars.count, kMaxBars);
 }
 

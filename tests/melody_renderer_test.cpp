@@ -1,9 +1,7 @@
-// The Play command: notes, rests, grace notes, accidentals, groups, bars, usul sections and the
-// messages, read back from the file it writes.
+// The Play command as the dialog runs it: the selectors' entries made keys, the fields' faults at
+// the changes of usul, the walk's messages as they are shown, and the file of a long piece, read back
+// from the file it writes. What the walk itself plays is tests/walk_test.cpp's.
 #include <array>
-#include <cmath>
-#include <cstdlib>
-#include <map>
 
 #include "platform/mci/Mci.h"
 #include "support/Played.h"
@@ -14,100 +12,6 @@ constexpr const char* kPlayCaption = "Nuv: Nota nuv";
 
 std::string FourFour(std::string_view text, std::vector<std::pair<int, int>> keySig = {{0, 0}}) {
   return NoteFileBytes(keySig, 4, 4, text);
-}
-
-// The first notes of a text played with the dialog's defaults: aheng "Mansur" (12 semitones up),
-// "Elektrobas (pes)" an octave below that, "Shakuhachi (Japon neyi)" at it.
-struct NoteCase {
-  const char* name;
-  const char* text;
-  std::vector<MelodyNote> first;  // instrument 1
-  std::vector<int> secondKeys;    // instrument 2, note by note
-};
-
-void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.name; }
-
-const NoteCase kNoteCases[] = {
-    // key, bend byte, gap, ticks, velocity
-    {"Quarter", "4d", {{60, 64, 6, 240, 64}}, {72}},
-    {"SharpAddsASemitoneWithItsOwnBend", "#4d", {{61, 61, 6, 240, 64}}, {73}},
-    {"BigSharpOnALowLetter", "$8Q", {{43, 57, 6, 120, 64}}, {55}},
-    {"Dotted", "4d.", {{60, 64, 6, 360, 64}}, {72}},
-    {"DottedEighth", "8d.", {{60, 64, 6, 180, 64}}, {72}},
-    {"OnlyOneDotCounts", "4d..4r", {{60, 64, 6, 360, 64}, {62, 64, 6, 240, 64}}, {72, 74}},
-    {"TripletQuarter", "(4d4r4m3", {{60, 64, 6, 160, 64}, {62, 64, 0, 160, 64}, {64, 65, 0, 160, 64}}, {72, 74, 76}},
-    {"TripletEighths", "(8d8r8m3", {{60, 64, 6, 80, 64}, {62, 64, 0, 80, 64}, {64, 65, 0, 80, 64}}, {72, 74, 76}},
-    {"DottedTripletTruncates", "(8d.3", {{60, 64, 6, 120, 64}}, {72}},
-    {"SlurHasNoGapAfterItsFirstNote",
-     "4d(4r4m)4f",
-     {{60, 64, 6, 240, 64}, {62, 64, 6, 240, 64}, {64, 65, 0, 240, 64}, {65, 62, 6, 240, 64}},
-     {72, 74, 76, 77}},
-    {"RestCentresTheBendAndTakesNoDot",
-     "#4d4?.4r",
-     {{61, 61, 6, 240, 64}, {0, 64, 6, 240, 64}, {62, 64, 6, 240, 64}},
-     {73, 0, 74}},
-    // The grace note's search skips the character after its letter: "4r" is not seen, "8m" is.
-    {"GraceNoteBeforeAShortNoteTakesOneUnit",
-     "0d4r8m",
-     {{60, 64, 0, 15, 32}, {62, 64, 0, 225, 64}, {64, 65, 6, 120, 64}},
-     {72, 74, 76}},
-    {"GraceNoteBeforeALongNoteTakesTwo", "0d#4r", {{60, 64, 0, 30, 32}, {63, 62, 0, 210, 64}}, {72, 75}},
-    {"AccidentalHoldsInEveryOctaveUntilTheBar",
-     "#4d4u|4d",
-     {{61, 61, 6, 240, 64}, {73, 61, 6, 240, 64}, {60, 64, 6, 240, 64}},
-     {73, 85, 72}},
-    {"AccidentalBeforeAGroup", "-(4t4d)", {{71, 60, 6, 240, 64}, {60, 64, 0, 240, 64}}, {83, 72}},
-    {"KomaFlatAndBakiyeFlat", "-4t b4m", {{71, 60, 6, 240, 64}, {63, 68, 6, 240, 64}}, {83, 75}},
-};
-
-class NoteTest : public testing::TestWithParam<NoteCase> {};
-
-TEST_P(NoteTest, RendersKeysBendsAndTicks) {
-  const NoteCase& c = GetParam();
-  DialogSession session;
-  session.dlg.m_renderer.articulation.gapTicks =
-      6;  // left by an earlier rendering: the first note of a group at the start keeps it
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
-  ASSERT_TRUE(piece.written);
-  ASSERT_GE(piece.melody[0].size(), c.first.size() + 1);
-  for (size_t i = 0; i < c.first.size(); ++i) {
-    const MelodyNote& want = c.first[i];
-    const MelodyNote& got = piece.melody[0][i];
-    EXPECT_EQ(got.key, want.key) << "note " << i;
-    EXPECT_EQ(got.bendByte, want.bendByte) << "note " << i;
-    EXPECT_EQ(got.gap, want.gap) << "note " << i;
-    EXPECT_EQ(got.ticks, want.ticks) << "note " << i;
-    EXPECT_EQ(got.velocity, want.velocity) << "note " << i;
-    EXPECT_EQ(piece.melody[1][i].key, c.secondKeys[i]) << "note " << i;
-    EXPECT_EQ(piece.melody[1][i].ticks, want.ticks) << "note " << i;
-  }
-  // Then the closing rest of a whole note.
-  const MelodyNote& closing = piece.melody[0][c.first.size()];
-  EXPECT_EQ(closing.key, 0);
-  EXPECT_EQ(closing.ticks, 960);
-  EXPECT_EQ(piece.melody[0].size(), c.first.size() + 1);
-  EXPECT_TRUE(piece.messages.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Notes, NoteTest, testing::ValuesIn(kNoteCases),
-                         [](const testing::TestParamInfo<NoteCase>& info) { return info.param.name; });
-
-TEST(Notes, KeySignatureAltersItsStepAgainAfterEveryBar) {
-  DialogSession session;
-  // Step 5 (D, d, u) raised by '#', step 4 (T, t) lowered a koma.
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4t=4d4u|4d4T4d4u|", {{3, 5}, {6, 4}}));
-  std::vector<int> keys;
-  for (const MelodyNote& note : piece.melody[1]) keys.push_back(note.key);
-  EXPECT_EQ(keys, (std::vector<int>{73, 83, 72, 84, 73, 71, 73, 85, 0}));
-}
-
-TEST(Notes, KeySignatureCodeThatNamesNoAccidentalAltersNothing) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4r|", {{9, 5}, {-3, 6}}));
-  ASSERT_EQ(piece.melody[1].size(), 3u);
-  EXPECT_EQ(piece.melody[1][0].key, 72);
-  EXPECT_EQ(piece.melody[1][0].bendByte, 64);
-  EXPECT_EQ(piece.melody[1][1].key, 74);
 }
 
 struct SettingCase {
@@ -170,62 +74,6 @@ TEST(PlayCommand, DoesNothingBeforeAFileIsRead) {
   EXPECT_TRUE(ReadFileBytes(captured).empty());
 }
 
-TEST(PlayCommand, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {
-  for (const std::string& file : {FourFour(""), std::string("0\r\n0\r\n0\r\n4\r\n4\r\n\n")}) {
-    DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, file);
-    ASSERT_TRUE(piece.written);
-    ASSERT_EQ(piece.melody[0].size(), 1u);
-    EXPECT_EQ(piece.melody[0][0].key, 0);
-    EXPECT_EQ(piece.melody[0][0].ticks, 960);
-    EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, 13);
-  }
-}
-
-TEST(Bars, EachBarLineAddsTheUsulCycleOfTheBarBeforeIt) {
-  DialogSession session;
-  // 2/4: "Nîm Sofyan", a1 x1, one cycle per bar, none for the notes after the last bar line.
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, "4d4r|4m4f||4s"));
-  ASSERT_EQ(piece.kudum[1].size(), 4u);
-  EXPECT_EQ(piece.kudum[1][0].key, 45);
-  EXPECT_EQ(piece.kudum[1][1].key, 47);
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 960);
-  EXPECT_EQ(TotalTicks(piece.kudum[0]), 960);
-  EXPECT_EQ(piece.melody[0].size(), 6u);
-}
-
-TEST(Bars, SlashInLongCyclesResetsAccidentalsButRendersNoCycle) {
-  // 16 quarters written with a '/' in the middle. From 16 on, '/' only divides the cycle: one bar of
-  // "Cifte Düyek" (8 strokes); at 15 it is a bar line: two bars of "Düyek" (5 strokes each).
-  const std::string half = "4d4d4d4d4d4d4d4d";
-  const std::string text = "#" + half + "/" + half + "|";
-  for (const auto& [numerator, strokes] : {std::pair{16, 8u}, std::pair{15, 10u}}) {
-    DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, numerator, 4, text),
-                                           [](HeadlessWindowSystem& u) { u.Pick(IDC_USUL1, 0); });
-    ASSERT_EQ(piece.melody[1].size(), 17u) << numerator;
-    EXPECT_EQ(piece.melody[1][7].key, 73) << numerator;
-    EXPECT_EQ(piece.melody[1][8].key, 72) << numerator;  // natural again after the '/'
-    EXPECT_EQ(piece.kudum[1].size(), strokes) << numerator;
-    EXPECT_EQ(TotalTicks(piece.kudum[1]), 16 * 240) << numerator;
-  }
-}
-
-TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
-  // 4/4 then 3/4: "Sofyan", then "Semâî"; metronomes 90 and 60 give 22 ticks a unit in the second.
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|4m4m4m4m|"),
-                                         [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "60"); });
-  ASSERT_EQ(piece.melody[0].size(), 12u);
-  EXPECT_EQ(piece.melody[0][0].ticks, 240);
-  EXPECT_EQ(piece.melody[0][4].ticks, 16 * 22);
-  EXPECT_EQ(piece.melody[0][8].ticks, 240);
-  EXPECT_EQ(piece.melody[0][11].ticks, 960);
-  // Each bar's cycle at its own unit: 4 beats of 240, 3 of 352, 4 of 240.
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 4 * 240 + 3 * 352 + 4 * 240);
-  EXPECT_EQ(session.dlg.m_renderer.articulation.unitTicks, 15);
-}
-
 TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
   DialogSession session;
   const PlayedPiece piece =
@@ -271,61 +119,34 @@ TEST(UsulSections, AFieldsFaultIsToldOnceAtTheChangesOfUsul) {
   }
 }
 
-TEST(UsulSections, UnitNeverFallsBelowOneTick) {
+// Each of the walk's messages as the dialog shows it: its text, its caption and its icon.
+TEST(Messages, EachIsShownWithItsTextAndCaption) {
+  const struct {
+    RenderMessage message;
+    int bar;
+    const char* text;
+    const char* caption;
+  } cases[] = {
+      {RenderMessage::NoteFault, 0, "Nota dosyasi hatali.\n", kPlayCaption},
+      {RenderMessage::AccidentalFault, 2, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", kPlayCaption},
+      {RenderMessage::TooBig, 0, "Nota cok büyük.\n", kPlayCaption},
+      {RenderMessage::KudumFull, 0, "Kudüm bellege sigmiyor.\n", "Nota: Nuv"},
+      {RenderMessage::NoSecondTempo, 0, "2. usûl icin 2. metronomu giriniz.\n", kPlayCaption},
+      {RenderMessage::Endless, 0, "Notada tekrarlar bitmiyor.\n", kPlayCaption},
+  };
   DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"), [](HeadlessWindowSystem& u) {
-    u.Type(IDC_TEMPO1, "4");
-    u.Type(IDC_TEMPO2, "1000");
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    for (const auto& c : cases) {
+      user.ClearMessages();
+      session.dlg.ShowRenderMessage(c.message, c.bar);
+      ASSERT_EQ(user.Messages().size(), 1u) << c.text;
+      EXPECT_EQ(user.Messages()[0].text, c.text);
+      EXPECT_EQ(user.Messages()[0].caption, c.caption);
+      EXPECT_EQ(user.Messages()[0].type, MB_ICONERROR);
+    }
   });
-  ASSERT_TRUE(piece.written);
-  EXPECT_EQ(piece.melody[0][4].ticks, 16);  // 4 × 15 / 1000 is 0: one tick a unit
-  EXPECT_EQ(piece.melody[0][4].gap, 6);
+  session.Run();
 }
-
-struct MessageCase {
-  const char* name;
-  const char* text;
-  std::vector<std::string> messages;
-  int notes;  // notes and rests played, the closing rest included
-};
-
-void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
-
-const MessageCase kMessageCases[] = {
-    {"DigitWithoutALetter", "4d4x4r", {"Nota dosyasi hatali.\n"}, 3},
-    {"GraceNoteWithoutALetter", "0?4r", {"Nota dosyasi hatali.\n"}, 2},
-    {"AccidentalNotBeforeANote",
-     "4d4r|4m#5x4f",
-     {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", "Nota dosyasi hatali.\n"},
-     5},
-    {"AccidentalBeforeARest", "#4?", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"}, 2},
-    {"BarsWithoutNotesAreNotCounted", "||4d|||#x", {"Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)"}, 2},
-    // A fault is told once where it stands, also when a repeat plays it again; and only the first ten
-    // faults of a piece are told, so that a broken file does not ask for a click per symbol.
-    {"FaultPlayedAgainIsToldOnce", "4d4x}4r", {"Nota dosyasi hatali.\n"}, 4},
-    {"OnlyTheFirstTenFaultsAreTold", "#x#x#x#x#x#x#x#x#x#x#x#x4d",
-     std::vector<std::string>(10, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 1. ölcü)"), 2},
-};
-
-class MessageTest : public testing::TestWithParam<MessageCase> {};
-
-TEST_P(MessageTest, IsShownAndTheWalkGoesOn) {
-  const MessageCase& c = GetParam();
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(c.text));
-  std::vector<std::string> texts;
-  for (const ShownMessage& m : piece.messages) {
-    texts.push_back(m.text);
-    EXPECT_EQ(m.caption, kPlayCaption);
-    EXPECT_EQ(m.type, MB_ICONERROR);
-  }
-  EXPECT_EQ(texts, c.messages);
-  EXPECT_TRUE(piece.written);
-  EXPECT_EQ(static_cast<int>(piece.melody[0].size()), c.notes);
-}
-
-INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessageCases),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 // `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
 std::string Bars(std::string_view letters, int count) {
@@ -386,34 +207,6 @@ TEST(Sizes, LongPiecesPlayEveryNote) {
   }
 }
 
-// A repeat inside a dal segno, over thousands of bars: every pass is played, in order.
-TEST(Sizes, LongPieceWithRepeatsPlaysEveryRepeat) {
-  const std::string text = "\xAB{" + Bars("drmf", 2500) + "}" + Bars("sltu", 500) + "\xAB";
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
-  ASSERT_TRUE(piece.written);
-  EXPECT_TRUE(piece.messages.empty());
-  std::vector<int> keys;
-  for (int pass = 0; pass < 2; ++pass) {
-    AddKeys(keys, "drmf", 2 * 2500);
-    AddKeys(keys, "sltu", 500);
-  }
-  keys.push_back(0);
-  EXPECT_EQ(Keys(piece.melody[0]), keys);
-  EXPECT_EQ(TotalTicks(piece.kudum[0]), 2 * (2 * 2500 + 500) * 960L);
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 2 * (2 * 2500 + 500) * 960L);
-}
-
-// Every bar of a piece of 300 gets its cycle (for bars past the table, see the left-open cases).
-TEST(Sizes, EveryBarOf300HasItsKudumCycle) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, Repeat("2d|", 300)));
-  ASSERT_TRUE(piece.written);
-  EXPECT_EQ(piece.melody[0].size(), 301u);
-  EXPECT_EQ(TotalTicks(piece.kudum[0]), 300 * 480L);  // "Nîm Sofyan", chosen at once: a half note
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 300 * 480L);
-}
-
 TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   // 7000 bars played four times, through a repeat inside a dal segno: 112000 notes of 13 bytes do not
   // fit a track.
@@ -441,132 +234,6 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, melodyLen);
   EXPECT_EQ(session.dlg.m_renderer.tracks.kudumLen, kudumLen);
   EXPECT_EQ(session.user.DialogsShown(), (std::vector<int>{IDD_NUV_DIALOG, IDD_OK_DIALOG}));
-}
-
-TEST(Limits, KudumThatDoesNotFitStopsWithItsMessage) {
-  // "Darb-i Fetih" (88 quarters, 567 bytes a cycle): 470 bars played four times pass the bytes of a
-  // kudüm track, while their melody still fits its own.
-  std::string bar;
-  for (int i = 0; i < 22; ++i) bar += "1d";
-  std::string text;
-  for (int i = 0; i < 470; ++i) text += bar + "|";
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 88, 4, "\xAB{" + text + "}\xAB"));
-  EXPECT_FALSE(piece.written);
-  ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "Kudüm bellege sigmiyor.\n");
-  EXPECT_EQ(piece.messages[0].caption, "Nota: Nuv");
-}
-
-// A text whose jumps go round for ever, with no note on the way after the first: the walk ends with
-// its message, and nothing is played.
-TEST(Limits, WalkThatNeverEndsStopsWithItsMessage) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB"
-                                                           "4d|\xAB[1.\"]}"));
-  EXPECT_FALSE(piece.written);
-  ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
-  EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
-  EXPECT_EQ(piece.messages[0].type, MB_ICONERROR);
-}
-
-// The same round with notes on it, in a long text: it is found to go round within a few turns, long
-// before its notes would fill a track or the walk would take its last step.
-TEST(Limits, RoundWithNotesIsFoundBeforeItFillsATrack) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("\xAB\xBB"
-                                                           "4d|\xAB[1.\"4r]}" +
-                                                           std::string(60000, ' ')));
-  EXPECT_FALSE(piece.written);
-  ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "Notada tekrarlar bitmiyor.\n");
-}
-
-TEST(RendererLife, GapOfTheLastRenderingCarriesIntoAGroupAtTheStart) {
-  DialogSession session;
-  session.dlg.m_renderer.articulation.gapTicks = 6;
-  // The first press ends inside a group, gap 0; the second press starts with that gap.
-  const PlayedPiece piece = PlayNoteFile(session, FourFour("(4d4r"), {}, 2);
-  ASSERT_EQ(piece.melody[0].size(), 3u);
-  EXPECT_EQ(piece.melody[0][0].gap, 0);
-  EXPECT_EQ(piece.melody[0][1].gap, 0);
-}
-
-// The guide's table of what the accidentals sound, in whole cents, against what the Play command
-// writes: each accidental before each note letter, and the natural note, rendered and read back.
-// A pitch-bend byte moves the key by 200 cents over 64 steps, FluidSynth's usual range.
-using CentsRows = std::map<std::string, std::vector<long>>;  // by accidental, "none" for the natural
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// A whole number of cents as the guide writes it: "+19", "−22" (a minus sign), "0".
-long CentsOf(std::string cell) {
-  long sign = 1;
-  if (cell.rfind("\u2212", 0) == 0) {
-    sign = -1;
-    cell.erase(0, 3);
-  }
-  return sign * std::strtol(cell.c_str(), nullptr, 10);
-}
-
-CentsRows GuideCents() {
-  CentsRows rows;
-  const std::string guide = ReadFileBytes(NUV_SOURCE_DIR "/README.md");
-  size_t at = guide.find("| Accidental | do | re | mi | fa | sol | la | si |");
-  if (at == std::string::npos) return rows;
-  at = guide.find('\n', guide.find('\n', at) + 1) + 1;  // past the header and its rule
-  for (size_t end; (end = guide.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string line = Trim(guide.substr(at, end - at));
-    if (line.empty() || line[0] != '|') break;
-    std::vector<std::string> cells;
-    for (size_t bar = 0, next; (next = line.find('|', bar + 1)) != std::string::npos; bar = next)
-      cells.push_back(Trim(line.substr(bar + 1, next - bar - 1)));
-    if (cells.empty()) break;
-    std::string name = cells[0];
-    if (name.size() == 3 && name[0] == '`') name = name.substr(1, 1);
-    for (size_t i = 1; i < cells.size(); ++i) rows[name].push_back(CentsOf(cells[i]));
-  }
-  return rows;
-}
-
-// The key and bend byte of each note of "do re mi fa sol la si", each with `accidental` before it,
-// each in a bar of its own so that no accidental holds into the next.
-std::vector<MelodyNote> SevenNotes(const std::string& accidental) {
-  std::string text;
-  for (char letter : std::string("drmfslt")) text += accidental + "4" + letter + "4?4?4?|";
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, FourFour(text));
-  std::vector<MelodyNote> notes;
-  for (const MelodyNote& note : piece.melody[0])
-    if (note.key != 0) notes.push_back(note);
-  return notes;
-}
-
-TEST(AccidentalCents, TheGuideGivesTheCentsPlayed) {
-  const CentsRows guide = GuideCents();
-  const std::vector<MelodyNote> naturals = SevenNotes("");
-  ASSERT_EQ(naturals.size(), 7u);
-  // The natural notes, in cents from equal temperament.
-  std::vector<long> played;
-  for (const MelodyNote& note : naturals) played.push_back(std::lround((note.bendByte - 64) * 200.0 / 64));
-  ASSERT_TRUE(guide.count("none")) << "no row for the natural notes";
-  EXPECT_EQ(guide.at("none"), played);
-  for (const char accidental : std::string("$*#+=-bB")) {
-    SCOPED_TRACE(accidental);
-    const std::vector<MelodyNote> notes = SevenNotes(std::string(1, accidental));
-    ASSERT_EQ(notes.size(), 7u);
-    played.clear();
-    for (size_t i = 0; i < notes.size(); ++i)
-      played.push_back(std::lround((notes[i].key - naturals[i].key) * 100 +
-                                   (notes[i].bendByte - naturals[i].bendByte) * 200.0 / 64));
-    ASSERT_TRUE(guide.count(std::string(1, accidental))) << "no row for the accidental";
-    EXPECT_EQ(guide.at(std::string(1, accidental)), played);
-  }
-  EXPECT_EQ(guide.size(), 9u) << "a row for no accidental";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The MIDI file writer of the core on its own: track buffers and settings in, the file's bytes out;
-// the tempo it refuses, the tracks left empty, and the volumes it lowers for the field to show.
+// the tempo it refuses, the tracks left empty, and the volumes above 100 it plays as 100.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,7 +61,6 @@ TEST(MidiBytes, HeaderTempoMeterProgramsAndVolumes) {
   EXPECT_EQ(tracks[1].size(), 7u + 13u + 4u);
   EXPECT_EQ(tracks[3].size(), 7u + 8u + 4u);  // each kudüm track has its own length
   EXPECT_EQ(tracks[4].size(), 7u + 9u + 4u);
-  EXPECT_FALSE(settings.volumesLowered);
 }
 
 TEST(MidiBytes, TracksThatDoNotPlayStayEmpty) {
@@ -110,28 +110,30 @@ TEST(MidiBytes, MetronomesOutsideTheTempoBytesWriteNothing) {
   }
 }
 
-// A volume above 100 is lowered, and said so, only for a track that plays.
-TEST(MidiBytes, VolumesAbove100AreLoweredForTheTracksThatPlay) {
+// A volume above 100 plays as 100 in a track that plays; a track that stays empty keeps its 80.
+// (The dialog lowers its fields to match: tests/midi_file_writer_test.cpp.)
+TEST(MidiBytes, VolumesAbove100PlayAs100) {
   MidiSettings settings = Playing();
   settings.program2 = -1;
   settings.volume1 = 150;
   settings.volume2 = 200;
   settings.kudumVolume = 101;
   std::vector<unsigned char> file;
-  ASSERT_EQ(WriteMidiFile(Rendered(), settings, file), MidiFault::None);
-  EXPECT_TRUE(settings.volumesLowered);
-  EXPECT_EQ(settings.volume1, 100u);
-  EXPECT_EQ(settings.volume2, 200u);
-  EXPECT_EQ(settings.kudumVolume, 100u);
+  ASSERT_EQ(WriteMidiFile(Rendered(), std::as_const(settings), file), MidiFault::None);
   const std::vector<std::string> tracks = TrackData(file);
   ASSERT_EQ(tracks.size(), 5u);
   EXPECT_EQ(static_cast<unsigned char>(tracks[1][6]), 127);
+  EXPECT_EQ(static_cast<unsigned char>(tracks[2][6]), 80);
   EXPECT_EQ(static_cast<unsigned char>(tracks[3][6]), 127);
   EXPECT_EQ(static_cast<unsigned char>(tracks[4][6]), 127);
-
-  MidiSettings quiet = Playing();
-  ASSERT_EQ(WriteMidiFile(Rendered(), quiet, file), MidiFault::None);
-  EXPECT_FALSE(quiet.volumesLowered);
+  // Exactly 100 is the whole 127, and 99 a step below.
+  settings.volume1 = 100;
+  settings.kudumVolume = 99;
+  ASSERT_EQ(WriteMidiFile(Rendered(), settings, file), MidiFault::None);
+  const std::vector<std::string> again = TrackData(file);
+  ASSERT_EQ(again.size(), 5u);
+  EXPECT_EQ(static_cast<unsigned char>(again[1][6]), 127);
+  EXPECT_EQ(static_cast<unsigned char>(again[3][6]), 125);
 }
 
 }  // namespace

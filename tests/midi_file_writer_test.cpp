@@ -59,7 +59,7 @@ struct Piece {
   int usul1 = 0;
   std::vector<std::string> usul2List = {};
   int usul2 = -1;
-  int usul2Index = -1;  // the bar table's usul2: -1 without a second usul
+  int usul2Index = -1;  // the identification's second usul: -1 without one
   std::string melody0 = kMelody0, melody1 = kMelody1, kudum2 = kKudum2, kudum3 = kKudum3;
 };
 
@@ -77,7 +77,7 @@ void Apply(CNuvDlg& dlg, const Piece& piece) {
   dlg.m_kudumVolume = piece.kudumVolume;
   dlg.m_score.note.meterNum = piece.meterNum;
   dlg.m_score.note.meterDen = piece.meterDen;
-  dlg.m_score.bars.usul2 = piece.usul2Index;
+  dlg.m_identification.usuls[1].stageValue = piece.usul2Index;
   dlg.m_cmbInstrument1.SetCurSel(piece.instrument1);
   dlg.m_cmbInstrument2.SetCurSel(piece.instrument2);
   FillCombo(dlg.m_cmbUsul1, piece.usul1List, piece.usul1);

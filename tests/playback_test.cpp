@@ -53,7 +53,7 @@ void SetUpPiece(CNuvDlg& dlg, bool rest = false) {
   dlg.m_volume1 = dlg.m_volume2 = dlg.m_kudumVolume = 100;
   dlg.m_score.note.meterNum = 3;
   dlg.m_score.note.meterDen = 4;
-  dlg.m_score.bars.usul2 = -1;
+  dlg.m_identification.usuls[1].stageValue = -1;
   dlg.m_cmbInstrument1.SetCurSel(0);  // "Piyano (pes)"
   dlg.m_cmbInstrument2.SetCurSel(0);  // "Keman"
   dlg.m_cmbUsul1.ResetContent();

@@ -1,12 +1,28 @@
 // Playing order: repeats, voltas, segno, dal segno, to-coda and the end mark, read back from the
-// written file as the sequence of notes played.
-#include "support/Played.h"
+// walk's track buffers as the sequence of notes played.
+#include <gtest/gtest.h>
+
+#include "support/NoteText.h"
+#include "support/RecordingPort.h"
 
 namespace {
 
+// One walk of a note text in 4/4 (or another meter) with the dialog's starting music; the port
+// answers a second metronome of 90, as the read command sets it for a piece of two usuls.
+struct Walk {
+  Renderer renderer;
+  Score score;
+  RecordingPort port;
+
+  WalkedPiece Play(std::string_view text, int meterNum = 4, int meterDen = 4) {
+    port.metronomes.tempo2 = 90;
+    return WalkNoteFile(renderer, score, NoteFileBytes({{0, 0}}, meterNum, meterDen, text), port);
+  }
+};
+
 // The letters of the notes played on the second instrument, the closing rest left out: each passage
 // of a text below is one quarter note of its own letter.
-std::string PlayedLetters(const PlayedPiece& piece) {
+std::string PlayedLetters(const WalkedPiece& piece) {
   std::string letters;
   for (const MelodyNote& note : piece.melody[1]) {
     switch (note.key - 12) {
@@ -71,13 +87,12 @@ class OrderTest : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrderTest, PlaysInOrder) {
   const OrderCase& c = GetParam();
-  DialogSession session;
-  // Bars of other lengths become a second usul's; a second metronome keeps them playing.
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 4, 4, c.text),
-                                         [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "90"); });
-  ASSERT_TRUE(piece.written);
+  // Bars of other lengths become a second usul's; the second metronome keeps them playing.
+  Walk walk;
+  const WalkedPiece piece = walk.Play(c.text);
+  ASSERT_TRUE(piece.finished);
   EXPECT_EQ(PlayedLetters(piece), c.played);
-  EXPECT_TRUE(piece.messages.empty());
+  EXPECT_TRUE(walk.port.messages.empty());
   ASSERT_FALSE(piece.melody[1].empty());
   EXPECT_EQ(piece.melody[1].back().ticks, 960);
 }
@@ -88,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Order, OrderTest, testing::ValuesIn(kOrderCases),
 TEST(Order, EndlessJumpsWithoutNotesStillEnd) {
   // Every jump here lands where it came from, and there is no note to fill the melody.
   for (const char* text : {SEGNO CODA SEGNO CODA CODA, "{}}}", SEGNO "[\"]" SEGNO "[\"]"}) {
-    DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 4, 4, text));
-    EXPECT_TRUE(piece.written) << text;
+    Walk walk;
+    EXPECT_TRUE(walk.Play(text).finished) << text;
   }
 }
 
@@ -110,11 +124,9 @@ TEST(Order, EveryStepPlayedIsCountedOnce) {
       {"{4d[1.\"4r]}[2.\"4m]4f", 12},
   };
   for (const auto& c : cases) {
-    DialogSession session;
-    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 4, 4, c.text),
-                                           [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "90"); });
-    ASSERT_TRUE(piece.written) << c.text;
-    EXPECT_EQ(session.dlg.m_renderer.walkSteps, c.steps) << c.text;
+    Walk walk;
+    ASSERT_TRUE(walk.Play(c.text).finished) << c.text;
+    EXPECT_EQ(walk.renderer.walkSteps, c.steps) << c.text;
   }
 }
 
@@ -132,10 +144,10 @@ TEST(KudumAcrossJumps, OneCyclePerPlayedBar) {
       {SEGNO "4d4r|4m4f" SEGNO "|4s4l|", 4},
   };
   for (const Case& c : cases) {
-    DialogSession session;
+    Walk walk;
     // 2/4: "Nîm Sofyan", two strokes of a quarter each.
-    const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, c.text));
-    ASSERT_TRUE(piece.written) << c.text;
+    const WalkedPiece piece = walk.Play(c.text, 2, 4);
+    ASSERT_TRUE(piece.finished) << c.text;
     EXPECT_EQ(static_cast<int>(piece.kudum[1].size()), 2 * c.bars) << c.text;
     // Melody without its closing rest, and the kudüm, last as long.
     EXPECT_EQ(TotalTicks(piece.melody[1]) - 960, TotalTicks(piece.kudum[1])) << c.text;
@@ -147,9 +159,9 @@ TEST(KudumAcrossJumps, OneCyclePerPlayedBar) {
 // line stands: the bar it ends gets no cycle, on either pass. Written before a bar line, as above, it
 // gets one.
 TEST(KudumAcrossJumps, DalSegnoMarkInsideABarRendersNoCycle) {
-  DialogSession session;
-  const PlayedPiece piece = PlayNoteFile(session, NoteFileBytes({{0, 0}}, 2, 4, SEGNO "4d4r|4m4f" SEGNO "4s4l|"));
-  ASSERT_TRUE(piece.written);
+  Walk walk;
+  const WalkedPiece piece = walk.Play(SEGNO "4d4r|4m4f" SEGNO "4s4l|", 2, 4);
+  ASSERT_TRUE(piece.finished);
   EXPECT_EQ(PlayedLetters(piece), "drmfdrmf");
   EXPECT_EQ(piece.kudum[1].size(), 4u);
 }

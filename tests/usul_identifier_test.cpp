@@ -1,219 +1,108 @@
-// Usul identification: time values from measure values, the families offered in the two usul
-// selectors, the second metronome, and the three messages with their numbers.
+// Usul identification in the core: the measure values of a note file become time values, each one's
+// family in the catalogue and its first index, stage by stage, and the faults with where they point.
+#include <climits>
 #include <string>
-#include <vector>
 
-#include "support/NuvTest.h"
+#include <gtest/gtest.h>
+
+#include "score/UsulIdentifier.h"
+#include "support/NoteText.h"
 
 namespace {
-
-struct Selector {
-  std::vector<std::string> entries;
-  int current;
-  std::string text;  // the edit field
-};
-
-const Selector kNoKudumOnly = {{"Kudüm yok"}, 0, "Kudüm yok"};
-const Selector kEmpty = {{}, -1, ""};
-const Selector kNineBeats = {
-    {"Aksak (Cifte Sofyan)", "Evfer", "Raks aksagi", "Oynak", "Mürekeb Semâî", "Kudüm yok"}, 5, "Listeden seciniz"};
 
 struct IdentifyCase {
   const char* name;
   int meterNum, meterDen;
   std::string text;
-  Selector usul1, usul2;
-  int usulIndex1, usulIndex2;  // the bar table's usul1 and usul2 afterwards
-  UINT tempo2;
-  std::vector<std::string> messages;
+  int stage1, stage2;  // the stage values each usul reached
+  UsulFamily family1, family2;
+  UsulFault fault;
+  int faultUsul, faultLocation, faultTimeValue;
 };
 
-std::vector<IdentifyCase> IdentifyCases() {
-  return {
-      {"FourFour", 4, 4, "4D4R4M4F|2D2R|", {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"}, kEmpty, 2, -1, 0, {}},
-      {"NineEight", 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L8T8d8r|", kNineBeats, kEmpty, 10, -1, 0, {}},
-      {"TwoFour", 2, 4, "4D4R|", {{"Nîm Sofyan", "Kudüm yok"}, 0, "Nîm Sofyan"}, kEmpty, 0, -1, 0, {}},
-      {"SixEightFamilyOfTwo",
-       6,
-       8,
-       "8D8R8M8F8S8L|",
-       {{"Yürük/Sengin Semâî", "Mürekkeb Nim Sofyan", "Kudüm yok"}, 2, "Listeden seciniz"},
-       kEmpty,
-       4,
-       -1,
-       0,
-       {}},
-      {"DottedQuarterInEighths", 3, 8, "4D.|", {{"Semâî", "Kudüm yok"}, 0, "Semâî"}, kEmpty, 1, -1, 0, {}},
-      {"DottedQuarterInQuartersIsNoWholeBeat", 3, 4, "4D.|", kNoKudumOnly, kNoKudumOnly, 192, -1, 0, {MessageB(0)}},
-      {"OneBeatHasNoUsul", 1, 4, "4D|", kNoKudumOnly, kNoKudumOnly, 1, -1, 0, {MessageC(0, 1)}},
-      {"EightyEightBeats",
-       88,
-       8,
-       Repeat("1D", 11) + "|",
-       {{"Darb-i Fetih", "Kudüm yok"}, 0, "Darb-i Fetih"},
-       kEmpty,
-       51,
-       -1,
-       0,
-       {}},
-      {"EightyNineBeats", 89, 8, Repeat("1D", 11) + "8D|", kNoKudumOnly, kNoKudumOnly, 89, -1, 0, {MessageC(0, 89)}},
-      {"TwoUsuls",
-       4,
-       4,
-       "1D|4D4R4M|1D|",
-       {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"},
-       {{"Semâî", "Kudüm yok"}, 0, "Semâî"},
-       2,
-       1,
-       90,
-       {}},
-      {"TwoUsulsBothToChoose",
-       8,
-       8,
-       "1D|1D8D|",
-       {{"Düyek", "Müsemmen (Katikofti)", "Kudüm yok"}, 2, "Listeden seciniz"},
-       kNineBeats,
-       8,
-       10,
-       90,
-       {}},
-      {"SecondUsulIsNoWholeBeat",
-       4,
-       4,
-       "1D|1D|4D8R|",
-       {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"},
-       kNoKudumOnly,
-       2,
-       192,
-       0,
-       {MessageB(2)}},
-      {"SecondUsulOfSeventeenBeats",
-       4,
-       4,
-       "4D4R4M4F|1D1D1D1D4D|",
-       {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"},
-       kNoKudumOnly,
-       2,
-       17,
-       0,
-       {MessageC(1, 17)}},
-      // The number is the position of the bar line after which the third value begins.
-      {"ThirdMeasureValue", 4, 4, "2D|4D|8D|", kNoKudumOnly, kNoKudumOnly, -1, 32, 0, {MessageA(5)}},
-      {"NoBarSymbol", 4, 4, "4D4R", kNoKudumOnly, kNoKudumOnly, -1, -1, 0, {MessageA(0)}},
-      {"DenominatorZero", 4, 0, "1D|", kNoKudumOnly, kNoKudumOnly, 0, -1, 0, {MessageC(0, 0)}},
-      {"NegativeDenominator", 4, -4, "1D|", kNoKudumOnly, kNoKudumOnly, -4, -1, 0, {MessageC(0, -4)}},
-      {"NegativeRemainderIsNoWholeBeat", 4, -4, "4D.|", kNoKudumOnly, kNoKudumOnly, -192, -1, 0, {MessageB(0)}},
-      // 128 × 2^24 is 2^31: the 32-bit product wraps to -2^31, a multiple of 128.
-      {"ProductWrapsAt32Bits",
-       4,
-       16777216,
-       "1D|",
-       kNoKudumOnly,
-       kNoKudumOnly,
-       -16777216,
-       -1,
-       0,
-       {MessageC(0, -16777216)}},
-  };
+constexpr UsulFamily kNone = {-1, 0};
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
 }
+
+const IdentifyCase kIdentifyCases[] = {
+    {"FourFour", 4, 4, "4D4R4M4F|2D2R|", 2, -1, {2, 1}, kNone, UsulFault::None, 0, 0, 0},
+    {"NineEight", 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L8T8d8r|", 10, -1, {10, 5}, kNone, UsulFault::None, 0, 0, 0},
+    {"TwoFour", 2, 4, "4D4R|", 0, -1, {0, 1}, kNone, UsulFault::None, 0, 0, 0},
+    {"SixEightFamilyOfTwo", 6, 8, "8D8R8M8F8S8L|", 4, -1, {4, 2}, kNone, UsulFault::None, 0, 0, 0},
+    {"DottedQuarterInEighths", 3, 8, "4D.|", 1, -1, {1, 1}, kNone, UsulFault::None, 0, 0, 0},
+    {"EightyEightBeats", 88, 8, Repeat("1D", 11) + "|", 51, -1, {51, 1}, kNone, UsulFault::None, 0, 0, 0},
+    {"TwoUsuls", 4, 4, "1D|4D4R4M|1D|", 2, 1, {2, 1}, {1, 1}, UsulFault::None, 0, 0, 0},
+    {"TwoUsulsBothToChoose", 8, 8, "1D|1D8D|", 8, 10, {8, 2}, {10, 5}, UsulFault::None, 0, 0, 0},
+    // A fault keeps the stage the usul got to: the product with the denominator, or the time value.
+    {"DottedQuarterInQuartersIsNoWholeBeat", 3, 4, "4D.|", 192, -1, kNone, kNone, UsulFault::BrokenBeat, 1, 0, 0},
+    {"OneBeatHasNoUsul", 1, 4, "4D|", 1, -1, kNone, kNone, UsulFault::UnknownUsul, 1, 0, 1},
+    {"EightyNineBeats", 89, 8, Repeat("1D", 11) + "8D|", 89, -1, kNone, kNone, UsulFault::UnknownUsul, 1, 0, 89},
+    // The second usul's fault points at its first bar entry; the first usul stays found.
+    {"SecondUsulIsNoWholeBeat", 4, 4, "1D|1D|4D8R|", 2, 192, {2, 1}, kNone, UsulFault::BrokenBeat, 2, 2, 0},
+    {"SecondUsulOfSeventeenBeats",
+     4,
+     4,
+     "4D4R4M4F|1D1D1D1D4D|",
+     2,
+     17,
+     {2, 1},
+     kNone,
+     UsulFault::UnknownUsul,
+     2,
+     1,
+     17},
+    // No measure value, or a third: the location is the last bar symbol's position, and the second
+    // measure value is left as the scanner found it.
+    {"ThirdMeasureValue", 4, 4, "2D|4D|8D|", -1, 32, kNone, kNone, UsulFault::NoMeasure, 0, 5, 0},
+    {"NoBarSymbol", 4, 4, "4D4R", -1, -1, kNone, kNone, UsulFault::NoMeasure, 0, 0, 0},
+    {"DenominatorZero", 4, 0, "1D|", 0, -1, kNone, kNone, UsulFault::UnknownUsul, 1, 0, 0},
+    {"NegativeDenominator", 4, -4, "1D|", -4, -1, kNone, kNone, UsulFault::UnknownUsul, 1, 0, -4},
+    {"NegativeRemainderIsNoWholeBeat", 4, -4, "4D.|", -192, -1, kNone, kNone, UsulFault::BrokenBeat, 1, 0, 0},
+    // 128 × 2^24 is 2^31: the 32-bit product wraps to -2^31, a multiple of 128.
+    {"ProductWrapsAt32Bits", 4, 16777216, "1D|", -16777216, -1, kNone, kNone, UsulFault::UnknownUsul, 1, 0, -16777216},
+};
 
 void PrintTo(const IdentifyCase& c, std::ostream* out) { *out << c.name; }
 
-void ExpectSelector(const HeadlessWindowSystem& user, int controlId, const Selector& expected) {
-  EXPECT_EQ(Entries(user, controlId), expected.entries) << "selector " << controlId;
-  ASSERT_NE(user.Control(controlId), nullptr);
-  EXPECT_EQ(user.Control(controlId)->curSel, expected.current) << "selector " << controlId;
-  EXPECT_EQ(Text(user, controlId), expected.text) << "selector " << controlId;
-}
-
 class IdentifyTest : public testing::TestWithParam<IdentifyCase> {};
 
-TEST_P(IdentifyTest, FillsTheSelectors) {
+TEST_P(IdentifyTest, FindsTheFamiliesStageByStage) {
   const IdentifyCase& c = GetParam();
-  DialogSession session;
-  session.QueueRead(NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text));
-  session.user.Do([&](HeadlessWindowSystem& user) {
-    ExpectSelector(user, IDC_USUL1, c.usul1);
-    ExpectSelector(user, IDC_USUL2, c.usul2);
-    EXPECT_EQ(Text(user, IDC_TEMPO2), std::to_string(c.tempo2));
-  });
-  session.Run();
-  EXPECT_EQ(session.dlg.m_score.bars.usul1, c.usulIndex1);
-  EXPECT_EQ(session.dlg.m_score.bars.usul2, c.usulIndex2);
-  EXPECT_EQ(session.dlg.m_tempo2, c.tempo2);
-  EXPECT_EQ(session.MessageTexts(), c.messages);
-  for (const ShownMessage& message : session.user.Messages()) {
-    EXPECT_EQ(message.caption, "Nuv: Nota oku");
-    EXPECT_EQ(message.type, MB_ICONERROR);
-  }
-  EXPECT_TRUE(session.user.ScriptErrors().empty());
+  const Score score = ScoreOf(NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text));
+  const int measure1 = score.bars.measure1, measure2 = score.bars.measure2;
+  const UsulIdentification found = IdentifyUsuls(score.bars, score.note.meterDen);
+  EXPECT_EQ(found.usuls[0].stageValue, c.stage1);
+  EXPECT_EQ(found.usuls[1].stageValue, c.stage2);
+  EXPECT_EQ(found.usuls[0].family.first, c.family1.first);
+  EXPECT_EQ(found.usuls[0].family.size, c.family1.size);
+  EXPECT_EQ(found.usuls[1].family.first, c.family2.first);
+  EXPECT_EQ(found.usuls[1].family.size, c.family2.size);
+  EXPECT_EQ(found.fault, c.fault);
+  EXPECT_EQ(found.faultUsul, c.faultUsul);
+  EXPECT_EQ(found.faultLocation, c.faultLocation);
+  EXPECT_EQ(found.faultTimeValue, c.faultTimeValue);
+  EXPECT_EQ(found.HasSecondUsul(), c.stage2 >= 0);
+  // The bar table keeps its measures: identifying again finds the same.
+  EXPECT_EQ(score.bars.measure1, measure1);
+  EXPECT_EQ(score.bars.measure2, measure2);
+  EXPECT_EQ(IdentifyUsuls(score.bars, score.note.meterDen).usuls[0].stageValue, c.stage1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, IdentifyTest, testing::ValuesIn(IdentifyCases()),
+INSTANTIATE_TEST_SUITE_P(Pieces, IdentifyTest, testing::ValuesIn(kIdentifyCases),
                          [](const testing::TestParamInfo<IdentifyCase>& info) { return info.param.name; });
 
-// Only a found usul shows the stored values again; a failure leaves the user's edits in the fields.
-TEST(IdentifyUsuls, ShowsTheStoredValuesOnlyWhenTheUsulsWereFound) {
-  struct Case {
-    const char* name;
-    int meterDen;
-    std::string text;
-    std::string tempo1Shown;
-  };
-  const std::vector<Case> cases = {
-      {"OneUsul", 4, "1D|", "90"},
-      {"TwoUsuls", 4, "1D|4D4R4M|", "90"},
-      {"MessageA", 4, "2D|4D|8D|", "120"},
-      {"MessageBFirst", 4, "4D.|", "120"},
-      {"MessageCFirst", 4, "4D|", "120"},
-      {"MessageBSecond", 4, "1D|4D.|", "120"},
-      {"MessageCSecond", 4, "1D|4D|", "120"},
-  };
-  for (const Case& c : cases) {
-    DialogSession session;
-    session.user.Type(IDC_TEMPO1, "120");
-    session.QueueRead(NoteFileBytes({{0, 0}}, 4, c.meterDen, c.text));
-    session.user.Do([&](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_TEMPO1), c.tempo1Shown) << c.name; });
-    session.Run();
-  }
-}
-
-TEST(IdentifyUsuls, EachReadReplacesTheSelectorsAndTheSecondMetronome) {
-  DialogSession session;
-  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "1D|4D4R4M|"), "two.nta");
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_TEMPO2), "90"); });
-  // A failure keeps the second metronome as it was, and both selectors offer only "Kudüm yok".
-  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4D|"), "failing.nta");
-  session.user.Do([&](HeadlessWindowSystem& user) {
-    EXPECT_EQ(session.dlg.m_tempo2, 90u);
-    EXPECT_EQ(Text(user, IDC_TEMPO2), "90");
-    ExpectSelector(user, IDC_USUL1, kNoKudumOnly);
-    ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
-  });
-  // One usul: the second selector keeps no entry at all, and the second metronome is 0.
-  session.QueueRead(NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|"), "one.nta");
-  session.user.Do([&](HeadlessWindowSystem& user) {
-    EXPECT_EQ(session.dlg.m_tempo2, 0u);
-    EXPECT_EQ(Text(user, IDC_TEMPO2), "0");
-    ExpectSelector(user, IDC_USUL1, kNineBeats);
-    ExpectSelector(user, IDC_USUL2, kEmpty);
-  });
-  session.Run();
-  EXPECT_EQ(session.MessageTexts(), std::vector<std::string>{MessageC(0, 1)});
-}
-
-TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
-  DialogSession session;
-  session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
-  session.user.Do([](HeadlessWindowSystem& user) {
-    ExpectSelector(user, IDC_USUL1, kNoKudumOnly);
-    ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
-  });
-  session.Run();
-  EXPECT_EQ(session.MessageTexts(),
-            (std::vector<std::string>{"Nota dosyasi cok büyük ya da okunamadi.\n", MessageA(0)}));
-  EXPECT_EQ(session.dlg.m_score.bars.usul1, -1);
-  EXPECT_EQ(session.dlg.m_score.bars.usul2, -1);
+TEST(IdentifyUsuls, FailedNoteLineHasNoMeasure) {
+  const Score score = ScoreOf("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
+  const UsulIdentification found = IdentifyUsuls(score.bars, score.note.meterDen);
+  EXPECT_EQ(found.fault, UsulFault::NoMeasure);
+  EXPECT_EQ(found.faultLocation, 0);
+  EXPECT_EQ(found.usuls[0].stageValue, -1);
+  EXPECT_EQ(found.usuls[1].stageValue, -1);
+  EXPECT_FALSE(found.HasSecondUsul());
 }
 
 }  // namespace

@@ -218,8 +218,9 @@ std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
       return "bar " + std::to_string(i) + " of no usul";
   }
   if (dlg.m_cmbUsul1.GetCount() == 0) return "the first usul selector is empty";
-  std::string finding = CheckSelector(dlg.m_cmbUsul1, dlg.m_score.bars.usul1, "the first usul selector");
-  if (finding.empty()) finding = CheckSelector(dlg.m_cmbUsul2, dlg.m_score.bars.usul2, "the second usul selector");
+  const IdentifiedUsul* found = dlg.m_identification.usuls;
+  std::string finding = CheckSelector(dlg.m_cmbUsul1, found[0].stageValue, "the first usul selector");
+  if (finding.empty()) finding = CheckSelector(dlg.m_cmbUsul2, found[1].stageValue, "the second usul selector");
   return finding;
 }
 

@@ -30,6 +30,27 @@ struct TrackEvent {
 // bytes above 127, or a missing End of Track at its end.
 std::vector<TrackEvent> DecodeTrack(const std::string& body);
 
+// The notes of a melody track and the strokes of a kudüm track, as they sound.
+struct MelodyNote {
+  int key;       // 0 for a rest
+  int bendByte;  // the pitch bend's most significant byte
+  int gap;       // ticks before the note sounds
+  int ticks;     // the whole note, gap included
+  int velocity;
+};
+
+struct KudumStroke {
+  int key;
+  int velocity;
+  int gap;
+  int ticks;
+};
+
+std::vector<MelodyNote> MelodyNotes(const std::vector<TrackEvent>& events);
+std::vector<KudumStroke> KudumStrokes(const std::vector<TrackEvent>& events);
+long TotalTicks(const std::vector<MelodyNote>& notes);
+long TotalTicks(const std::vector<KudumStroke>& strokes);
+
 // midicsv's reading of a file, summed up per track.
 struct CsvTrack {
   int channel = -1, program = -1, volume = -1, notes = 0;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "Walk.h"
+#include "score/Notation.h"
 #include "score/Pitch.h"
 #include "score/Symbols.h"
 
@@ -25,29 +26,17 @@ constexpr int kRestLimit = kTrackBufSize - 100;
 constexpr int kNoteLimit = kTrackBufSize - 10;
 constexpr int kKudumLimit = kTrackBufSize - 10;
 
-// A duration unit never goes below one tick, and never so high that the longest stroke of a bar
-// (a six-beat stroke at a denominator of 1: 384 units) would need a delta beyond what a file holds.
-constexpr int kMaxUnitTicks = 0x0FFFFFFF / 384;
-
 // Steps of the walk per character of the text, at most: far more than any real walk takes, with
 // every repeat and jump played out. A text that would still be walking after this goes round for ever.
 constexpr long long kWalkStepsPerCharacter = 64;
 
 // The key and bend units of every note letter under every accidental, and the letter's note step,
 // worked out when compiling: a note takes them in one look-up instead of five and two divisions.
-struct NotePitch {
-  int key;   // before the aheng's shift
-  int bend;  // units
-};
-constexpr int kAccidentalCodes = 9;
-constexpr int kLetterCount = static_cast<int>(std::size(kLetterPitch));
-constexpr std::array<std::array<NotePitch, kAccidentalCodes>, kLetterCount> kNotePitches = [] {
-  std::array<std::array<NotePitch, kAccidentalCodes>, kLetterCount> pitches{};
+constexpr std::array<std::array<WrittenPitch, kAccidentalCodes>, kLetterCount> kNotePitches = [] {
+  std::array<std::array<WrittenPitch, kAccidentalCodes>, kLetterCount> pitches{};
   for (int letter = 1; letter < kLetterCount; ++letter)  // 0 is no letter
-    for (int accidental = 0; accidental < kAccidentalCodes; ++accidental) {
-      const int key = kLetterPitch[letter] + kAccidentalSemitones[accidental];
-      pitches[letter][accidental] = {key, kPitchClassBend[key % 12] + kAccidentalBend[accidental]};
-    }
+    for (int accidental = 0; accidental < kAccidentalCodes; ++accidental)
+      pitches[letter][accidental] = PitchOfLetter(letter, accidental);
   return pitches;
 }();
 constexpr std::array<unsigned char, kLetterCount> kLetterSteps = [] {
@@ -57,7 +46,6 @@ constexpr std::array<unsigned char, kLetterCount> kLetterSteps = [] {
 }();
 
 constexpr bool IsDuration(char c) { return SymbolIndex(c, kDurationSet) != 0; }
-constexpr bool IsNoteLetter(char c) { return SymbolIndex(c, kNoteLetterSet) != 0; }
 
 // What the walk's step does with the character it is on, for every byte: one look-up and one jump
 // instead of a test per kind of symbol, which text of many kinds mixed would each mispredict.
@@ -107,30 +95,16 @@ constexpr std::array<StepKind, 256> kStepKinds = [] {
 
 }  // namespace
 
-Renderer::Renderer() {
-  // A bar starts at a note, which takes 12 bytes at least; a stroke takes 8 at least.
-  timeline.Reserve(kTrackBufSize / 12 + 1, kTrackBufSize / 8);
-}
-
-void Renderer::Reset(const NoteFile& note) {
-  for (int step = 0; step < kNoteSteps; ++step) articulation.curAlter[step] = note.keySig[step];
-  articulation.legato = false;
-}
-
-bool Renderer::Play(const Score& score, PlayChoices choices, RenderPort& port) {
-  PlayWalk walk(*this, score, choices, port);
-  return walk.Run() == PlayWalk::Step::Finish;
-}
-
-PlayWalk::PlayWalk(Renderer& renderer, const Score& score, PlayChoices choices, RenderPort& port)
+PlayWalk::PlayWalk(Renderer& renderer, const Score& score, const PlayChoices& choices, RenderPort& port)
     : m_renderer(renderer),
       m_score(score),
       m_note(score.note),
       m_port(port),
       m_art(renderer.articulation),
-      m_repeats(renderer.repeats),
-      m_ahengShift(choices.aheng + 9),
-      m_choices(choices) {}
+      m_repeats(renderer.m_repeats),
+      m_keyShift{choices.transposition + 12 * choices.octaves[0], choices.transposition + 12 * choices.octaves[1]} {
+  for (int side = 0; side < 2; ++side) m_kudumUsul[side] = Renderer::KudumUsul(score, choices.kudum, side);
+}
 
 PlayWalk::Step PlayWalk::Run() {
   // The volta tables keep what the last walk left: each group's entries are set when it opens.
@@ -143,11 +117,8 @@ PlayWalk::Step PlayWalk::Run() {
   m_art.kudumDone = true;
   m_art.unitTicks = kFirstUsulUnitTicks;
   m_renderer.tracks.kudumPos2 = 0;
-  m_renderer.usulSection = 0;
+  m_renderer.m_usulSection = 0;
   m_renderer.timeline.Clear();
-  // Nothing in the walk changes the selectors (see SwitchUsulSection): they are read once for all its bars.
-  m_usuls = m_port.CurrentUsulEntries();
-  for (int side = 0; side < 2; ++side) m_kudumUsul[side] = Renderer::KudumUsul(m_score, m_usuls, side);
 
   // Counted down in a local, which the steps' calls leave alone.
   const long long stepBound = kWalkStepsPerCharacter * (m_note.length + 1);
@@ -199,7 +170,7 @@ PlayWalk::JumpState PlayWalk::CurrentJumpState() const {
           r.toCodaPos,
           r.codaPos,
           m_savedRepeatStart,
-          m_renderer.usulSection};
+          m_renderer.m_usulSection};
 }
 
 // Where the walk goes depends on the text and on the values of CurrentJumpState alone; the notes it
@@ -279,11 +250,10 @@ PlayWalk::Step PlayWalk::PlayNote() {
   int accidental = m_art.curAlter[kLetterSteps[letter]];
   // A key signature code that names no accidental alters nothing.
   if (accidental < 0 || accidental >= kAccidentalCodes) accidental = 0;
-  const NotePitch pitch = kNotePitches[letter][accidental];
+  const WrittenPitch pitch = kNotePitches[letter][accidental];
   const int bend = pitch.bend;
-  const int key = pitch.key + m_ahengShift;
-  const int key0 = m_choices.octaveDown1 ? key - 12 : key;
-  const int key1 = m_choices.octaveDown2 ? key - 12 : key;
+  const int key0 = pitch.key + m_keyShift[0];
+  const int key1 = pitch.key + m_keyShift[1];
 
   NotePlayed(ticks);
   m_melodyPos = m_renderer.WriteNotePair(ticks, key0, key1, bend, m_melodyPos);
@@ -362,13 +332,12 @@ PlayWalk::Step PlayWalk::PlayBarSymbol() {
   m_newBar = true;
   std::memcpy(m_art.curAlter, m_note.keySig, sizeof m_art.curAlter);
 
-  // In long cycles '/' only divides the cycle.
-  if (!(m_note.meterNum >= 16 && symbol == '/')) {
+  if (!OnlyDividesCycle(symbol, m_note.meterNum)) {
     const Step kudum = PlayKudumBar(barPos, true);
     if (kudum != Step::Go) return kudum;
   }
   // '|' and '/' steer nothing.
-  return symbol == '|' || symbol == '/' ? Step::Go : PlayRepeatSign(symbol);
+  return IsBarLine(symbol, BarLine::Single) || IsBarLine(symbol, BarLine::Divider) ? Step::Go : PlayRepeatSign(symbol);
 }
 
 // The kudüm cycle of the bar that ends at textPos, once per bar: a bar symbol right after another
@@ -399,32 +368,4 @@ PlayWalk::Step PlayWalk::FinishRendering() {
   tracks.kudumLen = m_kudumPos;
   tracks.kudumLen2 = tracks.kudumPos2;
   return Step::Finish;
-}
-
-bool Renderer::TimeSecondUsul(RenderPort& port, int& secondUnit) {
-  // Only the user changes the fields, and no window of the program takes input while the walk runs
-  // (its messages are modal): every later exchange of the walk would read what the first one did.
-  const RenderPort::Metronomes metronomes = port.ExchangeMetronomes();
-  if (metronomes.tempo2 == 0) {
-    port.ShowRenderMessage(RenderMessage::NoSecondTempo, 0);
-    return false;
-  }
-  const std::uint64_t unitTicks = std::uint64_t{metronomes.tempo1} * kFirstUsulUnitTicks / metronomes.tempo2;
-  secondUnit = unitTicks < 1 ? 1 : unitTicks > kMaxUnitTicks ? kMaxUnitTicks : static_cast<int>(unitTicks);
-  return true;
-}
-
-int BarNumberAt(const NoteFile& note, int pos) {
-  int bar = 1;
-  bool noted = false;
-  for (int i = 0; i < pos && i < note.length; ++i) {
-    const char c = note.text[i];
-    if (IsNoteLetter(c) || c == '?') {
-      noted = true;
-    } else if (noted && SymbolIndex(c, kBarSet)) {
-      ++bar;
-      noted = false;
-    }
-  }
-  return bar;
 }
