@@ -3,7 +3,6 @@
 // SVG, PNG, or the LilyPond text itself) or as MusicXML (.musicxml, or .mxl compressed).
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +13,17 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Files.h"
 #include "Names.h"
+#include "Session.h"
+#include "Terminal.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
-#include "import/ZipLibrary.h"
-#include "platform/ExitSignals.h"
-#include "platform/SafeOutput.h"
-#include "platform/TempFile.h"
+#include "import/ZipWriter.h"
+#include "platform/os/ExitSignals.h"
 #include "platform/os/Lilypond.h"
+#include "platform/os/SafeOutput.h"
+#include "platform/os/TempFile.h"
 
 namespace {
 
@@ -151,8 +153,10 @@ ReadPiece Read(const Request& request) {
       return;
     }
     EngraveSettings settings;
-    if (!ChosenUsul(session, IDC_USUL1, dlg.m_score.bars.usul1, "--usul1", request.usul[0], settings.usul1) ||
-        !ChosenUsul(session, IDC_USUL2, dlg.m_score.bars.usul2, "--usul2", request.usul[1], settings.usul2)) {
+    if (!ChosenUsul(session, IDC_USUL1, dlg.m_identification.usuls[0].family.first, "--usul1", request.usul[0],
+                    settings.usul1) ||
+        !ChosenUsul(session, IDC_USUL2, dlg.m_identification.usuls[1].family.first, "--usul2", request.usul[1],
+                    settings.usul2)) {
       piece.status = kExitUsage;
       return;
     }
@@ -303,82 +307,13 @@ int RunEngrave(int argc, char** argv) {
   return status == kExitDone ? Done(piece) : status;
 }
 
-// The .mxl container's bytes through libzip, in memory: the mimetype first and stored, as the
-// format asks, then the container and the score. Empty, with why, when libzip fails.
+// The .mxl container's bytes, in memory: the mimetype first and stored, as the format asks, then
+// the container and the score. Empty, with why, when the archive cannot be made.
 std::string MxlBytes(const std::string& score, std::string& why) {
-  // clang-format off
-#define NUV_ZIP_FUNCTIONS(X) \
-  X(zip_error_init) X(zip_error_fini) X(zip_error_strerror) X(zip_source_buffer_create) \
-  X(zip_open_from_source) X(zip_source_keep) X(zip_source_buffer) X(zip_file_add) \
-  X(zip_set_file_compression) X(zip_close) X(zip_discard) X(zip_source_open) X(zip_source_seek) \
-  X(zip_source_tell) X(zip_source_read) X(zip_source_close) X(zip_source_free) X(zip_strerror)
-  // clang-format on
-  struct Functions {
-#define NUV_ZIP_FIELD(name) decltype(&::name) name;
-    NUV_ZIP_FUNCTIONS(NUV_ZIP_FIELD)
-#undef NUV_ZIP_FIELD
-  } zip{};
-  bool found = true;
-#define NUV_ZIP_RESOLVE(name)                                         \
-  zip.name = reinterpret_cast<decltype(&::name)>(ZipFunction(#name)); \
-  found = found && zip.name;
-  NUV_ZIP_FUNCTIONS(NUV_ZIP_RESOLVE)
-#undef NUV_ZIP_RESOLVE
-#undef NUV_ZIP_FUNCTIONS
-  if (!found) {
-    why = "libzip (libzip.so.4) could not be loaded";
-    return "";
-  }
-  zip_error_t error;
-  zip.zip_error_init(&error);
-  zip_source_t* memory = zip.zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* archive = memory ? zip.zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
-  if (!archive) {
-    why = zip.zip_error_strerror(&error);
-    zip.zip_error_fini(&error);
-    if (memory) zip.zip_source_free(memory);
-    return "";
-  }
-  zip.zip_error_fini(&error);
-  zip.zip_source_keep(memory);
   const std::string container = MxlContainer("score.musicxml");
-  const struct {
-    const char* name;
-    std::string_view bytes;
-    bool store;
-  } entries[] = {
+  const ZipEntry entries[] = {
       {"mimetype", kMxlMimeType, true}, {"META-INF/container.xml", container, false}, {"score.musicxml", score, false}};
-  bool added = true;
-  for (const auto& entry : entries) {
-    zip_source_t* source = zip.zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
-    const zip_int64_t index = source ? zip.zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0) {
-      if (source) zip.zip_source_free(source);
-      added = false;
-      break;
-    }
-    if (entry.store) zip.zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  if (!added || zip.zip_close(archive) != 0) {
-    why = zip.zip_strerror(archive);
-    zip.zip_discard(archive);
-    zip.zip_source_free(memory);
-    return "";
-  }
-  std::string bytes;
-  if (zip.zip_source_open(memory) == 0) {
-    zip.zip_source_seek(memory, 0, SEEK_END);
-    const zip_int64_t size = zip.zip_source_tell(memory);
-    zip.zip_source_seek(memory, 0, SEEK_SET);
-    if (size > 0) {
-      bytes.resize(static_cast<size_t>(size));
-      if (zip.zip_source_read(memory, bytes.data(), static_cast<zip_uint64_t>(size)) != size) bytes.clear();
-    }
-    zip.zip_source_close(memory);
-  }
-  zip.zip_source_free(memory);
-  if (bytes.empty()) why = "the archive could not be read back from memory";
-  return bytes;
+  return ZipBytes(entries, why);
 }
 
 int RunExport(int argc, char** argv) {

@@ -517,8 +517,9 @@ struct Back {
 };
 Back Reimported(const Score& score, const EngraveSettings& settings = {}) {
   const ImportResult result = ImportScoreBytes(WriteMusicXml(BuildEngraving(score, settings)), ScoreFormat::MusicXml);
-  Back back{result.error, result.score.file.text, {}, result.score.file.meterNum, result.score.file.meterDen};
-  std::copy(std::begin(result.score.file.keySig), std::end(result.score.file.keySig), back.keySig);
+  Back back{
+      result.error, std::string(result.score.file.Text()), {}, result.score.file.meterNum, result.score.file.meterDen};
+  std::copy_n(std::begin(result.score.file.keySig), 7, back.keySig);  // the seven note steps, not the spare slot
   return back;
 }
 
