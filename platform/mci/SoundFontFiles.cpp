@@ -250,7 +250,12 @@ bool CopyZones(const Records& headers, size_t bagAt, const Records& bags, const 
 
 }  // namespace
 
-bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
+namespace {
+
+// The preset data's nine tables of the SoundFont open at fd, read into `data`, and where its chunk
+// starts. False when the file is no SoundFont whose last chunk is the preset data, or a table is not
+// whole.
+bool ReadPresetTables(int fd, std::vector<char>& data, Records tables[9], long long& tablesAt) {
   struct stat info = {};
   char header[12];
   if (fstat(fd, &info) != 0 || !ReadAt(fd, header, sizeof header, 0) || std::memcmp(header, "RIFF", 4) != 0 ||
@@ -259,7 +264,8 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
   const long long end = 8 + static_cast<long long>(Little32(header + 4));
   if (end > info.st_size) return false;
   // The preset data must be the last chunk: the part's tables take its place.
-  long long at = 12, tablesAt = -1;
+  long long at = 12;
+  tablesAt = -1;
   unsigned tablesSize = 0;
   while (at + 12 <= end) {
     char chunk[12];
@@ -272,9 +278,8 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
     at += 8 + static_cast<long long>(size) + (size & 1);
   }
   if (tablesAt < 0 || tablesAt + 8 + tablesSize + (tablesSize & 1) != end || tablesSize < 4) return false;
-  std::vector<char> data(tablesSize - 4);
+  data.resize(tablesSize - 4);
   if (!ReadAt(fd, data.data(), static_cast<long long>(data.size()), tablesAt + 12)) return false;
-  Records tables[9];
   size_t offset = 0;
   for (int table = 0; table < 9; ++table) {
     if (offset + 8 > data.size() || std::memcmp(data.data() + offset, kTableIds[table], 4) != 0) return false;
@@ -283,18 +288,20 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
     tables[table] = {data.data() + offset + 8, kRecordSizes[table], size / kRecordSizes[table]};
     offset += 8 + size;
   }
-
   // Every header's zones within the bags, in order, as FluidSynth reads them.
   const auto ordered = [&](Table headers, size_t bagAt, Table bags) {
     for (size_t record = 0; record + 1 < tables[headers].count; ++record)
       if (Little16(tables[headers][record] + bagAt) > Little16(tables[headers][record + 1] + bagAt)) return false;
     return Little16(tables[headers][tables[headers].count - 1] + bagAt) < tables[bags].count;
   };
-  if (tables[kPresets].count < 2 || tables[kInstruments].count < 1 || !ordered(kPresets, 24, kPresetBags) ||
-      !ordered(kInstruments, 20, kInstBags))
-    return false;
+  return tables[kPresets].count >= 2 && tables[kInstruments].count >= 1 && ordered(kPresets, 24, kPresetBags) &&
+         ordered(kInstruments, 20, kInstBags);
+}
 
-  // The presets asked for, in the file's order, and the instruments they play, in theirs.
+// The presets of `keys` (bank × 128 + program), in the file's order, and the instruments they play,
+// in theirs, copied into the part's preset and instrument tables. False when an index points outside.
+bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std::vector<char> presetOut[4],
+                     std::vector<char> instrumentOut[4]) {
   std::vector<size_t> presets;
   std::vector<bool> played(tables[kInstruments].count - 1, false);
   for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset) {
@@ -303,7 +310,6 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
       presets.push_back(preset);
   }
   // A first copy finds the instruments; the second numbers them as the part has them.
-  std::vector<char> presetOut[4], instrumentOut[4];
   const auto note = [&](unsigned generator, unsigned* amount) {
     if (generator != kInstrumentGenerator) return true;
     if (*amount >= played.size()) return false;
@@ -313,7 +319,7 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
   if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets, note,
                  presetOut))
     return false;
-  for (std::vector<char>& table : presetOut) table.clear();
+  for (int table = 0; table < 4; ++table) presetOut[table].clear();
   std::vector<unsigned> number(played.size(), 0);  // an instrument's index in the part
   std::vector<size_t> instruments;
   for (size_t instrument = 0; instrument < played.size(); ++instrument)
@@ -326,10 +332,20 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
     return true;
   };
   const auto same = [](unsigned, unsigned*) { return true; };
-  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets, renumber,
-                 presetOut) ||
-      !CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments, same,
-                 instrumentOut))
+  return CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
+                   renumber, presetOut) &&
+         CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments, same,
+                   instrumentOut);
+}
+
+}  // namespace
+
+bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
+  std::vector<char> data;
+  Records tables[9];
+  long long tablesAt = -1;
+  std::vector<char> presetOut[4], instrumentOut[4];
+  if (!ReadPresetTables(fd, data, tables, tablesAt) || !CopyChosenZones(tables, keys, presetOut, instrumentOut))
     return false;
 
   std::vector<char>& out = part->tables;
