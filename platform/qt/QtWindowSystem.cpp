@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -244,20 +245,48 @@ class DialogWidget : public QDialog {
 
  private:
   bool HandleKey(QKeyEvent* event) {
+    if (event->modifiers() == Qt::AltModifier) return PressMnemonic(event);
     if (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return false;
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter: {
-        // Enter on a push button presses it; anywhere else it is the dialog's OK.
+        // Enter on a push button presses it. In a field of a dialog without an OK button (the main
+        // dialog, whose end is the program's) it takes the fields, with their messages, and the
+        // dialog stays; anywhere else it is the dialog's OK.
         SyncFocus();
         HWND focus = m_window->focus;
-        m_system.Command(m_window, focus && focus->kind == WindowKind::PushButton ? focus->id : IDOK);
+        const bool field = focus && (focus->kind == WindowKind::Edit || focus->kind == WindowKind::ComboBox);
+        if (focus && focus->kind == WindowKind::PushButton)
+          m_system.Command(m_window, focus->id);
+        else if (field && !m_window->Child(IDOK) && m_window->wnd)
+          m_window->wnd->UpdateData(TRUE);
+        else
+          m_system.Command(m_window, IDOK);
         return true;
       }
       case Qt::Key_Escape: m_system.Command(m_window, IDCANCEL); return true;
       default: return false;
     }
   }
+
+  // Alt and a push button's underlined letter press it at once, as a click does: the focus goes to
+  // it and its command runs within the key press. Qt's own mnemonic would click it 100 ms later,
+  // after an animation, and not at all while its window is not yet active again.
+  bool PressMnemonic(const QKeyEvent* event) {
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(event->key())));
+    for (const auto& child : m_window->children) {
+      HWND button = child.get();
+      if (button->kind != WindowKind::PushButton || !button->enabled) continue;
+      if (QKeySequence::mnemonic(QString::fromStdString(button->text)) != pressed) continue;
+      if (QWidget* widget = Widget(button)) widget->setFocus(Qt::ShortcutFocusReason);
+      m_system.UserFocused(button);
+      m_system.Command(m_window, button->id);
+      return true;
+    }
+    return false;
+  }
+
+  static QWidget* Widget(HWND window) { return QtWindowSystem::Widget(window); }
 
   QtWindowSystem& m_system;
   HWND m_window;
@@ -458,7 +487,13 @@ void QtWindowSystem::ShowText(HWND window) {
   const QString text = QString::fromStdString(window->text);
   switch (window->kind) {
     case WindowKind::Dialog: widget->setWindowTitle(text); break;
-    case WindowKind::PushButton: static_cast<QPushButton*>(widget)->setText(text); break;
+    case WindowKind::PushButton: {
+      // The underlined letter stays, and the dialog presses the button for it (PressMnemonic).
+      auto* button = static_cast<QPushButton*>(widget);
+      button->setText(text);
+      button->setShortcut(QKeySequence());
+      break;
+    }
     case WindowKind::Label: {
       // This font is wider than the one the templates were drawn for: a label keeps its whole
       // text, to the dialog's edge at most, instead of wrapping it out of sight.
@@ -546,9 +581,12 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
     case WindowChange::Focus: ShowFocus(window); break;
     case WindowChange::Enabled:
       Widget(window)->setEnabled(window->enabled);
-      // A dialog enabled again gets its focus back where it was, which disabling took away.
-      if (window->enabled && window->kind == WindowKind::Dialog && Widget(window->focus))
-        Widget(window->focus)->setFocus(Qt::OtherFocusReason);
+      // A dialog enabled again, once the dialog above it has gone, is the active window again, with
+      // its focus back where it was, which disabling took away: its keys come to it at once.
+      if (window->enabled && window->kind == WindowKind::Dialog) {
+        Widget(window)->activateWindow();
+        if (Widget(window->focus)) Widget(window->focus)->setFocus(Qt::OtherFocusReason);
+      }
       break;
     case WindowChange::Icon: ShowIcon(window); break;
     case WindowChange::Menu: break;  // the context menu is made from the model each time it opens

@@ -528,14 +528,65 @@ INSTANTIATE_TEST_SUITE_P(Fields, QtInvalidField,
                                          InvalidCase{IDC_TEMPO1, "9a", "Please enter a positive integer."},
                                          InvalidCase{IDC_KUDUM_VOLUME, "", "Please enter a positive integer."}));
 
-TEST(QtClosing, EnterWithValidFieldsEndsTheDialog) {
+// Enter in a field of the main dialog takes the fields, as "&Nuv" does before it plays, and the
+// program goes on: its end is "&Son", Esc or the close box. Each field, with either Enter key.
+TEST(QtClosing, EnterInAFieldTakesTheFieldsAndTheDialogStays) {
+  struct Case {
+    int field;
+    const char* text;
+    unsigned CNuvDlg::*member;  // the number the field's exchange fills, or none
+    unsigned value;
+  };
+  const Case cases[] = {
+      {IDC_TEMPO1, "75", &CNuvDlg::m_tempo1, 75},
+      {IDC_VOLUME1, "100", &CNuvDlg::m_volume1, 100},
+      {IDC_VOLUME2, "35", &CNuvDlg::m_volume2, 35},
+      {IDC_KUDUM_VOLUME, "0", &CNuvDlg::m_kudumVolume, 0},
+      {IDC_TEMPO2, "120", &CNuvDlg::m_tempo2, 120},
+      {IDC_AHENG, "Kiz", nullptr, 0},
+      {IDC_INSTRUMENT1, "Harp", nullptr, 0},
+      {IDC_INSTRUMENT2, "Keman", nullptr, 0},
+      {IDC_USUL1, "Evfer", nullptr, 0},
+      {IDC_USUL2, "", nullptr, 0},
+  };
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QtSession s;
+    for (const Case& c : cases) {
+      s.script.Then([&] {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << ", key " << key);
+        s.TypeInto(c.field, QString::fromUtf8(c.text));
+        QTest::keyClick(s.Control(c.field), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(ShownMessageBox(), nullptr);
+        EXPECT_TRUE(s.Window()->isVisible());
+        if (c.member) {
+          EXPECT_EQ(s.dlg.*c.member, c.value);
+        }
+        EXPECT_EQ(s.Window()->focusWidget(), s.Control(c.field));
+      });
+    }
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    EXPECT_EQ(s.Run(), IDCANCEL) << key;
+  }
+}
+
+// The dialogs with an OK button still take Enter in a field as their OK.
+TEST(QtClosing, EnterInTheSoundOutputsListIsItsOk) {
   QtSession s;
+  s.script.Then([&] { s.dlg.SendMessage(WM_SYSCOMMAND, IDM_AUDIO_OUTPUT); });  // until the dialog closes
   s.script.Then([&] {
-    s.TypeInto(IDC_VOLUME1, "100");
-    QTest::keyClick(s.Combo(IDC_AHENG), Qt::Key_Enter, Qt::KeypadModifier);
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+    QWidget* list = dialog->findChild<QWidget*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
   });
-  EXPECT_EQ(s.Run(), IDOK);
-  EXPECT_EQ(s.dlg.m_volume1, 100u);
+  s.script.Then([&] {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Enter left the sound output dialog open";
+    QTest::keyClick(s.Window(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(s.Run(), IDCANCEL);
 }
 
 TEST(QtClosing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
@@ -985,6 +1036,41 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
   SetSequencerCapture(nullptr);
+}
+
+// Alt+N, pressed again and again with the focus wherever the dialog leaves it after a piece, starts
+// the Play command each time, within the key press itself as a click does (no animation first).
+TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
+  QtSession s;
+  SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
+  s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  constexpr int kPresses = 4;
+  int started = 0;
+  bool inPress = false;
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { s.Edit(IDC_TEMPO1)->setFocus(); });  // a first press from a field
+  for (int press = 0; press < kPresses; ++press) {
+    s.script.Then([&] {
+      ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(s.Window(), 2000)) << "not active again after the piece";
+      inPress = true;
+      QTest::keyClick(s.Window()->windowHandle(), Qt::Key_N, Qt::AltModifier);  // until the stop dialog closes
+      inPress = false;
+    });
+    s.script.Then([&, press] {
+      SCOPED_TRACE(press);
+      QWidget* stop = QApplication::activeModalWidget();
+      ASSERT_NE(stop, nullptr) << "the press started nothing";
+      EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      EXPECT_TRUE(inPress) << "the command started after the key press, not within it";
+      ++started;
+      stop->close();
+    });
+  }
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  SetSequencerCapture(nullptr);
+  EXPECT_EQ(started, kPresses);
 }
 
 // The file named is the file read: "nuv semai" reads no "semai.nta" in its place.
