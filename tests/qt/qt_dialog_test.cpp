@@ -27,12 +27,14 @@
 
 #include "app/Nuv.h"
 #include "app/PlayerDlg.h"
+#include "app/ResourceText.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
 #include "platform/os/Settings.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "score/UsulCatalogue.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 
@@ -825,14 +827,14 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(136, Units(base))));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(103, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
       EXPECT_GE(dialog->width(),
                 QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
       auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->text(), "&Tamam");
-      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(115, Units(base)), DialogUnitsY(40, Units(base)),
+      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(115, Units(base)), DialogUnitsY(7, Units(base)),
                                           DialogUnitsX(50, Units(base)), DialogUnitsY(14, Units(base))));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
@@ -1071,6 +1073,68 @@ TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
   s.Run();
   SetSequencerCapture(nullptr);
   EXPECT_EQ(started, kPresses);
+}
+
+// The layout at the scale the run has (the tests run at 1 and, as QtLayout.AtTwiceTheScale, at 2
+// device pixels to the pixel): the whole of every entry a list can show fits its edit field, and
+// the stop dialog has no empty band across it.
+double ExpectedScale() {
+  return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+}
+
+TEST(QtLayout, EveryEntryOfEveryListFitsItsField) {
+  QtSession s;
+  s.script.Then([&] {
+    EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
+    std::vector<std::string> usuls = {ResourceText(IDS_NO_KUDUM), ResourceText(IDS_CHOOSE_USUL)};
+    for (const UsulEntry& usul : UsulCatalogue) usuls.emplace_back(usul.name);
+    for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1, IDC_USUL2}) {
+      QLineEdit* field = s.Combo(id)->lineEdit();
+      ASSERT_NE(field, nullptr) << id;
+      const std::vector<std::string>& entries =
+          s.dlg.GetDlgItem(id)->entries.empty() ? usuls : s.dlg.GetDlgItem(id)->entries;
+      // The room a line edit gives its text: its contents, less its margin of 2 pixels either side.
+      const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
+      const QFontMetrics metrics(field->font());
+      for (const std::string& entry : entries)
+        EXPECT_LE(metrics.horizontalAdvance(Utf8(entry)), room) << "\"" << entry << "\" in list " << id;
+    }
+    EXPECT_TRUE(SaveScreenshot(s.Window(), ExpectedScale() == 1.0 ? "layout-main.png" : "layout-main-2x.png"));
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtLayout, TheStopDialogHasNoEmptyBand) {
+  QtWindowSystem windows;
+  CDialog stop(IDD_OK_DIALOG);
+  Script script;
+  script.Then([&] {
+    QWidget* dialog = QtWindowSystem::Widget(stop.m_hWnd);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->devicePixelRatioF(), ExpectedScale());
+    // The rows the controls cover, top to bottom; between them, and at the edges, no more than a
+    // margin of 10 dialog units.
+    std::vector<std::pair<int, int>> rows;
+    for (const auto& control : stop.m_hWnd->children) {
+      const QRect box = QtWindowSystem::Widget(control.get())->geometry();
+      rows.emplace_back(box.top(), box.bottom() + 1);
+    }
+    std::sort(rows.begin(), rows.end());
+    const int margin = DialogUnitsY(10, Units(BaseUnitsOf(dialog)));
+    int covered = 0;
+    for (const auto& [top, bottom] : rows) {
+      EXPECT_LE(top - covered, margin) << "an empty band from " << covered << " to " << top << " pixels";
+      covered = std::max(covered, bottom);
+    }
+    EXPECT_LE(dialog->height() - covered, margin) << "an empty band at the bottom, from " << covered;
+    EXPECT_GE(dialog->height(), covered) << "a control below the dialog's edge";
+    EXPECT_TRUE(SaveScreenshot(dialog, ExpectedScale() == 1.0 ? "layout-stop.png" : "layout-stop-2x.png"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  script.Start();
+  EXPECT_EQ(stop.DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.Done());
 }
 
 // The file named is the file read: "nuv semai" reads no "semai.nta" in its place.
