@@ -64,6 +64,7 @@ constexpr unsigned IDS_OWN_DRIVER = 353;  // after FluidSynth's own choice of dr
 constexpr unsigned IDS_NO_FLUIDSYNTH = 354;
 constexpr unsigned IDS_ENVIRONMENT_FIRST = 355;  // after NUV_AUDIO_DRIVER=...
 constexpr unsigned IDS_PLAY_NO_KUDUM = 356;      // the stop dialog's usul line when no kudüm is heard
+constexpr unsigned IDS_SOUNDFONT_CAPTION = 357;  // the SoundFont's file dialog
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -48,7 +48,6 @@ namespace {
 constexpr const char* kLibrary = "libfluidsynth.so.3";
 // FluidSynth's own library for sound files, loaded with it: the WAV files are written with it.
 constexpr const char* kSoundFileLibrary = "libsndfile.so.1";
-constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 // After the last note-off a WAV rendering waits for the voices to end, at most kReleaseMs, then
 // fades out over kFadeMs: the WAV ends within 1.5 s of its last note, the player's steps included.
 constexpr int kReleaseMs = 1000;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -34,6 +35,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/Template.h"
+#include "platform/os/Settings.h"
 
 namespace {
 
@@ -49,18 +51,29 @@ int CharsBefore(const std::string& text, int bytes) {
 }
 
 // The file dialog's filters from "Description|*.ext|" pairs; Qt reads the patterns from the
-// parentheses of each filter's text.
+// parentheses of each filter's text, apart by blanks. A description that shows its patterns as
+// Windows writes them, "(*.sf2;*.sf3)", shows them so once.
 QStringList NameFilters(const std::string& filter) {
   const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
-    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-    const QString& description = parts[i];
-    filters << (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
-                    ? description
-                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    const QString patterns =
+        QLatin1Char('(') + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    QString description = parts[i];
+    description.replace(QLatin1Char('(') + parts[i + 1] + QLatin1Char(')'), patterns);
+    filters << (description.contains(patterns) ? description : description + QLatin1Char(' ') + patterns);
   }
   return filters;
+}
+
+// Where a file dialog of each kind (by its default extension) last chose a file, in the settings.
+std::string FolderSetting(const FileDialogRequest& request) { return "folders/" + request.defaultExtension; }
+
+// The folder of the file chosen, for the next dialog of its kind, this run and the next.
+void RememberFolder(const FileDialogRequest& request) {
+  const QFileInfo chosen(QFile::decodeName(request.chosenPath.c_str()));
+  if (request.defaultExtension.empty() || !chosen.isFile()) return;
+  CurrentSettings().SetValue(FolderSetting(request), QFile::encodeName(chosen.absolutePath()).toStdString());
 }
 
 // The open dialog, with the default extension added as WithDefaultExtension adds it. Qt's own
@@ -715,14 +728,25 @@ int QtWindowSystem::ShowMessageBox(HWND owner, std::string_view text, std::strin
 }
 
 bool QtWindowSystem::RunFileDialog(FileDialogRequest& request) {
-  if (m_standIn && m_standIn->AnswerFileDialog(request)) return true;
+  if (m_standIn && m_standIn->AnswerFileDialog(request)) {
+    RememberFolder(request);
+    return true;
+  }
   HWND owner = request.owner && request.owner->parent ? request.owner->parent : request.owner;
   OpenFileDialog dialog(Widget(owner), request.defaultExtension);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilters(NameFilters(request.filter));
-  if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+  if (!request.title.empty()) dialog.setWindowTitle(ToQt(request.title));
+  // In the folder of the file it is given, else where a file of its kind was chosen last, else in
+  // the current folder (not where Qt's last file dialog of any kind was).
+  const QString folder = QFile::decodeName(CurrentSettings().Value(FolderSetting(request)).c_str());
+  if (!request.fileName.empty())
+    dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
+  else
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
   if (dialog.exec() != QDialog::Accepted) return false;
   request.chosenPath = dialog.Chosen();
+  RememberFolder(request);
   return !request.chosenPath.empty();
 }

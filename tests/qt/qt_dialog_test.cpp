@@ -433,6 +433,7 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(files, nullptr);
       EXPECT_EQ(files->parentWidget(), s.Window());
+      EXPECT_EQ(files->windowTitle(), "Nuv: Nota oku");
       EXPECT_EQ(files->nameFilters(),
                 (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
@@ -760,6 +761,107 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
   EXPECT_EQ(CurrentSettings().Value(kAudioDriverSetting), "file");
   EXPECT_EQ(CurrentSettings().Value(kSoundFontSetting), dir.Path() + "/chosen.sf2");
   EXPECT_NE(ReadFileBytes(path.toStdString()).find("driver=file"), std::string::npos);
+}
+
+// The SoundFont's file dialog: its caption, one filter with its patterns once, and the folder of the
+// SoundFont in use, the setting's or else the default one.
+TEST(QtSoundSettings, TheSoundFontDialogOpensOnTheSoundFontInUse) {
+  TempDir dir;
+  const std::string own = dir.Write("own.sf2", "");
+  const struct {
+    std::string setting;
+    QString folder;
+    QString file;
+  } cases[] = {
+      {"", QStringLiteral("/usr/share/sounds/sf2"), QStringLiteral("default-GM.sf2")},
+      {own, QString::fromStdString(dir.Path()), QStringLiteral("own.sf2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    QtSettings settings(QString::fromStdString(dir.Path() + "/Nuv.conf"));
+    ASSERT_TRUE(settings.SetValue(kSoundFontSetting, c.setting));
+    QtSession s;
+    s.script.Then([&] {
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), s.Window()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(s.Window(), &event);
+    });
+    s.script.Then([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      menu->setActiveAction(menu->actions()[4]);  // "&SoundFont..."
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    s.script.Then([&] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->windowTitle(), "Nuv: SoundFont sec");
+      EXPECT_EQ(files->nameFilters(), QStringList{"SoundFont (*.sf2 *.sf3)"});
+      EXPECT_EQ(files->directory().absolutePath(), c.folder);
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->text(), c.file);
+      if (c.setting.empty()) {
+        EXPECT_TRUE(SaveScreenshot(files, "soundfont-dialog.png"));
+      }
+      files->reject();
+    });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+    EXPECT_EQ(settings.Value(kSoundFontSetting), c.setting) << "cancelled, the setting stays";
+  }
+}
+
+// "&Oku" opens in the folder a note file was last read from, in this run and the next; the first
+// time, and after its folder has gone, where the program was started.
+TEST(QtRead, TheFileDialogOpensWhereANoteFileWasLastRead) {
+  TempDir dir;
+  const QString config = QString::fromStdString(dir.Path() + "/Nuv.conf");
+  const std::string folder = dir.Path() + "/pieces";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::string piece = dir.Write("pieces/semai.nta", kPiece);
+  const auto startFolder = [](QtSession& s, QString* shown) {
+    s.script.Then([&s] { s.Button(IDC_READ)->click(); });
+    s.script.Then([shown] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr);
+      *shown = files->directory().absolutePath();
+      files->reject();
+    });
+    s.script.Then([&s] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  };
+  QString shown;
+  {
+    QtSettings settings(config);
+    QtSession s;
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(shown, QDir::currentPath());
+  }
+  {
+    QtSettings settings(config);
+    QtSession s;
+    s.startup.AnswerNextFileDialog(piece);
+    s.script.Then([&] { s.Button(IDC_READ)->click(); });
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(s.dlg.m_fileLoaded, true);
+    EXPECT_EQ(shown, QString::fromStdString(folder)) << "in the same run";
+  }
+  {
+    QtSettings settings(config);
+    QtSession s;
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(shown, QString::fromStdString(folder)) << "in the next run";
+  }
+  ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+  {
+    QtSettings settings(config);
+    QtSession s;
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(shown, QDir::currentPath()) << "its folder gone";
+  }
 }
 
 TEST(QtSoundSettings, TheProgramsAreKeptInTheUsersConfigFolder) {
