@@ -675,7 +675,9 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
   Loop loop{&dialog};
   m_loops.push_back(&loop);
   widget->show();
-  widget->raise();
+  // The platforms without a screen have no stacking to raise a window in, and say so each time.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) widget->raise();
   widget->activateWindow();
   if (Widget(window->focus)) Widget(window->focus)->setFocus(Qt::OtherFocusReason);
   if (!m_started) {
