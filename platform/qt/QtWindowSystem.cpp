@@ -69,7 +69,8 @@ QStringList NameFilters(const std::string& filter) {
 // Where a file dialog of each kind (by its default extension) last chose a file, in the settings.
 std::string FolderSetting(const FileDialogRequest& request) { return "folders/" + request.defaultExtension; }
 
-// The folder of the file chosen, for the next dialog of its kind, this run and the next.
+// The folder of the file chosen, for the next dialog of its kind, this run and the next. A folder
+// that could not be kept costs only the way there next time: no message.
 void RememberFolder(const FileDialogRequest& request) {
   const QFileInfo chosen(QFile::decodeName(request.chosenPath.c_str()));
   if (request.defaultExtension.empty() || !chosen.isFile()) return;
@@ -283,8 +284,8 @@ class DialogWidget : public QDialog {
   }
 
   // Alt and a push button's underlined letter press it at once, as a click does: the focus goes to
-  // it and its command runs within the key press. Qt's own mnemonic would click it 100 ms later,
-  // after an animation, and not at all while its window is not yet active again.
+  // it and its command runs within the key press. Qt's own mnemonic clicks it 100 ms later, after
+  // showing the button pressed.
   bool PressMnemonic(const QKeyEvent* event) {
     const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(event->key())));
     for (const auto& child : m_window->children) {
