@@ -90,10 +90,12 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
 }
 
 // The SoundFont the synthesizer plays with, remembered; NUV_SOUNDFONT, when set, still goes first.
+// The file dialog opens on the SoundFont of the setting, or on the default one in its folder.
 void CNuvDlg::OnSoundFont() {
   const std::string current = CurrentSettings().Value(kSoundFontSetting);
-  CFileDialog fileDialog(TRUE, "sf2", current.empty() ? nullptr : current.c_str(), OFN_HIDEREADONLY,
+  CFileDialog fileDialog(TRUE, "sf2", current.empty() ? kDefaultSoundFont : current.c_str(), OFN_HIDEREADONLY,
                          ResourceText(IDS_SOUNDFONT_FILTER));
+  fileDialog.SetTitle(ResourceText(IDS_SOUNDFONT_CAPTION));
   if (fileDialog.DoModal() != IDOK) return;
   if (!CurrentSettings().SetValue(kSoundFontSetting, fileDialog.GetPathName()))
     ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);

@@ -34,6 +34,7 @@ void FillSelector(CComboBox& combo, UsulFamily family) {
 
 void CNuvDlg::OnRead() {
   CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, ResourceText(IDS_NOTE_FILTER));
+  fileDialog.SetTitle(ResourceText(IDS_READ_CAPTION));
   if (fileDialog.DoModal() != IDOK) return;
   if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
 

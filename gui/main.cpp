@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallExitSignals();
+  PrepareRuntimeFolder();                // when it cannot, Qt's own warning tells why
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   // What the desktop shows of the program, from its version information.
   const VersionInfo& version = ResourceVersionInfo();

@@ -14,6 +14,7 @@ struct FileDialogRequest {
   std::string fileName;
   DWORD flags = 0;
   std::string filter;  // "Description|*.ext|" pairs
+  std::string title;   // the dialog's caption; "" for the window system's own
   HWND owner = nullptr;
   std::string chosenPath;  // filled by the window system on OK
 };
@@ -23,6 +24,8 @@ class CFileDialog {
   CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension = nullptr, LPCTSTR fileName = nullptr,
               DWORD flags = OFN_HIDEREADONLY, LPCTSTR filter = nullptr, CWnd* parent = nullptr);
 
+  // The caption the dialog is shown with, instead of the window system's own.
+  void SetTitle(LPCTSTR title) { m_request.title = title ? title : ""; }
   int DoModal();  // IDOK when a file was chosen, else IDCANCEL
   std::string GetPathName() const { return m_request.chosenPath; }
   std::string GetFileName() const;  // the chosen file's name without its folder

@@ -68,6 +68,7 @@ constexpr unsigned IDS_NO_FLUIDSYNTH = 354;
 constexpr unsigned IDS_ENVIRONMENT_FIRST = 355;  // after NUV_AUDIO_DRIVER=...
 constexpr unsigned IDS_PLAY_BAR = 319;           // the stop dialog's "Ölçü N / M": %d the bar, %d the bars
 constexpr unsigned IDS_PLAY_NO_KUDUM = 356;      // the stop dialog's usul line when no kudüm is heard
+constexpr unsigned IDS_SOUNDFONT_CAPTION = 357;  // the SoundFont's file dialog
 // The sequencer.
 constexpr unsigned IDS_SEQ_NO_LIBRARY = 360;  // each then which one and why, where the sequencer says
 constexpr unsigned IDS_SEQ_NO_SYNTHESIZER = 361;

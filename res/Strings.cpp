@@ -54,6 +54,7 @@ constexpr StringResource kTurkish[] = {
     {IDS_OWN_DRIVER, " (varsayilan)"},
     {IDS_NO_FLUIDSYNTH, "FluidSynth yüklenemedi."},
     {IDS_ENVIRONMENT_FIRST, " bunun yerine gecer."},
+    {IDS_SOUNDFONT_CAPTION, "Nuv: SoundFont sec"},
     // The stop dialog.
     {IDS_PLAY_BAR, "Ölçü %d / %d"},
     {IDS_PLAY_NO_KUDUM, "Kudüm yok: usul listeden seciniz"},

@@ -31,25 +31,25 @@ constexpr auto kInstrument2Entries = NamesOf(kInstruments2);
 constexpr std::array<ControlTemplate, 24> kMainControls = {{
     {IDC_READ, ControlKind::PushButton, "&Oku", 210, 15, 50, 14, kButton},
     {IDC_STATIC, ControlKind::Label, "Aheng :", 10, 15, 25, 8, 0},
-    {IDC_AHENG, ControlKind::ComboBox, "", 10, 25, 90, 115, kCombo, kAhengEntries},
-    {IDC_STATIC, ControlKind::Label, "Metronom: Dörtlük=", 110, 15, 65, 8, 0},
-    {IDC_TEMPO1, ControlKind::Edit, "", 110, 25, 85, 12, kEditField},
+    {IDC_AHENG, ControlKind::ComboBox, "", 10, 25, 102, 115, kCombo, kAhengEntries},
+    {IDC_STATIC, ControlKind::Label, "Metronom: Dörtlük=", 122, 15, 65, 8, 0},
+    {IDC_TEMPO1, ControlKind::Edit, "", 122, 25, 73, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "1. Saz (Telli-vurmali) :", 10, 45, 71, 10, 0},
-    {IDC_INSTRUMENT1, ControlKind::ComboBox, "", 10, 55, 90, 117, kCombo, kInstrument1Entries},
-    {IDC_STATIC, ControlKind::Label, "Gücü (%) :", 110, 45, 50, 8, 0},
-    {IDC_VOLUME1, ControlKind::Edit, "", 110, 55, 85, 12, kEditField},
+    {IDC_INSTRUMENT1, ControlKind::ComboBox, "", 10, 55, 102, 117, kCombo, kInstrument1Entries},
+    {IDC_STATIC, ControlKind::Label, "Gücü (%) :", 122, 45, 50, 8, 0},
+    {IDC_VOLUME1, ControlKind::Edit, "", 122, 55, 73, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "2. Saz (yayli ya da havali) :", 10, 75, 80, 10, 0},
-    {IDC_INSTRUMENT2, ControlKind::ComboBox, "", 10, 85, 90, 146, kCombo, kInstrument2Entries},
-    {IDC_STATIC, ControlKind::Label, "Gücü (%) :", 110, 75, 50, 8, 0},
-    {IDC_VOLUME2, ControlKind::Edit, "", 110, 85, 85, 12, kEditField},
+    {IDC_INSTRUMENT2, ControlKind::ComboBox, "", 10, 85, 102, 146, kCombo, kInstrument2Entries},
+    {IDC_STATIC, ControlKind::Label, "Gücü (%) :", 122, 75, 50, 8, 0},
+    {IDC_VOLUME2, ControlKind::Edit, "", 122, 85, 73, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "Kudüm icin - usûl :", 10, 105, 81, 8, 0},
-    {IDC_USUL1, ControlKind::ComboBox, "", 10, 115, 90, 141, kCombo},
-    {IDC_STATIC, ControlKind::Label, "Kudümün gücü (%) :", 110, 105, 70, 8, 0},
-    {IDC_KUDUM_VOLUME, ControlKind::Edit, "", 110, 115, 85, 12, kEditField},
+    {IDC_USUL1, ControlKind::ComboBox, "", 10, 115, 102, 141, kCombo},
+    {IDC_STATIC, ControlKind::Label, "Kudümün gücü (%) :", 122, 105, 70, 8, 0},
+    {IDC_KUDUM_VOLUME, ControlKind::Edit, "", 122, 115, 73, 12, kEditField},
     {IDC_STATIC, ControlKind::Label, "Varsa 2. usûl :", 10, 135, 65, 8, 0},
-    {IDC_USUL2, ControlKind::ComboBox, "", 10, 145, 90, 153, kCombo},
-    {IDC_STATIC, ControlKind::Label, "Ve 2. metronom: Dörtlük =", 110, 135, 90, 8, 0},
-    {IDC_TEMPO2, ControlKind::Edit, "", 110, 145, 85, 12, kEditField},
+    {IDC_USUL2, ControlKind::ComboBox, "", 10, 145, 102, 153, kCombo},
+    {IDC_STATIC, ControlKind::Label, "Ve 2. metronom: Dörtlük =", 122, 135, 85, 8, 0},
+    {IDC_TEMPO2, ControlKind::Edit, "", 122, 145, 73, 12, kEditField},
     {IDC_PLAY, ControlKind::PushButton, "&Nuv", 210, 30, 50, 14, kButton},
     {IDCANCEL, ControlKind::PushButton, "&Son", 210, 45, 50, 14, kButton},
     {IDC_INFO, ControlKind::PushButton, "Bilgi", 210, 150, 50, 14, kButton},
@@ -63,14 +63,14 @@ constexpr std::array<ControlTemplate, 3> kAboutControls = {{
 
 // Under the button, the player's view: the usul of the bar now playing and its cycle with the
 // stroke now sounding, the bar, the time and how far the piece has got. The dialog is wide enough for
-// its whole caption, with the button in the middle.
+// its whole caption, with the button in the middle at its top.
 constexpr std::array<ControlTemplate, 6> kOkControls = {{
-    {IDCANCEL, ControlKind::PushButton, "&Tamam", 115, 40, 50, 14, kButton},
-    {IDC_PLAY_USUL, ControlKind::Label, "", 10, 62, 260, 8, kCenter},
-    {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 72, 260, 20, 0},
-    {IDC_PLAY_BAR, ControlKind::Label, "", 10, 96, 260, 8, kCenter},
-    {IDC_PLAY_TIME, ControlKind::Label, "", 10, 106, 260, 8, kCenter},
-    {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 118, 260, 10, 0},
+    {IDCANCEL, ControlKind::PushButton, "&Tamam", 115, 7, 50, 14, kButton},
+    {IDC_PLAY_USUL, ControlKind::Label, "", 10, 29, 260, 8, kCenter},
+    {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 39, 260, 20, 0},
+    {IDC_PLAY_BAR, ControlKind::Label, "", 10, 63, 260, 8, kCenter},
+    {IDC_PLAY_TIME, ControlKind::Label, "", 10, 73, 260, 8, kCenter},
+    {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 85, 260, 10, 0},
 }};
 
 // The sound output: FluidSynth's drivers, its own choice first.
@@ -85,7 +85,7 @@ constexpr std::array<ControlTemplate, 5> kAudioControls = {{
 constexpr std::array<DialogTemplate, 4> kDialogs = {{
     {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, kMainControls},
     {IDD_ABOUTBOX, "About Nuv", "MS Sans Serif", 8, 235, 55, false, kAboutControls},
-    {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 280, 136, false, kOkControls},
+    {IDD_OK_DIALOG, "Bitince ya da önceden durdurmak icin bas:", "MS Sans Serif", 8, 280, 103, false, kOkControls},
     {IDD_AUDIO_DIALOG, "Nuv: Ses cikisi", "MS Sans Serif", 8, 235, 78, false, kAudioControls},
 }};
 

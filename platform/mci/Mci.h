@@ -22,6 +22,8 @@
 
 constexpr const char* kSoundFontSetting = "audio/soundfont";
 constexpr const char* kAudioDriverSetting = "audio/driver";
+// The SoundFont played with when no setting names one (Debian's General MIDI SoundFont).
+constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 using MCIDEVICEID = UINT;
 using MCIERROR = DWORD;

@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kLibrary = "libfluidsynth.so.3";
 // FluidSynth's own library for sound files, loaded with it: the WAV files are written with it.
 constexpr const char* kSoundFileLibrary = "libsndfile.so.1";
-constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 void AddDriver(void* data, const char*, const char* option) {
   auto* drivers = static_cast<std::vector<std::string>*>(data);

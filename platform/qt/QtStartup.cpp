@@ -2,13 +2,47 @@
 // file dialogs answered, all through the widgets and the window model as the user's own acts go.
 #include "QtStartup.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QPushButton>
 #include <QTimer>
 
 #include "platform/Window.h"
+
+namespace {
+
+// A folder of this user's alone, as the runtime folder must be: made so when it is not there.
+bool OwnPrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0) return chmod(path.c_str(), 0700) == 0;  // whatever the umask
+  struct stat info = {};
+  if (errno != EEXIST || lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
+bool PrepareRuntimeFolder() {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  if (given && *given && OwnPrivateFolder(given)) return true;
+  const char* temporary = std::getenv("TMPDIR");
+  std::string folder = temporary && *temporary ? temporary : "/tmp";
+  const passwd* user = getpwuid(geteuid());
+  folder += "/runtime-" + (user ? std::string(user->pw_name) : std::to_string(geteuid()));
+  if (!OwnPrivateFolder(folder)) {
+    // Taken by someone else: a fresh one.
+    folder.resize(folder.find_last_of('/') + 1);
+    folder += "nuv-runtime-XXXXXX";
+    if (!mkdtemp(folder.data())) return false;
+  }
+  return setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
+}
 
 QtStartup::QtStartup(QtWindowSystem& windowSystem) : m_windowSystem(windowSystem) { m_windowSystem.SetStandIn(this); }
 

@@ -10,6 +10,12 @@
 
 #include "platform/qt/QtWindowSystem.h"
 
+// Before the QApplication: Qt keeps its sockets and locks in $XDG_RUNTIME_DIR, which must be a
+// folder of the user's own, for the user alone. A start without one (root under Xvfb, a container)
+// or with another user's (after su) gets a folder of its own in the temporary folder instead, as Qt
+// would choose, but without Qt's warning on every start. True when the folder is fit for Qt then.
+bool PrepareRuntimeFolder();
+
 class QtStartup : public QtStandIn {
  public:
   // Acts on `windowSystem`'s dialogs for as long as it lives.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/Template.h"
+#include "platform/os/Settings.h"
 
 namespace {
 
@@ -48,18 +51,30 @@ int CharsBefore(const std::string& text, int bytes) {
 }
 
 // The file dialog's filters from "Description|*.ext|" pairs; Qt reads the patterns from the
-// parentheses of each filter's text.
+// parentheses of each filter's text, apart by blanks. A description that shows its patterns as
+// Windows writes them, "(*.sf2;*.sf3)", shows them so once.
 QStringList NameFilters(const std::string& filter) {
   const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
-    const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-    const QString& description = parts[i];
-    filters << (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
-                    ? description
-                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    const QString patterns =
+        QLatin1Char('(') + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    QString description = parts[i];
+    description.replace(QLatin1Char('(') + parts[i + 1] + QLatin1Char(')'), patterns);
+    filters << (description.contains(patterns) ? description : description + QLatin1Char(' ') + patterns);
   }
   return filters;
+}
+
+// Where a file dialog of each kind (by its default extension) last chose a file, in the settings.
+std::string FolderSetting(const FileDialogRequest& request) { return "folders/" + request.defaultExtension; }
+
+// The folder of the file chosen, for the next dialog of its kind, this run and the next. A folder
+// that could not be kept costs only the way there next time: no message.
+void RememberFolder(const FileDialogRequest& request) {
+  const QFileInfo chosen(QFile::decodeName(request.chosenPath.c_str()));
+  if (request.defaultExtension.empty() || !chosen.isFile()) return;
+  CurrentSettings().SetValue(FolderSetting(request), QFile::encodeName(chosen.absolutePath()).toStdString());
 }
 
 // The open dialog, with the default extension added as WithDefaultExtension adds it. Qt's own
@@ -244,20 +259,48 @@ class DialogWidget : public QDialog {
 
  private:
   bool HandleKey(QKeyEvent* event) {
+    if (event->modifiers() == Qt::AltModifier) return PressMnemonic(event);
     if (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return false;
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter: {
-        // Enter on a push button presses it; anywhere else it is the dialog's OK.
+        // Enter on a push button presses it. In a field of a dialog without an OK button (the main
+        // dialog, whose end is the program's) it takes the fields, with their messages, and the
+        // dialog stays; anywhere else it is the dialog's OK.
         SyncFocus();
         HWND focus = m_window->focus;
-        m_system.Command(m_window, focus && focus->kind == WindowKind::PushButton ? focus->id : IDOK);
+        const bool field = focus && (focus->kind == WindowKind::Edit || focus->kind == WindowKind::ComboBox);
+        if (focus && focus->kind == WindowKind::PushButton)
+          m_system.Command(m_window, focus->id);
+        else if (field && !m_window->Child(IDOK) && m_window->wnd)
+          m_window->wnd->UpdateData(TRUE);
+        else
+          m_system.Command(m_window, IDOK);
         return true;
       }
       case Qt::Key_Escape: m_system.Command(m_window, IDCANCEL); return true;
       default: return false;
     }
   }
+
+  // Alt and a push button's underlined letter press it at once, as a click does: the focus goes to
+  // it and its command runs within the key press. Qt's own mnemonic clicks it 100 ms later, after
+  // showing the button pressed.
+  bool PressMnemonic(const QKeyEvent* event) {
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(event->key())));
+    for (const auto& child : m_window->children) {
+      HWND button = child.get();
+      if (button->kind != WindowKind::PushButton || !button->enabled) continue;
+      if (QKeySequence::mnemonic(QString::fromStdString(button->text)) != pressed) continue;
+      if (QWidget* widget = Widget(button)) widget->setFocus(Qt::ShortcutFocusReason);
+      m_system.UserFocused(button);
+      m_system.Command(m_window, button->id);
+      return true;
+    }
+    return false;
+  }
+
+  static QWidget* Widget(HWND window) { return QtWindowSystem::Widget(window); }
 
   QtWindowSystem& m_system;
   HWND m_window;
@@ -458,7 +501,13 @@ void QtWindowSystem::ShowText(HWND window) {
   const QString text = QString::fromStdString(window->text);
   switch (window->kind) {
     case WindowKind::Dialog: widget->setWindowTitle(text); break;
-    case WindowKind::PushButton: static_cast<QPushButton*>(widget)->setText(text); break;
+    case WindowKind::PushButton: {
+      // The underlined letter stays, and the dialog presses the button for it (PressMnemonic).
+      auto* button = static_cast<QPushButton*>(widget);
+      button->setText(text);
+      button->setShortcut(QKeySequence());
+      break;
+    }
     case WindowKind::Label: {
       // This font is wider than the one the templates were drawn for: a label keeps its whole
       // text, to the dialog's edge at most, instead of wrapping it out of sight.
@@ -546,9 +595,12 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
     case WindowChange::Focus: ShowFocus(window); break;
     case WindowChange::Enabled:
       Widget(window)->setEnabled(window->enabled);
-      // A dialog enabled again gets its focus back where it was, which disabling took away.
-      if (window->enabled && window->kind == WindowKind::Dialog && Widget(window->focus))
-        Widget(window->focus)->setFocus(Qt::OtherFocusReason);
+      // A dialog enabled again, once the dialog above it has gone, is the active window again, with
+      // its focus back where it was, which disabling took away: its keys come to it at once.
+      if (window->enabled && window->kind == WindowKind::Dialog) {
+        Widget(window)->activateWindow();
+        if (Widget(window->focus)) Widget(window->focus)->setFocus(Qt::OtherFocusReason);
+      }
       break;
     case WindowChange::Icon: ShowIcon(window); break;
     case WindowChange::Menu: break;  // the context menu is made from the model each time it opens
@@ -624,7 +676,9 @@ int QtWindowSystem::RunModal(CDialog& dialog) {
   Loop loop{&dialog};
   m_loops.push_back(&loop);
   widget->show();
-  widget->raise();
+  // The platforms without a screen have no stacking to raise a window in, and say so each time.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) widget->raise();
   widget->activateWindow();
   if (Widget(window->focus)) Widget(window->focus)->setFocus(Qt::OtherFocusReason);
   if (!m_started) {
@@ -677,14 +731,25 @@ int QtWindowSystem::ShowMessageBox(HWND owner, std::string_view text, std::strin
 }
 
 bool QtWindowSystem::RunFileDialog(FileDialogRequest& request) {
-  if (m_standIn && m_standIn->AnswerFileDialog(request)) return true;
+  if (m_standIn && m_standIn->AnswerFileDialog(request)) {
+    RememberFolder(request);
+    return true;
+  }
   HWND owner = request.owner && request.owner->parent ? request.owner->parent : request.owner;
   OpenFileDialog dialog(Widget(owner), request.defaultExtension);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilters(NameFilters(request.filter));
-  if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+  if (!request.title.empty()) dialog.setWindowTitle(ToQt(request.title));
+  // In the folder of the file it is given, else where a file of its kind was chosen last, else in
+  // the current folder (not where Qt's last file dialog of any kind was).
+  const QString folder = QFile::decodeName(CurrentSettings().Value(FolderSetting(request)).c_str());
+  if (!request.fileName.empty())
+    dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
+  else
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
   if (dialog.exec() != QDialog::Accepted) return false;
   request.chosenPath = dialog.Chosen();
+  RememberFolder(request);
   return !request.chosenPath.empty();
 }

@@ -1,5 +1,5 @@
 // The main of the tests on Qt: one application for all of them, on the offscreen platform, so that
-// they need no display.
+// they need no display, with a runtime folder made fit as the program makes it.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include <QApplication>
 
 #include "app/Nuv.h"
+#include "platform/qt/QtStartup.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareRuntimeFolder();  // as the program does
   QApplication application(argc, argv);
   CNuvApp app;  // the program's resources, and the application whose main window a test opens
   testing::InitGoogleTest(&argc, argv);

@@ -27,12 +27,14 @@
 
 #include "app/Nuv.h"
 #include "app/PlayerDlg.h"
+#include "app/ResourceText.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
 #include "platform/os/Settings.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "score/UsulCatalogue.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 
@@ -431,6 +433,7 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(files, nullptr);
       EXPECT_EQ(files->parentWidget(), s.Window());
+      EXPECT_EQ(files->windowTitle(), "Nuv: Nota oku");
       EXPECT_EQ(files->nameFilters(),
                 (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
@@ -528,14 +531,65 @@ INSTANTIATE_TEST_SUITE_P(Fields, QtInvalidField,
                                          InvalidCase{IDC_TEMPO1, "9a", "Please enter a positive integer."},
                                          InvalidCase{IDC_KUDUM_VOLUME, "", "Please enter a positive integer."}));
 
-TEST(QtClosing, EnterWithValidFieldsEndsTheDialog) {
+// Enter in a field of the main dialog takes the fields, as "&Nuv" does before it plays, and the
+// program goes on: its end is "&Son", Esc or the close box. Each field, with either Enter key.
+TEST(QtClosing, EnterInAFieldTakesTheFieldsAndTheDialogStays) {
+  struct Case {
+    int field;
+    const char* text;
+    unsigned CNuvDlg::*member;  // the number the field's exchange fills, or none
+    unsigned value;
+  };
+  const Case cases[] = {
+      {IDC_TEMPO1, "75", &CNuvDlg::m_tempo1, 75},
+      {IDC_VOLUME1, "100", &CNuvDlg::m_volume1, 100},
+      {IDC_VOLUME2, "35", &CNuvDlg::m_volume2, 35},
+      {IDC_KUDUM_VOLUME, "0", &CNuvDlg::m_kudumVolume, 0},
+      {IDC_TEMPO2, "120", &CNuvDlg::m_tempo2, 120},
+      {IDC_AHENG, "Kiz", nullptr, 0},
+      {IDC_INSTRUMENT1, "Harp", nullptr, 0},
+      {IDC_INSTRUMENT2, "Keman", nullptr, 0},
+      {IDC_USUL1, "Evfer", nullptr, 0},
+      {IDC_USUL2, "", nullptr, 0},
+  };
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QtSession s;
+    for (const Case& c : cases) {
+      s.script.Then([&] {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << ", key " << key);
+        s.TypeInto(c.field, QString::fromUtf8(c.text));
+        QTest::keyClick(s.Control(c.field), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(ShownMessageBox(), nullptr);
+        EXPECT_TRUE(s.Window()->isVisible());
+        if (c.member) {
+          EXPECT_EQ(s.dlg.*c.member, c.value);
+        }
+        EXPECT_EQ(s.Window()->focusWidget(), s.Control(c.field));
+      });
+    }
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    EXPECT_EQ(s.Run(), IDCANCEL) << key;
+  }
+}
+
+// The dialogs with an OK button still take Enter in a field as their OK.
+TEST(QtClosing, EnterInTheSoundOutputsListIsItsOk) {
   QtSession s;
+  s.script.Then([&] { s.dlg.SendMessage(WM_SYSCOMMAND, IDM_AUDIO_OUTPUT); });  // until the dialog closes
   s.script.Then([&] {
-    s.TypeInto(IDC_VOLUME1, "100");
-    QTest::keyClick(s.Combo(IDC_AHENG), Qt::Key_Enter, Qt::KeypadModifier);
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+    QWidget* list = dialog->findChild<QWidget*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
   });
-  EXPECT_EQ(s.Run(), IDOK);
-  EXPECT_EQ(s.dlg.m_volume1, 100u);
+  s.script.Then([&] {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Enter left the sound output dialog open";
+    QTest::keyClick(s.Window(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(s.Run(), IDCANCEL);
 }
 
 TEST(QtClosing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
@@ -709,6 +763,107 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
   EXPECT_NE(ReadFileBytes(path.toStdString()).find("driver=file"), std::string::npos);
 }
 
+// The SoundFont's file dialog: its caption, one filter with its patterns once, and the folder of the
+// SoundFont in use, the setting's or else the default one.
+TEST(QtSoundSettings, TheSoundFontDialogOpensOnTheSoundFontInUse) {
+  TempDir dir;
+  const std::string own = dir.Write("own.sf2", "");
+  const struct {
+    std::string setting;
+    QString folder;
+    QString file;
+  } cases[] = {
+      {"", QStringLiteral("/usr/share/sounds/sf2"), QStringLiteral("default-GM.sf2")},
+      {own, QString::fromStdString(dir.Path()), QStringLiteral("own.sf2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    QtSettings settings(QString::fromStdString(dir.Path() + "/Nuv.conf"));
+    ASSERT_TRUE(settings.SetValue(kSoundFontSetting, c.setting));
+    QtSession s;
+    s.script.Then([&] {
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), s.Window()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(s.Window(), &event);
+    });
+    s.script.Then([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      menu->setActiveAction(menu->actions()[4]);  // "&SoundFont..."
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    s.script.Then([&] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->windowTitle(), "Nuv: SoundFont sec");
+      EXPECT_EQ(files->nameFilters(), QStringList{"SoundFont (*.sf2 *.sf3)"});
+      EXPECT_EQ(files->directory().absolutePath(), c.folder);
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->text(), c.file);
+      if (c.setting.empty()) {
+        EXPECT_TRUE(SaveScreenshot(files, "soundfont-dialog.png"));
+      }
+      files->reject();
+    });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+    EXPECT_EQ(settings.Value(kSoundFontSetting), c.setting) << "cancelled, the setting stays";
+  }
+}
+
+// "&Oku" opens in the folder a note file was last read from, in this run and the next; the first
+// time, and after its folder has gone, where the program was started.
+TEST(QtRead, TheFileDialogOpensWhereANoteFileWasLastRead) {
+  TempDir dir;
+  const QString config = QString::fromStdString(dir.Path() + "/Nuv.conf");
+  const std::string folder = dir.Path() + "/pieces";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::string piece = dir.Write("pieces/semai.nta", kPiece);
+  const auto startFolder = [](QtSession& s, QString* shown) {
+    s.script.Then([&s] { s.Button(IDC_READ)->click(); });
+    s.script.Then([shown] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr);
+      *shown = files->directory().absolutePath();
+      files->reject();
+    });
+    s.script.Then([&s] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  };
+  QString shown;
+  {
+    QtSettings settings(config);
+    QtSession s;
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(shown, QDir::currentPath());
+  }
+  {
+    QtSettings settings(config);
+    QtSession s;
+    s.startup.AnswerNextFileDialog(piece);
+    s.script.Then([&] { s.Button(IDC_READ)->click(); });
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(s.dlg.m_fileLoaded, true);
+    EXPECT_EQ(shown, QString::fromStdString(folder)) << "in the same run";
+  }
+  {
+    QtSettings settings(config);
+    QtSession s;
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(shown, QString::fromStdString(folder)) << "in the next run";
+  }
+  ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+  {
+    QtSettings settings(config);
+    QtSession s;
+    startFolder(s, &shown);
+    s.Run();
+    EXPECT_EQ(shown, QDir::currentPath()) << "its folder gone";
+  }
+}
+
 TEST(QtSoundSettings, TheProgramsAreKeptInTheUsersConfigFolder) {
   QtSettings settings;
   EXPECT_EQ(settings.FileName(),
@@ -774,14 +929,14 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(136, Units(base))));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(103, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
       EXPECT_GE(dialog->width(),
                 QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
       auto* button = qobject_cast<QPushButton*>(QtWindowSystem::Widget(stop.GetDlgItem(IDCANCEL)));
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->text(), "&Tamam");
-      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(115, Units(base)), DialogUnitsY(40, Units(base)),
+      EXPECT_EQ(button->geometry(), QRect(DialogUnitsX(115, Units(base)), DialogUnitsY(7, Units(base)),
                                           DialogUnitsX(50, Units(base)), DialogUnitsY(14, Units(base))));
       EXPECT_FALSE(button->isDefault());
       EXPECT_FALSE(button->autoDefault());
@@ -983,6 +1138,103 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   });
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
+}
+
+// Alt+N, pressed again and again with the focus wherever the dialog leaves it after a piece, starts
+// the Play command each time, within the key press itself as a click does (no animation first).
+TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
+  QtSession s;
+  SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
+  s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
+  constexpr int kPresses = 4;
+  int started = 0;
+  bool inPress = false;
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] { s.Edit(IDC_TEMPO1)->setFocus(); });  // a first press from a field
+  for (int press = 0; press < kPresses; ++press) {
+    s.script.Then([&] {
+      ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(s.Window(), 2000)) << "not active again after the piece";
+      inPress = true;
+      QTest::keyClick(s.Window()->windowHandle(), Qt::Key_N, Qt::AltModifier);  // until the stop dialog closes
+      inPress = false;
+    });
+    s.script.Then([&, press] {
+      SCOPED_TRACE(press);
+      QWidget* stop = QApplication::activeModalWidget();
+      ASSERT_NE(stop, nullptr) << "the press started nothing";
+      EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      EXPECT_TRUE(inPress) << "the command started after the key press, not within it";
+      ++started;
+      stop->close();
+    });
+  }
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+  SetSequencerCapture(nullptr);
+  EXPECT_EQ(started, kPresses);
+}
+
+// The layout at the scale the run has (the tests run at 1 and, as QtLayout.AtTwiceTheScale, at 2
+// device pixels to the pixel): the whole of every entry a list can show fits its edit field, and
+// the stop dialog has no empty band across it.
+double ExpectedScale() {
+  return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+}
+
+TEST(QtLayout, EveryEntryOfEveryListFitsItsField) {
+  QtSession s;
+  s.script.Then([&] {
+    EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
+    std::vector<std::string> usuls = {ResourceText(IDS_NO_KUDUM), ResourceText(IDS_CHOOSE_USUL)};
+    for (const UsulEntry& usul : UsulCatalogue) usuls.emplace_back(usul.name);
+    for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1, IDC_USUL2}) {
+      QLineEdit* field = s.Combo(id)->lineEdit();
+      ASSERT_NE(field, nullptr) << id;
+      const std::vector<std::string>& entries =
+          s.dlg.GetDlgItem(id)->entries.empty() ? usuls : s.dlg.GetDlgItem(id)->entries;
+      // The room a line edit gives its text: its contents, less its margin of 2 pixels either side.
+      const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
+      const QFontMetrics metrics(field->font());
+      for (const std::string& entry : entries)
+        EXPECT_LE(metrics.horizontalAdvance(Utf8(entry)), room) << "\"" << entry << "\" in list " << id;
+    }
+    EXPECT_TRUE(SaveScreenshot(s.Window(), ExpectedScale() == 1.0 ? "layout-main.png" : "layout-main-2x.png"));
+  });
+  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+  s.Run();
+}
+
+TEST(QtLayout, TheStopDialogHasNoEmptyBand) {
+  QtWindowSystem windows;
+  CDialog stop(IDD_OK_DIALOG);
+  Script script;
+  script.Then([&] {
+    QWidget* dialog = QtWindowSystem::Widget(stop.m_hWnd);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->devicePixelRatioF(), ExpectedScale());
+    // The rows the controls cover, top to bottom; between them, and at the edges, no more than a
+    // margin of 10 dialog units.
+    std::vector<std::pair<int, int>> rows;
+    for (const auto& control : stop.m_hWnd->children) {
+      const QRect box = QtWindowSystem::Widget(control.get())->geometry();
+      rows.emplace_back(box.top(), box.bottom() + 1);
+    }
+    std::sort(rows.begin(), rows.end());
+    const int margin = DialogUnitsY(10, Units(BaseUnitsOf(dialog)));
+    int covered = 0;
+    for (const auto& [top, bottom] : rows) {
+      EXPECT_LE(top - covered, margin) << "an empty band from " << covered << " to " << top << " pixels";
+      covered = std::max(covered, bottom);
+    }
+    EXPECT_LE(dialog->height() - covered, margin) << "an empty band at the bottom, from " << covered;
+    EXPECT_GE(dialog->height(), covered) << "a control below the dialog's edge";
+    EXPECT_TRUE(SaveScreenshot(dialog, ExpectedScale() == 1.0 ? "layout-stop.png" : "layout-stop-2x.png"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  script.Start();
+  EXPECT_EQ(stop.DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.Done());
 }
 
 // The file named is the file read: "nuv semai" reads no "semai.nta" in its place.
