@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
   QtStartup startup(windows);
   const std::string piece = BenchFolder() + "/piece.nta";
   std::ofstream(piece, std::ios::binary) << kPiece;
-  SetSequencerCapture((BenchFolder() + "/played.mid").c_str());
   startup.AnswerNextFileDialog(piece);
 
   CNuvDlg dlg;
+  dlg.m_playOutput = PlayOutput::File(BenchFolder() + "/played.mid");
   std::vector<Way> ways = {
       {"keyboard (Alt+N)",
        [](CNuvDlg& d) {
@@ -139,7 +139,6 @@ int main(int argc, char** argv) {
     presser.Next();
   });
   dlg.DoModal();
-  SetSequencerCapture(nullptr);
 
   std::printf("%-18s %8s %8s %8s %8s %7s\n", "press to command", "median", "90 %", "max", "presses", "missed");
   int missed = 0;

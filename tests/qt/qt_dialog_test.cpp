@@ -1144,7 +1144,7 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
 // the Play command each time, within the key press itself as a click does (no animation first).
 TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
   QtSession s;
-  SetSequencerCapture((s.dir.Path() + "/played.mid").c_str());
+  s.dlg.m_playOutput = PlayOutput::File(s.dir.Path() + "/played.mid");
   s.startup.AnswerNextFileDialog(s.dir.Write("piece.nta", kSofyanPiece));
   constexpr int kPresses = 4;
   int started = 0;
@@ -1171,7 +1171,6 @@ TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
   }
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
-  SetSequencerCapture(nullptr);
   EXPECT_EQ(started, kPresses);
 }
 
