@@ -65,7 +65,7 @@ void CNuvDlg::OnRead() {
 // The selectors as the identification leaves them; a fault is told where the selectors stand as
 // far as the identification got.
 void CNuvDlg::IdentifyUsuls() {
-  m_identification = ::IdentifyUsuls(m_score.bars, m_score.note.meterDen);
+  m_identification = ::IdentifyUsuls(m_score);
   const UsulIdentification& found = m_identification;
   char text[kWsprintfMax];
   ResetToNoKudum(m_cmbUsul1);
