@@ -8,23 +8,12 @@
 #include "app/NuvDlg.h"
 #include "import/ScoreImport.h"
 #include "platform/Format.h"
-#include "score/NameMatch.h"
 
 namespace {
 
 // A score's tempo outside these is taken for a fault of the score: the fields keep their values.
 constexpr int kMinTempo = 4;
 constexpr int kMaxTempo = 1000;
-
-// The entry of the selector's family that the score's usul name names; the last entry is "Kudüm yok".
-void SelectNamed(CComboBox& combo, const std::string& name) {
-  if (name.empty()) return;
-  for (int i = 0; i + 1 < combo.GetCount(); ++i)
-    if (UsulNameMatches(name, combo.GetLBText(i))) {
-      combo.SetCurSel(i);
-      return;
-    }
-}
 
 }  // namespace
 
@@ -60,9 +49,7 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
   m_renderer.Reset(m_score.note);
 
   ScanMeasures(m_score.note, m_score.bars);
-  IdentifyUsuls();
-  SelectNamed(m_cmbUsul1, score.usul1);
-  SelectNamed(m_cmbUsul2, score.usul2.empty() ? score.usul1 : score.usul2);
+  IdentifyUsuls(score.usul1, score.usul2.empty() ? score.usul1 : score.usul2);
   if (score.tempo1 >= kMinTempo && score.tempo1 <= kMaxTempo) m_tempo1 = static_cast<UINT>(score.tempo1);
   if (m_identification.HasSecondUsul() && score.tempo2 >= kMinTempo && score.tempo2 <= kMaxTempo)
     m_tempo2 = static_cast<UINT>(score.tempo2);
