@@ -44,6 +44,11 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
   m_fileLoaded = true;
   SetWindowText((std::string(ResourceText(IDS_TITLE)) + fileName).c_str());
   m_score.note = std::move(score.file);
+  // What the source says the piece is, kept with the note file as a note file's trailer keeps it.
+  NoteTrailer& trailer = m_score.note.trailer;
+  if (!trailer.title && !score.title.empty()) trailer.title = score.title;
+  if (!trailer.tempo1 && score.tempo1 > 0) trailer.tempo1 = score.tempo1;
+  if (!trailer.tempo2 && score.tempo2 > 0) trailer.tempo2 = score.tempo2;
   // As the note file written from it counts its pairs.
   m_score.note.keyCount = static_cast<int>(KeyPairs(m_score.note).size()) - 1;
   m_renderer.Reset(m_score.note);

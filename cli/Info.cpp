@@ -1,11 +1,14 @@
 // nuv-cli info: reads a note file as "&Oku" does and tells what the program made of it, as a
 // musician reads a piece: time and key signature by name, the bars in beats, the usuls that fit with
 // their strokes, the one chosen, and what looks like a slip in the bars; then the bar lines with their
-// measure values. With --json the dialog's fields as one JSON object on stdout. Message boxes go to
+// measure values. What the source says the piece is (title, composer, makam, form, tempo) comes first,
+// where it says it. With --json the dialog's fields as one JSON object on stdout. Message boxes go to
 // stderr as they are shown.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -162,6 +165,40 @@ std::string StrokesText(std::string_view pattern) {
   return text;
 }
 
+// What the source says the piece is, as the note file's trailer keeps it (a score read gives its own
+// names there): each name with the word the plain output shows it under.
+struct PieceName {
+  const char* label;  // plain output
+  const char* key;    // --json
+  std::optional<std::string> NoteTrailer::*member;
+};
+constexpr PieceName kPieceNames[] = {
+    {"Piece", "title", &NoteTrailer::title},
+    {"Composer", "composer", &NoteTrailer::composer},
+    {"Makam", "makam", &NoteTrailer::makam},
+    {"Form", "form", &NoteTrailer::form},
+};
+
+// "120 quarters a minute, the second usul 90": the source's tempo; empty when it gives none.
+std::string SourceTempoText(const NoteTrailer& trailer) {
+  std::string text;
+  if (trailer.tempo1) text = std::to_string(*trailer.tempo1) + " quarters a minute";
+  if (trailer.tempo2)
+    text += (text.empty() ? "the second usul " : ", the second usul ") + std::to_string(*trailer.tempo2);
+  return text;
+}
+
+// {"title":"…","tempo1":120}: only what the source gives.
+std::string PieceJson(const NoteTrailer& trailer) {
+  std::string out;
+  for (const PieceName& name : kPieceNames)
+    if (trailer.*name.member)
+      out += (out.empty() ? "" : ",") + JsonString(name.key) + ":" + JsonString(*(trailer.*name.member));
+  for (const auto& [key, tempo] : {std::pair{"tempo1", trailer.tempo1}, std::pair{"tempo2", trailer.tempo2}})
+    if (tempo) out += (out.empty() ? "" : ",") + JsonString(key) + ":" + std::to_string(*tempo);
+  return "{" + out + "}";
+}
+
 std::string JsonInts(const int* values, int count) {
   std::string out = "[";
   for (int i = 0; i < count; ++i) out += (i ? "," : "") + std::to_string(values[i]);
@@ -209,6 +246,8 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"bars\":" + bars + "]";
   out += ",\"warnings\":" + JsonTexts(Warnings(dlg, kinds));
   out += ",\"title\":" + JsonString(seen.title);
+  out += ",\"tempo1\":" + std::to_string(dlg.m_tempo1);
+  out += ",\"piece\":" + PieceJson(dlg.m_score.note.trailer);
   out += "}\n";
   std::fputs(out.c_str(), stdout);
 }
@@ -232,6 +271,11 @@ std::string ChosenText(const Selector& selector) {
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
   std::printf("Title: %s\n", TerminalText(seen.title).c_str());
+  const NoteTrailer& trailer = dlg.m_score.note.trailer;
+  for (const PieceName& name : kPieceNames)
+    if (trailer.*name.member) std::printf("%s: %s\n", name.label, TerminalText(*(trailer.*name.member)).c_str());
+  const std::string tempo = SourceTempoText(trailer);
+  if (!tempo.empty()) std::printf("Tempo: %s, as the source gives it\n", tempo.c_str());
   std::printf("Time signature: %d/%d\n", dlg.m_score.note.meterNum, dlg.m_score.note.meterDen);
   std::printf("Note text: %d characters; a note line holds %d, a carriage return at its end counted\n",
               dlg.m_score.note.length > 0 ? dlg.m_score.note.length - 1 : 0, kMaxNoteLen);
