@@ -217,6 +217,23 @@ TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
   EXPECT_EQ(session.dlg.m_identification.usuls[1].stageValue, -1);
 }
 
+// The second usul's own time signature, as the note file's trailer gives it, offers the family of its
+// beats: ten eighths, then four quarters that are "Sofyan" rather than eight eighths.
+TEST(IdentifyUsuls, SecondTimeSignatureOffersItsOwnFamily) {
+  DialogSession session;
+  session.QueueRead(NoteFileBytes({{0, 0}}, 10, 8, "4D4R4M4F8S8L|2D2R|"));
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_EQ(Entries(user, IDC_USUL2), (std::vector<std::string>{"Düyek", "Müsemmen (Katikofti)", "Kudüm yok"}));
+    session.dlg.m_score.note.trailer.meter2 = TrailerMeter{4, 4};
+    session.dlg.IdentifyUsuls();
+    ExpectSelector(user, IDC_USUL2, {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"});
+    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_TEMPO2), "90");
+  });
+  session.Run();
+  EXPECT_TRUE(session.MessageTexts().empty());
+}
+
 // A SymbTr score: one usul row (`usul`, `beats`/`beatType`), two measures of notes of one beat each,
 // then, when `usul2` is given, a second usul row and two measures of it.
 std::string SymbTrScore(const std::string& usul, int beats, int beatType, const std::string& usul2 = {}, int beats2 = 0,
