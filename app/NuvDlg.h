@@ -68,7 +68,9 @@ class CNuvDlg : public CDialog, public RenderPort {
   // A MusicXML or SymbTr score, by its name's extension, into the note text; false, and nothing
   // done, for any other name.
   bool ReadScoreFile(const std::string& path, const std::string& fileName);
-  void IdentifyUsuls();
+  // The usul selectors filled from the bar table; the usul names a score's source gives for the
+  // first usul and the second choose their entries.
+  void IdentifyUsuls(const std::string& named1 = {}, const std::string& named2 = {});
 
   // Playing: the walk, the file, the sequencer.
   void OnPlay();

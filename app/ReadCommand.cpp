@@ -6,6 +6,7 @@
 #include "NuvDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
+#include "score/NameMatch.h"
 
 namespace {
 
@@ -64,15 +65,25 @@ void CNuvDlg::OnRead() {
 }
 
 // The selectors as the identification leaves them; a fault is told where the selectors stand as
-// far as the identification got.
-void CNuvDlg::IdentifyUsuls() {
-  m_identification = ::IdentifyUsuls(m_score.bars, m_score.note.meterDen);
+// far as the identification got. The usul a score's source names is chosen from its family, and a
+// name that chooses it under another name (a slow form, a variant) is told; an usul the source names
+// whose beats no usul of the catalogue has is told as what it is, the melody played without kudüm.
+void CNuvDlg::IdentifyUsuls(const std::string& named1, const std::string& named2) {
+  m_identification = ::IdentifyUsuls(m_score);
   const UsulIdentification& found = m_identification;
   char text[kWsprintfMax];
   ResetToNoKudum(m_cmbUsul1);
   ResetToNoKudum(m_cmbUsul2);
+  const std::string* const named[2] = {&named1, &named2};
+  std::string playedAs;  // a line for each usul chosen under another name
 
   const auto tellFault = [&] {
+    const std::string& name = *named[found.faultUsul == 2 ? 1 : 0];
+    if (found.fault == UsulFault::UnknownUsul && found.faultUsul != 0 && !name.empty()) {
+      wsprintf(text, ResourceText(IDS_USUL_NO_PATTERN), name.c_str(), found.faultTimeValue);
+      MessageBox(text, ResourceText(IDS_READ_CAPTION), MB_ICONINFORMATION);
+      return;
+    }
     if (found.fault == UsulFault::NoMeasure)
       wsprintf(text, ResourceText(IDS_NO_MEASURE), found.faultLocation);
     else if (found.fault == UsulFault::BrokenBeat)
@@ -81,23 +92,42 @@ void CNuvDlg::IdentifyUsuls() {
       wsprintf(text, ResourceText(IDS_UNKNOWN_USUL), found.faultLocation, found.faultTimeValue);
     ShowError(text, IDS_READ_CAPTION);
   };
+  const auto fill = [&](CComboBox& combo, int side) {
+    const UsulFamily family = found.usuls[side].family;
+    FillSelector(combo, family);
+    const std::string& name = *named[side];
+    if (name.empty()) return;
+    const NamedUsul chosen = FindNamedUsul(name, family);
+    if (chosen.index < 0) return;
+    combo.SetCurSel(chosen.index - family.first);
+    if (chosen.alias.empty()) return;
+    wsprintf(text, ResourceText(IDS_USUL_PLAYED_AS), name.c_str(), std::string(chosen.alias).c_str());
+    // The same name in both usuls is told once.
+    if (playedAs.find(text) == std::string::npos) playedAs += (playedAs.empty() ? "" : "\n") + std::string(text);
+  };
+  const auto tellPlayedAs = [&] {
+    if (!playedAs.empty()) MessageBox(playedAs.c_str(), ResourceText(IDS_READ_CAPTION), MB_ICONINFORMATION);
+  };
   if (found.fault != UsulFault::None && found.faultUsul != 2) {
     tellFault();
     return;
   }
-  FillSelector(m_cmbUsul1, found.usuls[0].family);
+  fill(m_cmbUsul1, 0);
 
   if (!found.HasSecondUsul()) {
     m_tempo2 = 0;
     m_cmbUsul2.ResetContent();
     UpdateData(FALSE);
+    tellPlayedAs();
     return;
   }
   if (found.fault != UsulFault::None) {
+    tellPlayedAs();
     tellFault();
     return;
   }
   m_tempo2 = 90;
-  FillSelector(m_cmbUsul2, found.usuls[1].family);
+  fill(m_cmbUsul2, 1);
   UpdateData(FALSE);
+  tellPlayedAs();
 }

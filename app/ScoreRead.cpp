@@ -8,23 +8,12 @@
 #include "app/NuvDlg.h"
 #include "import/ScoreImport.h"
 #include "platform/Format.h"
-#include "score/NameMatch.h"
 
 namespace {
 
 // A score's tempo outside these is taken for a fault of the score: the fields keep their values.
 constexpr int kMinTempo = 4;
 constexpr int kMaxTempo = 1000;
-
-// The entry of the selector's family that the score's usul name names; the last entry is "Kudüm yok".
-void SelectNamed(CComboBox& combo, const std::string& name) {
-  if (name.empty()) return;
-  for (int i = 0; i + 1 < combo.GetCount(); ++i)
-    if (UsulNameMatches(name, combo.GetLBText(i))) {
-      combo.SetCurSel(i);
-      return;
-    }
-}
 
 }  // namespace
 
@@ -55,14 +44,17 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
   m_fileLoaded = true;
   SetWindowText((std::string(ResourceText(IDS_TITLE)) + fileName).c_str());
   m_score.note = std::move(score.file);
+  // What the source says the piece is, kept with the note file as a note file's trailer keeps it.
+  NoteTrailer& trailer = m_score.note.trailer;
+  if (!trailer.title && !score.title.empty()) trailer.title = score.title;
+  if (!trailer.tempo1 && score.tempo1 > 0) trailer.tempo1 = score.tempo1;
+  if (!trailer.tempo2 && score.tempo2 > 0) trailer.tempo2 = score.tempo2;
   // As the note file written from it counts its pairs.
   m_score.note.keyCount = static_cast<int>(KeyPairs(m_score.note).size()) - 1;
   m_renderer.Reset(m_score.note);
 
   ScanMeasures(m_score.note, m_score.bars);
-  IdentifyUsuls();
-  SelectNamed(m_cmbUsul1, score.usul1);
-  SelectNamed(m_cmbUsul2, score.usul2.empty() ? score.usul1 : score.usul2);
+  IdentifyUsuls(score.usul1, score.usul2.empty() ? score.usul1 : score.usul2);
   if (score.tempo1 >= kMinTempo && score.tempo1 <= kMaxTempo) m_tempo1 = static_cast<UINT>(score.tempo1);
   if (m_identification.HasSecondUsul() && score.tempo2 >= kMinTempo && score.tempo2 <= kMaxTempo)
     m_tempo2 = static_cast<UINT>(score.tempo2);

@@ -1,11 +1,14 @@
 // nuv-cli info: reads a note file as "&Oku" does and tells what the program made of it, as a
 // musician reads a piece: time and key signature by name, the bars in beats, the usuls that fit with
 // their strokes, the one chosen, and what looks like a slip in the bars; then the bar lines with their
-// measure values. With --json the dialog's fields as one JSON object on stdout. Message boxes go to
+// measure values. What the source says the piece is (title, composer, makam, form, tempo) comes first,
+// where it says it. With --json the dialog's fields as one JSON object on stdout. Message boxes go to
 // stderr as they are shown.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -68,6 +71,7 @@ std::string KeySignatureText(const CNuvDlg& dlg) {
 struct BarKind {
   int usul;
   int beats;
+  int den;  // the denominator the beats are of (the second usul's own, where the file gives one)
   int count = 0;
   int firstBar = 0;
   int firstPos = -1;
@@ -80,11 +84,12 @@ std::vector<BarKind> BarKinds(const CNuvDlg& dlg) {
   std::vector<BarKind> kinds;
   const UsulIdentification& found = dlg.m_identification;
   if (!found.usuls[0].Found()) return kinds;
-  kinds.push_back({1, found.usuls[0].TimeValue()});
+  const NoteFile& note = dlg.m_score.note;
+  kinds.push_back({1, found.usuls[0].TimeValue(), UsulDenominator(note, 1)});
   if (found.usuls[1].Found())
-    kinds.push_back({2, found.usuls[1].TimeValue()});
+    kinds.push_back({2, found.usuls[1].TimeValue(), UsulDenominator(note, 2)});
   else if (found.faultUsul == 2 && found.HasSecondUsul())
-    kinds.push_back({2, -1});
+    kinds.push_back({2, -1, UsulDenominator(note, 2)});
   const std::array<UsulBars, 2> counted = CountUsulBars(dlg.m_score.note, dlg.m_score.bars);
   for (BarKind& kind : kinds) {
     const UsulBars& bars = counted[static_cast<size_t>(kind.usul - 1)];
@@ -96,37 +101,37 @@ std::vector<BarKind> BarKinds(const CNuvDlg& dlg) {
 }
 
 // Beats of the denominator as a musician writes them: "9/8".
-std::string Beats(const CNuvDlg& dlg, int beats) {
-  return std::to_string(beats) + "/" + std::to_string(dlg.m_score.note.meterDen);
-}
+std::string Beats(const BarKind& kind, int beats) { return std::to_string(beats) + "/" + std::to_string(kind.den); }
 
 // "8 ölçü, 9/8", and for a piece that changes its usul " and 4 ölçü, 3/4".
-std::string BarsText(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
+std::string BarsText(const std::vector<BarKind>& kinds) {
   std::string text;
   for (const BarKind& kind : kinds)
     text += (text.empty() ? "" : " and ") + std::to_string(kind.count) +
-            (kind.beats >= 0   ? " ölçü, " + Beats(dlg, kind.beats)
+            (kind.beats >= 0   ? " ölçü, " + Beats(kind, kind.beats)
              : kind.count == 1 ? std::string(" that fits no usul")
                                : std::string(" that fit no usul"));
   return text;
 }
 
 // What a musician should look at before playing: a single bar one beat shorter than the others,
-// which the reading takes for a change of usul; bars that do not fill the time signature.
+// which the reading takes for a change of usul (beats of one denominator only); bars that do not fill
+// the time signature.
 std::vector<std::string> Warnings(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
   std::vector<std::string> warnings;
-  if (kinds.size() == 2 && kinds[1].beats > 0) {
+  if (kinds.size() == 2 && kinds[1].beats > 0 && kinds[0].den == kinds[1].den) {
     for (int i = 0; i < 2; ++i) {
       const BarKind &shorter = kinds[i], &other = kinds[1 - i];
       if (shorter.count == 1 && shorter.beats + 1 == other.beats)
         warnings.push_back("bar " + std::to_string(shorter.firstBar) + " (its bar line at " +
-                           std::to_string(shorter.firstPos) + " in the note line) holds " + Beats(dlg, shorter.beats) +
-                           ", one beat short of the others' " + Beats(dlg, other.beats) +
+                           std::to_string(shorter.firstPos) + " in the note line) holds " +
+                           Beats(shorter, shorter.beats) + ", one beat short of the others' " +
+                           Beats(other, other.beats) +
                            ", and is read as a change of usul: check its durations if the usul does not change");
     }
   }
   if (!kinds.empty() && kinds[0].beats != dlg.m_score.note.meterNum)
-    warnings.push_back("the bars hold " + Beats(dlg, kinds[0].beats) + ", " +
+    warnings.push_back("the bars hold " + Beats(kinds[0], kinds[0].beats) + ", " +
                        (kinds[0].beats < dlg.m_score.note.meterNum ? "which does not fill" : "more than") +
                        " the time signature " + std::to_string(dlg.m_score.note.meterNum) + "/" +
                        std::to_string(dlg.m_score.note.meterDen) + ": the usuls offered are those of " +
@@ -158,6 +163,40 @@ std::string StrokesText(std::string_view pattern) {
     text += (text.empty() ? "" : " ") + std::string(name) + " " + beats;
   }
   return text;
+}
+
+// What the source says the piece is, as the note file's trailer keeps it (a score read gives its own
+// names there): each name with the word the plain output shows it under.
+struct PieceName {
+  const char* label;  // plain output
+  const char* key;    // --json
+  std::optional<std::string> NoteTrailer::*member;
+};
+constexpr PieceName kPieceNames[] = {
+    {"Piece", "title", &NoteTrailer::title},
+    {"Composer", "composer", &NoteTrailer::composer},
+    {"Makam", "makam", &NoteTrailer::makam},
+    {"Form", "form", &NoteTrailer::form},
+};
+
+// "120 quarters a minute, the second usul 90": the source's tempo; empty when it gives none.
+std::string SourceTempoText(const NoteTrailer& trailer) {
+  std::string text;
+  if (trailer.tempo1) text = std::to_string(*trailer.tempo1) + " quarters a minute";
+  if (trailer.tempo2)
+    text += (text.empty() ? "the second usul " : ", the second usul ") + std::to_string(*trailer.tempo2);
+  return text;
+}
+
+// {"title":"…","tempo1":120}: only what the source gives.
+std::string PieceJson(const NoteTrailer& trailer) {
+  std::string out;
+  for (const PieceName& name : kPieceNames)
+    if (trailer.*name.member)
+      out += (out.empty() ? "" : ",") + JsonString(name.key) + ":" + JsonString(*(trailer.*name.member));
+  for (const auto& [key, tempo] : {std::pair{"tempo1", trailer.tempo1}, std::pair{"tempo2", trailer.tempo2}})
+    if (tempo) out += (out.empty() ? "" : ",") + JsonString(key) + ":" + std::to_string(*tempo);
+  return "{" + out + "}";
 }
 
 std::string JsonInts(const int* values, int count) {
@@ -207,6 +246,8 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"bars\":" + bars + "]";
   out += ",\"warnings\":" + JsonTexts(Warnings(dlg, kinds));
   out += ",\"title\":" + JsonString(seen.title);
+  out += ",\"tempo1\":" + std::to_string(dlg.m_tempo1);
+  out += ",\"piece\":" + PieceJson(dlg.m_score.note.trailer);
   out += "}\n";
   std::fputs(out.c_str(), stdout);
 }
@@ -230,6 +271,11 @@ std::string ChosenText(const Selector& selector) {
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
   std::printf("Title: %s\n", TerminalText(seen.title).c_str());
+  const NoteTrailer& trailer = dlg.m_score.note.trailer;
+  for (const PieceName& name : kPieceNames)
+    if (trailer.*name.member) std::printf("%s: %s\n", name.label, TerminalText(*(trailer.*name.member)).c_str());
+  const std::string tempo = SourceTempoText(trailer);
+  if (!tempo.empty()) std::printf("Tempo: %s, as the source gives it\n", tempo.c_str());
   std::printf("Time signature: %d/%d\n", dlg.m_score.note.meterNum, dlg.m_score.note.meterDen);
   std::printf("Note text: %d characters; a note line holds %d, a carriage return at its end counted\n",
               dlg.m_score.note.length > 0 ? dlg.m_score.note.length - 1 : 0, kMaxNoteLen);
@@ -242,7 +288,7 @@ void PrintText(const CliSession& session, const Seen& seen) {
   if (kinds.empty()) {
     std::printf("Bars: fit no usul\n");
   } else {
-    std::printf("Bars: %s\n", BarsText(dlg, kinds).c_str());
+    std::printf("Bars: %s\n", BarsText(kinds).c_str());
     PrintUsuls(dlg, kinds[0], seen.usul1);
     const bool second = kinds.size() > 1 && kinds[1].beats > 0;
     if (second) PrintUsuls(dlg, kinds[1], seen.usul2);

@@ -1,6 +1,7 @@
 // The kudüm renderer: at a bar symbol, one cycle of the chosen usul's strokes as percussion notes on
 // channel 10, into kudüm buffers 2 and 3. A letter strikes one drum (both buffers the same key) or both
-// (different keys, buffer 2 ten ticks later).
+// (different keys, buffer 2 ten ticks later). A beat is one of the denominator of the bar's usul: the
+// second usul's own time signature, where the note file gives one, scales its strokes.
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "Renderer.h"
 #include "TrackEncoder.h"
 #include "score/UsulCatalogue.h"
+#include "score/UsulIdentifier.h"
 
 namespace {
 
@@ -163,14 +165,14 @@ int Renderer::RenderKudumBar(const Score& score, KudumUsuls usuls, int textPos, 
   const int bar = BarAt(score.bars, textPos);
   if (bar < 0) return kudumPos;
   const int side = score.bars.usul[bar] != 1;
-  return RenderKudumCycle(side, KudumUsul(score, usuls, side), score.note.meterDen, kudumPos);
+  return RenderKudumCycle(side, KudumUsul(score, usuls, side), UsulDenominator(score.note, side + 1), kudumPos);
 }
 
 int Renderer::KudumUsul(const Score& score, KudumUsuls usuls, int side) {
   const int usul = usuls[static_cast<size_t>(side)];
   if (usul < 0 || usul >= kUsulCount) return kNoUsul;
   // A denominator of 0 or below gives no beat length: no strokes, and never a division by zero.
-  if (score.note.meterDen <= 0) return kNoUsul;
+  if (UsulDenominator(score.note, side + 1) <= 0) return kNoUsul;
   return usul;
 }
 

@@ -11,6 +11,7 @@
 #include "score/Notation.h"
 #include "score/Pitch.h"
 #include "score/Symbols.h"
+#include "score/UsulIdentifier.h"
 
 // A bar symbol brings back the key signature's accidentals in one copy.
 static_assert(sizeof Articulation::curAlter == sizeof NoteFile::keySig);
@@ -351,7 +352,8 @@ PlayWalk::Step PlayWalk::PlayKudumCycle(int textPos) {
   const int bar = BarAt(m_score.bars, textPos);
   if (bar >= 0) {
     const int side = m_score.bars.usul[bar] != 1;
-    const int kudumPos = m_renderer.RenderKudumCycle(side, m_kudumUsul[side], m_note.meterDen, m_kudumPos);
+    const int kudumPos =
+        m_renderer.RenderKudumCycle(side, m_kudumUsul[side], UsulDenominator(m_note, side + 1), m_kudumPos);
     if (kudumPos < 0) return StopWith(RenderMessage::KudumFull);
     m_kudumPos = kudumPos;
   }

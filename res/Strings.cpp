@@ -72,6 +72,9 @@ constexpr StringResource kTurkish[] = {
     {IDS_SEQ_OTHER, "MCI hatasi"},
     {IDS_SEQ_NO_SUCH_DRIVER, "FluidSynth has no such audio driver"},
     {IDS_SEQ_NO_FILE_BESIDE, "cannot write a file beside '%s': %s"},
+    // Usul names.
+    {IDS_USUL_PLAYED_AS, "%s: %s usûlü ile çalınıyor."},
+    {IDS_USUL_NO_PATTERN, "%s: %d zamanlı bu usûlün kudüm kalıbı yok; ezgi kudümsüz çalınıyor."},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

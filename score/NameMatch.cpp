@@ -1,4 +1,5 @@
-// Folding of names for matching, and the catalogue's ways of giving one usul several names.
+// Folding of names for matching, the catalogue's ways of giving one usul several names, and the
+// entry of a family a source's name chooses.
 #include "score/NameMatch.h"
 
 #include <vector>
@@ -100,4 +101,15 @@ bool UsulNameMatches(std::string_view given, std::string_view entry) {
       return true;
   }
   return false;
+}
+
+NamedUsul FindNamedUsul(std::string_view given, UsulFamily family) {
+  for (int i = family.first; i >= 0 && i < family.first + family.size; ++i)
+    if (UsulNameMatches(given, UsulCatalogue[static_cast<size_t>(i)].name)) return {i};
+  for (const UsulAlias& alias : kUsulAliases) {
+    if (!UsulNameMatches(given, alias.name)) continue;
+    for (int i = family.first; i >= 0 && i < family.first + family.size; ++i)
+      if (UsulNameMatches(alias.usul, UsulCatalogue[static_cast<size_t>(i)].name)) return {i, alias.usul};
+  }
+  return {};
 }

@@ -1,3 +1,5 @@
+// The usul catalogue: its 52 entries in order of their beats, the search for a family, and the other
+// names the sources give some of them.
 #include "UsulCatalogue.h"
 
 const std::array<UsulEntry, kUsulCount> UsulCatalogue = {{
@@ -55,6 +57,19 @@ const std::array<UsulEntry, kUsulCount> UsulCatalogue = {{
     {"Darb-i Fetih", 88,
      "a2b1x1a2b1x1b1x1a2b1x1a2y2a2b1x1a2y2x2a2b1x1b1x1a2b1x1a2y2a2b2a2a1x1b1x1a2b1x1c2x2a1x1b1c1z2b1x1b1x1z2b1x1"
      "z2a1x1b1c1z2b1x1a1x1"},
+}};
+
+const std::array<UsulAlias, 10> kUsulAliases = {{
+    {"Ağır Aksak", "Aksak"},
+    {"Ağır Düyek", "Düyek"},
+    {"Ağır Evfer", "Evfer"},
+    {"Ağır Aksak Semâî", "Aksak Semâî"},
+    {"Ağır Çenber", "Çenber"},
+    {"Ağır Sengin Semâî", "Sengin Semâî"},
+    {"Kapalı Curcuna", "Curcuna"},
+    {"K. Curcuna", "Curcuna"},
+    {"Lenk Fahte", "Lenk (Nim) Fahte"},
+    {"Âzerî Yürük Semâî", "Yürük Semâî"},
 }};
 
 UsulFamily FindUsulFamily(int timeValue) {

@@ -20,3 +20,11 @@ struct UsulFamily {
 };
 
 UsulFamily FindUsulFamily(int timeValue);
+
+// Names the sources give a catalogue usul under: its slow form and its variants of the same beats,
+// each with the name, or the alternative of the entry's name, that the catalogue knows it by.
+struct UsulAlias {
+  std::string_view name;  // as a source writes it, UTF-8
+  std::string_view usul;  // names a catalogue entry (UsulNameMatches)
+};
+extern const std::array<UsulAlias, 10> kUsulAliases;

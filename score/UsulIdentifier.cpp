@@ -1,5 +1,5 @@
-// Usul identification: turns the scanner's one or two measure values into time values and finds
-// each one's family in the catalogue.
+// Usul identification: turns the scanner's one or two measure values into time values, each in the
+// denominator of its own time signature, and finds each one's family in the catalogue.
 #include "UsulIdentifier.h"
 
 #include <cstdint>
@@ -35,7 +35,20 @@ bool Identify(const BarTable& bars, int which, int meterDen, UsulIdentification&
 
 }  // namespace
 
-UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen) {
+std::optional<TrailerMeter> SecondMeter(const NoteFile& note) {
+  const std::optional<TrailerMeter>& meter = note.trailer.meter2;
+  if (!meter || meter->num < 1) return std::nullopt;
+  for (int den = 1; den <= 64; den *= 2)
+    if (meter->den == den) return meter;
+  return std::nullopt;
+}
+
+int UsulDenominator(const NoteFile& note, int which) {
+  const std::optional<TrailerMeter> second = which == 2 ? SecondMeter(note) : std::nullopt;
+  return second ? second->den : note.meterDen;
+}
+
+UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen, int secondDen) {
   UsulIdentification result;
   result.usuls[0].stageValue = bars.measure1;
   result.usuls[1].stageValue = bars.measure2;
@@ -45,6 +58,6 @@ UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen) {
     return result;
   }
   if (!Identify(bars, 1, meterDen, result)) return result;
-  if (bars.measure2 >= 0) Identify(bars, 2, meterDen, result);
+  if (bars.measure2 >= 0) Identify(bars, 2, secondDen, result);
   return result;
 }

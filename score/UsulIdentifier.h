@@ -3,7 +3,10 @@
 // its own; the bar table keeps the measures.
 #pragma once
 
+#include <optional>
+
 #include "BarTable.h"
+#include "Score.h"
 #include "UsulCatalogue.h"
 
 // Why a piece's usuls could not be told, in the order the identification looks.
@@ -39,5 +42,22 @@ struct UsulIdentification {
   bool HasSecondUsul() const { return usuls[1].stageValue >= 0; }
 };
 
-// The usuls of the bar table's measure values at meterDen.
-UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen);
+// The usuls of the bar table's measure values: the first counted in beats of meterDen, the second in
+// beats of secondDen.
+UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen, int secondDen);
+inline UsulIdentification IdentifyUsuls(const BarTable& bars, int meterDen) {
+  return IdentifyUsuls(bars, meterDen, meterDen);
+}
+
+// The second usul's own time signature, where the note file's trailer gives one that is a time
+// signature (meter2: a numerator of 1 or more over 1, 2, 4, … 64); none otherwise.
+std::optional<TrailerMeter> SecondMeter(const NoteFile& note);
+
+// The denominator the bars of usul `which` (1 or 2) count their beats in: the second usul's own
+// (SecondMeter) for its bars, else the note file's.
+int UsulDenominator(const NoteFile& note, int which);
+
+// The usuls of the score's measure values, each in its own denominator.
+inline UsulIdentification IdentifyUsuls(const Score& score) {
+  return IdentifyUsuls(score.bars, UsulDenominator(score.note, 1), UsulDenominator(score.note, 2));
+}

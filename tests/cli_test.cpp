@@ -32,21 +32,24 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seciniz",)j"
      R"j("usulText2":"","tempo2":0,"messages":[],)j"
      R"j("keySignature":"fa bakiye bemol (b), si diyez (#)","bars":[{"usul":1,"count":2,"beats":9}],)j"
-     R"j("warnings":[],"title":"Nuv - nine-eighths.nta"})j"
+     R"j("warnings":[],"title":"Nuv - nine-eighths.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      ""},
     {"four-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":17,"barPos":[8,15],)j"
      R"j("barUsul":[1,1],"usul1":2,"usul2":-1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
      R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
-     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4}],"warnings":[],"title":"Nuv - four-four.nta"})j"
+     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4}],"warnings":[],"title":"Nuv - four-four.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      ""},
     {"two-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":13,"barPos":[4,11],)j"
      R"j("barUsul":[1,1],"usul1":0,"usul2":-1,"usulList1":["Nîm Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
      R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
-     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":2}],"warnings":[],"title":"Nuv - two-four.nta"})j"
+     R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":2}],"warnings":[],"title":"Nuv - two-four.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      ""},
     {"two-usuls.nta", 0,
@@ -55,7 +58,8 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî","tempo2":90,)j"
      R"j("messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4},{"usul":2,"count":2,"beats":3}],)j"
-     R"j("warnings":[],"title":"Nuv - two-usuls.nta"})j"
+     R"j("warnings":[],"title":"Nuv - two-usuls.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      ""},
     {"message-a.nta", 1,
@@ -64,7 +68,8 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \n)j"
      R"j(var. Lütfen yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden )j"
-     R"j(farkli)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta"})j"
+     R"j(farkli)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      "Nuv: Nota oku: Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen "
      "yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden farkli)\n"},
@@ -73,7 +78,8 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
      R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)"}],)j"
-     R"j("keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-b.nta"})j"
+     R"j("keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-b.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      "Nuv: Nota oku: Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)\n"},
     {"message-c.nta", 1,
@@ -83,7 +89,8 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("Nuv: Nota oku","text":"Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen )j"
      R"j(yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)"}],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":1,"beats":4},{"usul":2,"count":1,"beats":-1}],)j"
-     R"j("warnings":[],"title":"Nuv - message-c.nta"})j"
+     R"j("warnings":[],"title":"Nuv - message-c.nta",)j"
+     R"j("tempo1":90,"piece":{}})j"
      "\n",
      "Nuv: Nota oku: Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz "
      "veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)\n"},
@@ -289,12 +296,36 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   }
 }
 
+// What the source says the piece is: its title and tempo from a score, nothing from a note file that
+// says nothing of it; after the window's title in the plain output, as "piece" in the JSON.
+TEST(Info, TellsWhatTheSourceSaysThePieceIs) {
+  const struct {
+    std::string fixture;
+    std::string lines;  // between the window's title and the time signature
+    std::string json;   // the JSON's last keys
+  } cases[] = {
+      {"import/rhythm.musicxml", "Piece: Ritim\nTempo: 80 quarters a minute, as the source gives it\n",
+       R"j("tempo1":80,"piece":{"title":"Ritim","tempo1":80}})j"},
+      {"import/usul-change.txt", "Tempo: 120 quarters a minute, the second usul 240, as the source gives it\n",
+       R"j("tempo1":120,"piece":{"tempo1":120,"tempo2":240}})j"},
+      {"two-usuls.nta", "", R"j("tempo1":90,"piece":{}})j"},
+  };
+  for (const auto& c : cases) {
+    const CliResult plain = RunCli({"info", DataPath(c.fixture)});
+    const size_t from = plain.out.find('\n') + 1;
+    EXPECT_EQ(plain.out.substr(from, plain.out.find("Time signature:") - from), c.lines) << c.fixture;
+    const CliResult json = RunCli({"info", "--json", DataPath(c.fixture)});
+    ASSERT_GE(json.out.size(), c.json.size() + 1) << c.fixture;
+    EXPECT_EQ(json.out.substr(json.out.size() - c.json.size() - 1), c.json + "\n") << c.fixture;
+  }
+}
+
 TEST(Info, TitleIsValidJsonWhateverTheFileName) {
   TempDir dir;
   const std::string path = dir.Write("m\xFCzik \"a\\b\"\t.nta", NoteFileBytes({{0, 0}}, 2, 4, "4D4R|"));
   const CliResult result = RunCli({"info", "--json", path});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find(R"j("title":"Nuv - m\u00fczik \"a\\b\"\t.nta"})j"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(R"j("title":"Nuv - m\u00fczik \"a\\b\"\t.nta",)j"), std::string::npos) << result.out;
 }
 
 TEST(Info, FileThatCannotBeOpenedGivesItsMessage) {
@@ -310,7 +341,7 @@ TEST(Info, FileThatCannotBeOpenedGivesItsMessage) {
   EXPECT_NE(result.out.find(R"j("messages":[{"caption":"Nuv: Nota oku","text":"Nota dosyasi acilamadi.\n"}])j"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find(R"j("title":"Nuv"})j"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(R"j("title":"Nuv",)j"), std::string::npos) << result.out;
 }
 
 TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {

@@ -1,6 +1,10 @@
-// The usul catalogue's shape: order, families, patterns that split into whole strokes.
+// The usul catalogue's shape: order, families, patterns that split into whole strokes; the entry a
+// source's usul name chooses, also under the catalogue's other names for it.
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "score/NameMatch.h"
 #include "score/UsulCatalogue.h"
 
 namespace {
@@ -82,6 +86,54 @@ TEST(UsulCatalogue, TimeValuesWithoutAnEntry) {
     EXPECT_EQ(family.first, -1) << t;
     EXPECT_EQ(family.size, 0) << t;
   }
+}
+
+// A source's name chooses an entry of the family its bars have: by its own name, or as a slow form or
+// a variant of one (an alias), folded as every name is; a name of another family chooses nothing.
+TEST(NamedUsul, ChoosesTheEntryOfTheFamilyTheNameStandsFor) {
+  const struct {
+    std::string given;
+    int timeValue;
+    std::string entry;  // "" when the name chooses none of the family
+    std::string alias;  // the catalogue's name an alias stands for
+  } cases[] = {
+      {"Ağır Aksak", 9, "Aksak (Cifte Sofyan)", "Aksak"},
+      {"Ağıraksak", 9, "Aksak (Cifte Sofyan)", "Aksak"},
+      {"AĞIR DÜYEK", 8, "Düyek", "Düyek"},
+      {"Ağır Evfer", 9, "Evfer", "Evfer"},
+      {"Ağır Aksak Semâî", 10, "Aksak Semâî/Curcuna", "Aksak Semâî"},
+      {"Ağır Çenber", 24, "Cember", "Çenber"},
+      {"Ağır Sengin Semâî", 6, "Yürük/Sengin Semâî", "Sengin Semâî"},
+      {"Ağırsenginsemâî (6/4)", 6, "Yürük/Sengin Semâî", "Sengin Semâî"},
+      {"K. Curcuna", 10, "Aksak Semâî/Curcuna", "Curcuna"},
+      {"Kapalı Curcuna", 10, "Aksak Semâî/Curcuna", "Curcuna"},
+      {"Lenk Fahte", 10, "Lenk (Nim) Fahte", "Lenk (Nim) Fahte"},
+      {"Âzerî Yürük Semâî", 6, "Yürük/Sengin Semâî", "Yürük Semâî"},
+      // Named as the catalogue names them: no alias.
+      {"Evfer", 9, "Evfer", ""},
+      {"Lenk (Nim) Fahte", 10, "Lenk (Nim) Fahte", ""},
+      {"Yürüksemâî II", 6, "Yürük/Sengin Semâî", ""},
+      // Not of the family the bars have, or of none.
+      {"Ağır Aksak", 18, "", ""},
+      {"Ağır Düyek", 9, "", ""},
+      {"Ağır", 9, "", ""},
+      {"Zencîr", 9, "", ""},
+      {"", 9, "", ""},
+  };
+  for (const auto& c : cases) {
+    const UsulFamily family = FindUsulFamily(c.timeValue);
+    const NamedUsul named = FindNamedUsul(c.given, family);
+    if (c.entry.empty()) {
+      EXPECT_EQ(named.index, -1) << c.given;
+      continue;
+    }
+    ASSERT_GE(named.index, family.first) << c.given;
+    ASSERT_LT(named.index, family.first + family.size) << c.given;
+    EXPECT_EQ(UsulCatalogue[static_cast<size_t>(named.index)].name, c.entry) << c.given;
+    EXPECT_EQ(named.alias, c.alias) << c.given;
+  }
+  // No family: nothing to choose from.
+  EXPECT_EQ(FindNamedUsul("Aksak", FindUsulFamily(120)).index, -1);
 }
 
 }  // namespace

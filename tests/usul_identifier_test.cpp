@@ -95,6 +95,67 @@ TEST_P(IdentifyTest, FindsTheFamiliesStageByStage) {
 INSTANTIATE_TEST_SUITE_P(Pieces, IdentifyTest, testing::ValuesIn(kIdentifyCases),
                          [](const testing::TestParamInfo<IdentifyCase>& info) { return info.param.name; });
 
+// The second usul counted in beats of its own time signature, where the trailer gives one (meter2):
+// ten eighths then four quarters (Curcuna, then Sofyan), six quarters then six eighths (Sengin Semâî
+// in both).
+struct SecondMeterCase {
+  const char* name;
+  int meterNum, meterDen;
+  std::string text;
+  const char* trailer;
+  int den2;  // the denominator the second usul's bars count in
+  int stage2;
+  UsulFamily family2;
+  UsulFault fault;
+};
+
+const std::string kTenThenFour = "4D4R4M4F8S8L|2D2R|";
+const std::string kSixThenSix = "2D2R2M|4D4R4M|";
+
+const SecondMeterCase kSecondMeterCases[] = {
+    {"NoSecondMeter", 10, 8, kTenThenFour, "", 8, 8, {8, 2}, UsulFault::None},
+    {"FourQuarters", 10, 8, kTenThenFour, "meter2=4/4\r\n", 4, 2, {2, 1}, UsulFault::None},
+    {"SixQuartersWithoutSixEighths", 6, 4, kSixThenSix, "", 4, 1, {1, 1}, UsulFault::None},
+    {"SixEighths", 6, 4, kSixThenSix, "meter2=6/8\r\n", 8, 4, {4, 2}, UsulFault::None},
+    {"HalfBeats", 10, 8, kTenThenFour, "meter2=2/2\r\n", 2, 0, {0, 1}, UsulFault::None},
+    {"SameAsTheFirst", 10, 8, kTenThenFour, "meter2=10/8\r\n", 8, 8, {8, 2}, UsulFault::None},
+    {"SameDenominator", 10, 8, kTenThenFour, "meter2=8/8\r\n", 8, 8, {8, 2}, UsulFault::None},
+    // A second meter that is none is passed over: the file's denominator counts.
+    {"DenominatorZero", 10, 8, kTenThenFour, "meter2=4/0\r\n", 8, 8, {8, 2}, UsulFault::None},
+    {"DenominatorNoPowerOfTwo", 10, 8, kTenThenFour, "meter2=4/3\r\n", 8, 8, {8, 2}, UsulFault::None},
+    {"NumeratorZero", 10, 8, kTenThenFour, "meter2=0/4\r\n", 8, 8, {8, 2}, UsulFault::None},
+    {"NoTimeSignature", 10, 8, kTenThenFour, "meter2=four\r\n", 8, 8, {8, 2}, UsulFault::None},
+    // Six eighths in half notes are one and a half beats: no whole number of them.
+    {"SecondUsulNoWholeBeat", 6, 4, kSixThenSix, "meter2=3/2\r\n", 2, 192, kNone, UsulFault::BrokenBeat},
+};
+
+void PrintTo(const SecondMeterCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondMeterTest : public testing::TestWithParam<SecondMeterCase> {};
+
+TEST_P(SecondMeterTest, CountsTheSecondUsulInItsOwnDenominator) {
+  const SecondMeterCase& c = GetParam();
+  Score score;
+  TrailerRead read;
+  score.note = ReadNote(NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text) + c.trailer, nullptr, &read);
+  ScanMeasures(score.note, score.bars);
+  EXPECT_EQ(UsulDenominator(score.note, 1), c.meterDen);
+  EXPECT_EQ(UsulDenominator(score.note, 2), c.den2);
+  const UsulIdentification found = IdentifyUsuls(score);
+  // The first usul keeps the file's own time signature.
+  const UsulIdentification firstOnly = IdentifyUsuls(score.bars, c.meterDen);
+  EXPECT_EQ(found.usuls[0].stageValue, firstOnly.usuls[0].stageValue);
+  EXPECT_EQ(found.usuls[0].family.first, firstOnly.usuls[0].family.first);
+  EXPECT_EQ(found.usuls[1].stageValue, c.stage2);
+  EXPECT_EQ(found.usuls[1].family.first, c.family2.first);
+  EXPECT_EQ(found.usuls[1].family.size, c.family2.size);
+  EXPECT_EQ(found.fault, c.fault);
+  EXPECT_EQ(found.faultUsul, c.fault == UsulFault::None ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, SecondMeterTest, testing::ValuesIn(kSecondMeterCases),
+                         [](const testing::TestParamInfo<SecondMeterCase>& info) { return info.param.name; });
+
 TEST(IdentifyUsuls, FailedNoteLineHasNoMeasure) {
   const Score score = ScoreOf("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
   const UsulIdentification found = IdentifyUsuls(score.bars, score.note.meterDen);

@@ -217,6 +217,127 @@ TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
   EXPECT_EQ(session.dlg.m_identification.usuls[1].stageValue, -1);
 }
 
+// The second usul's own time signature, as the note file's trailer gives it, offers the family of its
+// beats: ten eighths, then four quarters that are "Sofyan" rather than eight eighths.
+TEST(IdentifyUsuls, SecondTimeSignatureOffersItsOwnFamily) {
+  DialogSession session;
+  session.QueueRead(NoteFileBytes({{0, 0}}, 10, 8, "4D4R4M4F8S8L|2D2R|"));
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_EQ(Entries(user, IDC_USUL2), (std::vector<std::string>{"Düyek", "Müsemmen (Katikofti)", "Kudüm yok"}));
+    session.dlg.m_score.note.trailer.meter2 = TrailerMeter{4, 4};
+    session.dlg.IdentifyUsuls();
+    ExpectSelector(user, IDC_USUL2, {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"});
+    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_TEMPO2), "90");
+  });
+  session.Run();
+  EXPECT_TRUE(session.MessageTexts().empty());
+}
+
+// A SymbTr score: one usul row (`usul`, `beats`/`beatType`), two measures of notes of one beat each,
+// then, when `usul2` is given, a second usul row and two measures of it.
+std::string SymbTrScore(const std::string& usul, int beats, int beatType, const std::string& usul2 = {}, int beats2 = 0,
+                        int beatType2 = 0) {
+  std::string text = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
+  int row = 1;
+  double offset = 0;
+  const auto section = [&](const std::string& name, int n, int type) {
+    text += std::to_string(row++) + "\t51\t\t\t0\t0\t" + std::to_string(n) + "\t" + std::to_string(type) +
+            "\t0\t0\t0\t" + name + "\t" + std::to_string(offset) + "\n";
+    for (int note = 0; note < 2 * n; ++note) {
+      offset += 1.0 / n;
+      text += std::to_string(row++) + "\t9\tLa4\tA4\t305\t305\t1\t" + std::to_string(type) + "\t400\t95\t96\t.\t" +
+              std::to_string(offset) + "\n";
+    }
+  };
+  section(usul, beats, beatType);
+  if (!usul2.empty()) section(usul2, beats2, beatType2);
+  return text;
+}
+
+// The usul a score's source names is chosen in its family; a slow form or a variant of an usul of the
+// catalogue chooses that usul and is told in one line of information.
+TEST(NamedUsuls, TheSourcesUsulIsChosenAndAnAliasTold) {
+  const struct {
+    const char* name;
+    std::string score;
+    std::string chosen1, chosen2;  // the selectors' texts
+    std::vector<std::string> told;
+  } cases[] = {
+      {"SlowForm",
+       SymbTrScore("Ağır Aksak", 9, 4),
+       "Aksak (Cifte Sofyan)",
+       "",
+       {"Ağır Aksak: Aksak usûlü ile çalınıyor."}},
+      {"Variant",
+       SymbTrScore("Lenk Fahte", 10, 8),
+       "Lenk (Nim) Fahte",
+       "",
+       {"Lenk Fahte: Lenk (Nim) Fahte usûlü ile çalınıyor."}},
+      {"OwnName", SymbTrScore("Evfer", 9, 8), "Evfer", "", {}},
+      {"BothUsulsOneBox",
+       SymbTrScore("K. Curcuna", 10, 8, "Âzerî Yürük Semâî", 6, 8),
+       "Aksak Semâî/Curcuna",
+       "Yürük/Sengin Semâî",
+       {"K. Curcuna: Curcuna usûlü ile çalınıyor.\nÂzerî Yürük Semâî: Yürük Semâî usûlü ile çalınıyor."}},
+      {"NameOfAnotherFamily", SymbTrScore("Ağır Düyek", 9, 8), "Listeden seciniz", "", {}},
+  };
+  for (const auto& c : cases) {
+    DialogSession session;
+    std::string chosen1, chosen2;
+    session.QueueRead(c.score, "piece.txt");
+    session.user.Do([&](HeadlessWindowSystem& user) {
+      chosen1 = Text(user, IDC_USUL1);
+      chosen2 = Text(user, IDC_USUL2);
+    });
+    session.Run();
+    EXPECT_EQ(chosen1, c.chosen1) << c.name;
+    EXPECT_EQ(chosen2, c.chosen2) << c.name;
+    std::vector<std::string> told;
+    for (const ShownMessage& message : session.user.Messages()) {
+      if (message.text.find("usûlü ile") == std::string::npos) continue;
+      told.push_back(message.text);
+      EXPECT_EQ(message.type & MB_ICONMASK, MB_ICONINFORMATION) << c.name;
+      EXPECT_EQ(message.caption, "Nuv: Nota oku") << c.name;
+    }
+    EXPECT_EQ(told, c.told) << c.name;
+  }
+}
+
+// An usul the source names whose beats no usul of the catalogue has: the melody plays without kudüm,
+// and the user is told so as information. The same bars from a note file keep their error.
+TEST(NamedUsuls, UsulWithoutAFamilyIsToldAsInformation) {
+  DialogSession score;
+  score.QueueRead(SymbTrScore("Zencîr", 120, 4), "piece.txt");
+  score.user.Do([](HeadlessWindowSystem& user) {
+    ExpectSelector(user, IDC_USUL1, kNoKudumOnly);
+    ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
+  });
+  score.Run();
+  ASSERT_FALSE(score.user.Messages().empty());
+  const ShownMessage& told = score.user.Messages()[0];
+  EXPECT_EQ(told.text, "Zencîr: 120 zamanlı bu usûlün kudüm kalıbı yok; ezgi kudümsüz çalınıyor.");
+  EXPECT_EQ(told.type & MB_ICONMASK, MB_ICONINFORMATION);
+  for (const ShownMessage& message : score.user.Messages()) EXPECT_NE(message.type & MB_ICONMASK, MB_ICONERROR);
+
+  // A second usul without a family: the first stays chosen.
+  DialogSession second;
+  second.QueueRead(SymbTrScore("Sofyan", 4, 4, "Zencîr", 120, 4), "piece.txt");
+  second.user.Do([](HeadlessWindowSystem& user) {
+    EXPECT_EQ(Text(user, IDC_USUL1), "Sofyan");
+    ExpectSelector(user, IDC_USUL2, kNoKudumOnly);
+  });
+  second.Run();
+  ASSERT_FALSE(second.user.Messages().empty());
+  EXPECT_EQ(second.user.Messages()[0].text, "Zencîr: 120 zamanlı bu usûlün kudüm kalıbı yok; ezgi kudümsüz çalınıyor.");
+  EXPECT_EQ(second.user.Messages()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+
+  DialogSession noteFile;
+  noteFile.Read(NoteFileBytes({{0, 0}}, 120, 4, Repeat("1D", 30) + "|"));
+  EXPECT_EQ(noteFile.MessageTexts(), std::vector<std::string>{MessageC(0, 120)});
+  EXPECT_EQ(noteFile.user.Messages()[0].type & MB_ICONMASK, MB_ICONERROR);
+}
+
 // A selector's entry becomes a catalogue index by counting on from where the identification got;
 // entries that reach no usul of the catalogue choose none. "Kudüm yok" counts on too: where it reaches
 // the next family's first usul, the walk renders it (the file leaves the kudüm tracks empty).

@@ -32,7 +32,7 @@ struct Walk {
   WalkedPiece Play(std::string_view bytes,
                    const std::function<void(PlayChoices&, const UsulIdentification&)>& choose = {}) {
     return WalkNoteFile(renderer, score, bytes, port, [&](PlayChoices& choices) {
-      if (choose) choose(choices, IdentifyUsuls(score.bars, score.note.meterDen));
+      if (choose) choose(choices, IdentifyUsuls(score));
     });
   }
 };
@@ -176,6 +176,45 @@ TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
   EXPECT_EQ(TotalTicks(piece.kudum[1]), 4 * 240 + 3 * 352 + 4 * 240);
   EXPECT_EQ(walk.renderer.articulation.unitTicks, 15);
   EXPECT_EQ(walk.port.exchanges, 1);  // at the first bar of the second usul, once
+}
+
+// A piece of ten eighths that changes to four quarters: the note file's second time signature makes
+// the 4/4 bars four beats of "Sofyan", whose strokes the kudüm plays at a quarter a beat; without it
+// they are eight eighths, a family to choose from, and the kudüm is silent in them.
+TEST(UsulSections, SecondTimeSignatureScalesTheSecondUsulsStrokes) {
+  const std::string piece = NoteFileBytes({{0, 0}}, 10, 8, "4d4r4m4f8s8l|4d4r4m4f8s8l|2d2r|2m2f|");
+  const std::vector<int> curcuna = {240, 120, 240, 240, 240, 120};  // "a2b1y2a2y2x1", 120 ticks a beat
+  struct Case {
+    const char* name;
+    const char* trailer;
+    std::vector<int> secondBar;  // the strokes of each 4/4 bar
+  };
+  const Case cases[] = {
+      {"NoSecondMeter", "", {}},
+      {"QuarterBeats", "meter2=4/4\r\n", {480, 240, 240}},  // "a2b1x1", 240 ticks a beat
+      {"SameDenominatorAsTheFirst", "meter2=8/8\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    Walk walk;
+    walk.port.metronomes = {90, 90};
+    const WalkedPiece walked = walk.Play(piece + c.trailer, [](PlayChoices& choices, const UsulIdentification&) {
+      choices.kudum[0] = 15;  // "Aksak Semâî/Curcuna"
+    });
+    ASSERT_TRUE(walked.finished) << c.name;
+    std::vector<int> expected;
+    for (int bar = 0; bar < 2; ++bar) expected.insert(expected.end(), curcuna.begin(), curcuna.end());
+    for (int bar = 0; bar < 2; ++bar) expected.insert(expected.end(), c.secondBar.begin(), c.secondBar.end());
+    for (int buffer = 0; buffer < 2; ++buffer) {
+      std::vector<int> ticks;
+      for (const KudumStroke& stroke : walked.kudum[buffer]) ticks.push_back(stroke.ticks);
+      EXPECT_EQ(ticks, expected) << c.name << " buffer " << buffer + 2;
+    }
+    // Every bar's strokes as long as its notes: the kudüm keeps step with the melody (but for the
+    // closing whole rest).
+    if (!c.secondBar.empty()) {
+      EXPECT_EQ(TotalTicks(walked.kudum[1]), TotalTicks(walked.melody[0]) - 960) << c.name;
+    }
+  }
 }
 
 // The music the walk is given moves every note: the transposition for both instruments, an octave

@@ -36,10 +36,11 @@ WalkedPiece ReadTracks(const Renderer& renderer, bool finished) {
 
 WalkedPiece WalkNoteFile(Renderer& renderer, Score& score, std::string_view bytes, RecordingPort& port,
                          const std::function<void(PlayChoices&)>& choose) {
-  score.note = ReadNote(bytes);
+  TrailerRead trailer;
+  score.note = ReadNote(bytes, nullptr, &trailer);
   renderer.Reset(score.note);
   ScanMeasures(score.note, score.bars);
-  PlayChoices choices = StartChoices(IdentifyUsuls(score.bars, score.note.meterDen));
+  PlayChoices choices = StartChoices(IdentifyUsuls(score));
   if (choose) choose(choices);
   const bool finished = renderer.Play(score, choices, port);
   return finished ? ReadTracks(renderer, true) : WalkedPiece{};

@@ -39,7 +39,7 @@ struct WalkedPiece {
 // The track buffers as they stand, note by note.
 WalkedPiece ReadTracks(const Renderer& renderer, bool finished);
 
-// Reads, measures and identifies the note file's bytes into `score`, and walks it with `renderer`
+// Reads (the trailer too), measures and identifies the note file's bytes into `score`, and walks it with `renderer`
 // and `port`, with the start's choices changed by `choose`.
 WalkedPiece WalkNoteFile(Renderer& renderer, Score& score, std::string_view bytes, RecordingPort& port,
                          const std::function<void(PlayChoices&)>& choose = {});
