@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "BenchSupport.h"
+#include "app/ImportText.h"
 #include "app/Nuv.h"
 #include "import/ScoreImport.h"
 #include "platform/mci/Mci.h"
@@ -23,8 +24,8 @@ std::string ScorePath() {
 // when the score is not read or does not fit the note line.
 std::string NoteFileOf(benchmark::State& state, const std::string& score) {
   const ImportResult result = ImportScoreFile(score, FormatOfPath(score));
-  if (!result.error.empty()) {
-    state.SkipWithError(("the score is not read: " + result.error).c_str());
+  if (result.error) {
+    state.SkipWithError(("the score is not read: " + ImportFaultText(result.error)).c_str());
     return {};
   }
   const std::string path = BenchFolder() + "/imported.nta";

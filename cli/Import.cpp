@@ -12,6 +12,7 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "app/ImportText.h"
 #include "app/ScoreRead.h"
 #include "import/ScoreImport.h"
 #include "platform/SafeOutput.h"
@@ -66,12 +67,12 @@ int RunImport(int argc, char** argv) {
 
   const ScoreFormat format = FormatOfPath(in);
   if (format == ScoreFormat::NoteFile) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
+    std::fprintf(stderr, "Nuv: Nota oku: %s", ImportFaultText({.fault = ImportFault::NotAScoreFormat}).c_str());
     return kExitMessage;
   }
   const ImportResult result = ImportScoreFile(in, format, part);
-  if (!result.error.empty()) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", result.error.c_str());
+  if (result.error) {
+    std::fprintf(stderr, "Nuv: Nota oku: %s", ImportFaultText(result.error).c_str());
     return kExitMessage;
   }
   const std::string tooLong = NoteTextTooLong(result.score.file.text);
@@ -87,7 +88,7 @@ int RunImport(int argc, char** argv) {
                  std::strerror(note.Error() ? note.Error() : EIO));
     return kExitMessage;
   }
-  const std::string approximated = ApproximationMessage(result.score.approximations);
+  const std::string approximated = ApproximationText(result.score.approximations);
   if (!approximated.empty()) std::fprintf(stderr, "Nuv: Nota oku: %s", approximated.c_str());
   return kExitDone;
 }

@@ -15,9 +15,10 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "score/Trim.h"
+
 namespace {
 
-constexpr double kCommaCents = 1200.0 / 53;
 // A score larger than this inside a container is refused rather than unpacked.
 constexpr zip_uint64_t kMaxScoreBytes = 64u << 20;
 
@@ -65,18 +66,10 @@ double OnCommaGrid(double cents) { return std::round(cents / kCommaCents) * kCom
 
 constexpr int kStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-int StepOf(std::string_view step) {
-  static constexpr std::string_view kLetters = "CDEFGAB";
-  if (step.size() != 1) return -1;
-  const size_t at = kLetters.find(step.front());
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
-
-std::string_view Trimmed(const char* text) {
-  std::string_view s = text;
-  while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
-  while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
-  return s;
+// The step of a <step> or <key-step>: one letter.
+int StepOfElement(const pugi::xml_node& node) {
+  const std::string_view step = Trimmed(node.child_value());
+  return step.size() == 1 ? StepOf(step.front()) : -1;
 }
 
 // Whole notes per <type>.
@@ -209,7 +202,7 @@ void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
   // Non-traditional keys: key-step, key-alter and key-accidental in turn. The accidental, when
   // the program knows it, says what a key-alter in the file's own units meant.
   for (pugi::xml_node step = key.child("key-step"); step; step = step.next_sibling("key-step")) {
-    const int s = StepOf(Trimmed(step.child_value()));
+    const int s = StepOfElement(step);
     const pugi::xml_node alter = step.next_sibling("key-alter");
     const pugi::xml_node accidental = alter ? alter.next_sibling() : pugi::xml_node();
     double cents = alter.text().as_double(0) * 100;
@@ -235,140 +228,179 @@ int PitchedNotes(const pugi::xml_node& part) {
   return count;
 }
 
-void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
-  long long divisions = 1;
-  std::string firstVoice;
-  bool keyRead = false;
-  int ending = 0;
-  for (pugi::xml_node xmlMeasure : part.children("measure")) {
+// The part's reading, measure by measure: the divisions, the first voice, the key and the ending
+// in force carry from one measure to the next.
+class PartReader {
+ public:
+  explicit PartReader(ScorePiece& piece) : m_piece(piece) {}
+
+  void ReadMeasure(const pugi::xml_node& xmlMeasure) {
     PieceMeasure measure;
     bool endingStops = false;
     for (pugi::xml_node child : xmlMeasure.children()) {
       const std::string_view name = child.name();
-      if (name == "attributes") {
-        const long long d = child.child("divisions").text().as_llong(0);
-        if (d > 0 && d <= (1LL << 30)) divisions = d;
-        if (const pugi::xml_node key = child.child("key"); key && !keyRead) {
-          ReadKey(key, piece);
-          keyRead = true;
-        }
-        if (const pugi::xml_node time = child.child("time")) {
-          // Beats such as "3+2" add up.
-          int beats = 0;
-          for (const char* p = time.child_value("beats"); *p;) {
-            char* end = nullptr;
-            const long value = std::strtol(p, &end, 10);
-            if (end == p) {
-              ++p;
-              continue;
-            }
-            if (value > 0 && value <= 256) beats += static_cast<int>(value);
-            p = end;
-          }
-          const int beatType = time.child("beat-type").text().as_int(0);
-          if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
-            measure.beats = beats;
-            measure.beatType = beatType;
-          }
-        }
-      } else if (name == "direction") {
-        for (pugi::xml_node type : child.children("direction-type")) {
-          for (pugi::xml_node words : type.children("words")) {
-            std::string usul = UsulOfWords(words.child_value());
-            if (!usul.empty()) measure.usul = std::move(usul);
-          }
-          if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
-            measure.tempo = MetronomeTempo(metronome);
-        }
-        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
-      } else if (name == "sound") {
+      if (name == "attributes")
+        ReadAttributes(child, measure);
+      else if (name == "direction")
+        ReadDirection(child, measure);
+      else if (name == "sound")
         ReadSound(child, measure);
-      } else if (name == "barline") {
-        if (const pugi::xml_node repeat = child.child("repeat")) {
-          const std::string_view direction = repeat.attribute("direction").value();
-          if (direction == "forward") measure.repeatStart = true;
-          if (direction == "backward") measure.repeatEnd = true;
-        }
-        if (const pugi::xml_node end = child.child("ending")) {
-          const std::string_view type = end.attribute("type").value();
-          if (type == "start") ending = std::max(1, std::atoi(end.attribute("number").value()));
-          if (type == "stop" || type == "discontinue") endingStops = true;
-        }
-        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
-      } else if (name == "forward") {
-        const NoteParts parts = PartsOf(child);
-        if (parts.voice.empty() || parts.voice == firstVoice) {
-          PieceNote rest;
-          rest.rest = true;
-          rest.duration = DurationOf(parts, divisions);
-          if (rest.duration > 0) measure.notes.push_back(rest);
-        }
-      } else if (name == "note") {
-        const NoteParts parts = PartsOf(child);
-        if (parts.cue) continue;
-        const std::string_view voice = parts.voice.empty() ? std::string_view("1") : parts.voice;
-        if (firstVoice.empty()) firstVoice = voice;
-        if (voice != firstVoice) {
-          if (parts.pitch) ++piece.drops.voiceNotes;
-          continue;
-        }
-        PieceNote note;
-        note.grace = parts.grace;
-        note.rest = !parts.pitch;
-        note.tiedToNext = parts.tieStart;
-        if (parts.pitch) {
-          pugi::xml_node stepNode, alterNode, octaveNode;
-          for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
-            const char* part = c.name();
-            if (std::strcmp(part, "step") == 0)
-              stepNode = c;
-            else if (std::strcmp(part, "alter") == 0)
-              alterNode = c;
-            else if (std::strcmp(part, "octave") == 0)
-              octaveNode = c;
-          }
-          note.step = StepOf(Trimmed(stepNode.child_value()));
-          const int octave = octaveNode.text().as_int(4);
-          if (note.step < 0 || octave < -1 || octave > 10) continue;
-          double alter = 0;
-          if (alterNode)
-            alter = NumberOf(alterNode, 0) * 100;
-          else if (parts.accidental)
-            AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
-          if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
-          alter = OnCommaGrid(alter);
-          note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
-        }
-
-        if (parts.chord) {
-          // The top note of the chord sounds; the others are counted.
-          PieceNote* previous = nullptr;
-          for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
-            if (it->grace == note.grace) {
-              previous = &*it;
-              break;
-            }
-          if (previous && !note.rest) {
-            ++piece.drops.chordNotes;
-            if (!previous->rest && note.cents > previous->cents) {
-              previous->cents = note.cents;
-              previous->step = note.step;
-            }
-          }
-          continue;
-        }
-        if (!note.grace) {
-          note.duration = DurationOf(parts, divisions);
-          if (note.duration <= 0) continue;
-        }
-        measure.notes.push_back(note);
-      }
+      else if (name == "barline")
+        ReadBarline(child, measure, endingStops);
+      else if (name == "forward")
+        ReadForward(child, measure);
+      else if (name == "note")
+        ReadNote(child, measure);
     }
-    measure.ending = ending;
-    measure.endingStops = endingStops && ending > 0;
-    if (endingStops) ending = 0;
-    piece.measures.push_back(std::move(measure));
+    measure.ending = m_ending;
+    measure.endingStops = endingStops && m_ending > 0;
+    if (endingStops) m_ending = 0;
+    m_piece.measures.push_back(std::move(measure));
   }
+
+ private:
+  void ReadAttributes(const pugi::xml_node& attributes, PieceMeasure& measure) {
+    const long long d = attributes.child("divisions").text().as_llong(0);
+    if (d > 0 && d <= (1LL << 30)) m_divisions = d;
+    if (const pugi::xml_node key = attributes.child("key"); key && !m_keyRead) {
+      ReadKey(key, m_piece);
+      m_keyRead = true;
+    }
+    if (const pugi::xml_node time = attributes.child("time")) ReadTime(time, measure);
+  }
+
+  static void ReadTime(const pugi::xml_node& time, PieceMeasure& measure) {
+    // Beats such as "3+2" add up.
+    int beats = 0;
+    for (const char* p = time.child_value("beats"); *p;) {
+      char* end = nullptr;
+      const long value = std::strtol(p, &end, 10);
+      if (end == p) {
+        ++p;
+        continue;
+      }
+      if (value > 0 && value <= 256) beats += static_cast<int>(value);
+      p = end;
+    }
+    const int beatType = time.child("beat-type").text().as_int(0);
+    if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
+      measure.beats = beats;
+      measure.beatType = beatType;
+    }
+  }
+
+  static void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
+    for (pugi::xml_node type : direction.children("direction-type")) {
+      for (pugi::xml_node words : type.children("words")) {
+        std::string usul = UsulOfWords(words.child_value());
+        if (!usul.empty()) measure.usul = std::move(usul);
+      }
+      if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
+        measure.tempo = MetronomeTempo(metronome);
+    }
+    if (const pugi::xml_node sound = direction.child("sound")) ReadSound(sound, measure);
+  }
+
+  void ReadBarline(const pugi::xml_node& barline, PieceMeasure& measure, bool& endingStops) {
+    if (const pugi::xml_node repeat = barline.child("repeat")) {
+      const std::string_view direction = repeat.attribute("direction").value();
+      if (direction == "forward") measure.repeatStart = true;
+      if (direction == "backward") measure.repeatEnd = true;
+    }
+    if (const pugi::xml_node end = barline.child("ending")) {
+      const std::string_view type = end.attribute("type").value();
+      if (type == "start") m_ending = std::max(1, std::atoi(end.attribute("number").value()));
+      if (type == "stop" || type == "discontinue") endingStops = true;
+    }
+    if (const pugi::xml_node sound = barline.child("sound")) ReadSound(sound, measure);
+  }
+
+  void ReadForward(const pugi::xml_node& forward, PieceMeasure& measure) const {
+    const NoteParts parts = PartsOf(forward);
+    if (!parts.voice.empty() && parts.voice != m_firstVoice) return;
+    PieceNote rest;
+    rest.rest = true;
+    rest.duration = DurationOf(parts, m_divisions);
+    if (rest.duration > 0) measure.notes.push_back(rest);
+  }
+
+  void ReadNote(const pugi::xml_node& xmlNote, PieceMeasure& measure) {
+    const NoteParts parts = PartsOf(xmlNote);
+    if (parts.cue) return;
+    const std::string_view voice = parts.voice.empty() ? std::string_view("1") : parts.voice;
+    if (m_firstVoice.empty()) m_firstVoice = voice;
+    if (voice != m_firstVoice) {
+      if (parts.pitch) ++m_piece.drops.voiceNotes;
+      return;
+    }
+    PieceNote note;
+    note.grace = parts.grace;
+    note.rest = !parts.pitch;
+    note.tiedToNext = parts.tieStart;
+    if (parts.pitch && !ReadPitch(parts, note)) return;
+    if (parts.chord) {
+      AddToChord(note, measure);
+      return;
+    }
+    if (!note.grace) {
+      note.duration = DurationOf(parts, m_divisions);
+      if (note.duration <= 0) return;
+    }
+    measure.notes.push_back(note);
+  }
+
+  // The written pitch of a note: false when its step or octave is none.
+  static bool ReadPitch(const NoteParts& parts, PieceNote& note) {
+    pugi::xml_node stepNode, alterNode, octaveNode;
+    for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
+      const char* part = c.name();
+      if (std::strcmp(part, "step") == 0)
+        stepNode = c;
+      else if (std::strcmp(part, "alter") == 0)
+        alterNode = c;
+      else if (std::strcmp(part, "octave") == 0)
+        octaveNode = c;
+    }
+    note.step = StepOfElement(stepNode);
+    const int octave = octaveNode.text().as_int(4);
+    if (note.step < 0 || octave < -1 || octave > 10) return false;
+    double alter = 0;
+    if (alterNode)
+      alter = NumberOf(alterNode, 0) * 100;
+    else if (parts.accidental)
+      AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
+    if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
+    alter = OnCommaGrid(alter);
+    note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
+    return true;
+  }
+
+  // The top note of the chord sounds; the others are counted.
+  void AddToChord(const PieceNote& note, PieceMeasure& measure) {
+    PieceNote* previous = nullptr;
+    for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
+      if (it->grace == note.grace) {
+        previous = &*it;
+        break;
+      }
+    if (!previous || note.rest) return;
+    ++m_piece.drops.chordNotes;
+    if (!previous->rest && note.cents > previous->cents) {
+      previous->cents = note.cents;
+      previous->step = note.step;
+    }
+  }
+
+  ScorePiece& m_piece;
+  long long m_divisions = 1;
+  std::string m_firstVoice;
+  bool m_keyRead = false;
+  int m_ending = 0;
+};
+
+void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
+  PartReader reader(piece);
+  for (pugi::xml_node measure : part.children("measure")) reader.ReadMeasure(measure);
 }
 
 }  // namespace
@@ -382,20 +414,24 @@ bool AccidentalCents(std::string_view name, double& cents) {
   return false;
 }
 
-std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
+ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
+  ImportError error;
   pugi::xml_document document;
   // In place, and without the line-end and attribute white-space conversions that nothing here
   // looks at: the parse is most of an import's time.
   const pugi::xml_parse_result parsed =
       document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_cdata);
-  if (!parsed)
-    return std::string("MusicXML dosyasi bozuk: ") + parsed.description() + " (" + std::to_string(parsed.offset) +
-           ". bayt).\n";
+  if (!parsed) {
+    error.fault = ImportFault::XmlBroken;
+    error.detail = parsed.description();
+    error.offset = parsed.offset;
+    return error;
+  }
   const pugi::xml_node root = document.document_element();
   const std::string_view rootName = root.name();
-  if (rootName == "score-timewise") return "Zaman sirali (timewise) MusicXML okunmuyor: yalniz partwise.\n";
-  if (rootName != "score-partwise") return "Dosya bir MusicXML notasi degil: score-partwise yok.\n";
+  if (rootName == "score-timewise") return {.fault = ImportFault::Timewise};
+  if (rootName != "score-partwise") return {.fault = ImportFault::NotPartwise};
 
   std::string_view title = Trimmed(root.child("work").child_value("work-title"));
   if (title.empty()) title = Trimmed(root.child_value("movement-title"));
@@ -410,12 +446,12 @@ std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
       break;
     }
   }
-  if (!chosen && part > 0) return "MusicXML notasinda " + std::to_string(part) + ". parti yok.\n";
-  if (!chosen || !HoldsNotes(chosen)) return "MusicXML notasinin partisinde hic nota yok.\n";
+  if (!chosen && part > 0) return {.fault = ImportFault::NoSuchPart, .part = part};
+  if (!chosen || !HoldsNotes(chosen)) return {.fault = ImportFault::PartWithoutNotes};
   ReadPart(chosen, piece);
   for (pugi::xml_node p : root.children("part"))
     if (p != chosen) piece.drops.voiceNotes += PitchedNotes(p);
-  return "";
+  return error;
 }
 
 namespace {
@@ -425,6 +461,7 @@ namespace {
 #define NUV_ZIP_FUNCTIONS(X) \
   X(zip_error_init) \
   X(zip_error_fini) \
+  X(zip_error_strerror) \
   X(zip_source_buffer_create) \
   X(zip_source_free) \
   X(zip_open_from_source) \
@@ -462,56 +499,68 @@ struct ZipCloser {
   void operator()(zip_t* archive) const { Zip()->zip_discard(archive); }
 };
 
-// An entry's bytes, false when it is missing, too large or unreadable.
-bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
+// An entry's bytes, or the fault that keeps them.
+ImportFault ReadEntry(zip_t* archive, const char* name, std::string& out) {
   const ZipApi& zip = *Zip();
   zip_stat_t stat;
   zip.zip_stat_init(&stat);
   if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
-    return false;
+    return ImportFault::NoScoreInArchive;
   zip_file_t* file = zip.zip_fopen(archive, name, 0);
-  if (!file) return false;
+  if (!file) return ImportFault::NoScoreInArchive;
   out.resize(static_cast<size_t>(stat.size));
   const zip_int64_t got = out.empty() ? 0 : zip.zip_fread(file, out.data(), out.size());
   zip.zip_fclose(file);
-  return got == static_cast<zip_int64_t>(out.size());
+  return got == static_cast<zip_int64_t>(out.size()) ? ImportFault::None : ImportFault::NoScoreInArchive;
+}
+
+// The root file the archive's container names; without one, the first MusicXML file in it.
+std::string RootFile(zip_t* archive) {
+  const ZipApi& zip = *Zip();
+  std::string container;
+  if (ReadEntry(archive, "META-INF/container.xml", container) == ImportFault::None) {
+    pugi::xml_document document;
+    if (document.load_buffer(container.data(), container.size())) {
+      std::string named =
+          document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
+      if (!named.empty()) return named;
+    }
+  }
+  const zip_int64_t entries = zip.zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const char* name = zip.zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    const std::string_view n = name ? name : "";
+    if (n.starts_with("META-INF/")) continue;
+    if (n.ends_with(".musicxml") || n.ends_with(".xml")) return std::string(n);
+  }
+  return {};
 }
 
 }  // namespace
 
-std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
+ImportError ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
-  if (!Zip()) return "MXL dosyasi acilamadi.\n";
+  if (!Zip()) return {.fault = ImportFault::ZipUnavailable};
   const ZipApi& zip = *Zip();
   zip_error_t error;
   zip.zip_error_init(&error);
   zip_source_t* source = zip.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) return "MXL dosyasi acilamadi.\n";
+  if (!source) {
+    zip.zip_error_fini(&error);
+    return {.fault = ImportFault::ZipUnavailable};
+  }
   std::unique_ptr<zip_t, ZipCloser> archive(zip.zip_open_from_source(source, ZIP_RDONLY, &error));
-  zip.zip_error_fini(&error);
   if (!archive) {
+    ImportError fault{.fault = ImportFault::NotAnArchive, .detail = zip.zip_error_strerror(&error)};
+    zip.zip_error_fini(&error);
     zip.zip_source_free(source);
-    return "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n";
+    return fault;
   }
-  // The container names its root file; without one, the first MusicXML file of the archive.
-  std::string rootFile;
-  std::string container;
-  if (ReadEntry(archive.get(), "META-INF/container.xml", container)) {
-    pugi::xml_document document;
-    if (document.load_buffer(container.data(), container.size()))
-      rootFile = document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
-  }
-  if (rootFile.empty()) {
-    const zip_int64_t entries = zip.zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < entries && rootFile.empty(); ++i) {
-      const char* name = zip.zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
-      const std::string_view n = name ? name : "";
-      if (n.starts_with("META-INF/")) continue;
-      if (n.ends_with(".musicxml") || n.ends_with(".xml")) rootFile = n;
-    }
-  }
+  zip.zip_error_fini(&error);
+  const std::string rootFile = RootFile(archive.get());
+  if (rootFile.empty()) return {.fault = ImportFault::NoScoreInArchive};
   std::string score;
-  if (rootFile.empty() || !ReadEntry(archive.get(), rootFile.c_str(), score))
-    return "MXL arsivinde nota dosyasi yok.\n";
+  if (const ImportFault fault = ReadEntry(archive.get(), rootFile.c_str(), score); fault != ImportFault::None)
+    return {.fault = fault, .detail = rootFile};
   return ReadMusicXml(std::move(score), piece, part);
 }

@@ -15,7 +15,7 @@ struct NoteFileContent {
   std::string text;
 };
 
-// What was changed on the way, by kind.
+// What was changed on the way, by kind and how often (app/ImportText.h says it in words).
 struct Approximations {
   int notesSplit = 0;     // values no symbol holds, written as tied notes
   int valuesRounded = 0;  // durations moved to the 1/64 grid
@@ -39,9 +39,6 @@ BuiltScore BuildNoteText(const ScorePiece& piece);
 
 // The note file's bytes: header lines and the note text, each ended by CR LF.
 std::string NoteFileBytes(const NoteFileContent& file);
-
-// One short line (UTF-8) of what was approximated and how often; empty when nothing was.
-std::string ApproximationMessage(const Approximations& approximations);
 
 // The letter (position in kNoteLetters) and accidental code (0 for none, else the position in
 // kAccidentals) that Nuv plays nearest `cents` (Nuv's own pitch, MIDI key × 100); `step` (0 C .. 6 B,

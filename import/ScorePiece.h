@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Durations and positions in parts of a whole note: a grid on which every duplet, triplet and
@@ -13,6 +14,16 @@
 using Duration = std::int64_t;
 constexpr Duration kWhole = 256LL * 27 * 25 * 7 * 11 * 13;
 constexpr Duration kMaxWholeNotes = 64;
+
+// One comma of the 53-tone division that the music's theory, and Nuv's accidentals, are made of.
+constexpr double kCommaCents = 1200.0 / 53;
+
+// The step (0 C .. 6 B) of a Western letter, -1 for any other character.
+constexpr int StepOf(char letter) {
+  constexpr std::string_view kLetters = "CDEFGAB";
+  const size_t at = kLetters.find(letter);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
 
 // A note or a rest. The pitch is the written one, in cents above MIDI key 0 (A4 is 6900), in the
 // source's own tuning; tuplets are in the duration itself (an eighth of a triplet is 1/12).

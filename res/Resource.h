@@ -64,6 +64,34 @@ constexpr unsigned IDS_OWN_DRIVER = 353;  // after FluidSynth's own choice of dr
 constexpr unsigned IDS_NO_FLUIDSYNTH = 354;
 constexpr unsigned IDS_ENVIRONMENT_FIRST = 355;  // after NUV_AUDIO_DRIVER=...
 constexpr unsigned IDS_PLAY_NO_KUDUM = 356;      // the stop dialog's usul line when no kudüm is heard
+// Importing scores.
+constexpr unsigned IDS_IMPORT_CANNOT_OPEN = 720;
+constexpr unsigned IDS_IMPORT_UNREADABLE = 721;
+constexpr unsigned IDS_IMPORT_NOT_A_SCORE = 722;
+constexpr unsigned IDS_IMPORT_MISMATCH = 723;  // %s: the format the name says, %s: the one the content looks like
+constexpr unsigned IDS_FORMAT_NOTE = 724;
+constexpr unsigned IDS_FORMAT_MUSICXML = 725;
+constexpr unsigned IDS_FORMAT_MXL = 726;
+constexpr unsigned IDS_FORMAT_SYMBTR = 727;
+constexpr unsigned IDS_XML_BROKEN = 728;  // %s: the parser's words, %s: the byte
+constexpr unsigned IDS_XML_TIMEWISE = 729;
+constexpr unsigned IDS_XML_NOT_PARTWISE = 730;
+constexpr unsigned IDS_XML_NO_SUCH_PART = 731;  // %d: the part asked for
+constexpr unsigned IDS_XML_NO_NOTES = 732;
+constexpr unsigned IDS_MXL_CANNOT_OPEN = 733;
+constexpr unsigned IDS_MXL_NOT_AN_ARCHIVE = 734;
+constexpr unsigned IDS_MXL_NO_SCORE = 735;
+constexpr unsigned IDS_SYMBTR_NO_COLUMNS = 736;
+constexpr unsigned IDS_SYMBTR_NO_NOTES = 737;
+constexpr unsigned IDS_APPROXIMATED = 738;  // %s: what was approximated, by kind
+constexpr unsigned IDS_APPROX_SPLIT = 739;  // each of these: %d, how often
+constexpr unsigned IDS_APPROX_ROUNDED = 740;
+constexpr unsigned IDS_APPROX_GRACE = 741;
+constexpr unsigned IDS_APPROX_VOICE = 742;
+constexpr unsigned IDS_APPROX_OCTAVE = 743;
+constexpr unsigned IDS_APPROX_ACCIDENTAL = 744;
+constexpr unsigned IDS_APPROX_COMPLETED = 745;
+constexpr unsigned IDS_IMPORT_NO_READER = 746;  // %s: the program that reads the format
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

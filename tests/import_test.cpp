@@ -3,6 +3,7 @@
 // the usul it names selected, its tempo shown, what was approximated told.
 #include <cmath>
 
+#include "app/ImportText.h"
 #include "app/ScoreRead.h"
 #include "import/MusicXmlReader.h"
 #include "import/ScoreImport.h"
@@ -80,16 +81,16 @@ class ImportFixture : public ::testing::TestWithParam<ImportCase> {};
 TEST_P(ImportFixture, BecomesTheNoteFileWorkedOutForIt) {
   const ImportCase& c = GetParam();
   const ImportResult result = Import(c.fixture);
-  ASSERT_EQ(result.error, "");
+  ASSERT_FALSE(result.error) << ImportFaultText(result.error);
   EXPECT_EQ(NoteFileOf(result), c.noteFile);
-  EXPECT_EQ(ApproximationMessage(result.score.approximations), c.message);
+  EXPECT_EQ(ApproximationText(result.score.approximations), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ImportFixture, ::testing::ValuesIn(kImportCases));
 
 TEST(Import, ChosenPartAndWhatTheSourceNames) {
   const ImportResult third = Import("two-parts.musicxml", 3);
-  ASSERT_EQ(third.error, "");
+  ASSERT_FALSE(third.error) << ImportFaultText(third.error);
   EXPECT_EQ(third.score.file.text, "2R.|");  // D4 three quarters long
 
   const ImportResult rhythm = Import("rhythm.musicxml");
@@ -123,15 +124,15 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
       {"no-score.mxl", 0, "MXL arsivinde nota dosyasi yok.\n"},
       {"missing.musicxml", 0, "Nota dosyasi acilamadi.\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Import(c.fixture, c.part).error, c.error) << c.fixture;
+  for (const auto& c : cases) EXPECT_EQ(ImportFaultText(Import(c.fixture, c.part).error), c.error) << c.fixture;
 
   // A .mxl that is not an archive, and a score file named as a .mxl.
-  EXPECT_EQ(ImportScoreBytes("not a zip", ScoreFormat::Mxl).error,
+  EXPECT_EQ(ImportFaultText(ImportScoreBytes("not a zip", ScoreFormat::Mxl).error),
             "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n");
   EXPECT_EQ(
-      ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error,
+      ImportFaultText(ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error),
       "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir MXL (sikistirilmis MusicXML) notasina benziyor.\n");
-  EXPECT_EQ(ImportScoreBytes("", ScoreFormat::SymbTr).error,
+  EXPECT_EQ(ImportFaultText(ImportScoreBytes("", ScoreFormat::SymbTr).error),
             "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n");
 }
 
@@ -221,7 +222,7 @@ TEST(NoteTextBuilder, SpellingIsTheNearestAsNuvPlaysIt) {
 // The spellings' pitches are the renderer's: the key and bend of each imported note as played.
 TEST(NoteTextBuilder, PlayedPitchIsTheOneTheSpellingWasChosenBy) {
   const ImportResult result = Import("accidentals.musicxml");
-  ASSERT_EQ(result.error, "");
+  ASSERT_FALSE(result.error) << ImportFaultText(result.error);
   DialogSession session;
   const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
   ASSERT_TRUE(played.written);
@@ -250,7 +251,7 @@ TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
   };
   for (const auto& c : cases) {
     const ImportResult result = Import(c.fixture);
-    ASSERT_EQ(result.error, "") << c.fixture;
+    ASSERT_FALSE(result.error) << c.fixture;
     DialogSession session;
     const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
     ASSERT_TRUE(played.written) << c.fixture;
@@ -365,7 +366,7 @@ TEST(ReadScore, ReadsAsTheNoteFileItBecomesAndTellsWhatWasApproximated) {
   ASSERT_EQ(fromScore.user.Messages().size(), 1u);
   EXPECT_EQ(fromScore.user.Messages()[0].caption, "Nuv: Nota oku");
   EXPECT_EQ(fromScore.user.Messages()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
-  EXPECT_EQ(fromScore.user.Messages()[0].text, ApproximationMessage(imported.score.approximations));
+  EXPECT_EQ(fromScore.user.Messages()[0].text, ApproximationText(imported.score.approximations));
   EXPECT_EQ(fromNoteFile.user.Messages().size(), 0u);
 }
 
