@@ -4,6 +4,7 @@
 #include "app/Text.h"
 #include "platform/Format.h"
 #include "res/Resource.h"
+#include "score/NoteFile.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ UINT PlainText(ImportFault fault) {
     case ImportFault::NotAnArchive: return IDS_MXL_NOT_AN_ARCHIVE;
     case ImportFault::SymbTrNoColumns: return IDS_SYMBTR_NO_COLUMNS;
     case ImportFault::SymbTrNoNotes: return IDS_SYMBTR_NO_NOTES;
+    case ImportFault::ArchiveEncrypted: return IDS_MXL_ENCRYPTED;
+    case ImportFault::ArchiveSizeMismatch: return IDS_MXL_SIZE_MISMATCH;
+    case ImportFault::ArchiveEmptyScore: return IDS_MXL_EMPTY;
     default: return IDS_MXL_NO_SCORE;
   }
 }
@@ -50,6 +54,15 @@ std::string ImportFaultText(const ImportError& error) {
     case ImportFault::ReaderMissing:
       wsprintf(message, ResourceText(IDS_IMPORT_NO_READER), error.detail.c_str());
       return message;
+    case ImportFault::ArchiveMethod:
+    case ImportFault::ArchiveDamaged:
+      wsprintf(message, ResourceText(error.fault == ImportFault::ArchiveMethod ? IDS_MXL_METHOD : IDS_MXL_DAMAGED),
+               error.detail.c_str());
+      return message;
+    case ImportFault::ArchiveTooLarge:
+      wsprintf(message, ResourceText(IDS_MXL_TOO_LARGE), static_cast<int>(kMaxScoreBytes >> 20));
+      return message;
+    case ImportFault::TooLong: wsprintf(message, ResourceText(IDS_IMPORT_TOO_LONG), kMaxNoteLen); return message;
     case ImportFault::NoSuchPart: wsprintf(message, ResourceText(IDS_XML_NO_SUCH_PART), error.part); return message;
     default: return ResourceText(PlainText(error.fault));
   }
@@ -71,6 +84,12 @@ std::string ApproximationText(const Approximations& a) {
   add(a.octavesMoved, IDS_APPROX_OCTAVE);
   add(a.accidentalsRounded, IDS_APPROX_ACCIDENTAL);
   add(a.measuresCompleted, IDS_APPROX_COMPLETED);
+  if (a.notesUnread > 0) {
+    char item[kWsprintfMax];
+    wsprintf(item, ResourceText(IDS_APPROX_UNREAD), a.notesUnread, a.firstUnreadBar);
+    text += text.empty() ? "" : ", ";
+    text += item;
+  }
   if (text.empty()) return text;
   char message[kWsprintfMax];
   wsprintf(message, ResourceText(IDS_APPROXIMATED), text.c_str());

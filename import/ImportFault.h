@@ -6,31 +6,36 @@
 #include <cstdint>
 #include <string>
 
+// Larger scores, as files or inside a container, are no scores this program can play, and are not
+// read into memory.
+constexpr long kMaxScoreBytes = 64L << 20;
+
 enum class ScoreFormat { NoteFile, MusicXml, Mxl, SymbTr };
 
 enum class ImportFault {
   None,
-  CannotOpen,         // the file does not open
-  Unreadable,         // too large to be a score, or a read fails
-  NotAScoreFormat,    // a note file given to the importer
-  ContentMismatch,    // named one format, looks like another: named, looks
-  XmlBroken,          // the parser's description in detail, the byte offset
-  Timewise,           // a score-timewise document
-  NotPartwise,        // XML that is no score-partwise
-  NoSuchPart,         // the part asked for (part) is not there
-  PartWithoutNotes,   // the part read holds no note
-  ZipUnavailable,     // libzip cannot be opened, or refuses the buffer
-  NotAnArchive,       // no zip archive: libzip's words in detail
-  NoScoreInArchive,   // no root file, or none of that name
-  ArchiveEncrypted,   // the score's entry is encrypted
-  ArchiveMethod,      // compressed with a method libzip does not unpack (LZMA, …): its words in detail
-  ArchiveTooLarge,    // the score unpacks to more than the largest score read
-  ArchiveDamaged,     // the entry does not unpack to the size its header says: libzip's words in detail
-  ArchiveEmptyScore,  // the score's entry holds no bytes
-  SymbTrNoColumns,    // the header row lacks Kod, Koma53, Pay or Payda
-  SymbTrNoNotes,      // a SymbTr table without a note
-  TooLong,            // more notes or measures than the note line can hold
-  ReaderMissing,      // a program built without the MusicXML reader: the one that has it in detail
+  CannotOpen,           // the file does not open
+  Unreadable,           // too large to be a score, or a read fails
+  NotAScoreFormat,      // a note file given to the importer
+  ContentMismatch,      // named one format, looks like another: named, looks
+  XmlBroken,            // the parser's description in detail, the byte offset
+  Timewise,             // a score-timewise document
+  NotPartwise,          // XML that is no score-partwise
+  NoSuchPart,           // the part asked for (part) is not there
+  PartWithoutNotes,     // the part read holds no note
+  ZipUnavailable,       // libzip cannot be opened, or refuses the buffer
+  NotAnArchive,         // no zip archive: libzip's words in detail
+  NoScoreInArchive,     // no root file, or none of that name
+  ArchiveEncrypted,     // the score's entry is encrypted
+  ArchiveMethod,        // compressed with a method libzip does not unpack (LZMA, …): its words in detail
+  ArchiveTooLarge,      // the score unpacks to more than the largest score read
+  ArchiveDamaged,       // the entry does not unpack (its data or its check sum): libzip's words in detail
+  ArchiveSizeMismatch,  // the entry holds fewer or more bytes than its header says
+  ArchiveEmptyScore,    // the score's entry holds no bytes
+  SymbTrNoColumns,      // the header row lacks Kod, Koma53, Pay or Payda
+  SymbTrNoNotes,        // a SymbTr table without a note
+  TooLong,              // more notes or measures than the note line can hold
+  ReaderMissing,        // a program built without the MusicXML reader: the one that has it in detail
 };
 
 struct ImportError {

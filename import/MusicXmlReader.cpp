@@ -5,22 +5,23 @@
 #include "import/MusicXmlReader.h"
 
 #include "import/Decimal.h"
+#include "import/ReadSteps.h"
 #include "import/ZipLibrary.h"
 
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
+#include <vector>
 
 #include "score/Trim.h"
 
 namespace {
-
-// A score larger than this inside a container is refused rather than unpacked.
-constexpr zip_uint64_t kMaxScoreBytes = 64u << 20;
 
 struct AccidentalValue {
   std::string_view name;
@@ -72,6 +73,16 @@ int StepOfElement(const pugi::xml_node& node) {
   return step.size() == 1 ? StepOf(step.front()) : -1;
 }
 
+// The number a text begins with, as atoi reads it ("1, 2" is 1), kept within an int.
+int LeadingNumber(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = std::min<long long>(value * 10 + (*text - '0'), 1LL << 31);
+  return static_cast<int>(std::clamp(negative ? -value : value, -(1LL << 31), (1LL << 31) - 1));
+}
+
 // Whole notes per <type>.
 double TypeValue(std::string_view type) {
   static constexpr std::pair<std::string_view, double> kTypes[] = {
@@ -106,6 +117,7 @@ bool IsStart(const pugi::xml_node& tie) { return std::strcmp(tie.attribute("type
 NoteParts PartsOf(const pugi::xml_node& note) {
   NoteParts parts;
   for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
+    CountStep();
     const char* name = c.name();
     const auto is = [name](const char* what) { return std::strcmp(name, what) == 0; };
     if (is("pitch"))
@@ -194,37 +206,54 @@ void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
   if (const pugi::xml_node fifths = key.child("fifths")) {
     // Traditional keys: sharps F C G D A E B, flats the other way round.
     static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
-    const int count = fifths.text().as_int(0);
+    const int count = std::clamp(fifths.text().as_int(0), -7, 7);
     for (int i = 0; i < std::min(std::abs(count), 7); ++i)
       piece.key.emplace_back(count > 0 ? kOrder[i] : kOrder[6 - i], OnCommaGrid(count > 0 ? 100.0 : -100.0));
     return;
   }
-  // Non-traditional keys: key-step, key-alter and key-accidental in turn. The accidental, when
-  // the program knows it, says what a key-alter in the file's own units meant.
-  for (pugi::xml_node step = key.child("key-step"); step; step = step.next_sibling("key-step")) {
-    const int s = StepOfElement(step);
-    const pugi::xml_node alter = step.next_sibling("key-alter");
-    const pugi::xml_node accidental = alter ? alter.next_sibling() : pugi::xml_node();
-    double cents = alter.text().as_double(0) * 100;
-    double named = 0;
-    if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
-        AccidentalCents(Trimmed(accidental.child_value()), named))
-      cents = named;
-    if (s >= 0 && std::isfinite(cents) && std::fabs(cents) <= 1200) piece.key.emplace_back(s, OnCommaGrid(cents));
+  // Non-traditional keys: key-step, key-alter and key-accidental in turn; each step takes the
+  // key-alter after it. The accidental, when the program knows it, says what a key-alter in the
+  // file's own units meant. One pass: the steps still waiting for their key-alter get it together.
+  std::vector<int> waiting;
+  const auto give = [&](double cents) {
+    for (const int s : waiting)
+      if (s >= 0 && std::isfinite(cents) && std::fabs(cents) <= 1200) piece.key.emplace_back(s, OnCommaGrid(cents));
+    waiting.clear();
+  };
+  for (pugi::xml_node c = key.first_child(); c; c = c.next_sibling()) {
+    CountStep();
+    const std::string_view name = c.name();
+    if (name == "key-step") {
+      waiting.push_back(StepOfElement(c));
+    } else if (name == "key-alter" && !waiting.empty()) {
+      double cents = c.text().as_double(0) * 100;
+      double named = 0;
+      const pugi::xml_node accidental = c.next_sibling();
+      if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
+          AccidentalCents(Trimmed(accidental.child_value()), named))
+        cents = named;
+      give(cents);
+    }
   }
+  give(0);
 }
 
 bool HoldsNotes(const pugi::xml_node& part) {
   for (pugi::xml_node measure : part.children("measure"))
-    for (pugi::xml_node note : measure.children("note"))
+    for (pugi::xml_node note : measure.children("note")) {
+      CountStep();
       if (note.child("pitch")) return true;
+    }
   return false;
 }
 
 int PitchedNotes(const pugi::xml_node& part) {
   int count = 0;
   for (pugi::xml_node measure : part.children("measure"))
-    for (pugi::xml_node note : measure.children("note")) count += note.child("pitch") ? 1 : 0;
+    for (pugi::xml_node note : measure.children("note")) {
+      CountStep();
+      count += note.child("pitch") ? 1 : 0;
+    }
   return count;
 }
 
@@ -234,10 +263,13 @@ class PartReader {
  public:
   explicit PartReader(ScorePiece& piece) : m_piece(piece) {}
 
-  void ReadMeasure(const pugi::xml_node& xmlMeasure) {
+  // False when the piece has become longer than the note line can hold: reading stops there.
+  bool ReadMeasure(const pugi::xml_node& xmlMeasure) {
     PieceMeasure measure;
     bool endingStops = false;
+    m_lastNote = {-1, -1};
     for (pugi::xml_node child : xmlMeasure.children()) {
+      CountStep();
       const std::string_view name = child.name();
       if (name == "attributes")
         ReadAttributes(child, measure);
@@ -251,11 +283,14 @@ class PartReader {
         ReadForward(child, measure);
       else if (name == "note")
         ReadNote(child, measure);
+      if (m_items + measure.notes.size() > kMaxPieceItems) break;
     }
     measure.ending = m_ending;
     measure.endingStops = endingStops && m_ending > 0;
     if (endingStops) m_ending = 0;
+    m_items += measure.notes.size() + 1;
     m_piece.measures.push_back(std::move(measure));
+    return m_items <= kMaxPieceItems;
   }
 
  private:
@@ -280,6 +315,7 @@ class PartReader {
         continue;
       }
       if (value > 0 && value <= 256) beats += static_cast<int>(value);
+      if (beats > 256) return;  // no meter the program plays
       p = end;
     }
     const int beatType = time.child("beat-type").text().as_int(0);
@@ -309,19 +345,24 @@ class PartReader {
     }
     if (const pugi::xml_node end = barline.child("ending")) {
       const std::string_view type = end.attribute("type").value();
-      if (type == "start") m_ending = std::max(1, std::atoi(end.attribute("number").value()));
+      if (type == "start") m_ending = std::max(1, LeadingNumber(end.attribute("number").value()));
       if (type == "stop" || type == "discontinue") endingStops = true;
     }
     if (const pugi::xml_node sound = barline.child("sound")) ReadSound(sound, measure);
   }
 
-  void ReadForward(const pugi::xml_node& forward, PieceMeasure& measure) const {
+  void ReadForward(const pugi::xml_node& forward, PieceMeasure& measure) {
     const NoteParts parts = PartsOf(forward);
     if (!parts.voice.empty() && parts.voice != m_firstVoice) return;
     PieceNote rest;
     rest.rest = true;
     rest.duration = DurationOf(parts, m_divisions);
-    if (rest.duration > 0) measure.notes.push_back(rest);
+    if (rest.duration > 0) Add(rest, measure);
+  }
+
+  void Add(const PieceNote& note, PieceMeasure& measure) {
+    m_lastNote[note.grace ? 1 : 0] = static_cast<std::ptrdiff_t>(measure.notes.size());
+    measure.notes.push_back(note);
   }
 
   void ReadNote(const pugi::xml_node& xmlNote, PieceMeasure& measure) {
@@ -337,22 +378,29 @@ class PartReader {
     note.grace = parts.grace;
     note.rest = !parts.pitch;
     note.tiedToNext = parts.tieStart;
-    if (parts.pitch && !ReadPitch(parts, note)) return;
+    if (parts.pitch && !ReadPitch(parts, note)) {
+      m_piece.DropUnread();
+      return;
+    }
     if (parts.chord) {
       AddToChord(note, measure);
       return;
     }
     if (!note.grace) {
       note.duration = DurationOf(parts, m_divisions);
-      if (note.duration <= 0) return;
+      if (note.duration <= 0) {
+        m_piece.DropUnread();
+        return;
+      }
     }
-    measure.notes.push_back(note);
+    Add(note, measure);
   }
 
   // The written pitch of a note: false when its step or octave is none.
   static bool ReadPitch(const NoteParts& parts, PieceNote& note) {
     pugi::xml_node stepNode, alterNode, octaveNode;
     for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
+      CountStep();
       const char* part = c.name();
       if (std::strcmp(part, "step") == 0)
         stepNode = c;
@@ -375,15 +423,12 @@ class PartReader {
     return true;
   }
 
-  // The top note of the chord sounds; the others are counted.
+  // The top note of the chord sounds; the others are counted. The chord's first note is the last
+  // one added of its kind (grace or main).
   void AddToChord(const PieceNote& note, PieceMeasure& measure) {
-    PieceNote* previous = nullptr;
-    for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
-      if (it->grace == note.grace) {
-        previous = &*it;
-        break;
-      }
-    if (!previous || note.rest) return;
+    const std::ptrdiff_t last = m_lastNote[note.grace ? 1 : 0];
+    if (last < 0 || note.rest) return;
+    PieceNote* previous = &measure.notes[static_cast<size_t>(last)];
     ++m_piece.drops.chordNotes;
     if (!previous->rest && note.cents > previous->cents) {
       previous->cents = note.cents;
@@ -396,11 +441,17 @@ class PartReader {
   std::string m_firstVoice;
   bool m_keyRead = false;
   int m_ending = 0;
+  size_t m_items = 0;  // notes and measures kept
+  // The positions in the measure's notes of the last main note and the last grace note, -1 for none.
+  std::array<std::ptrdiff_t, 2> m_lastNote = {-1, -1};
 };
 
-void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
+// False when the part is longer than the note line can hold.
+bool ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
   PartReader reader(piece);
-  for (pugi::xml_node measure : part.children("measure")) reader.ReadMeasure(measure);
+  for (pugi::xml_node measure : part.children("measure"))
+    if (!reader.ReadMeasure(measure)) return false;
+  return true;
 }
 
 }  // namespace
@@ -448,7 +499,7 @@ ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   }
   if (!chosen && part > 0) return {.fault = ImportFault::NoSuchPart, .part = part};
   if (!chosen || !HoldsNotes(chosen)) return {.fault = ImportFault::PartWithoutNotes};
-  ReadPart(chosen, piece);
+  if (!ReadPart(chosen, piece)) return {.fault = ImportFault::TooLong};
   for (pugi::xml_node p : root.children("part"))
     if (p != chosen) piece.drops.voiceNotes += PitchedNotes(p);
   return error;
@@ -472,7 +523,10 @@ namespace {
   X(zip_fread) \
   X(zip_fclose) \
   X(zip_get_num_entries) \
-  X(zip_get_name)
+  X(zip_get_name) \
+  X(zip_get_error) \
+  X(zip_file_get_error) \
+  X(zip_error_code_zip)
 // clang-format on
 
 struct ZipApi {
@@ -499,26 +553,69 @@ struct ZipCloser {
   void operator()(zip_t* archive) const { Zip()->zip_discard(archive); }
 };
 
-// An entry's bytes, or the fault that keeps them.
-ImportFault ReadEntry(zip_t* archive, const char* name, std::string& out) {
+// What libzip's error says of an entry that does not open or read.
+ImportError EntryFault(zip_error_t* error) {
+  const ZipApi& zip = *Zip();
+  ImportError fault{.fault = ImportFault::ArchiveDamaged, .detail = zip.zip_error_strerror(error)};
+  switch (zip.zip_error_code_zip(error)) {
+    case ZIP_ER_COMPNOTSUPP: fault.fault = ImportFault::ArchiveMethod; break;
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP: fault.fault = ImportFault::ArchiveEncrypted; break;
+    default: break;
+  }
+  return fault;
+}
+
+// An entry's bytes, or the fault that keeps them. Read a piece at a time, so that a header that
+// claims more than the entry holds costs no memory for it.
+ImportError ReadEntry(zip_t* archive, const char* name, std::string& out) {
   const ZipApi& zip = *Zip();
   zip_stat_t stat;
   zip.zip_stat_init(&stat);
-  if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
-    return ImportFault::NoScoreInArchive;
+  if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    return {.fault = ImportFault::NoScoreInArchive};
+  if (stat.size > static_cast<zip_uint64_t>(kMaxScoreBytes)) return {.fault = ImportFault::ArchiveTooLarge};
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+    return {.fault = ImportFault::ArchiveEncrypted};
+  if (stat.size == 0) return {.fault = ImportFault::ArchiveEmptyScore};
   zip_file_t* file = zip.zip_fopen(archive, name, 0);
-  if (!file) return ImportFault::NoScoreInArchive;
-  out.resize(static_cast<size_t>(stat.size));
-  const zip_int64_t got = out.empty() ? 0 : zip.zip_fread(file, out.data(), out.size());
+  if (!file) return EntryFault(zip.zip_get_error(archive));
+  constexpr size_t kPiece = 1 << 20;
+  const auto size = static_cast<size_t>(stat.size);
+  out.clear();
+  ImportError fault;
+  while (out.size() < size) {
+    const size_t have = out.size();
+    out.resize(have + std::min(kPiece, size - have));
+    const zip_int64_t got = zip.zip_fread(file, out.data() + have, out.size() - have);
+    if (got < 0) {
+      fault = EntryFault(zip.zip_file_get_error(file));
+      break;
+    }
+    out.resize(have + static_cast<size_t>(got));
+    if (got == 0) {
+      fault = {.fault = ImportFault::ArchiveSizeMismatch};
+      break;
+    }
+  }
+  // One byte more than the header says is a size mismatch too; the read at the end is the one
+  // that checks the sum.
+  char extra = 0;
+  if (!fault) {
+    const zip_int64_t more = zip.zip_fread(file, &extra, 1);
+    if (more > 0) fault = {.fault = ImportFault::ArchiveSizeMismatch};
+    if (more < 0) fault = EntryFault(zip.zip_file_get_error(file));
+  }
   zip.zip_fclose(file);
-  return got == static_cast<zip_int64_t>(out.size()) ? ImportFault::None : ImportFault::NoScoreInArchive;
+  return fault;
 }
 
 // The root file the archive's container names; without one, the first MusicXML file in it.
 std::string RootFile(zip_t* archive) {
   const ZipApi& zip = *Zip();
   std::string container;
-  if (ReadEntry(archive, "META-INF/container.xml", container) == ImportFault::None) {
+  if (!ReadEntry(archive, "META-INF/container.xml", container)) {
     pugi::xml_document document;
     if (document.load_buffer(container.data(), container.size())) {
       std::string named =
@@ -560,7 +657,6 @@ ImportError ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
   const std::string rootFile = RootFile(archive.get());
   if (rootFile.empty()) return {.fault = ImportFault::NoScoreInArchive};
   std::string score;
-  if (const ImportFault fault = ReadEntry(archive.get(), rootFile.c_str(), score); fault != ImportFault::None)
-    return {.fault = fault, .detail = rootFile};
+  if (ImportError fault = ReadEntry(archive.get(), rootFile.c_str(), score)) return fault;
   return ReadMusicXml(std::move(score), piece, part);
 }

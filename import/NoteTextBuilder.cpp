@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "import/ReadSteps.h"
 #include "score/Pitch.h"
 #include "score/Symbols.h"
 
@@ -202,17 +203,18 @@ Duration MeasureLength(int beats, int beatType) { return beatType > 0 ? kWhole *
 // writes only as whole 64ths, and single 192ths, which no symbol holds, give their odd part to a
 // neighbouring note.
 void RoundLengths(const std::vector<Duration>& exact, std::vector<Event>& events, Approximations& approximations) {
+  // Positions in 192ths from the measure's start: a measure of many long notes passes the range of an int.
   Duration position = 0;
-  int end = 0;
+  Duration end = 0;
   for (size_t i = 0; i < events.size(); ++i) {
     position += exact[i];
-    int next;
+    Duration next;
     if (position % kStep == 0) {
-      next = static_cast<int>(position / kStep);
+      next = position / kStep;
     } else {
-      next = static_cast<int>(std::llround(static_cast<double>(position) / (3 * kStep))) * 3;
+      next = std::llround(static_cast<double>(position) / (3 * kStep)) * 3;
     }
-    events[i].length = next - end;
+    events[i].length = static_cast<int>(next - end);
     if (events[i].length * kStep != exact[i]) ++approximations.valuesRounded;
     end = next;
   }
@@ -267,6 +269,7 @@ Duration MeasureEvents(const PieceMeasure& m, std::vector<Event>& events, std::v
   const PieceNote* grace = nullptr;
   Duration sum = 0;
   for (const PieceNote& note : m.notes) {
+    CountStep();
     if (note.grace) {
       if (grace) ++approximations.graceNotesDropped;
       grace = &note;
@@ -330,6 +333,7 @@ void KeepTiesThatHold(std::vector<std::vector<Event>>& measures) {
 // The text: measures and what steers the playing order around their bar lines.
 class PieceWriter {
  public:
+  // The note text; empty when it grows longer than kMaxBuiltText.
   PieceWriter(std::span<const PieceMeasure> measuresIn, const int (&keySig)[7]) : m_in(measuresIn), m_writer(keySig) {}
 
   std::string Write(const std::vector<std::vector<Event>>& measures, Approximations& approximations) {
@@ -338,7 +342,11 @@ class PieceWriter {
       Opening(0, false);
     }
     for (size_t mi = 0; mi < m_in.size(); ++mi) {
-      for (const Event& event : measures[mi]) m_writer.Write(event, approximations);
+      for (const Event& event : measures[mi]) {
+        CountStep();
+        m_writer.Write(event, approximations);
+        if (m_writer.Text().size() > kMaxBuiltText) return {};
+      }
       m_writer.EndMeasure();
       Closing(mi);
     }
@@ -432,6 +440,8 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   const std::span<const PieceMeasure> measuresIn(piece.measures.data(), count);
   approximations.graceNotesDropped = piece.drops.graceNotes;
   approximations.voiceNotesDropped = piece.drops.chordNotes + piece.drops.voiceNotes;
+  approximations.notesUnread = piece.drops.unreadNotes;
+  approximations.firstUnreadBar = piece.drops.firstUnreadBar;
   NoteFileContent& file = built.file;
   WriteKeySignature(piece, file);
 
@@ -470,6 +480,7 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   }
   KeepTiesThatHold(measures);
   file.text = PieceWriter(measuresIn, file.keySig).Write(measures, approximations);
+  built.tooLong = file.text.empty() && !measuresIn.empty();
   return built;
 }
 

@@ -24,7 +24,13 @@ struct Approximations {
   int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
   int accidentalsRounded = 0;  // pitches more than a comma from the nearest letter and accidental
   int measuresCompleted = 0;   // a pickup or a short last measure filled with rests
+  int notesUnread = 0;         // notes whose pitch or duration could not be read, left out
+  int firstUnreadBar = 0;      // the bar of the first of these, from 1
 };
+
+// The longest note text built: twice what the note line holds, so that a piece a little too long is
+// told by how much, and one that multiplies (a value of many tied symbols, again and again) stops.
+constexpr size_t kMaxBuiltText = 2 * static_cast<size_t>(kMaxNoteLen);
 
 struct BuiltScore {
   NoteFileContent file;
@@ -33,6 +39,7 @@ struct BuiltScore {
   int tempo2 = 0;            // of the second usul, where the piece changes to one
   std::string usul1, usul2;  // the usul names the source gives, as it spells them
   Approximations approximations;
+  bool tooLong = false;  // the text passed kMaxBuiltText and was not kept
 };
 
 BuiltScore BuildNoteText(const ScorePiece& piece);

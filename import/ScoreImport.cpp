@@ -10,9 +10,6 @@
 
 namespace {
 
-// Larger files are no scores this program can play, and are not read into memory.
-constexpr long kMaxFileBytes = 64L << 20;
-
 bool LooksLikeZip(std::string_view bytes) { return bytes.starts_with("PK\x03\x04"); }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
@@ -28,7 +25,7 @@ bool LooksLikeXml(std::string_view bytes) {
 
 bool LooksLikeSymbTr(std::string_view bytes) {
   const std::string_view text = WithoutByteOrderMark(bytes);
-  const std::string_view header = text.substr(0, text.find('\n'));
+  const std::string_view header = text.substr(0, text.find_first_of("\r\n"));
   return header.find("Kod\t") != std::string_view::npos || header.find("\tKod") != std::string_view::npos;
 }
 
@@ -99,7 +96,9 @@ ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
   }
   ScorePiece piece;
   result.error = entry->read(bytes, piece, part);
-  if (!result.error) result.score = BuildNoteText(piece);
+  if (result.error) return result;
+  result.score = BuildNoteText(piece);
+  if (result.score.tooLong) result.error.fault = ImportFault::TooLong;
   return result;
 }
 
@@ -114,7 +113,7 @@ ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int pa
   std::string bytes;
   bool failed = std::fseek(file, 0, SEEK_END) != 0;
   const long size = failed ? -1 : std::ftell(file);
-  failed = failed || size < 0 || size > kMaxFileBytes || std::fseek(file, 0, SEEK_SET) != 0;
+  failed = failed || size < 0 || size > kMaxScoreBytes || std::fseek(file, 0, SEEK_SET) != 0;
   if (!failed) {
     bytes.resize(static_cast<size_t>(size));
     failed = std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::ferror(file);

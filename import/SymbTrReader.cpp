@@ -5,6 +5,7 @@
 #include "import/SymbTrReader.h"
 
 #include "import/Decimal.h"
+#include "import/ReadSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t start = 0;
   for (;;) {
+    CountStep();
     const size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
     if (tab == std::string_view::npos) break;
@@ -62,8 +64,9 @@ class RowReader {
  public:
   RowReader(const std::array<int, kColumnCount>& column, ScorePiece& piece) : m_column(column), m_piece(piece) {}
 
-  void ReadRow(std::string_view line) {
-    if (Trimmed(line).empty()) return;
+  // False when the piece has become longer than the note line can hold: reading stops there.
+  bool ReadRow(std::string_view line) {
+    if (Trimmed(line).empty()) return true;
     m_fields = Fields(line);
     const long long kod = IntOf(Field(kKod), -1);
     if (kod == 51) {
@@ -76,6 +79,7 @@ class RowReader {
                std::find(std::begin(kOrnamentCodes), std::end(kOrnamentCodes), kod) != std::end(kOrnamentCodes)) {
       ReadNote(kod == 8);
     }
+    return m_items + m_measure.notes.size() <= kMaxPieceItems;
   }
 
   // The measure left open at the end; the count of notes read.
@@ -84,6 +88,8 @@ class RowReader {
     return m_notes;
   }
 
+  bool TooLong() const { return m_items > kMaxPieceItems; }
+
  private:
   std::string_view Field(Column c) const {
     return m_column[c] >= 0 && static_cast<size_t>(m_column[c]) < m_fields.size() ? m_fields[m_column[c]]
@@ -91,6 +97,7 @@ class RowReader {
   }
 
   void CloseMeasure() {
+    m_items += m_measure.notes.size() + 1;
     m_piece.measures.push_back(std::move(m_measure));
     m_measure = PieceMeasure{};
     m_inMeasure = 0;
@@ -113,8 +120,18 @@ class RowReader {
   void RepeatMeasure() {
     if (m_inMeasure > 0) CloseMeasure();
     if (m_piece.measures.empty()) return;
-    m_measure.notes = m_piece.measures.back().notes;
-    for (const PieceNote& n : m_measure.notes) m_notes += n.rest ? 0 : 1;
+    // Copied only while the piece can still fit: a score of this row again and again would else
+    // take memory without end before its length is told.
+    const std::vector<PieceNote>& previous = m_piece.measures.back().notes;
+    if (m_items + previous.size() + 1 > kMaxPieceItems) {
+      m_items += previous.size() + 1;
+      return;
+    }
+    m_measure.notes = previous;
+    for (const PieceNote& n : m_measure.notes) {
+      CountStep();
+      m_notes += n.rest ? 0 : 1;
+    }
     CloseMeasure();
   }
 
@@ -124,10 +141,16 @@ class RowReader {
     note.rest = name == "Es" || name.empty();
     // A grace note takes its time from the note after it: its own Pay and Payda are 0.
     Duration duration = 0;
-    if (!DurationOf(Field(kPay), Field(kPayda), duration) && !graceCode) return;
+    if (!DurationOf(Field(kPay), Field(kPayda), duration) && !graceCode) {
+      m_piece.DropUnread();
+      return;
+    }
     if (!note.rest) {
       const long long commas = IntOf(Field(kKoma53), -1);
-      if (commas < 0 || commas > 1000) return;
+      if (commas < 0 || commas > 1000) {
+        m_piece.DropUnread();
+        return;
+      }
       note.cents = 6900 + (static_cast<double>(commas) - kLa4Commas) * kCommaCents;
       const std::string_view western = Trimmed(Field(kNotaAE));
       note.step = western.empty() ? -1 : StepOf(western.front());
@@ -171,7 +194,11 @@ class RowReader {
   bool m_tempoPending = true;  // the next note with a time in ms sets the tempo of its measure
   int m_notes = 0;
   Duration m_nominal = kWhole;  // of the usul in force: bar lines where the file has no Offset column
+  size_t m_items = 0;           // notes and measures kept
 };
+
+// The end of the line that starts at `start`: a line feed, a carriage return, or both.
+size_t LineEnd(std::string_view bytes, size_t start) { return bytes.find_first_of("\r\n", start); }
 
 }  // namespace
 
@@ -179,7 +206,7 @@ ImportError ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
   piece = ScorePiece{};
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
 
-  size_t lineEnd = bytes.find('\n');
+  size_t lineEnd = LineEnd(bytes, 0);
   std::array<int, kColumnCount> column;
   column.fill(-1);
   const std::vector<std::string_view> header = Fields(bytes.substr(0, lineEnd));
@@ -189,12 +216,16 @@ ImportError ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
   if (column[kKod] < 0 || column[kKoma53] < 0 || column[kPay] < 0 || column[kPayda] < 0)
     return {.fault = ImportFault::SymbTrNoColumns};
 
+  // Rows end in LF, CR LF or CR alone; the empty line between a CR and its LF is skipped as any.
   RowReader rows(column, piece);
   while (lineEnd != std::string_view::npos) {
     const size_t start = lineEnd + 1;
-    lineEnd = bytes.find('\n', start);
-    rows.ReadRow(bytes.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start));
+    lineEnd = LineEnd(bytes, start);
+    if (!rows.ReadRow(
+            bytes.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start)))
+      return {.fault = ImportFault::TooLong};
   }
   if (rows.Finish() == 0) return {.fault = ImportFault::SymbTrNoNotes};
+  if (rows.TooLong()) return {.fault = ImportFault::TooLong};
   return {};
 }

@@ -92,6 +92,14 @@ constexpr unsigned IDS_APPROX_OCTAVE = 743;
 constexpr unsigned IDS_APPROX_ACCIDENTAL = 744;
 constexpr unsigned IDS_APPROX_COMPLETED = 745;
 constexpr unsigned IDS_IMPORT_NO_READER = 746;  // %s: the program that reads the format
+constexpr unsigned IDS_MXL_ENCRYPTED = 747;
+constexpr unsigned IDS_MXL_METHOD = 748;     // %s: libzip's words
+constexpr unsigned IDS_MXL_TOO_LARGE = 749;  // %d: the most, in MiB
+constexpr unsigned IDS_MXL_DAMAGED = 750;    // %s: libzip's words
+constexpr unsigned IDS_MXL_SIZE_MISMATCH = 751;
+constexpr unsigned IDS_MXL_EMPTY = 752;
+constexpr unsigned IDS_IMPORT_TOO_LONG = 753;  // %d: the most characters of the note line
+constexpr unsigned IDS_APPROX_UNREAD = 754;    // %d: how many, %d: the first one's bar
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -81,6 +81,14 @@ constexpr StringResource kStrings[] = {
     {IDS_APPROX_ACCIDENTAL, "%d ariza bir komadan fazla yuvarlandi"},
     {IDS_APPROX_COMPLETED, "%d ölcü suslarla tamamlandi"},
     {IDS_IMPORT_NO_READER, "MusicXML is read by %s, not by this statically linked nuv-cli.\n"},
+    {IDS_MXL_ENCRYPTED, "MXL arsivindeki nota dosyasi sifreli: okunamadi.\n"},
+    {IDS_MXL_METHOD, "MXL arsivindeki nota dosyasi okunamayan bir yöntemle sikistirilmis: %s.\n"},
+    {IDS_MXL_TOO_LARGE, "MXL arsivindeki nota dosyasi cok büyük: en fazla %d MB okunur.\n"},
+    {IDS_MXL_DAMAGED, "MXL arsivindeki nota dosyasi bozuk: %s.\n"},
+    {IDS_MXL_SIZE_MISMATCH, "MXL arsivindeki nota dosyasi bozuk: boyu arsivin yazdigindan farkli.\n"},
+    {IDS_MXL_EMPTY, "MXL arsivindeki nota dosyasi bos.\n"},
+    {IDS_IMPORT_TOO_LONG, "Nota cok uzun: en fazla %d karakter okunur.\n"},
+    {IDS_APPROX_UNREAD, "%d nota okunamadigi icin atildi (ilki %d. ölcüde)"},
 };
 
 }  // namespace
