@@ -60,9 +60,12 @@ std::string ImportFaultText(const ImportError& error) {
                error.detail.c_str());
       return message;
     case ImportFault::ArchiveTooLarge:
-      wsprintf(message, ResourceText(IDS_MXL_TOO_LARGE), static_cast<int>(kMaxScoreBytes >> 20));
+      wsprintf(message, ResourceText(IDS_MXL_TOO_LARGE), static_cast<int>(kMaxXmlBytes >> 20));
       return message;
     case ImportFault::TooLong: wsprintf(message, ResourceText(IDS_IMPORT_TOO_LONG), kMaxNoteLen); return message;
+    case ImportFault::XmlTooLarge:
+      wsprintf(message, ResourceText(IDS_XML_TOO_LARGE), static_cast<int>(kMaxXmlMarkup));
+      return message;
     case ImportFault::NoSuchPart: wsprintf(message, ResourceText(IDS_XML_NO_SUCH_PART), error.part); return message;
     default: return ResourceText(PlainText(error.fault));
   }

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <string>
 
-// Larger scores, as files or inside a container, are no scores this program can play, and are not
-// read into memory.
-constexpr long kMaxScoreBytes = 64L << 20;
+// The largest scores read, by format, as files or inside a container: larger ones are no scores
+// this program can play, and are not read into memory. An XML score's parse takes a tree node for
+// each piece of markup, several times the bytes it stands for, so that its markup is counted too.
+constexpr long kMaxXmlBytes = 8L << 20;
+constexpr long kMaxSymbTrBytes = 16L << 20;
+constexpr long kMaxXmlMarkup = 1L << 18;  // tags, which '<' opens
 
 enum class ScoreFormat { NoteFile, MusicXml, Mxl, SymbTr };
 
@@ -19,6 +22,7 @@ enum class ImportFault {
   NotAScoreFormat,      // a note file given to the importer
   ContentMismatch,      // named one format, looks like another: named, looks
   XmlBroken,            // the parser's description in detail, the byte offset
+  XmlTooLarge,          // more markup than kMaxXmlMarkup
   Timewise,             // a score-timewise document
   NotPartwise,          // XML that is no score-partwise
   NoSuchPart,           // the part asked for (part) is not there

@@ -468,6 +468,11 @@ bool AccidentalCents(std::string_view name, double& cents) {
 ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
   ImportError error;
+  if (bytes.size() > static_cast<size_t>(kMaxXmlBytes)) return {.fault = ImportFault::Unreadable};
+  long markup = 0;
+  for (const char* p = bytes.data();
+       (p = static_cast<const char*>(std::memchr(p, '<', bytes.data() + bytes.size() - p))); ++p)
+    if (++markup > kMaxXmlMarkup) return {.fault = ImportFault::XmlTooLarge};
   pugi::xml_document document;
   // In place, and without the line-end and attribute white-space conversions that nothing here
   // looks at: the parse is most of an import's time.
@@ -575,7 +580,7 @@ ImportError ReadEntry(zip_t* archive, const char* name, std::string& out) {
   zip.zip_stat_init(&stat);
   if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
     return {.fault = ImportFault::NoScoreInArchive};
-  if (stat.size > static_cast<zip_uint64_t>(kMaxScoreBytes)) return {.fault = ImportFault::ArchiveTooLarge};
+  if (stat.size > static_cast<zip_uint64_t>(kMaxXmlBytes)) return {.fault = ImportFault::ArchiveTooLarge};
   if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
     return {.fault = ImportFault::ArchiveEncrypted};
   if (stat.size == 0) return {.fault = ImportFault::ArchiveEmptyScore};

@@ -36,18 +36,19 @@ ImportError ReadMusicXmlBytes(std::string& bytes, ScorePiece& piece, int part) {
 ImportError ReadMxlBytes(std::string& bytes, ScorePiece& piece, int part) { return ReadMxl(bytes, piece, part); }
 ImportError ReadSymbTrBytes(std::string& bytes, ScorePiece& piece, int) { return ReadSymbTr(bytes, piece); }
 
-// The formats read: by their extensions, how their content is told, and their reader. The content
-// is looked at in this order, so that XML inside an archive is told as the archive.
+// The formats read: by their extensions, how their content is told, their largest file and their
+// reader. The content is looked at in this order, so that XML inside an archive is told as the archive.
 struct FormatEntry {
   ScoreFormat format;
   std::array<std::string_view, 2> extensions;
   bool (*looks)(std::string_view bytes);
+  long maxBytes;
   ImportError (*read)(std::string& bytes, ScorePiece& piece, int part);
 };
 constexpr FormatEntry kFormats[] = {
-    {ScoreFormat::Mxl, {".mxl"}, LooksLikeZip, ReadMxlBytes},
-    {ScoreFormat::MusicXml, {".musicxml", ".xml"}, LooksLikeXml, ReadMusicXmlBytes},
-    {ScoreFormat::SymbTr, {".txt"}, LooksLikeSymbTr, ReadSymbTrBytes},
+    {ScoreFormat::Mxl, {".mxl"}, LooksLikeZip, kMaxXmlBytes, ReadMxlBytes},
+    {ScoreFormat::MusicXml, {".musicxml", ".xml"}, LooksLikeXml, kMaxXmlBytes, ReadMusicXmlBytes},
+    {ScoreFormat::SymbTr, {".txt"}, LooksLikeSymbTr, kMaxSymbTrBytes, ReadSymbTrBytes},
 };
 
 bool EndsWith(std::string_view name, std::string_view suffix) {
@@ -94,6 +95,10 @@ ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
     result.error.fault = ImportFault::NotAScoreFormat;
     return result;
   }
+  if (bytes.size() > static_cast<size_t>(entry->maxBytes)) {
+    result.error.fault = ImportFault::Unreadable;
+    return result;
+  }
   ScorePiece piece;
   result.error = entry->read(bytes, piece, part);
   if (result.error) return result;
@@ -110,10 +115,12 @@ ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int pa
     return result;
   }
   // The whole file at once, into a buffer of its size.
+  const FormatEntry* entry = EntryOf(format);
   std::string bytes;
   bool failed = std::fseek(file, 0, SEEK_END) != 0;
   const long size = failed ? -1 : std::ftell(file);
-  failed = failed || size < 0 || size > kMaxScoreBytes || std::fseek(file, 0, SEEK_SET) != 0;
+  failed =
+      failed || size < 0 || size > (entry ? entry->maxBytes : kMaxSymbTrBytes) || std::fseek(file, 0, SEEK_SET) != 0;
   if (!failed) {
     bytes.resize(static_cast<size_t>(size));
     failed = std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::ferror(file);

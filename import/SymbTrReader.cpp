@@ -26,17 +26,17 @@ constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"Kod",   "N
 // Codes of ornaments on a note: each still carries the note's own duration.
 constexpr int kOrnamentCodes[] = {1, 7, 10, 11, 12, 23, 24, 28, 43, 44};
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of a row, up to `most` of them: a row may be longer than any column read.
+void Fields(std::string_view line, std::vector<std::string_view>& fields, size_t most) {
+  fields.clear();
   size_t start = 0;
-  for (;;) {
+  while (fields.size() < most) {
     CountStep();
     const size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
     if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
-  return fields;
 }
 
 // A whole number, or fallback when the field holds none.
@@ -62,12 +62,15 @@ bool DurationOf(std::string_view pay, std::string_view payda, Duration& duration
 // The rows after the header, one by one: the measure being filled, the usul and tempo in force.
 class RowReader {
  public:
-  RowReader(const std::array<int, kColumnCount>& column, ScorePiece& piece) : m_column(column), m_piece(piece) {}
+  RowReader(const std::array<int, kColumnCount>& column, ScorePiece& piece)
+      : m_column(column),
+        m_piece(piece),
+        m_mostFields(static_cast<size_t>(*std::max_element(column.begin(), column.end())) + 1) {}
 
   // False when the piece has become longer than the note line can hold: reading stops there.
   bool ReadRow(std::string_view line) {
     if (Trimmed(line).empty()) return true;
-    m_fields = Fields(line);
+    Fields(line, m_fields, m_mostFields);
     const long long kod = IntOf(Field(kKod), -1);
     if (kod == 51) {
       StartUsul();
@@ -189,6 +192,7 @@ class RowReader {
   const std::array<int, kColumnCount>& m_column;
   ScorePiece& m_piece;
   std::vector<std::string_view> m_fields;
+  size_t m_mostFields;  // those up to the last column read
   PieceMeasure m_measure;
   Duration m_inMeasure = 0;
   bool m_tempoPending = true;  // the next note with a time in ms sets the tempo of its measure
@@ -209,10 +213,17 @@ ImportError ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
   size_t lineEnd = LineEnd(bytes, 0);
   std::array<int, kColumnCount> column;
   column.fill(-1);
-  const std::vector<std::string_view> header = Fields(bytes.substr(0, lineEnd));
-  for (size_t i = 0; i < header.size(); ++i)
+  // The header's fields, each looked at once.
+  const std::string_view header = bytes.substr(0, lineEnd);
+  for (size_t start = 0, index = 0;; ++index) {
+    CountStep();
+    const size_t tab = header.find('\t', start);
+    const std::string_view name = Trimmed(header.substr(start, tab == std::string_view::npos ? tab : tab - start));
     for (int c = 0; c < kColumnCount; ++c)
-      if (Trimmed(header[i]) == kColumnNames[c] && column[c] < 0) column[c] = static_cast<int>(i);
+      if (name == kColumnNames[c] && column[c] < 0) column[c] = static_cast<int>(index);
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
   if (column[kKod] < 0 || column[kKoma53] < 0 || column[kPay] < 0 || column[kPayda] < 0)
     return {.fault = ImportFault::SymbTrNoColumns};
 

@@ -100,6 +100,7 @@ constexpr unsigned IDS_MXL_SIZE_MISMATCH = 751;
 constexpr unsigned IDS_MXL_EMPTY = 752;
 constexpr unsigned IDS_IMPORT_TOO_LONG = 753;  // %d: the most characters of the note line
 constexpr unsigned IDS_APPROX_UNREAD = 754;    // %d: how many, %d: the first one's bar
+constexpr unsigned IDS_XML_TOO_LARGE = 755;    // %d: the most tags read
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -89,6 +89,7 @@ constexpr StringResource kStrings[] = {
     {IDS_MXL_EMPTY, "MXL arsivindeki nota dosyasi bos.\n"},
     {IDS_IMPORT_TOO_LONG, "Nota cok uzun: en fazla %d karakter okunur.\n"},
     {IDS_APPROX_UNREAD, "%d nota okunamadigi icin atildi (ilki %d. ölcüde)"},
+    {IDS_XML_TOO_LARGE, "MusicXML notasi cok büyük: en fazla %d etiket okunur.\n"},
 };
 
 }  // namespace
