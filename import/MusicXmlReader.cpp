@@ -469,10 +469,7 @@ ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
   ImportError error;
   if (bytes.size() > static_cast<size_t>(kMaxXmlBytes)) return {.fault = ImportFault::Unreadable};
-  long markup = 0;
-  for (const char* p = bytes.data();
-       (p = static_cast<const char*>(std::memchr(p, '<', bytes.data() + bytes.size() - p))); ++p)
-    if (++markup > kMaxXmlMarkup) return {.fault = ImportFault::XmlTooLarge};
+  if (std::count(bytes.begin(), bytes.end(), '<') > kMaxXmlMarkup) return {.fault = ImportFault::XmlTooLarge};
   pugi::xml_document document;
   // In place, and without the line-end and attribute white-space conversions that nothing here
   // looks at: the parse is most of an import's time.
