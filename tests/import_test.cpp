@@ -316,6 +316,29 @@ TEST(HostileScore, APieceLongerThanTheNoteLineIsRefusedAsItIsRead) {
             "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
 }
 
+TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
+  const std::string score = ReadFileBytes(ImportPath("two-parts.musicxml"));
+  const std::string tags(static_cast<size_t>(kMaxXmlMarkup), '<');
+  const struct {
+    const char* what;
+    std::string bytes;
+    ScoreFormat format;
+    std::string message;
+  } cases[] = {
+      // As many tags as are read, less one for the score's own: read as far as the parse.
+      {"the most tags", score + "<!--" + std::string(static_cast<size_t>(kMaxXmlMarkup) - 200, '<') + "-->",
+       ScoreFormat::MusicXml, ""},
+      {"a tag more", score + "<!--" + tags + "-->", ScoreFormat::MusicXml,
+       "MusicXML notasi cok büyük: en fazla 262144 etiket okunur.\n"},
+      {"a byte more than 8 MiB of MusicXML", score + std::string(static_cast<size_t>(kMaxXmlBytes), ' '),
+       ScoreFormat::MusicXml, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+      {"a byte more than 16 MiB of SymbTr", SymbTrRepeated(1) + std::string(static_cast<size_t>(kMaxSymbTrBytes), '\n'),
+       ScoreFormat::SymbTr, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ImportFaultText(ImportScoreBytes(c.bytes, c.format).error), c.message) << c.what;
+}
+
 TEST(HostileScore, SymbTrRowsEndInAnyLineEnd) {
   std::string lf = SymbTrRepeated(1);
   const ImportResult base = ImportScoreBytes(lf, ScoreFormat::SymbTr);
