@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/ImportText.h"
 #include "app/NuvDlg.h"
 #include "import/ScoreImport.h"
 #include "platform/Format.h"
@@ -34,9 +35,9 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
   const ScoreFormat format = FormatOfPath(path);
   if (format == ScoreFormat::NoteFile) return false;
   ImportResult result = ImportScoreFile(path, format);
-  if (result.error.empty()) result.error = NoteTextTooLong(result.score.fit);
-  if (!result.error.empty()) {
-    ShowError(result.error.c_str(), IDS_READ_CAPTION);
+  const std::string error = result.error ? ImportFaultText(result.error) : NoteTextTooLong(result.score.fit);
+  if (!error.empty()) {
+    ShowError(error.c_str(), IDS_READ_CAPTION);
     return true;
   }
   BuiltScore& score = result.score;
@@ -60,7 +61,7 @@ bool CNuvDlg::ReadScoreFile(const std::string& path, const std::string& fileName
     m_tempo2 = static_cast<UINT>(score.tempo2);
   UpdateData(FALSE);
 
-  const std::string approximated = ApproximationMessage(score.approximations);
+  const std::string approximated = ApproximationText(score.approximations);
   if (!approximated.empty()) MessageBox(approximated.c_str(), ResourceText(IDS_READ_CAPTION), MB_ICONINFORMATION);
   return true;
 }

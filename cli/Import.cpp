@@ -15,6 +15,7 @@
 #include "Files.h"
 #include "Terminal.h"
 #include "app/ResourceText.h"
+#include "app/ImportText.h"
 #include "app/ScoreRead.h"
 #include "import/ScoreImport.h"
 #include "platform/os/SafeOutput.h"
@@ -70,12 +71,12 @@ int RunImport(int argc, char** argv) {
 
   const ScoreFormat format = FormatOfPath(in);
   if (format == ScoreFormat::NoteFile) {
-    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ResourceText(IDS_NOT_SCORE));
+    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ImportFaultText({.fault = ImportFault::NotAScoreFormat}).c_str());
     return kExitMessage;
   }
   const ImportResult result = ImportScoreFile(in, format, part);
-  if (!result.error.empty()) {
-    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), result.error.c_str());
+  if (result.error) {
+    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ImportFaultText(result.error).c_str());
     return kExitMessage;
   }
   const std::string tooLong = NoteTextTooLong(result.score.fit);
@@ -91,7 +92,7 @@ int RunImport(int argc, char** argv) {
                  TerminalText(out).c_str(), std::strerror(note.Error() ? note.Error() : EIO));
     return kExitMessage;
   }
-  const std::string approximated = ApproximationMessage(result.score.approximations);
+  const std::string approximated = ApproximationText(result.score.approximations);
   if (!approximated.empty()) std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), approximated.c_str());
   return kExitDone;
 }

@@ -5,21 +5,23 @@
 #include "import/MusicXmlReader.h"
 
 #include "import/Decimal.h"
+#include "import/ReadSteps.h"
 #include "import/ZipLibrary.h"
 
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
+#include <vector>
+
+#include "score/Trim.h"
 
 namespace {
-
-constexpr double kCommaCents = 1200.0 / 53;
-// A score larger than this inside a container is refused rather than unpacked.
-constexpr zip_uint64_t kMaxScoreBytes = 64u << 20;
 
 struct AccidentalValue {
   std::string_view name;
@@ -65,18 +67,20 @@ double OnCommaGrid(double cents) { return std::round(cents / kCommaCents) * kCom
 
 constexpr int kStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-int StepOf(std::string_view step) {
-  static constexpr std::string_view kLetters = "CDEFGAB";
-  if (step.size() != 1) return -1;
-  const size_t at = kLetters.find(step.front());
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+// The step of a <step> or <key-step>: one letter.
+int StepOfElement(const pugi::xml_node& node) {
+  const std::string_view step = Trimmed(node.child_value());
+  return step.size() == 1 ? StepOf(step.front()) : -1;
 }
 
-std::string_view Trimmed(const char* text) {
-  std::string_view s = text;
-  while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
-  while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
-  return s;
+// The number a text begins with, as atoi reads it ("1, 2" is 1), kept within an int.
+int LeadingNumber(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = std::min<long long>(value * 10 + (*text - '0'), 1LL << 31);
+  return static_cast<int>(std::clamp(negative ? -value : value, -(1LL << 31), (1LL << 31) - 1));
 }
 
 // Whole notes per <type>.
@@ -113,6 +117,7 @@ bool IsStart(const pugi::xml_node& tie) { return std::strcmp(tie.attribute("type
 NoteParts PartsOf(const pugi::xml_node& note) {
   NoteParts parts;
   for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
+    CountStep();
     const char* name = c.name();
     const auto is = [name](const char* what) { return std::strcmp(name, what) == 0; };
     if (is("pitch"))
@@ -201,174 +206,252 @@ void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
   if (const pugi::xml_node fifths = key.child("fifths")) {
     // Traditional keys: sharps F C G D A E B, flats the other way round.
     static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
-    const int count = fifths.text().as_int(0);
+    const int count = std::clamp(fifths.text().as_int(0), -7, 7);
     for (int i = 0; i < std::min(std::abs(count), 7); ++i)
       piece.key.emplace_back(count > 0 ? kOrder[i] : kOrder[6 - i], OnCommaGrid(count > 0 ? 100.0 : -100.0));
     return;
   }
-  // Non-traditional keys: key-step, key-alter and key-accidental in turn. The accidental, when
-  // the program knows it, says what a key-alter in the file's own units meant.
-  for (pugi::xml_node step = key.child("key-step"); step; step = step.next_sibling("key-step")) {
-    const int s = StepOf(Trimmed(step.child_value()));
-    const pugi::xml_node alter = step.next_sibling("key-alter");
-    const pugi::xml_node accidental = alter ? alter.next_sibling() : pugi::xml_node();
-    double cents = alter.text().as_double(0) * 100;
-    double named = 0;
-    if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
-        AccidentalCents(Trimmed(accidental.child_value()), named))
-      cents = named;
-    if (s >= 0 && std::isfinite(cents) && std::fabs(cents) <= 1200) piece.key.emplace_back(s, OnCommaGrid(cents));
+  // Non-traditional keys: key-step, key-alter and key-accidental in turn; each step takes the
+  // key-alter after it. The accidental, when the program knows it, says what a key-alter in the
+  // file's own units meant. One pass: the steps still waiting for their key-alter get it together.
+  std::vector<int> waiting;
+  const auto give = [&](double cents) {
+    for (const int s : waiting)
+      if (s >= 0 && std::isfinite(cents) && std::fabs(cents) <= 1200) piece.key.emplace_back(s, OnCommaGrid(cents));
+    waiting.clear();
+  };
+  for (pugi::xml_node c = key.first_child(); c; c = c.next_sibling()) {
+    CountStep();
+    const std::string_view name = c.name();
+    if (name == "key-step") {
+      waiting.push_back(StepOfElement(c));
+    } else if (name == "key-alter" && !waiting.empty()) {
+      double cents = c.text().as_double(0) * 100;
+      double named = 0;
+      const pugi::xml_node accidental = c.next_sibling();
+      if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
+          AccidentalCents(Trimmed(accidental.child_value()), named))
+        cents = named;
+      give(cents);
+    }
   }
+  give(0);
 }
 
 bool HoldsNotes(const pugi::xml_node& part) {
   for (pugi::xml_node measure : part.children("measure"))
-    for (pugi::xml_node note : measure.children("note"))
+    for (pugi::xml_node note : measure.children("note")) {
+      CountStep();
       if (note.child("pitch")) return true;
+    }
   return false;
 }
 
 int PitchedNotes(const pugi::xml_node& part) {
   int count = 0;
   for (pugi::xml_node measure : part.children("measure"))
-    for (pugi::xml_node note : measure.children("note")) count += note.child("pitch") ? 1 : 0;
+    for (pugi::xml_node note : measure.children("note")) {
+      CountStep();
+      count += note.child("pitch") ? 1 : 0;
+    }
   return count;
 }
 
-void ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
-  long long divisions = 1;
-  std::string firstVoice;
-  bool keyRead = false;
-  int ending = 0;
-  for (pugi::xml_node xmlMeasure : part.children("measure")) {
+// The part's reading, measure by measure: the divisions, the first voice, the key and the ending
+// in force carry from one measure to the next.
+class PartReader {
+ public:
+  explicit PartReader(ScorePiece& piece) : m_piece(piece) {}
+
+  // False when the piece has become longer than the note line can hold: reading stops there.
+  bool ReadMeasure(const pugi::xml_node& xmlMeasure) {
     PieceMeasure measure;
     bool endingStops = false;
+    m_lastNote = {-1, -1};
     for (pugi::xml_node child : xmlMeasure.children()) {
+      CountStep();
       const std::string_view name = child.name();
-      if (name == "attributes") {
-        const long long d = child.child("divisions").text().as_llong(0);
-        if (d > 0 && d <= (1LL << 30)) divisions = d;
-        if (const pugi::xml_node key = child.child("key"); key && !keyRead) {
-          ReadKey(key, piece);
-          keyRead = true;
-        }
-        if (const pugi::xml_node time = child.child("time")) {
-          // Beats such as "3+2" add up.
-          int beats = 0;
-          for (const char* p = time.child_value("beats"); *p;) {
-            char* end = nullptr;
-            const long value = std::strtol(p, &end, 10);
-            if (end == p) {
-              ++p;
-              continue;
-            }
-            if (value > 0 && value <= 256) beats += static_cast<int>(value);
-            p = end;
-          }
-          const int beatType = time.child("beat-type").text().as_int(0);
-          if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
-            measure.beats = beats;
-            measure.beatType = beatType;
-          }
-        }
-      } else if (name == "direction") {
-        for (pugi::xml_node type : child.children("direction-type")) {
-          for (pugi::xml_node words : type.children("words")) {
-            std::string usul = UsulOfWords(words.child_value());
-            if (!usul.empty()) measure.usul = std::move(usul);
-          }
-          if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
-            measure.tempo = MetronomeTempo(metronome);
-        }
-        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
-      } else if (name == "sound") {
+      if (name == "attributes")
+        ReadAttributes(child, measure);
+      else if (name == "direction")
+        ReadDirection(child, measure);
+      else if (name == "sound")
         ReadSound(child, measure);
-      } else if (name == "barline") {
-        if (const pugi::xml_node repeat = child.child("repeat")) {
-          const std::string_view direction = repeat.attribute("direction").value();
-          if (direction == "forward") measure.repeatStart = true;
-          if (direction == "backward") measure.repeatEnd = true;
-        }
-        if (const pugi::xml_node end = child.child("ending")) {
-          const std::string_view type = end.attribute("type").value();
-          if (type == "start") ending = std::max(1, std::atoi(end.attribute("number").value()));
-          if (type == "stop" || type == "discontinue") endingStops = true;
-        }
-        if (const pugi::xml_node sound = child.child("sound")) ReadSound(sound, measure);
-      } else if (name == "forward") {
-        const NoteParts parts = PartsOf(child);
-        if (parts.voice.empty() || parts.voice == firstVoice) {
-          PieceNote rest;
-          rest.rest = true;
-          rest.duration = DurationOf(parts, divisions);
-          if (rest.duration > 0) measure.notes.push_back(rest);
-        }
-      } else if (name == "note") {
-        const NoteParts parts = PartsOf(child);
-        if (parts.cue) continue;
-        const std::string_view voice = parts.voice.empty() ? std::string_view("1") : parts.voice;
-        if (firstVoice.empty()) firstVoice = voice;
-        if (voice != firstVoice) {
-          if (parts.pitch) ++piece.drops.voiceNotes;
-          continue;
-        }
-        PieceNote note;
-        note.grace = parts.grace;
-        note.rest = !parts.pitch;
-        note.tiedToNext = parts.tieStart;
-        if (parts.pitch) {
-          pugi::xml_node stepNode, alterNode, octaveNode;
-          for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
-            const char* part = c.name();
-            if (std::strcmp(part, "step") == 0)
-              stepNode = c;
-            else if (std::strcmp(part, "alter") == 0)
-              alterNode = c;
-            else if (std::strcmp(part, "octave") == 0)
-              octaveNode = c;
-          }
-          note.step = StepOf(Trimmed(stepNode.child_value()));
-          const int octave = octaveNode.text().as_int(4);
-          if (note.step < 0 || octave < -1 || octave > 10) continue;
-          double alter = 0;
-          if (alterNode)
-            alter = NumberOf(alterNode, 0) * 100;
-          else if (parts.accidental)
-            AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
-          if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
-          alter = OnCommaGrid(alter);
-          note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
-        }
+      else if (name == "barline")
+        ReadBarline(child, measure, endingStops);
+      else if (name == "forward")
+        ReadForward(child, measure);
+      else if (name == "note")
+        ReadNote(child, measure);
+      if (m_items + measure.notes.size() > kMaxPieceItems) break;
+    }
+    measure.ending = m_ending;
+    measure.endingStops = endingStops && m_ending > 0;
+    if (endingStops) m_ending = 0;
+    m_items += measure.notes.size() + 1;
+    m_piece.measures.push_back(std::move(measure));
+    return m_items <= kMaxPieceItems;
+  }
 
-        if (parts.chord) {
-          // The top note of the chord sounds; the others are counted.
-          PieceNote* previous = nullptr;
-          for (auto it = measure.notes.rbegin(); it != measure.notes.rend(); ++it)
-            if (it->grace == note.grace) {
-              previous = &*it;
-              break;
-            }
-          if (previous && !note.rest) {
-            ++piece.drops.chordNotes;
-            if (!previous->rest && note.cents > previous->cents) {
-              previous->cents = note.cents;
-              previous->step = note.step;
-            }
-          }
-          continue;
-        }
-        if (!note.grace) {
-          note.duration = DurationOf(parts, divisions);
-          if (note.duration <= 0) continue;
-        }
-        measure.notes.push_back(note);
+ private:
+  void ReadAttributes(const pugi::xml_node& attributes, PieceMeasure& measure) {
+    const long long d = attributes.child("divisions").text().as_llong(0);
+    if (d > 0 && d <= (1LL << 30)) m_divisions = d;
+    if (const pugi::xml_node key = attributes.child("key"); key && !m_keyRead) {
+      ReadKey(key, m_piece);
+      m_keyRead = true;
+    }
+    if (const pugi::xml_node time = attributes.child("time")) ReadTime(time, measure);
+  }
+
+  static void ReadTime(const pugi::xml_node& time, PieceMeasure& measure) {
+    // Beats such as "3+2" add up.
+    int beats = 0;
+    for (const char* p = time.child_value("beats"); *p;) {
+      char* end = nullptr;
+      const long value = std::strtol(p, &end, 10);
+      if (end == p) {
+        ++p;
+        continue;
+      }
+      if (value > 0 && value <= 256) beats += static_cast<int>(value);
+      if (beats > 256) return;  // no meter the program plays
+      p = end;
+    }
+    const int beatType = time.child("beat-type").text().as_int(0);
+    if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
+      measure.beats = beats;
+      measure.beatType = beatType;
+    }
+  }
+
+  static void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
+    for (pugi::xml_node type : direction.children("direction-type")) {
+      for (pugi::xml_node words : type.children("words")) {
+        std::string usul = UsulOfWords(words.child_value());
+        if (!usul.empty()) measure.usul = std::move(usul);
+      }
+      if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
+        measure.tempo = MetronomeTempo(metronome);
+    }
+    if (const pugi::xml_node sound = direction.child("sound")) ReadSound(sound, measure);
+  }
+
+  void ReadBarline(const pugi::xml_node& barline, PieceMeasure& measure, bool& endingStops) {
+    if (const pugi::xml_node repeat = barline.child("repeat")) {
+      const std::string_view direction = repeat.attribute("direction").value();
+      if (direction == "forward") measure.repeatStart = true;
+      if (direction == "backward") measure.repeatEnd = true;
+    }
+    if (const pugi::xml_node end = barline.child("ending")) {
+      const std::string_view type = end.attribute("type").value();
+      if (type == "start") m_ending = std::max(1, LeadingNumber(end.attribute("number").value()));
+      if (type == "stop" || type == "discontinue") endingStops = true;
+    }
+    if (const pugi::xml_node sound = barline.child("sound")) ReadSound(sound, measure);
+  }
+
+  void ReadForward(const pugi::xml_node& forward, PieceMeasure& measure) {
+    const NoteParts parts = PartsOf(forward);
+    if (!parts.voice.empty() && parts.voice != m_firstVoice) return;
+    PieceNote rest;
+    rest.rest = true;
+    rest.duration = DurationOf(parts, m_divisions);
+    if (rest.duration > 0) Add(rest, measure);
+  }
+
+  void Add(const PieceNote& note, PieceMeasure& measure) {
+    m_lastNote[note.grace ? 1 : 0] = static_cast<std::ptrdiff_t>(measure.notes.size());
+    measure.notes.push_back(note);
+  }
+
+  void ReadNote(const pugi::xml_node& xmlNote, PieceMeasure& measure) {
+    const NoteParts parts = PartsOf(xmlNote);
+    if (parts.cue) return;
+    const std::string_view voice = parts.voice.empty() ? std::string_view("1") : parts.voice;
+    if (m_firstVoice.empty()) m_firstVoice = voice;
+    if (voice != m_firstVoice) {
+      if (parts.pitch) ++m_piece.drops.voiceNotes;
+      return;
+    }
+    PieceNote note;
+    note.grace = parts.grace;
+    note.rest = !parts.pitch;
+    note.tiedToNext = parts.tieStart;
+    if (parts.pitch && !ReadPitch(parts, note)) {
+      m_piece.DropUnread();
+      return;
+    }
+    if (parts.chord) {
+      AddToChord(note, measure);
+      return;
+    }
+    if (!note.grace) {
+      note.duration = DurationOf(parts, m_divisions);
+      if (note.duration <= 0) {
+        m_piece.DropUnread();
+        return;
       }
     }
-    measure.ending = ending;
-    measure.endingStops = endingStops && ending > 0;
-    if (endingStops) ending = 0;
-    piece.measures.push_back(std::move(measure));
+    Add(note, measure);
   }
+
+  // The written pitch of a note: false when its step or octave is none.
+  static bool ReadPitch(const NoteParts& parts, PieceNote& note) {
+    pugi::xml_node stepNode, alterNode, octaveNode;
+    for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
+      CountStep();
+      const char* part = c.name();
+      if (std::strcmp(part, "step") == 0)
+        stepNode = c;
+      else if (std::strcmp(part, "alter") == 0)
+        alterNode = c;
+      else if (std::strcmp(part, "octave") == 0)
+        octaveNode = c;
+    }
+    note.step = StepOfElement(stepNode);
+    const int octave = octaveNode.text().as_int(4);
+    if (note.step < 0 || octave < -1 || octave > 10) return false;
+    double alter = 0;
+    if (alterNode)
+      alter = NumberOf(alterNode, 0) * 100;
+    else if (parts.accidental)
+      AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
+    if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
+    alter = OnCommaGrid(alter);
+    note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
+    return true;
+  }
+
+  // The top note of the chord sounds; the others are counted. The chord's first note is the last
+  // one added of its kind (grace or main).
+  void AddToChord(const PieceNote& note, PieceMeasure& measure) {
+    const std::ptrdiff_t last = m_lastNote[note.grace ? 1 : 0];
+    if (last < 0 || note.rest) return;
+    PieceNote* previous = &measure.notes[static_cast<size_t>(last)];
+    ++m_piece.drops.chordNotes;
+    if (!previous->rest && note.cents > previous->cents) {
+      previous->cents = note.cents;
+      previous->step = note.step;
+    }
+  }
+
+  ScorePiece& m_piece;
+  long long m_divisions = 1;
+  std::string m_firstVoice;
+  bool m_keyRead = false;
+  int m_ending = 0;
+  size_t m_items = 0;  // notes and measures kept
+  // The positions in the measure's notes of the last main note and the last grace note, -1 for none.
+  std::array<std::ptrdiff_t, 2> m_lastNote = {-1, -1};
+};
+
+// False when the part is longer than the note line can hold.
+bool ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
+  PartReader reader(piece);
+  for (pugi::xml_node measure : part.children("measure"))
+    if (!reader.ReadMeasure(measure)) return false;
+  return true;
 }
 
 }  // namespace
@@ -382,20 +465,26 @@ bool AccidentalCents(std::string_view name, double& cents) {
   return false;
 }
 
-std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
+ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
+  ImportError error;
+  if (bytes.size() > static_cast<size_t>(kMaxXmlBytes)) return {.fault = ImportFault::Unreadable};
+  if (std::count(bytes.begin(), bytes.end(), '<') > kMaxXmlMarkup) return {.fault = ImportFault::XmlTooLarge};
   pugi::xml_document document;
   // In place, and without the line-end and attribute white-space conversions that nothing here
   // looks at: the parse is most of an import's time.
   const pugi::xml_parse_result parsed =
       document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_cdata);
-  if (!parsed)
-    return std::string("MusicXML dosyasi bozuk: ") + parsed.description() + " (" + std::to_string(parsed.offset) +
-           ". bayt).\n";
+  if (!parsed) {
+    error.fault = ImportFault::XmlBroken;
+    error.detail = parsed.description();
+    error.offset = parsed.offset;
+    return error;
+  }
   const pugi::xml_node root = document.document_element();
   const std::string_view rootName = root.name();
-  if (rootName == "score-timewise") return "Zaman sirali (timewise) MusicXML okunmuyor: yalniz partwise.\n";
-  if (rootName != "score-partwise") return "Dosya bir MusicXML notasi degil: score-partwise yok.\n";
+  if (rootName == "score-timewise") return {.fault = ImportFault::Timewise};
+  if (rootName != "score-partwise") return {.fault = ImportFault::NotPartwise};
 
   std::string_view title = Trimmed(root.child("work").child_value("work-title"));
   if (title.empty()) title = Trimmed(root.child_value("movement-title"));
@@ -410,12 +499,12 @@ std::string ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
       break;
     }
   }
-  if (!chosen && part > 0) return "MusicXML notasinda " + std::to_string(part) + ". parti yok.\n";
-  if (!chosen || !HoldsNotes(chosen)) return "MusicXML notasinin partisinde hic nota yok.\n";
-  ReadPart(chosen, piece);
+  if (!chosen && part > 0) return {.fault = ImportFault::NoSuchPart, .part = part};
+  if (!chosen || !HoldsNotes(chosen)) return {.fault = ImportFault::PartWithoutNotes};
+  if (!ReadPart(chosen, piece)) return {.fault = ImportFault::TooLong};
   for (pugi::xml_node p : root.children("part"))
     if (p != chosen) piece.drops.voiceNotes += PitchedNotes(p);
-  return "";
+  return error;
 }
 
 namespace {
@@ -425,6 +514,7 @@ namespace {
 #define NUV_ZIP_FUNCTIONS(X) \
   X(zip_error_init) \
   X(zip_error_fini) \
+  X(zip_error_strerror) \
   X(zip_source_buffer_create) \
   X(zip_source_free) \
   X(zip_open_from_source) \
@@ -435,7 +525,10 @@ namespace {
   X(zip_fread) \
   X(zip_fclose) \
   X(zip_get_num_entries) \
-  X(zip_get_name)
+  X(zip_get_name) \
+  X(zip_get_error) \
+  X(zip_file_get_error) \
+  X(zip_error_code_zip)
 // clang-format on
 
 struct ZipApi {
@@ -462,56 +555,110 @@ struct ZipCloser {
   void operator()(zip_t* archive) const { Zip()->zip_discard(archive); }
 };
 
-// An entry's bytes, false when it is missing, too large or unreadable.
-bool ReadEntry(zip_t* archive, const char* name, std::string& out) {
+// What libzip's error says of an entry that does not open or read.
+ImportError EntryFault(zip_error_t* error) {
+  const ZipApi& zip = *Zip();
+  ImportError fault{.fault = ImportFault::ArchiveDamaged, .detail = zip.zip_error_strerror(error)};
+  switch (zip.zip_error_code_zip(error)) {
+    case ZIP_ER_COMPNOTSUPP: fault.fault = ImportFault::ArchiveMethod; break;
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP: fault.fault = ImportFault::ArchiveEncrypted; break;
+    default: break;
+  }
+  return fault;
+}
+
+// An entry's bytes, or the fault that keeps them. Read a piece at a time, so that a header that
+// claims more than the entry holds costs no memory for it.
+ImportError ReadEntry(zip_t* archive, const char* name, std::string& out) {
   const ZipApi& zip = *Zip();
   zip_stat_t stat;
   zip.zip_stat_init(&stat);
-  if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxScoreBytes)
-    return false;
+  if (zip.zip_stat(archive, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    return {.fault = ImportFault::NoScoreInArchive};
+  if (stat.size > static_cast<zip_uint64_t>(kMaxXmlBytes)) return {.fault = ImportFault::ArchiveTooLarge};
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+    return {.fault = ImportFault::ArchiveEncrypted};
+  if (stat.size == 0) return {.fault = ImportFault::ArchiveEmptyScore};
   zip_file_t* file = zip.zip_fopen(archive, name, 0);
-  if (!file) return false;
-  out.resize(static_cast<size_t>(stat.size));
-  const zip_int64_t got = out.empty() ? 0 : zip.zip_fread(file, out.data(), out.size());
+  if (!file) return EntryFault(zip.zip_get_error(archive));
+  constexpr size_t kPiece = 1 << 20;
+  const auto size = static_cast<size_t>(stat.size);
+  out.clear();
+  ImportError fault;
+  while (out.size() < size) {
+    const size_t have = out.size();
+    out.resize(have + std::min(kPiece, size - have));
+    const zip_int64_t got = zip.zip_fread(file, out.data() + have, out.size() - have);
+    if (got < 0) {
+      fault = EntryFault(zip.zip_file_get_error(file));
+      break;
+    }
+    out.resize(have + static_cast<size_t>(got));
+    if (got == 0) {
+      fault = {.fault = ImportFault::ArchiveSizeMismatch};
+      break;
+    }
+  }
+  // One byte more than the header says is a size mismatch too; the read at the end is the one
+  // that checks the sum.
+  char extra = 0;
+  if (!fault) {
+    const zip_int64_t more = zip.zip_fread(file, &extra, 1);
+    if (more > 0) fault = {.fault = ImportFault::ArchiveSizeMismatch};
+    if (more < 0) fault = EntryFault(zip.zip_file_get_error(file));
+  }
   zip.zip_fclose(file);
-  return got == static_cast<zip_int64_t>(out.size());
+  return fault;
+}
+
+// The root file the archive's container names; without one, the first MusicXML file in it.
+std::string RootFile(zip_t* archive) {
+  const ZipApi& zip = *Zip();
+  std::string container;
+  if (!ReadEntry(archive, "META-INF/container.xml", container)) {
+    pugi::xml_document document;
+    if (document.load_buffer(container.data(), container.size())) {
+      std::string named =
+          document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
+      if (!named.empty()) return named;
+    }
+  }
+  const zip_int64_t entries = zip.zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const char* name = zip.zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    const std::string_view n = name ? name : "";
+    if (n.starts_with("META-INF/")) continue;
+    if (n.ends_with(".musicxml") || n.ends_with(".xml")) return std::string(n);
+  }
+  return {};
 }
 
 }  // namespace
 
-std::string ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
+ImportError ReadMxl(std::string_view bytes, ScorePiece& piece, int part) {
   piece = ScorePiece{};
-  if (!Zip()) return "MXL dosyasi acilamadi.\n";
+  if (!Zip()) return {.fault = ImportFault::ZipUnavailable};
   const ZipApi& zip = *Zip();
   zip_error_t error;
   zip.zip_error_init(&error);
   zip_source_t* source = zip.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) return "MXL dosyasi acilamadi.\n";
+  if (!source) {
+    zip.zip_error_fini(&error);
+    return {.fault = ImportFault::ZipUnavailable};
+  }
   std::unique_ptr<zip_t, ZipCloser> archive(zip.zip_open_from_source(source, ZIP_RDONLY, &error));
-  zip.zip_error_fini(&error);
   if (!archive) {
+    ImportError fault{.fault = ImportFault::NotAnArchive, .detail = zip.zip_error_strerror(&error)};
+    zip.zip_error_fini(&error);
     zip.zip_source_free(source);
-    return "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n";
+    return fault;
   }
-  // The container names its root file; without one, the first MusicXML file of the archive.
-  std::string rootFile;
-  std::string container;
-  if (ReadEntry(archive.get(), "META-INF/container.xml", container)) {
-    pugi::xml_document document;
-    if (document.load_buffer(container.data(), container.size()))
-      rootFile = document.child("container").child("rootfiles").child("rootfile").attribute("full-path").value();
-  }
-  if (rootFile.empty()) {
-    const zip_int64_t entries = zip.zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < entries && rootFile.empty(); ++i) {
-      const char* name = zip.zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
-      const std::string_view n = name ? name : "";
-      if (n.starts_with("META-INF/")) continue;
-      if (n.ends_with(".musicxml") || n.ends_with(".xml")) rootFile = n;
-    }
-  }
+  zip.zip_error_fini(&error);
+  const std::string rootFile = RootFile(archive.get());
+  if (rootFile.empty()) return {.fault = ImportFault::NoScoreInArchive};
   std::string score;
-  if (rootFile.empty() || !ReadEntry(archive.get(), rootFile.c_str(), score))
-    return "MXL arsivinde nota dosyasi yok.\n";
+  if (ImportError fault = ReadEntry(archive.get(), rootFile.c_str(), score)) return fault;
   return ReadMusicXml(std::move(score), piece, part);
 }

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <span>
 
+#include "import/ReadSteps.h"
 #include "score/Pitch.h"
 #include "score/Symbols.h"
 
 namespace {
 
-constexpr double kCommaCents = 1200.0 / 53;
 constexpr Duration kStep = kWhole / 192;  // one 192th
 constexpr int kNoteLetterCount = 22;
 // A spelling on the source's own letter is kept when it sounds at most this much farther than the
@@ -203,17 +203,18 @@ Duration MeasureLength(int beats, int beatType) { return beatType > 0 ? kWhole *
 // writes only as whole 64ths, and single 192ths, which no symbol holds, give their odd part to a
 // neighbouring note.
 void RoundLengths(const std::vector<Duration>& exact, std::vector<Event>& events, Approximations& approximations) {
+  // Positions in 192ths from the measure's start: a measure of many long notes passes the range of an int.
   Duration position = 0;
-  int end = 0;
+  Duration end = 0;
   for (size_t i = 0; i < events.size(); ++i) {
     position += exact[i];
-    int next;
+    Duration next;
     if (position % kStep == 0) {
-      next = static_cast<int>(position / kStep);
+      next = position / kStep;
     } else {
-      next = static_cast<int>(std::llround(static_cast<double>(position) / (3 * kStep))) * 3;
+      next = std::llround(static_cast<double>(position) / (3 * kStep)) * 3;
     }
-    events[i].length = next - end;
+    events[i].length = static_cast<int>(next - end);
     if (events[i].length * kStep != exact[i]) ++approximations.valuesRounded;
     end = next;
   }
@@ -234,6 +235,162 @@ void RoundLengths(const std::vector<Duration>& exact, std::vector<Event>& events
     if (event.rest) event.length -= event.length % 3;
   std::erase_if(events, [](const Event& e) { return e.length <= 0; });
 }
+
+// The key signature, for each step whose alteration one of Nuv's accidentals writes within a comma.
+void WriteKeySignature(const ScorePiece& piece, NoteFile& file) {
+  for (const auto& [step, alteration] : piece.key) {
+    if (step < 0 || step > 6) continue;
+    const int index = StepIndex(step);
+    const int letter = 12 + (index + 2) % 7;  // the step's letter in the middle octave
+    const double natural = PlayedCents(letter, 0);
+    int best = 0;
+    double bestDistance = std::fabs(alteration);
+    for (int accidental = 1; accidental <= 8; ++accidental) {
+      const double d = std::fabs(PlayedCents(letter, accidental) - natural - alteration);
+      if (d < bestDistance) best = accidental, bestDistance = d;
+    }
+    file.keySig[index] = bestDistance <= kCommaCents ? best : 0;
+  }
+}
+
+// A written pitch as Nuv's letters sound it, moved by octaves into their range; moved says whether it was.
+double InRange(double written, bool& moved) {
+  double cents = written - kWrittenOffset;
+  moved = false;
+  while (cents < kLetterPitch[1] * 100 - kCommaCents) cents += 1200, moved = true;
+  while (cents > kLetterPitch[kNoteLetterCount] * 100 + kCommaCents) cents -= 1200, moved = true;
+  return cents;
+}
+
+// The events of one measure, spelled, with the grace note each main note keeps, and their exact
+// lengths; returns the sum of these.
+Duration MeasureEvents(const PieceMeasure& m, std::vector<Event>& events, std::vector<Duration>& exact,
+                       Approximations& approximations) {
+  const PieceNote* grace = nullptr;
+  Duration sum = 0;
+  for (const PieceNote& note : m.notes) {
+    CountStep();
+    if (note.grace) {
+      if (grace) ++approximations.graceNotesDropped;
+      grace = &note;
+      continue;
+    }
+    if (note.duration <= 0) continue;
+    Event event;
+    event.rest = note.rest;
+    if (!note.rest) {
+      bool moved = false;
+      const double cents = InRange(note.cents, moved);
+      if (moved) ++approximations.octavesMoved;
+      event.pitch = NearestSpelling(cents, note.step);
+      if (std::fabs(event.pitch.cents - cents) > kCommaCents) ++approximations.accidentalsRounded;
+      event.tiedToNext = note.tiedToNext;
+      if (grace) {
+        event.hasGrace = true;
+        event.grace = NearestSpelling(InRange(grace->cents, moved), grace->step);
+      }
+    } else if (grace) {
+      ++approximations.graceNotesDropped;
+    }
+    grace = nullptr;
+    events.push_back(event);
+    exact.push_back(note.duration);
+    sum += note.duration;
+  }
+  if (grace) ++approximations.graceNotesDropped;
+  return sum;
+}
+
+// A pickup gets its rests before it, a short last measure after it; an empty one is all rest.
+void CompleteMeasure(Duration missing, bool first, bool last, std::vector<Event>& events, std::vector<Duration>& exact,
+                     Approximations& approximations) {
+  if (missing <= 0 || !(first || last || events.empty())) return;
+  Event rest;
+  rest.rest = true;
+  if (first && !last) {
+    events.insert(events.begin(), rest);
+    exact.insert(exact.begin(), missing);
+  } else {
+    events.push_back(rest);
+    exact.push_back(missing);
+  }
+  ++approximations.measuresCompleted;
+}
+
+// A tie holds where the next note sounds the same.
+void KeepTiesThatHold(std::vector<std::vector<Event>>& measures) {
+  Event* previous = nullptr;
+  for (std::vector<Event>& events : measures)
+    for (Event& event : events) {
+      if (previous && previous->tiedToNext)
+        previous->tiedToNext = !event.rest && event.pitch.letter == previous->pitch.letter &&
+                               event.pitch.accidental == previous->pitch.accidental && !event.hasGrace;
+      previous = &event;
+    }
+  if (previous) previous->tiedToNext = false;
+}
+
+// The text: measures and what steers the playing order around their bar lines.
+class PieceWriter {
+ public:
+  // The note text; empty when it grows longer than kMaxBuiltText.
+  PieceWriter(std::span<const PieceMeasure> measuresIn, const int (&keySig)[kNoteSteps]) : m_in(measuresIn), m_writer(keySig) {}
+
+  std::string Write(const std::vector<std::vector<Event>>& measures, Approximations& approximations) {
+    if (!m_in.empty()) {
+      if (m_in[0].repeatStart) m_writer.Put('{');
+      Opening(0, false);
+    }
+    for (size_t mi = 0; mi < m_in.size(); ++mi) {
+      for (const Event& event : measures[mi]) {
+        CountStep();
+        m_writer.Write(event, approximations);
+        if (m_writer.Text().size() > kMaxBuiltText) return {};
+      }
+      m_writer.EndMeasure();
+      Closing(mi);
+    }
+    return std::move(m_writer.Text());
+  }
+
+ private:
+  void Opening(size_t mi, bool afterDalSegno) {
+    const PieceMeasure& m = m_in[mi];
+    if (m.coda && afterDalSegno) m_writer.Put(static_cast<char>(kToCodaMark));
+    if (m.segno) m_writer.Put(static_cast<char>(kSegnoMark));
+    const bool opens = mi == 0 || m_in[mi - 1].ending != m.ending || m_in[mi - 1].endingStops;
+    if (m.ending > 0 && opens) m_writer.Put(std::string("[") + (m.ending == 1 ? "1" : "2") + ".\"");
+  }
+
+  void Closing(size_t mi) {
+    const PieceMeasure& m = m_in[mi];
+    if (m.ending > 0) m_inEnding = true;
+    const bool last = mi + 1 == m_in.size();
+    if (last) m_writer.EndPiece();
+    if (m_inEnding && (m.endingStops || last || m_in[mi + 1].ending != m.ending)) {
+      m_writer.Put(']');
+      m_inEnding = false;
+    }
+    const PieceMeasure* next = last ? nullptr : &m_in[mi + 1];
+    if (m.repeatEnd) {
+      m_writer.Put('}');
+      if (next && next->repeatStart) m_writer.Put('{');
+    } else if (next && next->repeatStart) {
+      m_writer.Put('{');
+    } else if (m.fine) {
+      m_writer.Put('!');
+    } else {
+      m_writer.Put('|');
+    }
+    if (m.toCoda) m_writer.Put(static_cast<char>(kToCodaMark));
+    if (m.dalSegno) m_writer.Put(static_cast<char>(kSegnoMark));
+    if (next) Opening(mi + 1, m.dalSegno);
+  }
+
+  std::span<const PieceMeasure> m_in;
+  TextWriter m_writer;
+  bool m_inEnding = false;
+};
 
 }  // namespace
 
@@ -283,22 +440,10 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   const std::span<const PieceMeasure> measuresIn(piece.measures.data(), count);
   approximations.graceNotesDropped = piece.drops.graceNotes;
   approximations.voiceNotesDropped = piece.drops.chordNotes + piece.drops.voiceNotes;
-
-  // The key signature, for each step whose alteration one of Nuv's accidentals writes within a comma.
+  approximations.notesUnread = piece.drops.unreadNotes;
+  approximations.firstUnreadBar = piece.drops.firstUnreadBar;
   NoteFile& file = built.file;
-  for (const auto& [step, alteration] : piece.key) {
-    if (step < 0 || step > 6) continue;
-    const int index = StepIndex(step);
-    const int letter = 12 + (index + 2) % 7;  // the step's letter in the middle octave
-    const double natural = PlayedCents(letter, 0);
-    int best = 0;
-    double bestDistance = std::fabs(alteration);
-    for (int accidental = 1; accidental <= 8; ++accidental) {
-      const double d = std::fabs(PlayedCents(letter, accidental) - natural - alteration);
-      if (d < bestDistance) best = accidental, bestDistance = d;
-    }
-    file.keySig[index] = bestDistance <= kCommaCents ? best : 0;
-  }
+  WriteKeySignature(piece, file);
 
   // Time signatures and usuls: the piece's first, and the first change to another measure length.
   int beats = 4, beatType = 4;
@@ -311,7 +456,6 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   file.meterDen = beatType;
   const Duration firstLength = MeasureLength(beats, beatType);
 
-  // The events of every measure, spelled, with the grace note each main note keeps.
   std::vector<std::vector<Event>> measures(measuresIn.size());
   int curBeats = beats, curType = beatType, curTempo = 0;
   std::string curUsul;
@@ -329,131 +473,15 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
       built.usul2 = curUsul == built.usul1 ? std::string() : curUsul;
       built.tempo2 = curTempo;
     }
-
-    std::vector<Event>& events = measures[mi];
     std::vector<Duration> exact;
-    const PieceNote* grace = nullptr;
-    Duration sum = 0;
-    for (const PieceNote& note : m.notes) {
-      if (note.grace) {
-        if (grace) ++approximations.graceNotesDropped;
-        grace = &note;
-        continue;
-      }
-      if (note.duration <= 0) continue;
-      Event event;
-      event.rest = note.rest;
-      if (!note.rest) {
-        double cents = note.cents - kWrittenOffset;
-        bool moved = false;
-        while (cents < kLetterPitch[1] * 100 - kCommaCents) cents += 1200, moved = true;
-        while (cents > kLetterPitch[kNoteLetterCount] * 100 + kCommaCents) cents -= 1200, moved = true;
-        if (moved) ++approximations.octavesMoved;
-        event.pitch = NearestSpelling(cents, note.step);
-        if (std::fabs(event.pitch.cents - cents) > kCommaCents) ++approximations.accidentalsRounded;
-        event.tiedToNext = note.tiedToNext;
-        if (grace) {
-          double graceCents = grace->cents - kWrittenOffset;
-          while (graceCents < kLetterPitch[1] * 100 - kCommaCents) graceCents += 1200;
-          while (graceCents > kLetterPitch[kNoteLetterCount] * 100 + kCommaCents) graceCents -= 1200;
-          event.hasGrace = true;
-          event.grace = NearestSpelling(graceCents, grace->step);
-        }
-      } else if (grace) {
-        ++approximations.graceNotesDropped;
-      }
-      grace = nullptr;
-      events.push_back(event);
-      exact.push_back(note.duration);
-      sum += note.duration;
-    }
-    if (grace) ++approximations.graceNotesDropped;
-
-    // A pickup gets its rests before it, a short last measure after it; an empty one is all rest.
-    const bool last = mi + 1 == measuresIn.size();
-    if (sum < nominal && (mi == 0 || last || events.empty())) {
-      Event rest;
-      rest.rest = true;
-      if (mi == 0 && !last) {
-        events.insert(events.begin(), rest);
-        exact.insert(exact.begin(), nominal - sum);
-      } else {
-        events.push_back(rest);
-        exact.push_back(nominal - sum);
-      }
-      ++approximations.measuresCompleted;
-    }
-    RoundLengths(exact, events, approximations);
+    const Duration sum = MeasureEvents(m, measures[mi], exact, approximations);
+    CompleteMeasure(nominal - sum, mi == 0, mi + 1 == measuresIn.size(), measures[mi], exact, approximations);
+    RoundLengths(exact, measures[mi], approximations);
   }
-
-  // A tie holds where the next note sounds the same.
-  Event* previous = nullptr;
-  for (std::vector<Event>& events : measures)
-    for (Event& event : events) {
-      if (previous && previous->tiedToNext)
-        previous->tiedToNext = !event.rest && event.pitch.letter == previous->pitch.letter &&
-                               event.pitch.accidental == previous->pitch.accidental && !event.hasGrace;
-      previous = &event;
-    }
-  if (previous) previous->tiedToNext = false;
-
-  // The text: measures and what steers the playing order around their bar lines.
-  TextWriter writer(file.keySig);
-  const auto opening = [&](size_t mi, bool afterDalSegno) {
-    const PieceMeasure& m = measuresIn[mi];
-    if (m.coda && afterDalSegno) writer.Put(static_cast<char>(kToCodaMark));
-    if (m.segno) writer.Put(static_cast<char>(kSegnoMark));
-    const bool opens = mi == 0 || measuresIn[mi - 1].ending != m.ending || measuresIn[mi - 1].endingStops;
-    if (m.ending > 0 && opens) writer.Put(std::string("[") + (m.ending == 1 ? "1" : "2") + ".\"");
-  };
-  if (!measuresIn.empty()) {
-    if (measuresIn[0].repeatStart) writer.Put('{');
-    opening(0, false);
-  }
-  bool inEnding = false;
-  for (size_t mi = 0; mi < measuresIn.size(); ++mi) {
-    const PieceMeasure& m = measuresIn[mi];
-    if (m.ending > 0) inEnding = true;
-    for (const Event& event : measures[mi]) writer.Write(event, approximations);
-    writer.EndMeasure();
-    const bool last = mi + 1 == measuresIn.size();
-    if (last) writer.EndPiece();
-    if (inEnding && (m.endingStops || last || measuresIn[mi + 1].ending != m.ending)) {
-      writer.Put(']');
-      inEnding = false;
-    }
-    const PieceMeasure* next = last ? nullptr : &measuresIn[mi + 1];
-    if (m.repeatEnd) {
-      writer.Put('}');
-      if (next && next->repeatStart) writer.Put('{');
-    } else if (next && next->repeatStart) {
-      writer.Put('{');
-    } else if (m.fine) {
-      writer.Put('!');
-    } else {
-      writer.Put('|');
-    }
-    if (m.toCoda) writer.Put(static_cast<char>(kToCodaMark));
-    if (m.dalSegno) writer.Put(static_cast<char>(kSegnoMark));
-    if (next) opening(mi + 1, m.dalSegno);
-  }
-  built.fit = SetNoteText(file, writer.Text());
+  KeepTiesThatHold(measures);
+  const std::string text = PieceWriter(measuresIn, file.keySig).Write(measures, approximations);
+  built.tooLong = text.empty() && !measuresIn.empty();
+  built.fit = SetNoteText(file, text);
   return built;
 }
 
-std::string ApproximationMessage(const Approximations& a) {
-  std::string text;
-  const auto add = [&](int count, const char* what) {
-    if (count == 0) return;
-    text += text.empty() ? "" : ", ";
-    text += std::to_string(count) + " " + what;
-  };
-  add(a.notesSplit, "nota bagli notalara bölündü");
-  add(a.valuesRounded, "süre 1/64'e yuvarlandi");
-  add(a.graceNotesDropped, "süsleme notasi atildi");
-  add(a.voiceNotesDropped, "akor ya da ikinci ses notasi atildi");
-  add(a.octavesMoved, "nota oktav kaydirildi");
-  add(a.accidentalsRounded, "ariza bir komadan fazla yuvarlandi");
-  add(a.measuresCompleted, "ölcü suslarla tamamlandi");
-  return text.empty() ? text : "Nota yaklasik okundu: " + text + ".\n";
-}

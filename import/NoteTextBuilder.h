@@ -8,7 +8,7 @@
 #include "import/ScorePiece.h"
 #include "score/NoteFile.h"
 
-// What was changed on the way, by kind.
+// What was changed on the way, by kind and how often (app/ImportText.h says it in words).
 struct Approximations {
   int notesSplit = 0;     // values no symbol holds, written as tied notes
   int valuesRounded = 0;  // durations moved to the 1/64 grid
@@ -17,7 +17,13 @@ struct Approximations {
   int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
   int accidentalsRounded = 0;  // pitches more than a comma from the nearest letter and accidental
   int measuresCompleted = 0;   // a pickup or a short last measure filled with rests
+  int notesUnread = 0;         // notes whose pitch or duration could not be read, left out
+  int firstUnreadBar = 0;      // the bar of the first of these, from 1
 };
+
+// The longest note text built: twice what the note line holds, so that a piece a little too long is
+// told by how much, and one that multiplies (a value of many tied symbols, again and again) stops.
+constexpr size_t kMaxBuiltText = 2 * static_cast<size_t>(kMaxNoteLen);
 
 struct BuiltScore {
   // Key signature codes per note step index (that of kNoteLetters modulo 7), the time signature
@@ -29,12 +35,11 @@ struct BuiltScore {
   int tempo2 = 0;            // of the second usul, where the piece changes to one
   std::string usul1, usul2;  // the usul names the source gives, as it spells them
   Approximations approximations;
+  bool tooLong = false;  // the text passed kMaxBuiltText and was not kept
 };
 
 BuiltScore BuildNoteText(const ScorePiece& piece);
 
-// One short line (UTF-8) of what was approximated and how often; empty when nothing was.
-std::string ApproximationMessage(const Approximations& approximations);
 
 // The letter (position in kNoteLetters) and accidental code (0 for none, else the position in
 // kAccidentals) that Nuv plays nearest `cents` (Nuv's own pitch, MIDI key × 100); `step` (0 C .. 6 B,

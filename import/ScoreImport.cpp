@@ -2,6 +2,7 @@
 // runs, so that a score that is not what its name says is told as such.
 #include "import/ScoreImport.h"
 
+#include <array>
 #include <cstdio>
 
 #include "import/MusicXmlReader.h"
@@ -9,11 +10,49 @@
 
 namespace {
 
-// Larger files are no scores this program can play, and are not read into memory.
-constexpr long kMaxFileBytes = 64L << 20;
+bool LooksLikeZip(std::string_view bytes) { return bytes.starts_with("PK\x03\x04"); }
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+bool LooksLikeXml(std::string_view bytes) {
+  const std::string_view text = WithoutByteOrderMark(bytes);
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && text[first] == '<';
+}
+
+bool LooksLikeSymbTr(std::string_view bytes) {
+  const std::string_view text = WithoutByteOrderMark(bytes);
+  const std::string_view header = text.substr(0, text.find_first_of("\r\n"));
+  return header.find("Kod\t") != std::string_view::npos || header.find("\tKod") != std::string_view::npos;
+}
+
+// The readers, each given the bytes to keep: the MusicXML one parses them in place.
+ImportError ReadMusicXmlBytes(std::string& bytes, ScorePiece& piece, int part) {
+  return ReadMusicXml(std::move(bytes), piece, part);
+}
+ImportError ReadMxlBytes(std::string& bytes, ScorePiece& piece, int part) { return ReadMxl(bytes, piece, part); }
+ImportError ReadSymbTrBytes(std::string& bytes, ScorePiece& piece, int) { return ReadSymbTr(bytes, piece); }
+
+// The formats read: by their extensions, how their content is told, their largest file and their
+// reader. The content is looked at in this order, so that XML inside an archive is told as the archive.
+struct FormatEntry {
+  ScoreFormat format;
+  std::array<std::string_view, 2> extensions;
+  bool (*looks)(std::string_view bytes);
+  long maxBytes;
+  ImportError (*read)(std::string& bytes, ScorePiece& piece, int part);
+};
+constexpr FormatEntry kFormats[] = {
+    {ScoreFormat::Mxl, {".mxl"}, LooksLikeZip, kMaxXmlBytes, ReadMxlBytes},
+    {ScoreFormat::MusicXml, {".musicxml", ".xml"}, LooksLikeXml, kMaxXmlBytes, ReadMusicXmlBytes},
+    {ScoreFormat::SymbTr, {".txt"}, LooksLikeSymbTr, kMaxSymbTrBytes, ReadSymbTrBytes},
+};
 
 bool EndsWith(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
+  if (suffix.empty() || name.size() < suffix.size()) return false;
   for (size_t i = 0; i < suffix.size(); ++i) {
     char c = name[name.size() - suffix.size() + i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -22,57 +61,49 @@ bool EndsWith(std::string_view name, std::string_view suffix) {
   return true;
 }
 
-// What the bytes look like: a zip archive, XML, a SymbTr table, or none of these.
-ScoreFormat Looks(std::string_view bytes, bool& known) {
-  known = true;
-  if (bytes.starts_with("PK\x03\x04")) return ScoreFormat::Mxl;
-  std::string_view text = bytes;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '<') return ScoreFormat::MusicXml;
-  const std::string_view header = text.substr(0, text.find('\n'));
-  if (header.find("Kod\t") != std::string_view::npos || header.find("\tKod") != std::string_view::npos)
-    return ScoreFormat::SymbTr;
-  known = false;
-  return ScoreFormat::NoteFile;
+const FormatEntry* EntryOf(ScoreFormat format) {
+  for (const FormatEntry& entry : kFormats)
+    if (entry.format == format) return &entry;
+  return nullptr;
 }
 
-const char* NameOf(ScoreFormat format) {
-  switch (format) {
-    case ScoreFormat::MusicXml: return "MusicXML";
-    case ScoreFormat::Mxl: return "MXL (sikistirilmis MusicXML)";
-    case ScoreFormat::SymbTr: return "SymbTr";
-    case ScoreFormat::NoteFile: break;
-  }
-  return "Nota";
+// The format the content looks like, nullptr when none of them.
+const FormatEntry* Looks(std::string_view bytes) {
+  for (const FormatEntry& entry : kFormats)
+    if (entry.looks(bytes)) return &entry;
+  return nullptr;
 }
 
 }  // namespace
 
 ScoreFormat FormatOfPath(std::string_view path) {
-  if (EndsWith(path, ".musicxml") || EndsWith(path, ".xml")) return ScoreFormat::MusicXml;
-  if (EndsWith(path, ".mxl")) return ScoreFormat::Mxl;
-  if (EndsWith(path, ".txt")) return ScoreFormat::SymbTr;
+  for (const FormatEntry& entry : kFormats)
+    for (std::string_view extension : entry.extensions)
+      if (EndsWith(path, extension)) return entry.format;
   return ScoreFormat::NoteFile;
 }
 
 ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
   ImportResult result;
-  bool known = false;
-  const ScoreFormat looks = Looks(bytes, known);
-  if (known && looks != format) {
-    result.error = std::string("Dosyanin adi bir ") + NameOf(format) + " notasi diyor, ama icerigi bir " +
-                   NameOf(looks) + " notasina benziyor.\n";
+  const FormatEntry* looks = Looks(bytes);
+  if (looks && looks->format != format) {
+    result.error = {.fault = ImportFault::ContentMismatch, .named = format, .looks = looks->format};
+    return result;
+  }
+  const FormatEntry* entry = EntryOf(format);
+  if (!entry) {
+    result.error.fault = ImportFault::NotAScoreFormat;
+    return result;
+  }
+  if (bytes.size() > static_cast<size_t>(entry->maxBytes)) {
+    result.error.fault = ImportFault::Unreadable;
     return result;
   }
   ScorePiece piece;
-  switch (format) {
-    case ScoreFormat::MusicXml: result.error = ReadMusicXml(std::move(bytes), piece, part); break;
-    case ScoreFormat::Mxl: result.error = ReadMxl(bytes, piece, part); break;
-    case ScoreFormat::SymbTr: result.error = ReadSymbTr(bytes, piece); break;
-    case ScoreFormat::NoteFile: result.error = "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n"; break;
-  }
-  if (result.error.empty()) result.score = BuildNoteText(piece);
+  result.error = entry->read(bytes, piece, part);
+  if (result.error) return result;
+  result.score = BuildNoteText(piece);
+  if (result.score.tooLong) result.error.fault = ImportFault::TooLong;
   return result;
 }
 
@@ -80,21 +111,23 @@ ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int pa
   ImportResult result;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    result.error = "Nota dosyasi acilamadi.\n";
+    result.error.fault = ImportFault::CannotOpen;
     return result;
   }
   // The whole file at once, into a buffer of its size.
+  const FormatEntry* entry = EntryOf(format);
   std::string bytes;
   bool failed = std::fseek(file, 0, SEEK_END) != 0;
   const long size = failed ? -1 : std::ftell(file);
-  failed = failed || size < 0 || size > kMaxFileBytes || std::fseek(file, 0, SEEK_SET) != 0;
+  failed =
+      failed || size < 0 || size > (entry ? entry->maxBytes : kMaxSymbTrBytes) || std::fseek(file, 0, SEEK_SET) != 0;
   if (!failed) {
     bytes.resize(static_cast<size_t>(size));
     failed = std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::ferror(file);
   }
   std::fclose(file);
   if (failed) {
-    result.error = "Nota dosyasi cok büyük ya da okunamadi.\n";
+    result.error.fault = ImportFault::Unreadable;
     return result;
   }
   return ImportScoreBytes(std::move(bytes), format, part);

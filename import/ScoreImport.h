@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "import/ImportFault.h"
 #include "import/NoteTextBuilder.h"
-
-enum class ScoreFormat { NoteFile, MusicXml, Mxl, SymbTr };
 
 // By the name's extension, in any case: .musicxml and .xml, .mxl, .txt; anything else is a note file.
 ScoreFormat FormatOfPath(std::string_view path);
 
 struct ImportResult {
-  std::string error;  // UTF-8, ending in a line feed; empty when the score was read
+  ImportError error;  // no fault when the score was read
   BuiltScore score;
 };
 

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "score/NoteFile.h"
 
 // Durations and positions in parts of a whole note: a grid on which every duplet, triplet and
 // quintuplet value down to the 256th, and tuplets of 7, 9, 11 and 13, fall exactly. Readers put what
@@ -13,6 +16,21 @@
 using Duration = std::int64_t;
 constexpr Duration kWhole = 256LL * 27 * 25 * 7 * 11 * 13;
 constexpr Duration kMaxWholeNotes = 64;
+
+// The most notes and measures a reader keeps: each written note takes two characters of the note
+// line and each measure one, so a piece of more is refused before it is written out, and a score
+// that multiplies itself (the previous measure again, and again) takes no more memory than this.
+constexpr size_t kMaxPieceItems = 2 * static_cast<size_t>(kMaxNoteLen);
+
+// One comma of the 53-tone division that the music's theory, and Nuv's accidentals, are made of.
+constexpr double kCommaCents = 1200.0 / 53;
+
+// The step (0 C .. 6 B) of a Western letter, -1 for any other character.
+constexpr int StepOf(char letter) {
+  constexpr std::string_view kLetters = "CDEFGAB";
+  const size_t at = kLetters.find(letter);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
 
 // A note or a rest. The pitch is the written one, in cents above MIDI key 0 (A4 is 6900), in the
 // source's own tuning; tuplets are in the duration itself (an eighth of a triplet is 1/12).
@@ -43,9 +61,11 @@ struct PieceMeasure {
 
 // Everything the readers leave out, counted for the user.
 struct PieceDrops {
-  int graceNotes = 0;  // grace notes before one note, past the last; grace notes before a rest
-  int chordNotes = 0;  // notes below the top note of a chord
-  int voiceNotes = 0;  // notes of voices after the first, and of parts not read
+  int graceNotes = 0;      // grace notes before one note, past the last; grace notes before a rest
+  int chordNotes = 0;      // notes below the top note of a chord
+  int voiceNotes = 0;      // notes of voices after the first, and of parts not read
+  int unreadNotes = 0;     // notes whose pitch or duration is none the program can play
+  int firstUnreadBar = 0;  // the bar of the first of these, from 1
 };
 
 struct ScorePiece {
@@ -54,4 +74,9 @@ struct ScorePiece {
   std::vector<std::pair<int, double>> key;
   std::vector<PieceMeasure> measures;
   PieceDrops drops;
+
+  // A note left out because its pitch or duration cannot be read, in the measure about to be added.
+  void DropUnread() {
+    if (drops.unreadNotes++ == 0) drops.firstUnreadBar = static_cast<int>(measures.size()) + 1;
+  }
 };

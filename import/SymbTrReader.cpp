@@ -5,6 +5,7 @@
 #include "import/SymbTrReader.h"
 
 #include "import/Decimal.h"
+#include "import/ReadSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,10 @@
 #include <cmath>
 #include <vector>
 
+#include "score/Trim.h"
+
 namespace {
 
-constexpr double kCommaCents = 1200.0 / 53;
 constexpr int kLa4Commas = 305;  // Koma53 of La4, the written A4
 
 enum Column { kKod, kNota53, kNotaAE, kKoma53, kPay, kPayda, kMs, kSoz1, kOffset, kColumnCount };
@@ -24,27 +26,22 @@ constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"Kod",   "N
 // Codes of ornaments on a note: each still carries the note's own duration.
 constexpr int kOrnamentCodes[] = {1, 7, 10, 11, 12, 23, 24, 28, 43, 44};
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of a row, up to `most` of them: a row may be longer than any column read.
+void Fields(std::string_view line, std::vector<std::string_view>& fields, size_t most) {
+  fields.clear();
   size_t start = 0;
-  for (;;) {
+  while (fields.size() < most) {
+    CountStep();
     const size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
     if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
-  return fields;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
 }
 
 // A whole number, or fallback when the field holds none.
 long long IntOf(std::string_view s, long long fallback = 0) {
-  s = Trim(s);
+  s = Trimmed(s);
   long long value = fallback;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -52,15 +49,7 @@ long long IntOf(std::string_view s, long long fallback = 0) {
   return value;
 }
 
-bool DoubleOf(std::string_view s, double& value) { return ParseDecimal(Trim(s), value); }
-
-// The written step (0 C .. 6 B) of a Western note name such as "B4b5", -1 when there is none.
-int StepOf(std::string_view name) {
-  static constexpr std::string_view kLetters = "CDEFGAB";
-  if (name.empty()) return -1;
-  const size_t at = kLetters.find(name.front());
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
+bool DoubleOf(std::string_view s, double& value) { return ParseDecimal(Trimmed(s), value); }
 
 // Pay/Payda as a duration; false when it is none a piece can hold.
 bool DurationOf(std::string_view pay, std::string_view payda, Duration& duration) {
@@ -70,120 +59,184 @@ bool DurationOf(std::string_view pay, std::string_view payda, Duration& duration
   return true;
 }
 
-}  // namespace
+// The rows after the header, one by one: the measure being filled, the usul and tempo in force.
+class RowReader {
+ public:
+  RowReader(const std::array<int, kColumnCount>& column, ScorePiece& piece)
+      : m_column(column),
+        m_piece(piece),
+        m_mostFields(static_cast<size_t>(*std::max_element(column.begin(), column.end())) + 1) {}
 
-std::string ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
-  piece = ScorePiece{};
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-
-  size_t lineEnd = bytes.find('\n');
-  std::array<int, kColumnCount> column;
-  column.fill(-1);
-  {
-    const std::vector<std::string_view> header = Fields(bytes.substr(0, lineEnd));
-    for (size_t i = 0; i < header.size(); ++i)
-      for (int c = 0; c < kColumnCount; ++c)
-        if (Trim(header[i]) == kColumnNames[c] && column[c] < 0) column[c] = static_cast<int>(i);
-  }
-  if (column[kKod] < 0 || column[kKoma53] < 0 || column[kPay] < 0 || column[kPayda] < 0)
-    return "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n";
-
-  PieceMeasure measure;
-  Duration inMeasure = 0;
-  bool tempoPending = true;  // the next note with a time in ms sets the tempo of its measure
-  int notes = 0;
-  Duration nominal = kWhole;  // of the usul in force: bar lines where the file has no Offset column
-  const auto closeMeasure = [&] {
-    piece.measures.push_back(std::move(measure));
-    measure = PieceMeasure{};
-    inMeasure = 0;
-  };
-
-  while (lineEnd != std::string_view::npos) {
-    const size_t start = lineEnd + 1;
-    lineEnd = bytes.find('\n', start);
-    const std::string_view line =
-        bytes.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
-    if (Trim(line).empty()) continue;
-    const std::vector<std::string_view> fields = Fields(line);
-    const auto field = [&](Column c) {
-      return column[c] >= 0 && static_cast<size_t>(column[c]) < fields.size() ? fields[column[c]] : std::string_view();
-    };
-    const long long kod = IntOf(field(kKod), -1);
-
+  // False when the piece has become longer than the note line can hold: reading stops there.
+  bool ReadRow(std::string_view line) {
+    if (Trimmed(line).empty()) return true;
+    Fields(line, m_fields, m_mostFields);
+    const long long kod = IntOf(Field(kKod), -1);
     if (kod == 51) {
-      // A new usul: its name and time signature start the next measure.
-      if (inMeasure > 0) closeMeasure();
-      measure.usul = std::string(Trim(field(kSoz1)));
-      const long long beats = IntOf(field(kPay)), beatType = IntOf(field(kPayda));
-      if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
-        measure.beats = static_cast<int>(beats);
-        measure.beatType = static_cast<int>(beatType);
-        nominal = kWhole * beats / beatType;
-      }
-      tempoPending = true;
-      continue;
+      StartUsul();
+    } else if (kod == 52) {
+      m_tempoPending = true;
+    } else if (kod == 35) {
+      RepeatMeasure();
+    } else if (kod == 9 || kod == 8 ||
+               std::find(std::begin(kOrnamentCodes), std::end(kOrnamentCodes), kod) != std::end(kOrnamentCodes)) {
+      ReadNote(kod == 8);
     }
-    if (kod == 52) {
-      tempoPending = true;
-      continue;
-    }
-    if (kod == 35) {
-      // The previous measure once more, as its own measure.
-      if (inMeasure > 0) closeMeasure();
-      if (!piece.measures.empty()) {
-        measure.notes = piece.measures.back().notes;
-        for (const PieceNote& n : measure.notes) notes += n.rest ? 0 : 1;
-        closeMeasure();
-      }
-      continue;
-    }
-    const bool ornament =
-        std::find(std::begin(kOrnamentCodes), std::end(kOrnamentCodes), kod) != std::end(kOrnamentCodes);
-    if (kod != 9 && kod != 8 && !ornament) continue;
+    return m_items + m_measure.notes.size() <= kMaxPieceItems;
+  }
 
+  // The measure left open at the end; the count of notes read.
+  int Finish() {
+    if (!m_measure.notes.empty() || m_inMeasure > 0) CloseMeasure();
+    return m_notes;
+  }
+
+  bool TooLong() const { return m_items > kMaxPieceItems; }
+
+ private:
+  std::string_view Field(Column c) const {
+    return m_column[c] >= 0 && static_cast<size_t>(m_column[c]) < m_fields.size() ? m_fields[m_column[c]]
+                                                                                  : std::string_view();
+  }
+
+  void CloseMeasure() {
+    m_items += m_measure.notes.size() + 1;
+    m_piece.measures.push_back(std::move(m_measure));
+    m_measure = PieceMeasure{};
+    m_inMeasure = 0;
+  }
+
+  // A new usul: its name and time signature start the next measure.
+  void StartUsul() {
+    if (m_inMeasure > 0) CloseMeasure();
+    m_measure.usul = std::string(Trimmed(Field(kSoz1)));
+    const long long beats = IntOf(Field(kPay)), beatType = IntOf(Field(kPayda));
+    if (beats > 0 && beats <= 256 && beatType > 0 && beatType <= 64) {
+      m_measure.beats = static_cast<int>(beats);
+      m_measure.beatType = static_cast<int>(beatType);
+      m_nominal = kWhole * beats / beatType;
+    }
+    m_tempoPending = true;
+  }
+
+  // The previous measure once more, as its own measure.
+  void RepeatMeasure() {
+    if (m_inMeasure > 0) CloseMeasure();
+    if (m_piece.measures.empty()) return;
+    // Copied only while the piece can still fit: a score of this row again and again would else
+    // take memory without end before its length is told.
+    const std::vector<PieceNote>& previous = m_piece.measures.back().notes;
+    if (m_items + previous.size() + 1 > kMaxPieceItems) {
+      m_items += previous.size() + 1;
+      return;
+    }
+    m_measure.notes = previous;
+    for (const PieceNote& n : m_measure.notes) {
+      CountStep();
+      m_notes += n.rest ? 0 : 1;
+    }
+    CloseMeasure();
+  }
+
+  void ReadNote(bool graceCode) {
     PieceNote note;
-    const std::string_view name = Trim(field(kNota53));
+    const std::string_view name = Trimmed(Field(kNota53));
     note.rest = name == "Es" || name.empty();
     // A grace note takes its time from the note after it: its own Pay and Payda are 0.
     Duration duration = 0;
-    if (!DurationOf(field(kPay), field(kPayda), duration) && kod != 8) continue;
-    if (!note.rest) {
-      const long long commas = IntOf(field(kKoma53), -1);
-      if (commas < 0 || commas > 1000) continue;
-      note.cents = 6900 + (static_cast<double>(commas) - kLa4Commas) * kCommaCents;
-      note.step = StepOf(Trim(field(kNotaAE)));
+    if (!DurationOf(Field(kPay), Field(kPayda), duration) && !graceCode) {
+      m_piece.DropUnread();
+      return;
     }
-    note.grace = kod == 8 || duration == 0;
+    if (!note.rest) {
+      const long long commas = IntOf(Field(kKoma53), -1);
+      if (commas < 0 || commas > 1000) {
+        m_piece.DropUnread();
+        return;
+      }
+      note.cents = 6900 + (static_cast<double>(commas) - kLa4Commas) * kCommaCents;
+      const std::string_view western = Trimmed(Field(kNotaAE));
+      note.step = western.empty() ? -1 : StepOf(western.front());
+    }
+    note.grace = graceCode || duration == 0;
     if (note.grace) {
-      if (!note.rest) measure.notes.push_back(note);
-      continue;
+      if (!note.rest) m_measure.notes.push_back(note);
+      return;
     }
     note.duration = duration;
-    if (tempoPending) {
-      // Ms is the note's length at the piece's tempo: quarter notes per minute from it.
-      double ms = 0;
-      if (DoubleOf(field(kMs), ms) && ms > 0) {
-        const double tempo = 60000.0 * 4 * static_cast<double>(duration) / static_cast<double>(kWhole) / ms;
-        if (tempo >= 1 && tempo <= 10000) {
-          measure.tempo = static_cast<int>(std::lround(tempo));
-          tempoPending = false;
-        }
-      }
-    }
-    measure.notes.push_back(note);
-    notes += note.rest ? 0 : 1;
-    inMeasure += duration;
+    if (m_tempoPending) TakeTempo(duration);
+    m_measure.notes.push_back(note);
+    m_notes += note.rest ? 0 : 1;
+    m_inMeasure += duration;
 
     // The running offset counts measures: a whole number ends one.
     double offset = 0;
-    if (column[kOffset] >= 0 && DoubleOf(field(kOffset), offset)) {
-      if (std::fabs(offset - std::round(offset)) < 1e-4) closeMeasure();
-    } else if (column[kOffset] < 0 && inMeasure >= nominal) {
-      closeMeasure();
+    if (m_column[kOffset] >= 0 && DoubleOf(Field(kOffset), offset)) {
+      if (std::fabs(offset - std::round(offset)) < 1e-4) CloseMeasure();
+    } else if (m_column[kOffset] < 0 && m_inMeasure >= m_nominal) {
+      CloseMeasure();
     }
   }
-  if (!measure.notes.empty() || inMeasure > 0) closeMeasure();
-  if (notes == 0) return "SymbTr notasinda hic nota yok.\n";
-  return "";
+
+  // Ms is the note's length at the piece's tempo: quarter notes per minute from it.
+  void TakeTempo(Duration duration) {
+    double ms = 0;
+    if (!DoubleOf(Field(kMs), ms) || ms <= 0) return;
+    const double tempo = 60000.0 * 4 * static_cast<double>(duration) / static_cast<double>(kWhole) / ms;
+    if (tempo >= 1 && tempo <= 10000) {
+      m_measure.tempo = static_cast<int>(std::lround(tempo));
+      m_tempoPending = false;
+    }
+  }
+
+  const std::array<int, kColumnCount>& m_column;
+  ScorePiece& m_piece;
+  std::vector<std::string_view> m_fields;
+  size_t m_mostFields;  // those up to the last column read
+  PieceMeasure m_measure;
+  Duration m_inMeasure = 0;
+  bool m_tempoPending = true;  // the next note with a time in ms sets the tempo of its measure
+  int m_notes = 0;
+  Duration m_nominal = kWhole;  // of the usul in force: bar lines where the file has no Offset column
+  size_t m_items = 0;           // notes and measures kept
+};
+
+// The end of the line that starts at `start`: a line feed, a carriage return, or both.
+size_t LineEnd(std::string_view bytes, size_t start) { return bytes.find_first_of("\r\n", start); }
+
+}  // namespace
+
+ImportError ReadSymbTr(std::string_view bytes, ScorePiece& piece) {
+  piece = ScorePiece{};
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+
+  size_t lineEnd = LineEnd(bytes, 0);
+  std::array<int, kColumnCount> column;
+  column.fill(-1);
+  // The header's fields, each looked at once.
+  const std::string_view header = bytes.substr(0, lineEnd);
+  for (size_t start = 0, index = 0;; ++index) {
+    CountStep();
+    const size_t tab = header.find('\t', start);
+    const std::string_view name = Trimmed(header.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    for (int c = 0; c < kColumnCount; ++c)
+      if (name == kColumnNames[c] && column[c] < 0) column[c] = static_cast<int>(index);
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (column[kKod] < 0 || column[kKoma53] < 0 || column[kPay] < 0 || column[kPayda] < 0)
+    return {.fault = ImportFault::SymbTrNoColumns};
+
+  // Rows end in LF, CR LF or CR alone; the empty line between a CR and its LF is skipped as any.
+  RowReader rows(column, piece);
+  while (lineEnd != std::string_view::npos) {
+    const size_t start = lineEnd + 1;
+    lineEnd = LineEnd(bytes, start);
+    if (!rows.ReadRow(
+            bytes.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start)))
+      return {.fault = ImportFault::TooLong};
+  }
+  if (rows.Finish() == 0) return {.fault = ImportFault::SymbTrNoNotes};
+  if (rows.TooLong()) return {.fault = ImportFault::TooLong};
+  return {};
 }

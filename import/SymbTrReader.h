@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "import/ImportFault.h"
 #include "import/ScorePiece.h"
 
-// Fills piece and returns "" on success; else a message (UTF-8, ending in a line feed) that names
-// what is wrong, and piece is not to be used.
-std::string ReadSymbTr(std::string_view bytes, ScorePiece& piece);
+// Fills piece and returns no fault on success; else what is wrong, and piece is not to be used.
+ImportError ReadSymbTr(std::string_view bytes, ScorePiece& piece);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "score/Trim.h"
+
 namespace {
 
 // The plain letter of each Turkish or circumflexed letter, by its code point.
@@ -33,12 +35,6 @@ char32_t Decode(std::string_view name, size_t i, size_t& length) {
   return code;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string FoldName(std::string_view name) {
@@ -64,8 +60,8 @@ std::string FoldName(std::string_view name) {
 
 bool UsulNameMatches(std::string_view given, std::string_view entry) {
   // The score's variant marks: a parenthesised time signature, a Roman numeral in any case.
-  given = Trim(given);
-  if (given.ends_with(")")) given = Trim(given.substr(0, given.rfind('(')));
+  given = Trimmed(given, " ");
+  if (given.ends_with(")")) given = Trimmed(given.substr(0, given.rfind('(')), " ");
   for (std::string_view numeral : {" iii", " ii", " i"}) {
     if (given.size() < numeral.size()) continue;
     bool same = true;
@@ -74,7 +70,7 @@ bool UsulNameMatches(std::string_view given, std::string_view entry) {
       same = same && (c == numeral[i] || c == numeral[i] - 'a' + 'A');
     }
     if (same) {
-      given = Trim(given.substr(0, given.size() - numeral.size()));
+      given = Trimmed(given.substr(0, given.size() - numeral.size()), " ");
       break;
     }
   }
@@ -87,7 +83,7 @@ bool UsulNameMatches(std::string_view given, std::string_view entry) {
   size_t start = 0;
   for (size_t i = 0; i <= entry.size(); ++i)
     if (i == entry.size() || entry[i] == '/' || entry[i] == '(' || entry[i] == ')') {
-      const std::string_view part = Trim(entry.substr(start, i - start));
+      const std::string_view part = Trimmed(entry.substr(start, i - start), " ");
       if (!part.empty()) parts.push_back(part);
       start = i + 1;
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ImportText.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
 #include "import/ScoreImport.h"
@@ -517,8 +518,11 @@ struct Back {
 };
 Back Reimported(const Score& score, const EngraveSettings& settings = {}) {
   const ImportResult result = ImportScoreBytes(WriteMusicXml(BuildEngraving(score, settings)), ScoreFormat::MusicXml);
-  Back back{
-      result.error, std::string(result.score.file.Text()), {}, result.score.file.meterNum, result.score.file.meterDen};
+  Back back{result.error ? ImportFaultText(result.error) : "",
+            std::string(result.score.file.Text()),
+            {},
+            result.score.file.meterNum,
+            result.score.file.meterDen};
   std::copy_n(std::begin(result.score.file.keySig), 7, back.keySig);  // the seven note steps, not the spare slot
   return back;
 }

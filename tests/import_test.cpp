@@ -2,7 +2,9 @@
 // tests/data/import/, the builder's spellings and values, and the read command with such a score:
 // the usul it names selected, its tempo shown, what was approximated told.
 #include <cmath>
+#include <cstdint>
 
+#include "app/ImportText.h"
 #include "app/ScoreRead.h"
 #include "import/MusicXmlReader.h"
 #include "import/ScoreImport.h"
@@ -80,16 +82,16 @@ class ImportFixture : public ::testing::TestWithParam<ImportCase> {};
 TEST_P(ImportFixture, BecomesTheNoteFileWorkedOutForIt) {
   const ImportCase& c = GetParam();
   const ImportResult result = Import(c.fixture);
-  ASSERT_EQ(result.error, "");
+  ASSERT_FALSE(result.error) << ImportFaultText(result.error);
   EXPECT_EQ(NoteFileOf(result), c.noteFile);
-  EXPECT_EQ(ApproximationMessage(result.score.approximations), c.message);
+  EXPECT_EQ(ApproximationText(result.score.approximations), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ImportFixture, ::testing::ValuesIn(kImportCases));
 
 TEST(Import, ChosenPartAndWhatTheSourceNames) {
   const ImportResult third = Import("two-parts.musicxml", 3);
-  ASSERT_EQ(third.error, "");
+  ASSERT_FALSE(third.error) << ImportFaultText(third.error);
   EXPECT_EQ(third.score.file.Text(), "2R.|");  // D4 three quarters long
 
   const ImportResult rhythm = Import("rhythm.musicxml");
@@ -123,15 +125,15 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
       {"no-score.mxl", 0, "MXL arsivinde nota dosyasi yok.\n"},
       {"missing.musicxml", 0, "Nota dosyasi acilamadi.\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Import(c.fixture, c.part).error, c.error) << c.fixture;
+  for (const auto& c : cases) EXPECT_EQ(ImportFaultText(Import(c.fixture, c.part).error), c.error) << c.fixture;
 
   // A .mxl that is not an archive, and a score file named as a .mxl.
-  EXPECT_EQ(ImportScoreBytes("not a zip", ScoreFormat::Mxl).error,
+  EXPECT_EQ(ImportFaultText(ImportScoreBytes("not a zip", ScoreFormat::Mxl).error),
             "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n");
   EXPECT_EQ(
-      ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error,
+      ImportFaultText(ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error),
       "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir MXL (sikistirilmis MusicXML) notasina benziyor.\n");
-  EXPECT_EQ(ImportScoreBytes("", ScoreFormat::SymbTr).error,
+  EXPECT_EQ(ImportFaultText(ImportScoreBytes("", ScoreFormat::SymbTr).error),
             "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n");
 }
 
@@ -221,7 +223,7 @@ TEST(NoteTextBuilder, SpellingIsTheNearestAsNuvPlaysIt) {
 // The spellings' pitches are the renderer's: the key and bend of each imported note as played.
 TEST(NoteTextBuilder, PlayedPitchIsTheOneTheSpellingWasChosenBy) {
   const ImportResult result = Import("accidentals.musicxml");
-  ASSERT_EQ(result.error, "");
+  ASSERT_FALSE(result.error) << ImportFaultText(result.error);
   DialogSession session;
   const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
   ASSERT_TRUE(played.written);
@@ -250,7 +252,7 @@ TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
   };
   for (const auto& c : cases) {
     const ImportResult result = Import(c.fixture);
-    ASSERT_EQ(result.error, "") << c.fixture;
+    ASSERT_FALSE(result.error) << c.fixture;
     DialogSession session;
     const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
     ASSERT_TRUE(played.written) << c.fixture;
@@ -268,6 +270,231 @@ TEST(NoteTextBuilder, APieceTooLongForTheNoteLineIsRefusedNotCut) {
   EXPECT_EQ(NoteTextTooLong(CheckNoteText(std::string(kMaxNoteLen - 1, '4'))), "");
   EXPECT_NE(NoteTextTooLong(CheckNoteText(std::string(kMaxNoteLen, '4'))), "");
   EXPECT_NE(NoteTextTooLong(CheckNoteText(std::string(kMaxBars + 1, '|'))), "");
+}
+
+TEST(NoteTextBuilder, AMeasureOfManyLongRestsStopsAtTheLongestText) {
+  // Their positions in 192ths pass the range of an int before the measure ends; the text passes
+  // its longest long before that, and the piece is refused.
+  ScorePiece piece = OneMeasure(std::vector<PieceNote>(175000, Rest(kMaxWholeNotes * kWhole)));
+  const BuiltScore built = BuildNoteText(piece);
+  EXPECT_TRUE(built.tooLong);
+  EXPECT_EQ(built.file.Text(), "");
+  // One measure fewer than the text's longest still written out, as the note line's limit tells.
+  piece.measures[0].notes.resize(kMaxBuiltText / 2 / 64 - 1);
+  EXPECT_FALSE(BuildNoteText(piece).tooLong);
+}
+
+// --- Hostile scores ---
+
+std::string SymbTrHeader() {
+  return "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
+}
+
+// A SymbTr measure of four quarters, then `repeats` rows of "the previous measure again".
+std::string SymbTrRepeated(int repeats) {
+  std::string text = SymbTrHeader() + "1\t51\t\t\t0\t0\t4\t4\t0\t0\t0\tSofyan\t0\n";
+  for (int i = 1; i <= 4; ++i)
+    text += std::to_string(i + 1) + "\t9\tLa4\tA4\t305\t305\t1\t4\t500\t95\t96\t.\t" +
+            (i == 4 ? "1" : "0." + std::to_string(25 * i)) + "\n";
+  for (int i = 0; i < repeats; ++i) text += "9\t35\t\t\t0\t0\t0\t0\t0\t0\t0\t\t0\n";
+  return text;
+}
+
+TEST(HostileScore, APieceLongerThanTheNoteLineIsRefusedAsItIsRead) {
+  // Each copy is four notes and a bar line: 9 characters. Short of the limit it is written out;
+  // over twice the limit the reader stops copying and the score is refused as too long.
+  const ImportResult fits = ImportScoreBytes(SymbTrRepeated(100), ScoreFormat::SymbTr);
+  ASSERT_FALSE(fits.error) << ImportFaultText(fits.error);
+  EXPECT_EQ(fits.score.file.Text().size(), 101u * 9);
+  const ImportResult endless = ImportScoreBytes(SymbTrRepeated(40000), ScoreFormat::SymbTr);
+  EXPECT_EQ(endless.error.fault, ImportFault::TooLong);
+  EXPECT_EQ(ImportFaultText(endless.error), "Nota cok uzun: en fazla 65532 karakter okunur.\n");
+  // A little too long: read, and the note line's check tells by how much.
+  const ImportResult over = ImportScoreBytes(SymbTrRepeated(7500), ScoreFormat::SymbTr);
+  ASSERT_FALSE(over.error) << ImportFaultText(over.error);
+  EXPECT_EQ(NoteTextTooLong(over.score.fit),
+            "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
+}
+
+TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
+  const std::string score = ReadFileBytes(ImportPath("two-parts.musicxml"));
+  const std::string tags(static_cast<size_t>(kMaxXmlMarkup), '<');
+  const struct {
+    const char* what;
+    std::string bytes;
+    ScoreFormat format;
+    std::string message;
+  } cases[] = {
+      // As many tags as are read, less one for the score's own: read as far as the parse.
+      {"the most tags", score + "<!--" + std::string(static_cast<size_t>(kMaxXmlMarkup) - 200, '<') + "-->",
+       ScoreFormat::MusicXml, ""},
+      {"a tag more", score + "<!--" + tags + "-->", ScoreFormat::MusicXml,
+       "MusicXML notasi cok büyük: en fazla 262144 etiket okunur.\n"},
+      {"a byte more than 8 MiB of MusicXML", score + std::string(static_cast<size_t>(kMaxXmlBytes), ' '),
+       ScoreFormat::MusicXml, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+      {"a byte more than 16 MiB of SymbTr", SymbTrRepeated(1) + std::string(static_cast<size_t>(kMaxSymbTrBytes), '\n'),
+       ScoreFormat::SymbTr, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ImportFaultText(ImportScoreBytes(c.bytes, c.format).error), c.message) << c.what;
+}
+
+TEST(HostileScore, SymbTrRowsEndInAnyLineEnd) {
+  std::string lf = SymbTrRepeated(1);
+  const ImportResult base = ImportScoreBytes(lf, ScoreFormat::SymbTr);
+  ASSERT_FALSE(base.error);
+  const auto replaced = [&](const std::string& by, bool alternate) {
+    std::string out;
+    bool odd = false;
+    for (const char c : lf) {
+      if (c != '\n') {
+        out += c;
+        continue;
+      }
+      out += alternate && (odd = !odd) ? "\n" : by;
+    }
+    return out;
+  };
+  for (const std::string& text :
+       {replaced("\r\n", false), replaced("\r", false), replaced("\r", true), replaced("\r\n", true)}) {
+    const ImportResult result = ImportScoreBytes(text, ScoreFormat::SymbTr);
+    ASSERT_FALSE(result.error) << ImportFaultText(result.error);
+    EXPECT_EQ(result.score.file.Text(), base.score.file.Text());
+    EXPECT_EQ(result.score.usul1, "Sofyan");
+  }
+}
+
+TEST(HostileScore, NotesThatCannotBeReadAreCountedWithTheirBar) {
+  const std::string pitch = "<pitch><step>A</step><octave>4</octave></pitch>";
+  const std::string good = "<note>" + pitch + "<duration>1</duration></note>";
+  const std::string xml =
+      "<score-partwise><part id=\"P1\"><measure><attributes><divisions>1</divisions><time><beats>2</beats>"
+      "<beat-type>4</beat-type></time></attributes>" +
+      good + good + "</measure><measure>" + good + good + "<note>" + pitch + "<duration>nan</duration></note><note>" +
+      pitch +
+      "<duration>1e400</duration></note>"
+      "<note>" +
+      pitch + "<duration>-1</duration></note><note>" + pitch +
+      "<duration>99999999999999999999</duration></note>"
+      "<note><pitch><step>H</step><octave>4</octave></pitch><duration>1</duration></note>"
+      "<note><pitch><step>A</step><octave>11</octave></pitch><duration>1</duration></note>"
+      "</measure></part></score-partwise>";
+  const ImportResult result = ImportScoreBytes(xml, ScoreFormat::MusicXml);
+  ASSERT_FALSE(result.error) << ImportFaultText(result.error);
+  EXPECT_EQ(result.score.file.Text(), "4L4L|4L4L|");
+  EXPECT_EQ(ApproximationText(result.score.approximations),
+            "Nota yaklasik okundu: 6 nota okunamadigi icin atildi (ilki 2. ölcüde).\n");
+
+  // SymbTr rows of a pitch or a duration out of range, in the third measure.
+  std::string symbtr = SymbTrRepeated(1);
+  symbtr += "20\t9\tLa4\tA4\t99999\t305\t1\t4\t500\t95\t96\t.\t2.25\n";
+  symbtr += "21\t9\tLa4\tA4\t305\t305\t1\t0\t500\t95\t96\t.\t2.25\n";
+  const ImportResult rows = ImportScoreBytes(symbtr, ScoreFormat::SymbTr);
+  ASSERT_FALSE(rows.error) << ImportFaultText(rows.error);
+  EXPECT_EQ(rows.score.approximations.notesUnread, 2);
+  EXPECT_EQ(rows.score.approximations.firstUnreadBar, 3);
+}
+
+// --- .mxl archives, written by hand so that each can be wrong in one way ---
+
+std::uint32_t Crc32(std::string_view data) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+struct ZipEntry {
+  std::string name = {}, data = {};
+  std::uint16_t method = 0;     // 0 stored, 14 LZMA
+  std::uint16_t flags = 0;      // bit 0: encrypted
+  std::int64_t sizeChange = 0;  // added to the unpacked size the headers give
+  std::uint32_t crcChange = 0;  // added to the check sum
+};
+
+std::string ZipOf(const std::vector<ZipEntry>& entries) {
+  std::string out, directory;
+  const auto put = [](std::string& to, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  for (const ZipEntry& e : entries) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    const std::uint32_t crc = Crc32(e.data) + e.crcChange;
+    const auto size = static_cast<std::uint32_t>(static_cast<std::int64_t>(e.data.size()) + e.sizeChange);
+    for (std::string* header : {&out, &directory}) {
+      const bool central = header == &directory;
+      put(*header, central ? 0x02014b50 : 0x04034b50, 4);
+      if (central) put(*header, 20, 2);
+      for (const std::uint64_t v : {std::uint64_t{20}, std::uint64_t{e.flags}, std::uint64_t{e.method}})
+        put(*header, v, 2);
+      put(*header, 0, 4);  // time and date
+      put(*header, crc, 4);
+      put(*header, e.data.size(), 4);
+      put(*header, size, 4);
+      put(*header, e.name.size(), 2);
+      put(*header, 0, 2);
+      if (central) {
+        put(*header, 0, 6);  // comment, disk, internal attributes
+        put(*header, 0, 4);  // external attributes
+        put(*header, offset, 4);
+      }
+      *header += e.name;
+    }
+    out += e.data;
+  }
+  const std::uint32_t at = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  put(out, 0x06054b50, 4);
+  put(out, 0, 4);
+  put(out, entries.size(), 2);
+  put(out, entries.size(), 2);
+  put(out, directory.size(), 4);
+  put(out, at, 4);
+  put(out, 0, 2);
+  return out;
+}
+
+TEST(HostileScore, EachFaultOfAnArchiveIsToldAsItself) {
+  const std::string score = ReadFileBytes(ImportPath("two-parts.musicxml"));
+  const ZipEntry container = {"META-INF/container.xml",
+                              "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>"};
+  const auto with = [&](ZipEntry entry) {
+    entry.name = "score.xml";
+    return ZipOf({container, entry});
+  };
+  const struct {
+    const char* what;
+    std::string archive;
+    ImportFault fault;
+    std::string message;  // its start
+  } cases[] = {
+      {"a good one", with({.data = score}), ImportFault::None, ""},
+      {"encrypted", with({.data = score, .flags = 1}), ImportFault::ArchiveEncrypted,
+       "MXL arsivindeki nota dosyasi sifreli: okunamadi.\n"},
+      {"LZMA", with({.data = score, .method = 14}), ImportFault::ArchiveMethod,
+       "MXL arsivindeki nota dosyasi okunamayan bir yöntemle sikistirilmis: "},
+      {"over 8 MiB", with({.data = score, .sizeChange = kMaxXmlBytes}), ImportFault::ArchiveTooLarge,
+       "MXL arsivindeki nota dosyasi cok büyük: en fazla 8 MB okunur.\n"},
+      {"longer than it holds", with({.data = score, .sizeChange = 10}), ImportFault::ArchiveDamaged,
+       "MXL arsivindeki nota dosyasi bozuk: "},
+      {"shorter than it holds", with({.data = score, .sizeChange = -10}), ImportFault::ArchiveSizeMismatch,
+       "MXL arsivindeki nota dosyasi bozuk: boyu arsivin yazdigindan farkli.\n"},
+      {"a wrong check sum", with({.data = score, .crcChange = 1}), ImportFault::ArchiveDamaged,
+       "MXL arsivindeki nota dosyasi bozuk: "},
+      {"empty", with({.data = ""}), ImportFault::ArchiveEmptyScore, "MXL arsivindeki nota dosyasi bos.\n"},
+      {"no score of the name", ZipOf({container}), ImportFault::NoScoreInArchive, "MXL arsivinde nota dosyasi yok.\n"},
+  };
+  for (const auto& c : cases) {
+    const ImportResult result = ImportScoreBytes(c.archive, ScoreFormat::Mxl);
+    EXPECT_EQ(result.error.fault, c.fault) << c.what << ": " << ImportFaultText(result.error);
+    EXPECT_TRUE(ImportFaultText(result.error).starts_with(c.message))
+        << c.what << ": " << ImportFaultText(result.error);
+    if (c.fault == ImportFault::None) {
+      EXPECT_EQ(result.score.file.Text(), "4L4T4d|");
+    }
+  }
 }
 
 // --- Usul names ---
@@ -365,7 +592,7 @@ TEST(ReadScore, ReadsAsTheNoteFileItBecomesAndTellsWhatWasApproximated) {
   ASSERT_EQ(fromScore.user.Messages().size(), 1u);
   EXPECT_EQ(fromScore.user.Messages()[0].caption, "Nuv: Nota oku");
   EXPECT_EQ(fromScore.user.Messages()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
-  EXPECT_EQ(fromScore.user.Messages()[0].text, ApproximationMessage(imported.score.approximations));
+  EXPECT_EQ(fromScore.user.Messages()[0].text, ApproximationText(imported.score.approximations));
   EXPECT_EQ(fromNoteFile.user.Messages().size(), 0u);
 }
 

@@ -25,15 +25,13 @@ void CloseFluidLibrary(void*) {}
 
 namespace {
 
-std::string NoMusicXml() {
-  return std::string("MusicXML is read by ") + kTwinName + ", not by this statically linked nuv-cli.\n";
-}
+ImportError NoMusicXml() { return {.fault = ImportFault::ReaderMissing, .detail = kTwinName}; }
 
 }  // namespace
 
 // The reader's own signature, which takes the bytes to keep.
-std::string ReadMusicXml(std::string, ScorePiece&, int) {  // NOLINT(performance-unnecessary-value-param)
+ImportError ReadMusicXml(std::string, ScorePiece&, int) {  // NOLINT(performance-unnecessary-value-param)
   return NoMusicXml();
 }
 
-std::string ReadMxl(std::string_view, ScorePiece&, int) { return NoMusicXml(); }
+ImportError ReadMxl(std::string_view, ScorePiece&, int) { return NoMusicXml(); }

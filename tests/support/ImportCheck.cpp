@@ -8,10 +8,7 @@
 std::string CheckImport(const uint8_t* data, size_t size, ScoreFormat format) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ImportResult result = ImportScoreBytes(std::string(bytes), format);
-  if (!result.error.empty()) {
-    if (result.error.back() != '\n') return "a message without its line end: " + result.error;
-    return "";
-  }
+  if (result.error) return "";
   const std::string_view text = result.score.file.Text();
   bool group = false;
   bool label = false;
