@@ -3,6 +3,7 @@
 //   app/NuvDlg.cpp       construction, data exchange, start-up values, window menu, icon
 //   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
 //   app/ScoreRead.cpp    ReadScoreFile (MusicXML and SymbTr scores through import/)
+//   app/NoteSettings.cpp ApplyTrailer, OnWriteSettings (the note file's settings)
 //   app/PlayCommand.cpp  OnPlay, WriteMidiFile, and what the walk asks of the window (RenderPort)
 //   app/Playback.cpp     PlayMidiFile
 // The steps themselves: score/ (ReadNoteFile, ScanMeasures, IdentifyUsuls) and render/ (Renderer:
@@ -41,8 +42,11 @@ class CNuvDlg : public CDialog, public RenderPort {
   HICON m_hIcon;
 
   bool m_fileLoaded = false;  // once a note file has been opened
-  Score m_score;              // the note file read last, and its bar table
-  Renderer m_renderer;        // what rendering keeps from one Play command to the next
+  // The note file read last, by the path it was read from; empty after standard input, a score of
+  // another format, or a file that was not read: there is no note file to write the settings into.
+  std::string m_notePath;
+  Score m_score;        // the note file read last, and its bar table
+  Renderer m_renderer;  // what rendering keeps from one Play command to the next
   // Where the player is in the last Play command's timeline (m_renderer.timeline): the sequencer's
   // position unless another source is set. The stop dialog shows both.
   std::function<SequencerProgress()> m_playPosition;
@@ -61,6 +65,13 @@ class CNuvDlg : public CDialog, public RenderPort {
   // done, for any other name.
   bool ReadScoreFile(const std::string& path, const std::string& fileName);
   void IdentifyUsuls();
+  // The trailer's settings, after the identification, as a user would set them; `read` is what was
+  // wrong with its lines. At most one information box tells what was passed over.
+  void ApplyTrailer(const TrailerRead& read);
+  // "Ayarları notaya yaz": the current choices into the trailer of the note file read last.
+  void OnWriteSettings();
+  // `trailer` with the current choices in place of the settings it holds.
+  NoteTrailer ChosenTrailer(NoteTrailer trailer);
 
   // Playing: the walk, the file, the sequencer.
   void OnPlay();

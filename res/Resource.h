@@ -68,8 +68,17 @@ constexpr unsigned IDS_NO_FLUIDSYNTH = 354;
 constexpr unsigned IDS_ENVIRONMENT_FIRST = 355;  // after NUV_AUDIO_DRIVER=...
 constexpr unsigned IDS_PLAY_BAR = 319;           // the stop dialog's "Ölçü N / M": %d the bar, %d the bars
 constexpr unsigned IDS_PLAY_NO_KUDUM = 356;      // the stop dialog's usul line when no kudüm is heard
+// The note file's settings.
+constexpr unsigned IDS_WRITE_SETTINGS = 390;  // the window menu's "Ayarları notaya yaz"
+constexpr unsigned IDS_SETTINGS_CAPTION = 391;
+constexpr unsigned IDS_SETTING_LINE_FAULT = 392;  // %d: the line of the file
+constexpr unsigned IDS_SETTINGS_CUT = 393;        // %d: the line of the file
+constexpr unsigned IDS_SETTING_UNUSED = 394;      // %s: the setting as key=value
+constexpr unsigned IDS_NO_NOTE_FILE = 395;
+constexpr unsigned IDS_SETTINGS_NOT_WRITTEN = 396;  // %s: why, from the system
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_AUDIO_OUTPUT = 0x0020;
 constexpr unsigned IDM_SOUNDFONT = 0x0030;
+constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;
