@@ -99,8 +99,8 @@ std::optional<std::vector<char32_t>> Utf8Letters(std::string_view text) {
 // The entry a trailer's name picks in a list, as --usul1 and its kind pick one; false when it
 // names none, or several.
 bool PickNamed(CComboBox& combo, const std::string& name) {
-  std::vector<std::string> entries;
-  for (int i = 0; i < combo.GetCount(); ++i) entries.push_back(combo.GetLBText(i));
+  std::vector<std::string> entries(static_cast<size_t>(combo.GetCount()));
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = combo.GetLBText(static_cast<int>(i));
   const EntryMatch match = MatchEntry(entries, TrailerTextShown(name));
   if (match.entry < 0) return false;
   combo.SetCurSel(match.entry);
@@ -112,8 +112,9 @@ bool PickNamed(CComboBox& combo, const std::string& name) {
 std::optional<std::string> ChosenEntry(const CComboBox& combo) {
   const int current = combo.GetCurSel();
   if (current < 0 || combo.GetCount() < 2) return std::nullopt;
+  // An entry without a text leaves the instrument out as "2. saz yok" does, which is the one kept.
   const std::string entry = combo.GetLBText(current);
-  if (combo.GetWindowText() != entry) return std::nullopt;
+  if (entry.empty() || combo.GetWindowText() != entry) return std::nullopt;
   return TrailerTextOf(entry);
 }
 

@@ -61,7 +61,7 @@ constexpr StringResource kTurkish[] = {
     {IDS_WRITE_SETTINGS, "Ayarları notaya yaz"},
     {IDS_SETTINGS_CAPTION, "Nuv: Ayarları notaya yaz"},
     {IDS_SETTING_LINE_FAULT, "Nota dosyasinin %d. satirindaki ayar okunamadi; nota okundu.\n"},
-    {IDS_SETTINGS_CUT, "Nota dosyasinin %d. satirindan sonraki ayarlar okunmadi; nota okundu.\n"},
+    {IDS_SETTINGS_CUT, "Nota dosyasinin %d. satirindan itibaren ayarlar okunmadi; nota okundu.\n"},
     {IDS_SETTING_UNUSED, "Nota dosyasindaki %s ayari kullanilamadi; nota okundu.\n"},
     {IDS_NO_NOTE_FILE, "Ayarlar yalnizca okunan bir nota dosyasina yazilir.\n"},
     {IDS_SETTINGS_NOT_WRITTEN, "Ayarlar nota dosyasina yazilamadi: %s\n"},
