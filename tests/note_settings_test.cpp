@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/NoteSettings.h"
 #include "res/Instruments.h"
 #include "support/Cli.h"
 #include "support/NuvTest.h"
@@ -155,6 +156,30 @@ TEST(NoteSettings, ADamagedTrailerLeavesTheNoteAsItIs) {
   EXPECT_EQ(damaged.dlg.m_score.bars.count, plain.dlg.m_score.bars.count);
   ASSERT_EQ(damaged.user.Messages().size(), 1u);
   EXPECT_EQ(damaged.user.Messages()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+}
+
+// The trailer's texts between the file's code page and the lists' UTF-8: the Turkish letters the
+// code page puts where Latin-1 has others, its signs below 0xA0, a file saved as UTF-8, and what
+// the code page lacks.
+TEST(NoteSettings, TrailerTextsInTheCodePageAndInUtf8) {
+  const struct {
+    std::string bytes;  // as the trailer holds them
+    std::string shown;  // as the lists spell them
+  } both[] = {
+      {"Kud\xFCm yok", "Kudüm yok"},       {"\xD0\xF0\xDD\xFD\xDE\xFE\xC7\xE7\xD6\xF6\xDC\xFC", "ĞğİıŞşÇçÖöÜü"},
+      {"Sem\xE2\xEE h\xFBn", "Semâî hûn"}, {"\x80 \x93\x94 \x96", "€ “” –"},
+      {"Evfer 9/8", "Evfer 9/8"},
+  };
+  for (const auto& c : both) {
+    EXPECT_EQ(TrailerTextShown(c.bytes), c.shown) << c.shown;
+    EXPECT_EQ(TrailerTextOf(c.shown), c.bytes) << c.shown;
+    EXPECT_EQ(TrailerTextShown(c.shown), c.shown) << "UTF-8 as it stands: " << c.shown;
+  }
+  // Letters the code page has not: the Latin-1 ones it gave to Turkish letters, and all else.
+  EXPECT_EQ(TrailerTextOf("Ðý Þ 日"), "?? ? ?");
+  // Bytes it leaves without a character, and a lone lead byte of UTF-8.
+  EXPECT_EQ(TrailerTextShown("a\x81\x8D\x90" "b"), "a???b");
+  EXPECT_EQ(TrailerTextShown("\xC3"), "Ã");
 }
 
 // --- nuv-cli: its options are set after the reading, as a user would after "&Oku" ---
