@@ -178,7 +178,7 @@ TEST(NoteSettings, TrailerTextsInTheCodePageAndInUtf8) {
   // Letters the code page has not: the Latin-1 ones it gave to Turkish letters, and all else.
   EXPECT_EQ(TrailerTextOf("Ðý Þ 日"), "?? ? ?");
   // Bytes it leaves without a character, and a lone lead byte of UTF-8.
-  EXPECT_EQ(TrailerTextShown("a\x81\x8D\x90" "b"), "a???b");
+  EXPECT_EQ(TrailerTextShown(std::string("a\x81\x8D\x90") + 'b'), "a???b");
   EXPECT_EQ(TrailerTextShown("\xC3"), "Ã");
 }
 
