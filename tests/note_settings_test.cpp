@@ -2,11 +2,14 @@
 // controls, the options of nuv-cli over it, "Ayarları notaya yaz" writing the choices back into the
 // file, and nuv-cli import's trailer reading as the score it came from.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -208,6 +211,39 @@ TEST(NoteSettings, AnOptionGivenBeatsTheTrailer) {
   const CliResult piped = RunCli({"render", "-", "-o", out}, "", dir.Write("in.nta", withTrailer));
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(ReadFileBytes(out), asTrailer);
+}
+
+// Typed at a terminal, the note ends at its note line: nuv-cli does not wait for the end of the
+// input, which a terminal gives only when asked.
+TEST(NoteSettings, FromATerminalTheNoteEndsAtItsNoteLine) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string typedAt = ptsname(terminal);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    const int in = open(typedAt.c_str(), O_RDWR), null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+        dup2(null, STDERR_FILENO) < 0)
+      _exit(126);
+    execl(NUV_BINARY_DIR "/nuv-cli", "nuv-cli", "info", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The note file's lines, as typed, and then nothing: the input stays open.
+  const std::string typed = "0\n0\n0\n9\n8\n8D8R8M8F8S8L8T8d8r|\n";
+  EXPECT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(terminal);
+  EXPECT_TRUE(ended) << "nuv-cli waited for the end of the terminal's input";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // --- "Ayarları notaya yaz" ---
