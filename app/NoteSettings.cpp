@@ -118,6 +118,16 @@ std::optional<std::string> ChosenEntry(const CComboBox& combo) {
   return TrailerTextOf(entry);
 }
 
+// A value as a message quotes it: a long one cut after kQuotedLetters letters, never inside one.
+constexpr int kQuotedLetters = 40;
+std::string Shortened(const std::string& text) {
+  int letters = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && letters++ == kQuotedLetters)
+      return text.substr(0, i) + "…";
+  return text;
+}
+
 }  // namespace
 
 std::string TrailerTextShown(std::string_view bytes) {
@@ -146,7 +156,7 @@ void CNuvDlg::ApplyTrailer(const TrailerRead& read) {
   char text[kWsprintfMax] = "";
   const auto unused = [&](const char* key, const std::string& value) {
     if (*text) return;
-    const std::string setting = std::string(key) + "=" + TrailerTextShown(value);
+    const std::string setting = std::string(key) + "=" + Shortened(TrailerTextShown(value));
     wsprintf(text, ResourceText(IDS_SETTING_UNUSED), setting.c_str());
   };
   if (read.fault != TrailerFault::None) {

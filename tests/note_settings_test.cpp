@@ -108,6 +108,12 @@ TEST(NoteSettings, TheTrailerSetsTheControlsAsAUserWould) {
        "tempo1=3\r\ntempo2=100\r\n",
        {{IDC_TEMPO2, "100"}},
        "Nota dosyasindaki tempo1=3 ayari kullanilamadi; nota okundu.\n"},
+      {"a long name, quoted in part",
+       kTwoUsuls,
+       "inst2=" + std::string(30, 'x') + "\xFC" + std::string(30, 'y') + "\r\n",
+       {},
+       "Nota dosyasindaki inst2=" + std::string(30, 'x') + "ü" + std::string(9, 'y') +
+           "… ayari kullanilamadi; nota okundu.\n"},
       {"a volume out of range",
        kTwoUsuls,
        "volume1=101\r\n",
