@@ -261,6 +261,7 @@ TEST(WriteSettings, TheChoicesReplaceTheSettingsAndTheRestStaysByte_For_Byte) {
   DialogSession session;
   const std::string path = session.dir.Write(
       "piece.nta", kHandWritten + "color=blue\r\ntempo1=80\r\ntitle=Ritim\r\nusul1=Evfer\r\nmeter2=6/8\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);  // kept by the file that replaces it
   session.user.Press(IDC_READ);
   session.user.AnswerFile(path);
   session.user.Do([](HeadlessWindowSystem& user) {
@@ -285,6 +286,9 @@ TEST(WriteSettings, TheChoicesReplaceTheSettingsAndTheRestStaysByte_For_Byte) {
                 instrument1 + "\r\ninst2=" + instrument2 +
                 "\r\nvolume1=60\r\nvolume2=60\r\nkudumvolume=60\r\ntitle=Ritim\r\ncolor=blue\r\n");
   EXPECT_EQ(session.dir.Files(), std::vector<std::string>{"piece.nta"});
+  struct stat info = {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 
   // Read again, the piece comes back as it was left.
   DialogSession again;
