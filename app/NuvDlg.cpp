@@ -58,6 +58,8 @@ BOOL CNuvDlg::OnInitDialog() {
     // Where the sound goes and what it is made of, remembered between runs.
     sysMenu->AppendMenu(MF_STRING, IDM_AUDIO_OUTPUT, ResourceText(IDS_AUDIO_OUTPUT));
     sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
+    // The choices made for the piece, kept in its note file for the next time it is read.
+    sysMenu->AppendMenu(MF_STRING, IDM_WRITE_SETTINGS, ResourceText(IDS_WRITE_SETTINGS));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -84,6 +86,8 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     audio.DoModal();
   } else if ((id & 0xFFF0) == IDM_SOUNDFONT) {
     OnSoundFont();
+  } else if ((id & 0xFFF0) == IDM_WRITE_SETTINGS) {
+    OnWriteSettings();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }

@@ -3,6 +3,7 @@
 //   app/NuvDlg.cpp       construction, data exchange, start-up values, window menu, icon
 //   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
 //   app/ScoreRead.cpp    ReadScoreFile (MusicXML and SymbTr scores through import/)
+//   app/NoteSettings.cpp ApplyTrailer, OnWriteSettings (the note file's settings)
 //   app/PlayCommand.cpp  OnPlay (the selectors made music: CurrentPlayChoices), WriteMidiFile, and
 //                        what the walk asks of the window (RenderPort)
 //   app/Playback.cpp     PlayMidiFile, KeepMidiFile (the output the owner chose)
@@ -44,6 +45,9 @@ class CNuvDlg : public CDialog, public RenderPort {
   HICON m_hIcon;
 
   bool m_fileLoaded = false;  // once a note file has been opened
+  // The note file read last, by the path it was read from; empty after standard input, a score of
+  // another format, or a file that was not read: there is no note file to write the settings into.
+  std::string m_notePath;
   Score m_score;              // the note file read last, and its bar table
   // What the identification made of the bar table's measures: the families the usul selectors
   // offer, and where their entries count from in the catalogue.
@@ -71,6 +75,13 @@ class CNuvDlg : public CDialog, public RenderPort {
   // The usul selectors filled from the bar table; the usul names a score's source gives for the
   // first usul and the second choose their entries.
   void IdentifyUsuls(const std::string& named1 = {}, const std::string& named2 = {});
+  // The trailer's settings, after the identification, as a user would set them; `read` is what was
+  // wrong with its lines. At most one information box tells what was passed over.
+  void ApplyTrailer(const TrailerRead& read);
+  // "Ayarları notaya yaz": the current choices into the trailer of the note file read last.
+  void OnWriteSettings();
+  // `trailer` with the current choices in place of the settings it holds.
+  NoteTrailer ChosenTrailer(NoteTrailer trailer);
 
   // Playing: the walk, the file, the sequencer.
   void OnPlay();

@@ -1,5 +1,7 @@
 // The read command: the file dialog, then the note file read, measured and identified by the core,
-// and the usul selectors filled from what the identification found.
+// the usul selectors filled from what the identification found, and the settings of its trailer.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -39,8 +41,8 @@ void CNuvDlg::OnRead() {
   if (fileDialog.DoModal() != IDOK) return;
   if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
 
-  // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
-  // "-" is standard input, as a terminal program takes it.
+  // Read-only and by the full path: the settings are written to a fresh file that replaces it, so a
+  // read-only one reads too. "-" is standard input, as a terminal program takes it.
   const std::string path = fileDialog.GetPathName();
   FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!file) {
@@ -51,7 +53,12 @@ void CNuvDlg::OnRead() {
   SetWindowText((std::string(ResourceText(IDS_TITLE)) + fileDialog.GetFileName()).c_str());
 
   const ReadFaults faults = ReadNoteFile(file, m_score.note);
+  // The trailer ends with the file. Typed at a terminal, the note ends at its note line: nobody
+  // types settings after it, and waiting for the end of the input would hold the window.
+  TrailerRead trailer;
+  if (file != stdin || !isatty(STDIN_FILENO)) trailer = ReadNoteTrailer(file, m_score.note);
   if (file != stdin) std::fclose(file);
+  m_notePath = file != stdin && !faults.noteLineFailed ? path : std::string();
   if (faults.tooManyKeys) ShowError(IDS_KEY_FAULT, IDS_READ_CAPTION);
   if (faults.noteLineFailed) {
     ShowError(IDS_NOTE_LINE_FAULT, IDS_READ_CAPTION);
@@ -62,6 +69,7 @@ void CNuvDlg::OnRead() {
   // Also after a failed note line: the identification then tells the user there is nothing to play.
   ScanMeasures(m_score.note, m_score.bars);
   IdentifyUsuls();
+  ApplyTrailer(trailer);
 }
 
 // The selectors as the identification leaves them; a fault is told where the selectors stand as

@@ -14,7 +14,6 @@
 
 #include "Commands.h"
 #include "Files.h"
-#include "Names.h"
 #include "Session.h"
 #include "Terminal.h"
 #include "engrave/LilypondText.h"
@@ -24,6 +23,7 @@
 #include "platform/os/Lilypond.h"
 #include "platform/os/SafeOutput.h"
 #include "platform/os/TempFile.h"
+#include "score/EntryMatch.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // nuv-cli import: reads a MusicXML or SymbTr score as "&Oku" does and writes the note file it
-// becomes (code page 1254, CR LF), which reads back to the same note text. What was approximated
-// is told on stderr; the piece was read all the same.
+// becomes (code page 1254, CR LF), which reads back to the same note text, with the settings
+// reading the score chose in its trailer, so that it also plays as the score does. What was
+// approximated is told on stderr; the piece was read all the same.
 
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +15,9 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Terminal.h"
-#include "app/ResourceText.h"
 #include "app/ImportText.h"
+#include "app/NoteSettings.h"
+#include "app/ResourceText.h"
 #include "app/ScoreRead.h"
 #include "import/ScoreImport.h"
 #include "platform/os/SafeOutput.h"
@@ -74,7 +76,7 @@ int RunImport(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ImportFaultText({.fault = ImportFault::NotAScoreFormat}).c_str());
     return kExitMessage;
   }
-  const ImportResult result = ImportScoreFile(in, format, part);
+  ImportResult result = ImportScoreFile(in, format, part);
   if (result.error) {
     std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ImportFaultText(result.error).c_str());
     return kExitMessage;
@@ -84,6 +86,10 @@ int RunImport(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), tooLong.c_str());
     return kExitMessage;
   }
+  result.score.file.trailer = ScoreTrailer(result.score);
+  // Where the piece came from: the score's own name.
+  const std::string_view source = in;
+  result.score.file.trailer.source = TrailerTextOf(source.substr(source.rfind('/') + 1));
   // Replaced whole or not at all, as every output a user names.
   SafeOutput note;
   const std::string bytes = NoteFileBytes(result.score.file);

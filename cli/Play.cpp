@@ -21,13 +21,13 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Files.h"
-#include "Names.h"
 #include "Session.h"
 #include "Terminal.h"
 #include "app/PlayerDlg.h"
 #include "platform/mci/Mci.h"
 #include "platform/os/SafeOutput.h"
 #include "platform/os/TempFile.h"
+#include "score/EntryMatch.h"
 
 namespace {
 

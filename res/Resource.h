@@ -122,8 +122,17 @@ constexpr unsigned IDS_MXL_EMPTY = 752;
 constexpr unsigned IDS_IMPORT_TOO_LONG = 753;  // %d: the most characters of the note line
 constexpr unsigned IDS_APPROX_UNREAD = 754;    // %d: how many, %d: the first one's bar
 constexpr unsigned IDS_XML_TOO_LARGE = 755;    // %d: the most tags read
+// The note file's settings.
+constexpr unsigned IDS_WRITE_SETTINGS = 390;  // the window menu's "Ayarları notaya yaz"
+constexpr unsigned IDS_SETTINGS_CAPTION = 391;
+constexpr unsigned IDS_SETTING_LINE_FAULT = 392;  // %d: the line of the file
+constexpr unsigned IDS_SETTINGS_CUT = 393;        // %d: the line of the file
+constexpr unsigned IDS_SETTING_UNUSED = 394;      // %s: the setting as key=value
+constexpr unsigned IDS_NO_NOTE_FILE = 395;
+constexpr unsigned IDS_SETTINGS_NOT_WRITTEN = 396;  // %s: why, from the system
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_AUDIO_OUTPUT = 0x0020;
 constexpr unsigned IDM_SOUNDFONT = 0x0030;
+constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;

@@ -112,6 +112,14 @@ constexpr StringResource kTurkish[] = {
     {IDS_IMPORT_TOO_LONG, "Nota cok uzun: en fazla %d karakter okunur.\n"},
     {IDS_APPROX_UNREAD, "%d nota okunamadigi icin atildi (ilki %d. ölcüde)"},
     {IDS_XML_TOO_LARGE, "MusicXML notasi cok büyük: en fazla %d etiket okunur.\n"},
+    // The note file's settings.
+    {IDS_WRITE_SETTINGS, "Ayarları notaya yaz"},
+    {IDS_SETTINGS_CAPTION, "Nuv: Ayarları notaya yaz"},
+    {IDS_SETTING_LINE_FAULT, "Nota dosyasinin %d. satirindaki ayar okunamadi; nota okundu.\n"},
+    {IDS_SETTINGS_CUT, "Nota dosyasinin %d. satirindan itibaren ayarlar okunmadi; nota okundu.\n"},
+    {IDS_SETTING_UNUSED, "Nota dosyasindaki %s ayari kullanilamadi; nota okundu.\n"},
+    {IDS_NO_NOTE_FILE, "Ayarlar yalnizca okunan bir nota dosyasina yazilir.\n"},
+    {IDS_SETTINGS_NOT_WRITTEN, "Ayarlar nota dosyasina yazilamadi: %s\n"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

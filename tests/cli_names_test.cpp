@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Names.h"
 #include "platform/Template.h"
 #include "res/Resource.h"
+#include "score/EntryMatch.h"
 #include "score/UsulCatalogue.h"
 
 namespace {

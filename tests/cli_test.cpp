@@ -873,12 +873,15 @@ TEST(CliImport, WritesTheNoteFileTheScoreReadsAs) {
   EXPECT_EQ(imported.out, "");
   EXPECT_EQ(imported.err, "");
   const std::string bytes = ReadFileBytes(out);
-  // Code page 1254 (the segno is one byte) and CR LF after every line.
+  // Code page 1254 (the segno is one byte, and so is the usul's "î") and CR LF after every line; the
+  // trailer holds the usul reading the score chose (2/4 has one) and where the piece came from.
   EXPECT_EQ(bytes,
             "0\r\n0\r\n0\r\n2\r\n4\r\n{2d|[1.\"2r]}[2.\"2m]|\xAB"
             "2F|\xBB"
             "2S|\xAB\xBB"
-            "2L|\r\n");
+            "2L|\r\n"
+            "usul1=N\xEEm Sofyan\r\n"
+            "source=repeats.musicxml\r\n");
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"repeats.nta"});
 
   const CliResult fromScore = RunCli({"info", "--json", score});
@@ -895,7 +898,8 @@ TEST(CliImport, ApproximationsGoToStderrAndThePieceIsRead) {
   const CliResult third =
       RunCli({"import", "--part", "3", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/b.nta"});
   EXPECT_EQ(third.status, 0);
-  EXPECT_EQ(ReadFileBytes(dir.Path() + "/b.nta"), "0\r\n0\r\n0\r\n3\r\n4\r\n2R.|\r\n");
+  EXPECT_EQ(ReadFileBytes(dir.Path() + "/b.nta"),
+            "0\r\n0\r\n0\r\n3\r\n4\r\n2R.|\r\nusul1=Sem\xE2\xEE\r\nsource=two-parts.musicxml\r\n");
 
   // The other commands read scores too, and the message alone is no failure.
   const CliResult rendered = RunCli({"render", DataPath("import/rhythm.musicxml"), "-o", dir.Path() + "/r.mid"});

@@ -1,10 +1,11 @@
-#include "Names.h"
+// Which entry of a list a name typed by a musician picks: the tests in order, then the nearest entry.
+#include "EntryMatch.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
-#include "score/NameMatch.h"
+#include "NameMatch.h"
 
 namespace {
 
