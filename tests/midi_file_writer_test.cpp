@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/mci/Mci.h"
+#include "platform/mci/MidiEvents.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 
@@ -274,7 +275,63 @@ TEST_F(MidiFileWriter, ChangesOfUsulSetTheTempoAtTheirTicks) {
       last = change.tick;
     }
     EXPECT_EQ(chunks[1].body.size(), 19 + changeBytes);
+    // The sequencer reads the same map for the time it shows.
+    MidiTiming timing;
+    ASSERT_EQ(ReadTiming(CapturePath().c_str(), &timing), 0u);
+    std::vector<TempoEvent> read;
+    for (const TempoChange& change : timing.tempos)
+      read.push_back({static_cast<long>(change.tick), static_cast<long>(change.quarterMicros)});
+    EXPECT_EQ(read, c.tempos);
   }
+}
+
+// The time of a tick through a tempo map: each stretch at its own tempo, the tempo before the first
+// change where the map starts later; one tempo gives what the single tempo gives.
+TEST(TempoMap, TicksBecomeMillisecondsStretchByStretch) {
+  const struct {
+    const char* name;
+    std::vector<TempoChange> tempos;
+    long long ticks;
+    int ms;
+  } cases[] = {
+      {"NoMapAtTheTempoBefore", {}, 480, 1000},
+      {"OneTempo", {{0, 666666}}, 720, TicksToMs(720, 666666, 240)},
+      {"BeforeTheChange", {{0, 1000000}, {960, 500000}}, 480, 2000},
+      {"AtTheChange", {{0, 1000000}, {960, 500000}}, 960, 4000},
+      {"AfterTheChange", {{0, 1000000}, {960, 500000}}, 1920, 6000},
+      {"BackAgain", {{0, 1000000}, {960, 500000}, {1200, 1000000}}, 1440, 4000 + 500 + 1000},
+      {"MapStartsLater", {{240, 250000}}, 480, 500 + 250},
+      {"Start", {{0, 1000000}, {960, 500000}}, 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TicksToMs(c.ticks, c.tempos, 500000, 240), c.ms) << c.name;
+  for (long long ticks : {1LL, 239LL, 100000LL, 123456789LL})
+    EXPECT_EQ(TicksToMs(ticks, {{0, 666666}}, 500000, 240), TicksToMs(ticks, 666666, 240)) << ticks;
+}
+
+// Every track's Set Tempo events make the map, in the order of their ticks; the last event's tick
+// leaves End of Track aside.
+TEST(TempoMap, IsReadFromEveryTrackInTheOrderOfTicks) {
+  const std::string first = Bytes({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1,
+                                   0x20, 0x00, 0xFF, 0x2F, 0x00});  // 1000000 at 0, 500000 at 480
+  const std::string second =
+      Bytes({0x81, 0x70, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x90, 60,
+             100,  0x87, 0x40, 0x80, 60,   0,    0x83, 0x60, 0xFF, 0x2F, 0x00});  // 250000 at 240, a note to 1200
+  const auto chunk = [](const std::string& body) {
+    const int n = static_cast<int>(body.size());
+    return "MTrk" + Bytes({0, 0, n >> 8, n & 0xFF}) + body;
+  };
+  const std::string file = "MThd" + Bytes({0, 0, 0, 6, 0, 1, 0, 2, 0x00, 0xF0}) + chunk(first) + chunk(second);
+  long long lastTick = 0;
+  const std::vector<TempoChange> tempos = ReadTempoMap(file, &lastTick);
+  ASSERT_EQ(tempos.size(), 3u);
+  const long long expected[3][2] = {{0, 1000000}, {240, 250000}, {480, 500000}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(tempos[i].tick, expected[i][0]) << i;
+    EXPECT_EQ(tempos[i].quarterMicros, expected[i][1]) << i;
+  }
+  EXPECT_EQ(lastTick, 1200);
+  // A file cut inside its first track has no map.
+  EXPECT_EQ(ReadTempoMap(file.substr(0, 14 + 8 + 7)).size(), 0u);
 }
 
 TEST_F(MidiFileWriter, InstrumentTracksCarryTheirProgramVolumeAndNotes) {
