@@ -66,6 +66,7 @@ void CNuvDlg::WriteMidiFile() {
 
   MidiSettings settings;
   settings.tempo1 = m_tempo1;
+  settings.tempo2 = m_tempo2;
   settings.meterNum = m_score.note.meterNum;
   settings.meterDen = m_score.note.meterDen;
   // A selector with no current entry (the user typed into it) has no program: its track stays

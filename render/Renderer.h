@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "PlayTimeline.h"
 #include "RendererState.h"
@@ -15,8 +16,16 @@
 
 constexpr int kTrackBufSize = 1048576;
 
-// The duration unit of the first usul's bars, in ticks.
-constexpr int kFirstUsulUnitTicks = 15;
+// The duration unit, in ticks, in the bars of both usuls: the second usul's metronome is a tempo of
+// its own in the file's tempo track, so every bar stays on the grid of 240 ticks a quarter.
+constexpr int kUnitTicks = 15;
+
+// Where a walk enters the other usul's metronome: the tick of melody buffer 0 (the sum of the delta
+// times written to it) at the first note of the bar, and the usul (1 or 2) played from there.
+struct UsulChange {
+  int tick;
+  int usul;
+};
 
 struct TrackBlock {
   unsigned char bytes[4][kTrackBufSize];
@@ -33,6 +42,9 @@ struct TrackBuffers {
   // rendering, and its own length.
   int kudumPos2 = 0;
   int kudumLen2 = 0;
+  // Every change of metronome the walk made, in playing order; the first usul's at the start is
+  // none. Its room is reserved when the renderer is made, for a change at every note.
+  std::vector<UsulChange> usulChanges;
 };
 
 // How the next note sounds.
@@ -126,7 +138,8 @@ class Renderer {
   friend class PlayWalk;
 
   RepeatState m_repeats;
-  int m_usulSection = 0;   // 1 or 2: the usul whose unit length is in force; 0 before the first bar
+  int m_usulSection = 0;   // 1 or 2: the usul of the bar being played; 0 before the first bar
+  int m_timedUsul = 1;     // 1 or 2: the usul whose metronome plays; the file opens with the first's
   KudumCycle m_cycles[2];  // for bars of the first usul and of the second
 
   // The usul the kudüm plays in the bars of `side` (0: the first usul, 1: the second): the chosen
@@ -166,24 +179,29 @@ class Renderer {
     }
   }
 
-  // Sets the ticks of a duration unit for the usul of the bar that holds pos: 15 in the first usul's
-  // bars, scaled by the two metronomes in the second's. False when the bar's usul cannot be timed; a
-  // message has been shown. `secondUnit`: the ticks of a unit in the second usul's bars, worked out
-  // from the metronomes at the walk's first bar of it; 0 before. Inline, as the walk comes here at
-  // every bar; the metronomes are asked for once, in a function of their own.
-  bool SwitchUsulSection(const Score& score, int pos, RenderPort& port, int& secondUnit) {
+  // The usul of the bar that holds pos comes into force at its first note, at `tick` of buffer 0; a
+  // change of metronome is kept where the bar enters the other usul (a bar of neither keeps the one
+  // in force). False when the bar's usul cannot be timed; a message has been shown. `secondAsked`:
+  // the metronomes were asked for at the walk's first bar of the second usul. Inline, as the walk
+  // comes here at every bar; the metronomes are asked for once, in a function of their own.
+  bool SwitchUsulSection(const Score& score, int pos, int tick, RenderPort& port, bool& secondAsked) {
     const BarTable& bars = score.bars;
     const int bar = BarEntryAt(bars, pos);  // the bar line that closes the bar holding pos
     const int usul = bar < bars.count ? bars.usul[bar] : 0;
-    if (secondUnit == 0 && usul == 2 && !TimeSecondUsul(port, secondUnit)) return false;
-    // A bar of neither usul keeps the unit in force. Chosen from a table, not by jumps: bars may
-    // change usul at every bar line.
-    const int units[] = {articulation.unitTicks, kFirstUsulUnitTicks, secondUnit};
-    articulation.unitTicks = units[(usul == 1) + 2 * (usul == 2)];
+    if (!secondAsked && usul == 2) {
+      if (!AskSecondMetronome(port)) return false;
+      secondAsked = true;
+    }
+    std::vector<UsulChange>& changes = tracks.usulChanges;
+    // The room for a change at every note is never short; the test keeps the walk from allocating.
+    if ((usul == 1 || usul == 2) && usul != m_timedUsul && changes.size() < changes.capacity()) {
+      changes.push_back({tick, usul});
+      m_timedUsul = usul;
+    }
     m_usulSection = usul;
     return true;
   }
-  // The first bar of the second usul: secondUnit from the metronomes; false, with the message shown,
+  // The first bar of the second usul: the metronomes from the fields; false, with the message shown,
   // when the second is not set.
-  bool TimeSecondUsul(RenderPort& port, int& secondUnit);
+  static bool AskSecondMetronome(RenderPort& port);
 };

@@ -116,9 +116,11 @@ PlayWalk::Step PlayWalk::Run() {
   m_art.triplet = false;
   m_art.legato = false;
   m_art.kudumDone = true;
-  m_art.unitTicks = kFirstUsulUnitTicks;
+  m_art.unitTicks = kUnitTicks;
   m_renderer.tracks.kudumPos2 = 0;
+  m_renderer.tracks.usulChanges.clear();
   m_renderer.m_usulSection = 0;
+  m_renderer.m_timedUsul = 1;
   m_renderer.timeline.Clear();
 
   // Counted down in a local, which the steps' calls leave alone.
@@ -276,14 +278,15 @@ PlayWalk::Step PlayWalk::PlayRest(int digit) {
 // first of all) opens the next bar as it is played.
 void PlayWalk::NotePlayed(int ticks) {
   if (m_art.kudumDone) m_renderer.timeline.OpenBar(m_melodyTick);
-  // The second metronome can make units long enough for the sum to leave an int: it stays at the end.
+  // A note of buffer 0 takes its ticks, or none below 0, in its deltas: this is their sum. (It
+  // stays far below INT_MAX, as a note takes 12 bytes at least and 1440 ticks at most.)
   if (ticks > 0) m_melodyTick = ticks > INT_MAX - m_melodyTick ? INT_MAX : m_melodyTick + ticks;
 }
 
-// The first note or rest of a bar sets the unit length of the bar's usul (OpenBar); false when it
-// cannot.
+// The first note or rest of a bar brings in the bar's usul (OpenBar), before it is written: a change
+// of metronome is kept at the tick the note starts; false when the usul cannot be timed.
 bool PlayWalk::OpenNewBar() {
-  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_port, m_secondUnit)) return false;
+  if (!m_renderer.SwitchUsulSection(m_score, m_pos, m_melodyTick, m_port, m_secondAsked)) return false;
   m_newBar = false;
   return true;
 }

@@ -56,7 +56,7 @@ class PlayWalk {
   bool m_newBar = true;        // the next note or rest opens a bar
   int m_keyShift[2];           // semitones from the written key to each instrument's: transposition and octave
   int m_savedRepeatStart = 0;  // the repeat start as it was at the dal segno jump
-  int m_secondUnit = 0;        // ticks of a unit in the second usul's bars; 0 until the walk's first one
+  bool m_secondAsked = false;  // the metronomes were asked for at the walk's first bar of the second usul
   int m_kudumUsul[2] = {kNoUsul, kNoUsul};   // what the kudüm plays in the bars of each usul (KudumUsul)
   static constexpr int kMaxFaultsTold = 10;  // faults of the note text told at one press, at most
   int m_faultAt[kMaxFaultsTold] = {};        // the places of those told

@@ -731,6 +731,35 @@ TEST(Render, ExamplesGiveAWavAsLongAsThePiece) {
   }
 }
 
+// A piece that changes usul plays each usul's bars at its own metronome: rendered by FluidSynth, a
+// note after more than a minute of both sounds where the two tempos put it, to 10 ms.
+TEST(Render, WavPlaysEachUsulAtItsOwnMetronome) {
+  TempDir dir;
+  // 4/4 bars are the first usul's (at 90), 3/4 bars the second's (at 110); after rests, one note.
+  std::string text;
+  for (int i = 0; i < 16; ++i) text += "4d4m4s4d|";
+  for (int i = 0; i < 10; ++i) text += "4d4m4s|";
+  for (int i = 0; i < 3; ++i) text += "4?4?4?|";
+  text += "4d4?4?4?|";
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, text));
+  const std::string wav = dir.Path() + "/piece.wav";
+  const CliResult result =
+      RunCli({"render", piece, "--wav", wav, "--tempo1", "90", "--tempo2", "110", "--kudum-volume", "0"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Wav sound = ReadWav(wav);
+  ASSERT_TRUE(sound.ok);
+  // 64 quarters at 90, 39 at 110, and the 6 ticks before a note sounds, at 90.
+  const double noteAt = 64 * 60.0 / 90 + 39 * 60.0 / 110 + 6.0 / 240 * 60 / 90;
+  ASSERT_GT(noteAt, 60.0);
+  ASSERT_GT(sound.Seconds(), noteAt + 0.5);
+  EXPECT_LT(sound.Peak(noteAt - 2.0, noteAt - 0.1), 100) << "the rests before the note are not silent";
+  double heard = -1;
+  for (double at = noteAt - 0.1; at < noteAt + 0.1 && heard < 0; at += 0.0005)
+    if (sound.Peak(at, at + 0.0005) > 100) heard = at;
+  ASSERT_GE(heard, 0) << "the last note is not heard near " << noteAt << " s";
+  EXPECT_NEAR(heard, noteAt, 0.010);
+}
+
 // --gain, else NUV_GAIN, sets the synthesizer's gain: half the gain, half the level. A value that is
 // no gain from 0 to 10 is refused before anything is written, naming the option and the range.
 TEST(Render, GainSetsTheLevelAndIsChecked) {

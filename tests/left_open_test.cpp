@@ -77,8 +77,9 @@ const Case kCases[] = {
      0,
      [](const PlayedPiece& piece) { EXPECT_EQ(static_cast<unsigned char>(piece.file[34]), 4); }},
     {"NegativeDenominator", NoteFileBytes({{0, 0}}, 4, -4, "4d4d4d4d|"), {}, {MessageC(0, -4)}, {}, 5, 0},
-    // At one tick a unit (metronomes 4 and 1000) notes shorter than the gap of 6 sound from their end.
-    {"NotesShorterThanTheGap",
+    // The metronomes at the ends of their range: the second usul's notes keep their ticks, and the
+    // tempo track plays them at 1000 quarters a minute from the first note of its bar.
+    {"MetronomesAtTheEndsOfTheirRange",
      NoteFileBytes({{0, 0}}, 4, 4, "4d4d4d4d|4r6d6d7d5d8d|"),
      [](HeadlessWindowSystem& u) {
        u.Type(IDC_TEMPO1, "4");
@@ -91,11 +92,14 @@ const Case kCases[] = {
      [](const PlayedPiece& piece) {
        const std::vector<MelodyNote>& notes = piece.melody[1];
        ASSERT_EQ(notes.size(), 11u);
-       const struct { int index, ticks, gap; } expected[] = {{4, 16, 6}, {5, 1, 1}, {7, 4, 4}, {8, 2, 2}, {9, 8, 6}};
+       const struct {
+         int index, ticks, gap;
+       } expected[] = {{4, 240, 6}, {5, 15, 6}, {7, 60, 6}, {8, 30, 6}, {9, 120, 6}};
        for (const auto& e : expected) {
          EXPECT_EQ(notes[e.index].ticks, e.ticks) << e.index;
          EXPECT_EQ(notes[e.index].gap, e.gap) << e.index;
        }
+       EXPECT_EQ(TempoEvents(piece.file), (std::vector<TempoEvent>{{0, 15000000}, {960, 60000}}));
      }},
     // An usul selector with no current entry (a text typed that names none) chooses no usul: the
     // kudüm tracks play, without strokes.

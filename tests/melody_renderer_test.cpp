@@ -103,7 +103,7 @@ TEST(UsulSections, AFieldsFaultIsToldOnceAtTheChangesOfUsul) {
       for (int i = 0; i < changes; ++i) text += bars;
       DialogSession session;
       const PlayedPiece piece = PlayNoteFile(session, FourFour(text), [&](HeadlessWindowSystem& u) {
-        u.Type(IDC_TEMPO1, "60");  // read before the fault: 60 × 15 / 90 gives 10 ticks a unit
+        u.Type(IDC_TEMPO1, "60");  // read before the fault: a quarter of 1000000 µs
         u.Type(fault.field, fault.typed);
       });
       ASSERT_TRUE(piece.written);
@@ -111,10 +111,14 @@ TEST(UsulSections, AFieldsFaultIsToldOnceAtTheChangesOfUsul) {
       for (const ShownMessage& m : piece.messages) texts.push_back(m.text);
       EXPECT_EQ(texts, std::vector<std::string>(3, fault.message));
       ASSERT_EQ(piece.melody[0].size(), 7u * changes + 1);
+      for (size_t i = 0; i + 1 < piece.melody[0].size(); ++i) EXPECT_EQ(piece.melody[0][i].ticks, 240) << i;
+      // The second metronome left at 90 plays from each change into the second usul.
+      std::vector<TempoEvent> tempos = {{0, 1000000}};
       for (int i = 0; i < changes; ++i) {
-        EXPECT_EQ(piece.melody[0][7 * i].ticks, 240);
-        EXPECT_EQ(piece.melody[0][7 * i + 4].ticks, 160);  // the second metronome left at 90
+        tempos.push_back({1680L * i + 960, 666666});
+        if (i + 1 < changes) tempos.push_back({1680L * (i + 1), 1000000});
       }
+      EXPECT_EQ(TempoEvents(piece.file), tempos);
     }
   }
 }

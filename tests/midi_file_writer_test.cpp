@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/mci/Mci.h"
+#include "platform/mci/MidiEvents.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 
@@ -48,6 +49,8 @@ const std::string kKudum3 = Bytes({0x00, 0x99, 66, 100, 0x81, 0x00, 0x89, 66, 0}
 // What the dialog holds when the writer runs.
 struct Piece {
   UINT tempo = 90;
+  UINT tempo2 = 0;
+  std::vector<UsulChange> usulChanges = {};  // as the walk kept them
   int meterNum = 9;
   int meterDen = 8;
   int instrument1 = 6;  // "Elektrobas (pes)"
@@ -72,6 +75,8 @@ void FillCombo(CComboBox& combo, const std::vector<std::string>& entries, int se
 // Sets the dialog as the user and the renderers would have left it.
 void Apply(CNuvDlg& dlg, const Piece& piece) {
   dlg.m_tempo1 = piece.tempo;
+  dlg.m_tempo2 = piece.tempo2;
+  dlg.m_renderer.tracks.usulChanges = piece.usulChanges;
   dlg.m_volume1 = piece.volume1;
   dlg.m_volume2 = piece.volume2;
   dlg.m_kudumVolume = piece.kudumVolume;
@@ -97,6 +102,15 @@ std::string TrackOpening(int channel, int program, int volume) {
   return Bytes({0x00, 0xC0 | channel, program, 0x00, 0xB0 | channel, 0x07, volume});
 }
 const std::string kEndOfTrack = Bytes({0x00, 0xFF, 0x2F, 0x00});
+
+// A melody track that plays: its opening, then its channel's pitch-bend range of two semitones.
+std::string MelodyOpening(int channel, int program, int volume) {
+  const int c = 0xB0 | channel;
+  return TrackOpening(channel, program, volume) +
+         Bytes({0x00, c, 0x65, 0x00, 0x00, c, 0x64, 0x00, 0x00, c, 0x06, 0x02,
+                0x00, c, 0x26, 0x00, 0x00, c, 0x65, 0x7F, 0x00, c, 0x64, 0x7F});
+}
+constexpr size_t kBendRangeSize = 24;
 
 std::string EmptyTrack(int channel) { return TrackOpening(channel, 0, 0x50) + kEndOfTrack; }
 
@@ -223,6 +237,103 @@ TEST_F(MidiFileWriter, TempoTrackCarriesTheMetronomeAndTheTimeSignature) {
   }
 }
 
+// The walk's changes of usul become Set Tempo events at their ticks, with the metronomes the fields
+// hold as the file is written; midicsv reads them where our own reading does.
+TEST_F(MidiFileWriter, ChangesOfUsulSetTheTempoAtTheirTicks) {
+  const struct {
+    const char* name;
+    UINT tempo1, tempo2;
+    std::vector<UsulChange> changes;
+    std::vector<TempoEvent> tempos;
+  } cases[] = {
+      {"None", 90, 120, {}, {{0, 666666}}},
+      {"IntoTheSecond", 90, 120, {{960, 2}}, {{0, 666666}, {960, 500000}}},
+      {"BackAndForth",
+       56,
+       108,
+       {{960, 2}, {1680, 1}, {5000, 2}},
+       {{0, 1071428}, {960, 555555}, {1680, 1071428}, {5000, 555555}}},
+      {"SameMetronomes", 90, 90, {{960, 2}, {1680, 1}}, {{0, 666666}, {960, 666666}, {1680, 666666}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Piece piece;
+    piece.tempo = c.tempo1;
+    piece.tempo2 = c.tempo2;
+    piece.usulChanges = c.changes;
+    const std::string file = Write(piece);
+    EXPECT_TRUE(session.user.Messages().empty());
+    EXPECT_EQ(TempoEvents(file), c.tempos);
+    EXPECT_EQ(csv.tempos, c.tempos);
+    // The track's length counts each change: 7 bytes a change here, a delta of one or two bytes.
+    const std::vector<Chunk> chunks = Chunks(file);
+    ASSERT_EQ(chunks.size(), 6u);
+    size_t changeBytes = 0;
+    long last = 0;
+    for (const UsulChange& change : c.changes) {
+      changeBytes += Vlq(change.tick - static_cast<int>(last)).size() + 6;
+      last = change.tick;
+    }
+    EXPECT_EQ(chunks[1].body.size(), 19 + changeBytes);
+    // The sequencer reads the same map for the time it shows.
+    MidiTiming timing;
+    ASSERT_EQ(ReadTiming(CapturePath().c_str(), &timing), 0u);
+    std::vector<TempoEvent> read;
+    for (const TempoChange& change : timing.tempos)
+      read.push_back({static_cast<long>(change.tick), static_cast<long>(change.quarterMicros)});
+    EXPECT_EQ(read, c.tempos);
+  }
+}
+
+// The time of a tick through a tempo map: each stretch at its own tempo, the tempo before the first
+// change where the map starts later; one tempo gives what the single tempo gives.
+TEST(TempoMap, TicksBecomeMillisecondsStretchByStretch) {
+  const struct {
+    const char* name;
+    std::vector<TempoChange> tempos;
+    long long ticks;
+    int ms;
+  } cases[] = {
+      {"NoMapAtTheTempoBefore", {}, 480, 1000},
+      {"OneTempo", {{0, 666666}}, 720, TicksToMs(720, 666666, 240)},
+      {"BeforeTheChange", {{0, 1000000}, {960, 500000}}, 480, 2000},
+      {"AtTheChange", {{0, 1000000}, {960, 500000}}, 960, 4000},
+      {"AfterTheChange", {{0, 1000000}, {960, 500000}}, 1920, 6000},
+      {"BackAgain", {{0, 1000000}, {960, 500000}, {1200, 1000000}}, 1440, 4000 + 500 + 1000},
+      {"MapStartsLater", {{240, 250000}}, 480, 500 + 250},
+      {"Start", {{0, 1000000}, {960, 500000}}, 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TicksToMs(c.ticks, c.tempos, 500000, 240), c.ms) << c.name;
+  for (long long ticks : {1LL, 239LL, 100000LL, 123456789LL})
+    EXPECT_EQ(TicksToMs(ticks, {{0, 666666}}, 500000, 240), TicksToMs(ticks, 666666, 240)) << ticks;
+}
+
+// Every track's Set Tempo events make the map, in the order of their ticks; the last event's tick
+// leaves End of Track aside.
+TEST(TempoMap, IsReadFromEveryTrackInTheOrderOfTicks) {
+  const std::string first = Bytes({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1,
+                                   0x20, 0x00, 0xFF, 0x2F, 0x00});  // 1000000 at 0, 500000 at 480
+  const std::string second =
+      Bytes({0x81, 0x70, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x90, 60,
+             100,  0x87, 0x40, 0x80, 60,   0,    0x83, 0x60, 0xFF, 0x2F, 0x00});  // 250000 at 240, a note to 1200
+  const auto chunk = [](const std::string& body) {
+    const int n = static_cast<int>(body.size());
+    return "MTrk" + Bytes({0, 0, n >> 8, n & 0xFF}) + body;
+  };
+  const std::string file = "MThd" + Bytes({0, 0, 0, 6, 0, 1, 0, 2, 0x00, 0xF0}) + chunk(first) + chunk(second);
+  long long lastTick = 0;
+  const std::vector<TempoChange> tempos = ReadTempoMap(file, &lastTick);
+  ASSERT_EQ(tempos.size(), 3u);
+  const long long expected[3][2] = {{0, 1000000}, {240, 250000}, {480, 500000}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(tempos[i].tick, expected[i][0]) << i;
+    EXPECT_EQ(tempos[i].quarterMicros, expected[i][1]) << i;
+  }
+  EXPECT_EQ(lastTick, 1200);
+  // A file cut inside its first track has no map.
+  EXPECT_EQ(ReadTempoMap(file.substr(0, 14 + 8 + 7)).size(), 0u);
+}
+
 TEST_F(MidiFileWriter, InstrumentTracksCarryTheirProgramVolumeAndNotes) {
   Piece piece;
   piece.volume1 = 60;
@@ -231,9 +342,9 @@ TEST_F(MidiFileWriter, InstrumentTracksCarryTheirProgramVolumeAndNotes) {
   const std::vector<Chunk> chunks = Chunks(file);
   ASSERT_EQ(chunks.size(), 6u);
   EXPECT_EQ(chunks[2].type, "MTrk");
-  EXPECT_EQ(chunks[2].body, TrackOpening(0, 33, 0x4C) + kMelody0 + kEndOfTrack);
-  EXPECT_EQ(chunks[3].body, TrackOpening(1, 77, 0x00) + kMelody1 + kEndOfTrack);
-  EXPECT_EQ(file.size(), 117 + 2 * kMelody0.size() + kKudum2.size() + kKudum3.size());
+  EXPECT_EQ(chunks[2].body, MelodyOpening(0, 33, 0x4C) + kMelody0 + kEndOfTrack);
+  EXPECT_EQ(chunks[3].body, MelodyOpening(1, 77, 0x00) + kMelody1 + kEndOfTrack);
+  EXPECT_EQ(file.size(), 117 + 2 * (kBendRangeSize + kMelody0.size()) + kKudum2.size() + kKudum3.size());
   EXPECT_EQ(csv.header, (std::vector<std::string>{"1", "5", "240"}));
   EXPECT_EQ(csv.tracks[1].channel, 0);
   EXPECT_EQ(csv.tracks[1].program, 33);
@@ -353,12 +464,13 @@ TEST_F(MidiFileWriter, MelodyLengthIsWrittenBigEndianWithTheElevenBytesAround) {
   piece.melody1 = EventsOfLength(1, 300);
   ASSERT_EQ(piece.melody0.size(), 300u);
   const std::string file = Write(piece);
-  const size_t track2 = 41, track3 = 41 + 8 + 311;
+  // 300 bytes of events and 35 around them: the opening, the pitch-bend range, End of Track.
+  const size_t track2 = 41, track3 = 41 + 8 + 335;
   ASSERT_GT(file.size(), track3 + 8);
-  EXPECT_EQ(file.substr(track2, 8), "MTrk" + Bytes({0x00, 0x00, 0x01, 0x37}));
-  EXPECT_EQ(file.substr(track3, 8), "MTrk" + Bytes({0x00, 0x00, 0x01, 0x37}));
-  EXPECT_EQ(file.substr(track2 + 15, 300), piece.melody0);
-  EXPECT_EQ(file.substr(track3 + 15, 300), piece.melody1);
+  EXPECT_EQ(file.substr(track2, 8), "MTrk" + Bytes({0x00, 0x00, 0x01, 0x4F}));
+  EXPECT_EQ(file.substr(track3, 8), "MTrk" + Bytes({0x00, 0x00, 0x01, 0x4F}));
+  EXPECT_EQ(file.substr(track2 + 39, 300), piece.melody0);
+  EXPECT_EQ(file.substr(track3 + 39, 300), piece.melody1);
   EXPECT_EQ(csv.tracks[1].notes, 37);
   EXPECT_EQ(csv.tracks[2].notes, 37);
 }
@@ -378,11 +490,11 @@ TEST_F(MidiFileWriter, LongTracksCarryTheirWholeLength) {
       return "MTrk" + Bytes({static_cast<int>(value >> 24 & 0xFF), static_cast<int>(value >> 16 & 0xFF),
                              static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value & 0xFF)});
     };
-    const size_t track2 = 41, track3 = track2 + 8 + length + 11, track4 = track3 + 8 + length + 11,
+    const size_t track2 = 41, track3 = track2 + 8 + length + 35, track4 = track3 + 8 + length + 35,
                  track5 = track4 + 8 + length - 4 + 11;
     ASSERT_EQ(file.size(), track5 + 8 + length + 11);
-    EXPECT_EQ(file.substr(track2, 8), lengthBytes(length + 11L));
-    EXPECT_EQ(file.substr(track3, 8), lengthBytes(length + 11L));
+    EXPECT_EQ(file.substr(track2, 8), lengthBytes(length + 35L));
+    EXPECT_EQ(file.substr(track3, 8), lengthBytes(length + 35L));
     EXPECT_EQ(file.substr(track4, 8), lengthBytes(length + 7L));
     EXPECT_EQ(file.substr(track5, 8), lengthBytes(length + 11L));
     EXPECT_EQ(file.substr(track5 + 15, length), piece.kudum3);
@@ -458,26 +570,36 @@ TEST_F(MidiFileWriter, EachKudumTrackHasItsOwnLength) {
   EXPECT_EQ(csv.tracks[4].notes, 3);
 }
 
+// The first metronome always, the second where the walk played the second usul.
 TEST_F(MidiFileWriter, MetronomeOutsideItsRangeWritesAndPlaysNothing) {
-  for (const char* tempo : {"0", "3", "60000001", "4294967295"}) {
-    SCOPED_TRACE(std::string("metronome ") + tempo);
-    session.user.ClearMessages();
-    const long stopDialogs = StopDialogs();
-    session.user.Do([&](HeadlessWindowSystem& user) {
-      Apply(session.dlg, Piece());
-      // Typed after the members were shown: only the writer's own refresh takes it in.
-      user.Control(IDC_TEMPO1)->text = tempo;
-      session.dlg.WriteMidiFile();
-    });
-    session.Run();
-    ASSERT_EQ(session.user.Messages().size(), 1u);
-    EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
-    EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasinda olmali.\n");
-    EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
-    EXPECT_FALSE(Captured());
-    EXPECT_TRUE(m_tmp.Files().empty());
-    EXPECT_EQ(StopDialogs(), stopDialogs);
-  }
+  for (const int field : {IDC_TEMPO1, IDC_TEMPO2})
+    for (const char* tempo : {"0", "3", "60000001", "4294967295"}) {
+      SCOPED_TRACE(std::string(field == IDC_TEMPO1 ? "first" : "second") + " metronome " + tempo);
+      session.user.ClearMessages();
+      const long stopDialogs = StopDialogs();
+      session.user.Do([&](HeadlessWindowSystem& user) {
+        Piece piece;
+        piece.tempo2 = 90;
+        piece.usulChanges = {{960, 2}, {1200, 1}};
+        Apply(session.dlg, piece);
+        // Typed after the members were shown: only the writer's own refresh takes it in.
+        user.Control(field)->text = tempo;
+        session.dlg.WriteMidiFile();
+      });
+      session.Run();
+      ASSERT_EQ(session.user.Messages().size(), 1u);
+      EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
+      EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasinda olmali.\n");
+      EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
+      EXPECT_FALSE(Captured());
+      EXPECT_TRUE(m_tmp.Files().empty());
+      EXPECT_EQ(StopDialogs(), stopDialogs);
+    }
+  // A piece whose walk stayed in the first usul plays whatever the second field holds.
+  Piece piece;
+  piece.tempo2 = 0;
+  EXPECT_FALSE(Write(piece).empty());
+  EXPECT_TRUE(session.user.Messages().empty());
 }
 
 TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
@@ -519,7 +641,8 @@ TEST_F(MidiFileWriter, TemporaryFileIsFreshOursAloneAndGoneAfterPlayback) {
   EXPECT_EQ(during[0].substr(during[0].size() - 4), ".mid");
   EXPECT_EQ(mode, 0600u);
   EXPECT_TRUE(m_tmp.Files().empty());
-  EXPECT_EQ(ReadFileBytes(CapturePath()).size(), 117 + 2 * kMelody0.size() + kKudum2.size() + kKudum3.size());
+  EXPECT_EQ(ReadFileBytes(CapturePath()).size(),
+            117 + 2 * (kBendRangeSize + kMelody0.size()) + kKudum2.size() + kKudum3.size());
 }
 
 TEST_F(MidiFileWriter, WritingAndCapturingNeverLoadsTheSynthesizer) {

@@ -209,14 +209,14 @@ TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
   }
 }
 
-// A second metronome far slower than the first makes each unit of its bars as long as a file holds:
-// the piece lasts longer than an int of ticks, and its last bars stay at the end, not before the start.
-TEST(PlayView, BarsBeyondTheLongestTimeStayAtTheEnd) {
+// The second usul's bars, however much slower their metronome, take the ticks of the first's: the
+// view at the start shows the first bar, and at the latest tick there is, the last, of the second usul.
+TEST(PlayView, BarsOfTheSlowestSecondMetronomeEndAtTheLastBar) {
   std::string line = "4d4r4m4f|";
   for (int bar = 0; bar < 140; ++bar) line += "4S4L4T|";
   const auto setUp = [](HeadlessWindowSystem& user) {
     user.Type(IDC_TEMPO1, "60000000");
-    user.Type(IDC_TEMPO2, "1");
+    user.Type(IDC_TEMPO2, "4");
   };
   DialogSession s;
   PlayedPiece played;

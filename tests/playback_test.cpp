@@ -196,28 +196,44 @@ TEST_F(Playback, WholePieceSoundsAndTheDialogWaitsForTheUser) {
 }
 
 // The piece's length is told at its own tempo from the first moment the player knows it, before
-// the player has played the tempo that opens the file (it starts at 120 to the quarter).
+// the player has played the tempo that opens the file (it starts at 120 to the quarter), and through
+// the tempo changes where the piece changes usul, before the player comes to them.
 TEST_F(Playback, TheLengthIsTheTempoOfTheFileFromTheStart) {
-  session.user.Do([this](HeadlessWindowSystem&) {
-    SetUpPiece(session.dlg);
-    session.dlg.m_tempo1 = 240;  // twice as fast: 0.75 seconds
-    session.dlg.UpdateData(FALSE);
-    session.dlg.WriteMidiFile();
-  });
-  std::vector<int> totals;
-  session.user.Do([&](HeadlessWindowSystem&) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (SequencerProgress progress; (progress = GetSequencerProgress()).playing || progress.totalMs == 0;) {
-      if (progress.totalMs > 0 && (totals.empty() || totals.back() != progress.totalMs))
-        totals.push_back(progress.totalMs);
-      if (std::chrono::steady_clock::now() > deadline) break;
-    }
-  });
-  session.user.Press(IDCANCEL);
-  session.Run();
-  EXPECT_TRUE(session.user.Messages().empty());
-  ASSERT_FALSE(totals.empty());
-  for (int total : totals) EXPECT_NEAR(total, kPieceMs / 2, 20) << "the length at another tempo";
+  const struct {
+    const char* name;
+    UINT tempo1, tempo2;
+    std::vector<UsulChange> changes;
+    int ms;  // of the three quarters
+  } cases[] = {
+      {"TwiceAsFast", 240, 0, {}, kPieceMs / 2},
+      {"SecondUsulTwiceAsFast", 120, 240, {{240, 2}}, 500 + 2 * 250},
+      {"BackAndForth", 120, 240, {{240, 2}, {480, 1}}, 500 + 250 + 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.user.Do([&](HeadlessWindowSystem&) {
+      SetUpPiece(session.dlg);
+      session.dlg.m_tempo1 = c.tempo1;
+      session.dlg.m_tempo2 = c.tempo2;
+      session.dlg.m_renderer.tracks.usulChanges = c.changes;
+      session.dlg.UpdateData(FALSE);
+      session.dlg.WriteMidiFile();
+    });
+    std::vector<int> totals;
+    session.user.Do([&](HeadlessWindowSystem&) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      for (SequencerProgress progress; (progress = GetSequencerProgress()).playing || progress.totalMs == 0;) {
+        if (progress.totalMs > 0 && (totals.empty() || totals.back() != progress.totalMs))
+          totals.push_back(progress.totalMs);
+        if (std::chrono::steady_clock::now() > deadline) break;
+      }
+    });
+    session.user.Press(IDCANCEL);
+    session.Run();
+    EXPECT_TRUE(session.user.Messages().empty());
+    ASSERT_FALSE(totals.empty());
+    for (int total : totals) EXPECT_NEAR(total, c.ms, 20) << "the length at another tempo";
+  }
 }
 
 // Closed at the end of the piece, the stop dialog ends the last notes' release with the playback:

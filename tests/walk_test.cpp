@@ -162,20 +162,55 @@ TEST(Bars, SlashInLongCyclesResetsAccidentalsButRendersNoCycle) {
   }
 }
 
-TEST(UsulSections, SecondUsulBarsPlayAtTheSecondMetronome) {
-  // 4/4 then 3/4: "Sofyan", then "Semâî"; metronomes 90 and 60 give 22 ticks a unit in the second.
-  Walk walk;
-  walk.port.metronomes = {90, 60};
-  const WalkedPiece piece = walk.Play(FourFour("4d4d4d4d|4r4r4r|4m4m4m4m|"));
-  ASSERT_EQ(piece.melody[0].size(), 12u);
-  EXPECT_EQ(piece.melody[0][0].ticks, 240);
-  EXPECT_EQ(piece.melody[0][4].ticks, 16 * 22);
-  EXPECT_EQ(piece.melody[0][8].ticks, 240);
-  EXPECT_EQ(piece.melody[0][11].ticks, 960);
-  // Each bar's cycle at its own unit: 4 beats of 240, 3 of 352, 4 of 240.
-  EXPECT_EQ(TotalTicks(piece.kudum[1]), 4 * 240 + 3 * 352 + 4 * 240);
-  EXPECT_EQ(walk.renderer.articulation.unitTicks, 15);
-  EXPECT_EQ(walk.port.exchanges, 1);  // at the first bar of the second usul, once
+// The second usul's bars keep the unit of 15 ticks; the walk keeps each change of usul at the
+// tick of buffer 0 where the bar's first note starts, for the file's tempo track.
+TEST(UsulSections, ChangesOfUsulAreKeptAtTheirTicks) {
+  struct Case {
+    const char* name;
+    const char* text;                          // 4/4: bars of 4 quarters are the first usul's, of 3 the second's
+    std::vector<std::pair<int, int>> changes;  // tick, usul
+    int exchanges;
+  };
+  const Case cases[] = {
+      {"OneUsul", "4d4d4d4d|4d4d4d4d|", {}, 0},
+      {"IntoTheSecond", "4d4d4d4d|4r4r4r|4m4m4m|", {{960, 2}}, 1},
+      {"BackAndForth", "4d4d4d4d|4r4r4r|4m4m4m4m|8d8d4r4r|4m4m4m4m|", {{960, 2}, {1680, 1}, {2640, 2}, {3360, 1}}, 1},
+      // A dotted note, a triplet and a grace note before the change: the tick is what they wrote.
+      {"AfterShorterNotes", "4d.8r(8d8r8m3(8d8r8m3|0d4r4r4r|4m4m4m4m|", {{960, 2}, {1680, 1}}, 1},
+      // A repeat plays the change again, each time at its own tick.
+      {"Repeated", "{4d4d4d4d|4r4r4r}4d4d4d4d|", {{960, 2}, {1680, 1}, {2640, 2}, {3360, 1}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Walk walk;
+    walk.port.metronomes = {90, 60};
+    const WalkedPiece piece = walk.Play(FourFour(c.text));
+    ASSERT_TRUE(piece.finished);
+    std::vector<std::pair<int, int>> changes;
+    for (const UsulChange& change : walk.renderer.tracks.usulChanges) changes.emplace_back(change.tick, change.usul);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(walk.port.exchanges, c.exchanges);  // at the first bar of the second usul, once
+    // The second usul's quarters last 240 ticks too, or the ticks after its first bar would differ.
+    EXPECT_EQ(walk.renderer.articulation.unitTicks, 15);
+  }
+}
+
+TEST(UsulSections, SecondUsulBarsKeepTheUnitWhateverTheMetronomes) {
+  for (const RenderPort::Metronomes metronomes :
+       {RenderPort::Metronomes{90, 60}, RenderPort::Metronomes{4, 1000}, RenderPort::Metronomes{1000, 4}}) {
+    SCOPED_TRACE(std::to_string(metronomes.tempo1) + " " + std::to_string(metronomes.tempo2));
+    Walk walk;
+    walk.port.metronomes = metronomes;
+    walk.renderer.articulation.unitTicks = 22;  // what an earlier walk may have left
+    const WalkedPiece piece = walk.Play(FourFour("4d4d4d4d|4r4r4r|4m4m4m4m|"));
+    ASSERT_TRUE(piece.finished);
+    ASSERT_EQ(piece.melody[0].size(), 12u);
+    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(piece.melody[0][i].ticks, 240) << i;
+    EXPECT_EQ(piece.melody[0][4].gap, 6);
+    EXPECT_EQ(piece.melody[0][11].ticks, 960);
+    // Each bar's cycle at the same unit: 4 beats of 240, 3, and 4 again.
+    EXPECT_EQ(TotalTicks(piece.kudum[1]), 11 * 240);
+  }
 }
 
 // A piece of ten eighths that changes to four quarters: the note file's second time signature makes
@@ -282,15 +317,6 @@ TEST(UsulSections, SecondUsulWithoutASecondMetronomeStopsTheWalk) {
   EXPECT_TRUE(oneUsul.Play(FourFour("4d4d4d4d|4r4r4r4r|")).finished);
   EXPECT_EQ(oneUsul.port.exchanges, 0);
   EXPECT_TRUE(oneUsul.port.messages.empty());
-}
-
-TEST(UsulSections, UnitNeverFallsBelowOneTick) {
-  Walk walk;
-  walk.port.metronomes = {4, 1000};
-  const WalkedPiece piece = walk.Play(FourFour("4d4d4d4d|4r4r4r|"));
-  ASSERT_TRUE(piece.finished);
-  EXPECT_EQ(piece.melody[0][4].ticks, 16);  // 4 × 15 / 1000 is 0: one tick a unit
-  EXPECT_EQ(piece.melody[0][4].gap, 6);
 }
 
 TEST(Walk, EmptyTextAndFailedLinePlayOnlyTheClosingRest) {

@@ -19,11 +19,10 @@ bool ReadMidiFile(const char* path, std::string* data) {
 
 MCIERROR ReadTiming(const char* path, MidiTiming* timing) {
   constexpr size_t kTimingBytes = 29;  // the header chunk, the first track's, an event of 7 bytes
-  unsigned char start[kTimingBytes];
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return MCIERR_FILE_NOT_FOUND;
-  const size_t size = std::fread(start, 1, sizeof start, file);
-  std::fclose(file);
+  std::string data;
+  if (!ReadMidiFile(path, &data)) return MCIERR_FILE_NOT_FOUND;
+  const size_t size = std::min(data.size(), kTimingBytes);
+  const auto* start = reinterpret_cast<const unsigned char*>(data.data());
   if (size < 14 || std::memcmp(start, "MThd\0\0\0\6", 8) != 0) return MCIERR_INVALID_FILE;
   const int value = start[12] << 8 | start[13];
   timing->division = value & 0x8000 ? 0 : value;
@@ -31,7 +30,39 @@ MCIERROR ReadTiming(const char* path, MidiTiming* timing) {
   const bool opensWithTempo = size >= kTimingBytes && std::memcmp(start + 14, "MTrk", 4) == 0 &&
                               std::memcmp(start + 22, kSetTempo, sizeof kSetTempo) == 0;
   timing->quarterMicros = opensWithTempo ? start[26] << 16 | start[27] << 8 | start[28] : 0;
+  timing->tempos = ReadTempoMap(data, &timing->lastTick);
   return 0;
+}
+
+std::vector<TempoChange> ReadTempoMap(const std::string& data, long long* lastTick) {
+  std::vector<TempoChange> tempos;
+  long long last = 0;
+  WalkMidiEvents(
+      data, [&](int, long long tick, int, int, int) { last = std::max(last, tick); },
+      [&](int, long long tick, int type, const unsigned char* bytes, unsigned length) {
+        if (type == 0x51 && length == 3) tempos.push_back({tick, bytes[0] << 16 | bytes[1] << 8 | bytes[2]});
+        if (type != 0x2F) last = std::max(last, tick);
+      });
+  if (lastTick) *lastTick = last;
+  // The tracks play at once: their changes in the order of their ticks, a track's before a later one's.
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+  return tempos;
+}
+
+int TicksToMs(long long ticks, const std::vector<TempoChange>& tempos, long long quarterMicros, int division) {
+  // Ticks times microseconds, summed over the stretches and divided once: one tempo gives what the
+  // single-tempo TicksToMs gives.
+  if (division <= 0) return 0;
+  long long sum = 0, at = 0, tempo = quarterMicros;
+  for (const TempoChange& change : tempos) {
+    if (change.tick >= ticks) break;
+    sum += (change.tick - at) * tempo;
+    at = change.tick;
+    tempo = change.quarterMicros;
+  }
+  if (ticks > at) sum += (ticks - at) * tempo;
+  return static_cast<int>(sum / division / 1000);
 }
 
 long long LastSoundTick(const std::string& data) {

@@ -13,21 +13,38 @@ constexpr int kPercussionChannel = 9;  // General MIDI's channel 10
 // A Standard MIDI File's bytes, whole; false when it cannot be read.
 bool ReadMidiFile(const char* path, std::string* data);
 
-// What the start of a Standard MIDI File says of its time: ticks per quarter note from the header
-// chunk ("MThd", length 6, format, tracks, division), 0 for SMPTE time; and the tempo the first
-// track opens with (microseconds a quarter, as our files open: at once a Set Tempo), 0 when it
-// opens with something else.
+// A Set Tempo of a file: from `tick` on, `quarterMicros` microseconds a quarter note.
+struct TempoChange {
+  long long tick;
+  long long quarterMicros;
+};
+
+// What a Standard MIDI File says of its time: ticks per quarter note from the header chunk ("MThd",
+// length 6, format, tracks, division), 0 for SMPTE time; the tempo the first track opens with
+// (microseconds a quarter, as our files open: at once a Set Tempo), 0 when it opens with something
+// else; and its tempo map, every Set Tempo of every track in the order they play (by tick; at one
+// tick, in the order of the tracks), as our files change the tempo where the piece changes usul.
+// And the tick of its last event, End of Track aside, which a player that has read every track
+// counts in its length.
 struct MidiTiming {
   int division = 0;
   long long quarterMicros = 0;
+  std::vector<TempoChange> tempos;
+  long long lastTick = 0;
 };
 // 0, MCIERR_FILE_NOT_FOUND when the file can't be read, or MCIERR_INVALID_FILE when it is no MIDI file.
+// A file whose tracks cannot be walked has the tempo map of what could be walked of it.
 MCIERROR ReadTiming(const char* path, MidiTiming* timing);
+// The tempo map of a file's bytes (MidiTiming::tempos), and the tick of its last event.
+std::vector<TempoChange> ReadTempoMap(const std::string& data, long long* lastTick = nullptr);
 
 // Ticks of a file at `division` ticks a quarter note into milliseconds, at a tempo of `quarterMicros`.
 inline int TicksToMs(long long ticks, long long quarterMicros, int division) {
   return static_cast<int>(ticks * quarterMicros / division / 1000);
 }
+// The same through a tempo map: each stretch at the tempo set at its start, and before the map's
+// first change at `quarterMicros`. With one tempo at tick 0 it is the one above, to the millisecond.
+int TicksToMs(long long ticks, const std::vector<TempoChange>& tempos, long long quarterMicros, int division);
 
 // The tick of the last sound of a Standard MIDI File: the latest note-off (or note-on of velocity 0)
 // of a key that was on, or the latest stroke on the percussion channel, whose sound is its strike
@@ -53,11 +70,17 @@ inline bool ReadQuantity(const std::string& data, size_t* pos, unsigned* value) 
   return false;
 }
 
+// What WalkMidiEvents does with a meta event unless told.
+struct PassMetaEvent {
+  void operator()(int, long long, int, const unsigned char*, unsigned) const {}
+};
+
 // Walks the events of every track of a Standard MIDI File, `data`, in the file's order: `onEvent(track,
 // tick, status, first, second)` for each channel message and system exclusive (status 0xF0 or 0xF7, no
-// data bytes given); meta events are passed over. False when the file cannot be walked.
-template <typename OnEvent>
-bool WalkMidiEvents(const std::string& data, OnEvent onEvent) {
+// data bytes given), and `onMeta(track, tick, type, bytes, length)` for each meta event whose data lie
+// in its track. False when the file cannot be walked.
+template <typename OnEvent, typename OnMeta = PassMetaEvent>
+bool WalkMidiEvents(const std::string& data, OnEvent onEvent, OnMeta onMeta = {}) {
   if (data.size() < 14) return false;
   const auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(data[at])) << 24 |
@@ -84,8 +107,10 @@ bool WalkMidiEvents(const std::string& data, OnEvent onEvent) {
         }
         unsigned length = 0;
         if (byte == 0xFF || byte == 0xF0 || byte == 0xF7) {
-          if (byte == 0xFF) ++pos;  // the meta event's type
+          const int type = byte == 0xFF && pos < end ? static_cast<unsigned char>(data[pos++]) : -1;
           if (!ReadQuantity(data, &pos, &length)) return false;
+          if (type >= 0 && pos <= end && length <= end - pos)
+            onMeta(track, tick, type, reinterpret_cast<const unsigned char*>(data.data()) + pos, length);
           pos += length;
           if (byte != 0xFF) onEvent(track, tick, byte, 0, 0);
           continue;

@@ -23,6 +23,8 @@ MCIERROR MidiPlayer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
   m_device.element = open->lpstrElementName;
   m_device.division = timing.division;
   m_device.quarterMicros = timing.quarterMicros;
+  m_device.tempos = std::move(timing.tempos);
+  m_device.lastTick = timing.lastTick;
   if (MCIERROR error = StartSound()) {
     Stop();
     return error;
@@ -121,23 +123,25 @@ SequencerProgress MidiPlayer::Progress() {
   if (m_synth.outputFailed.load() || (m_device.output && m_device.output->failed.load()))
     progress.failure = m_outputs.FileDriver() ? OutputFailure::File : OutputFailure::Device;
   // The player runs on after the last event while the notes die away; the piece is over at its
-  // last event. Before the player has read the file its length is 0.
+  // last event. Before the player has read the file its length is 0, and so while it reads its
+  // tracks: the tempo track ends at the last change of tempo, long before the music.
   const FluidApi& fluid = m_synth.Fluid();
-  const int total = fluid.fluid_player_get_total_ticks(m_device.player);
+  int total = fluid.fluid_player_get_total_ticks(m_device.player);
+  if (total < m_device.lastTick) total = 0;
   const int tick = std::min(fluid.fluid_player_get_current_tick(m_device.player), total);
   progress.playing =
       fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING && (total == 0 || tick < total);
   progress.tick = std::max(tick, 0);
   progress.totalTicks = total;
   if (m_device.division > 0) {
-    // Our files keep the tempo they open with throughout: ticks turn into time at it, which the
-    // player knows only once it has played the first event (before, it gives the default of 120
-    // to the quarter). A file that opens with no tempo turns at the player's current one.
+    // Ticks turn into time through the file's tempo map, read at the open: the player knows a
+    // tempo only once it has played it (before, it gives the default of 120 to the quarter). Before
+    // a file's first tempo it plays at the player's current one.
     long long quarterMicros = m_device.quarterMicros;
     if (quarterMicros <= 0) quarterMicros = fluid.fluid_player_get_midi_tempo(m_device.player);
     if (quarterMicros <= 0) quarterMicros = 500000;
-    progress.elapsedMs = TicksToMs(tick, quarterMicros, m_device.division);
-    progress.totalMs = TicksToMs(total, quarterMicros, m_device.division);
+    progress.elapsedMs = TicksToMs(tick, m_device.tempos, quarterMicros, m_device.division);
+    progress.totalMs = TicksToMs(total, m_device.tempos, quarterMicros, m_device.division);
   }
   return progress;
 }

@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AudioOutputs.h"
 #include "Mci.h"
+#include "MidiEvents.h"
 #include "Synthesizer.h"
 
 class Preparation;
@@ -33,6 +35,9 @@ class MidiPlayer {
     std::string element;
     int division = 0;             // ticks per quarter note from the file's header, 0 for SMPTE time
     long long quarterMicros = 0;  // the tempo it opens with, 0 when it opens with none
+    // Its tempo map, which the time shown follows, and the tick of its last event.
+    std::vector<TempoChange> tempos;
+    long long lastTick = 0;
     std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
     bool played = false;  // the player has been started

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "MidiEvents.h"
 #include "SoundFontFiles.h"
@@ -30,6 +31,7 @@ MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgres
   MidiTiming timing;
   if (MCIERROR error = ReadTiming(midiPath, &timing)) return error;
   m_division = timing.division;
+  m_tempos = std::move(timing.tempos);
   std::string data;
   const bool read = ReadMidiFile(midiPath, &data);
   m_lastSound = read ? LastSoundTick(data) : -1;
@@ -112,10 +114,12 @@ MCIERROR WavExport::RenderPeriods(WavProgress progress, void* context) {
     if (++m_buffered == kPeriodsPerWrite)
       if (MCIERROR error = WriteBuffered()) return error;
     if (progress && ++block % 256 == 0 && m_division > 0) {
+      // Through the tempo map; before the file's first tempo, at the player's.
       const long long quarterMicros = fluid.fluid_player_get_midi_tempo(m_player);
       const int total = fluid.fluid_player_get_total_ticks(m_player);
       const int tick = std::min(fluid.fluid_player_get_current_tick(m_player), total);
-      progress(TicksToMs(tick, quarterMicros, m_division), TicksToMs(total, quarterMicros, m_division), context);
+      progress(TicksToMs(tick, m_tempos, quarterMicros, m_division),
+               TicksToMs(total, m_tempos, quarterMicros, m_division), context);
     }
   }
   return m_buffered > 0 ? WriteBuffered() : 0;

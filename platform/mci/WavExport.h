@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Mci.h"
+#include "MidiEvents.h"
 #include "Synthesizer.h"
 
 // Whether a closed WAV file holds all it says: the RIFF size is the file's, and the data chunk
@@ -35,6 +36,8 @@ class WavExport {
   SNDFILE* m_file = nullptr;
   int m_division = 0;
   long long m_lastSound = -1;  // -1: a file we cannot walk plays to its end
+  // The file's tempo map, which the progress follows.
+  std::vector<TempoChange> m_tempos;
   double m_gain = 0;
   int m_periodSize = 64;
   double m_sampleRate = 44100;

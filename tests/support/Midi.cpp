@@ -80,6 +80,11 @@ std::vector<TrackEvent> DecodeTrack(const std::string& body) {
       }
       event.data1 = byte(at++);
       const int length = byte(at++);
+      if (at + length > body.size()) {
+        ADD_FAILURE() << "meta event's data cut off";
+        return events;
+      }
+      for (int i = 0; i < length && length <= 4; ++i) event.metaValue = event.metaValue << 8 | byte(at + i);
       at += length;
     } else if (event.status >= 0x80 && event.status <= 0xEF) {
       const int kind = event.status & 0xF0;
@@ -107,6 +112,22 @@ std::vector<TrackEvent> DecodeTrack(const std::string& body) {
   if (events.empty() || events.back().status != 0xFF || events.back().data1 != 0x2F)
     ADD_FAILURE() << "the track does not end with End of Track";
   return events;
+}
+
+std::vector<TempoEvent> TempoEvents(const std::string& file) {
+  std::vector<TempoEvent> tempos;
+  const std::vector<Chunk> chunks = Chunks(file);
+  if (chunks.size() < 2 || chunks[1].type != "MTrk") {
+    ADD_FAILURE() << "no first track";
+    return tempos;
+  }
+  for (const TrackEvent& event : DecodeTrack(chunks[1].body))
+    if (event.status == 0xFF && event.data1 == 0x51) tempos.push_back({event.time, event.metaValue});
+  return tempos;
+}
+
+void PrintTo(const TempoEvent& tempo, std::ostream* out) {
+  *out << "{" << tempo.tick << ", " << tempo.quarterMicros << "}";
 }
 
 namespace {
@@ -141,7 +162,10 @@ Csv ReadWithMidicsv(const std::string& path) {
     const std::string& type = fields[2];
     const std::vector<std::string> args(fields.begin() + 3, fields.end());
     if (type == "Header") csv.header = args;
-    if (type == "Tempo") csv.tempo = args;
+    if (type == "Tempo" && !args.empty()) {
+      if (csv.tempo.empty()) csv.tempo = args;
+      csv.tempos.push_back({std::atol(fields[1].c_str()), std::atol(args[0].c_str())});
+    }
     if (type == "Time_signature") csv.timeSignature = args;
     if (type == "Start_track") csv.tracks.emplace_back();
     if (track < 1 || track > static_cast<int>(csv.tracks.size())) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,24 @@ std::vector<Chunk> Chunks(const std::string& file);
 struct TrackEvent {
   long time;
   int delta;
-  int status;        // 0x80..0xEF for channel events, 0xFF for meta events
-  int data1 = 0;     // key, controller, program, or the meta type
-  int data2 = 0;     // velocity, value, bend MSB
-  int data1Lsb = 0;  // pitch bend: its least significant byte
+  int status;          // 0x80..0xEF for channel events, 0xFF for meta events
+  int data1 = 0;       // key, controller, program, or the meta type
+  int data2 = 0;       // velocity, value, bend MSB
+  int data1Lsb = 0;    // pitch bend: its least significant byte
+  long metaValue = 0;  // a meta event of up to four data bytes: they as one big-endian number
 };
 // Decodes a track chunk's body; fails the test on a malformed delta or event, running status, data
 // bytes above 127, or a missing End of Track at its end.
 std::vector<TrackEvent> DecodeTrack(const std::string& body);
+
+// The Set Tempo events of a file's first track: where each stands, and its microseconds a quarter.
+struct TempoEvent {
+  long tick;
+  long quarterMicros;
+  bool operator==(const TempoEvent&) const = default;
+};
+std::vector<TempoEvent> TempoEvents(const std::string& file);
+void PrintTo(const TempoEvent& tempo, std::ostream* out);
 
 // The notes of a melody track and the strokes of a kudüm track, as they sound.
 struct MelodyNote {
@@ -58,8 +69,9 @@ struct CsvTrack {
 struct Csv {
   bool ok = false;
   std::string output;
-  std::vector<std::string> header, tempo, timeSignature;
-  std::vector<CsvTrack> tracks;  // from track 1
+  std::vector<std::string> header, tempo, timeSignature;  // tempo: the first
+  std::vector<TempoEvent> tempos;                         // every one, in the file's order
+  std::vector<CsvTrack> tracks;                           // from track 1
 };
 Csv ReadWithMidicsv(const std::string& path);
 
