@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Session.h"
@@ -97,6 +99,40 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, Shar
   return {pid, input, err, room};
 }
 
+// Why each input's piece is refused before any copy writes, "" for one that goes on: an output that
+// is one of the command's inputs (any of them: each copy checks only its own) or the output of an
+// earlier piece, under any name (a symbolic or a hard link too), worded as the command alone words
+// an output that is its note file.
+std::vector<std::string> Clashes(const BatchRequest& request) {
+  using Identity = std::pair<dev_t, ino_t>;
+  const auto identify = [](const std::string& path, Identity& identity) {
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+  };
+  std::map<Identity, std::string> taken;  // the inputs, then the outputs of the pieces that go on
+  for (const std::string& input : request.inputs)
+    if (Identity identity; identify(input, identity)) taken.emplace(identity, input);
+  std::vector<std::string> refusals(request.inputs.size());
+  for (size_t i = 0; i < request.inputs.size(); ++i) {
+    std::vector<std::pair<Identity, std::string>> outputs;
+    for (const BatchOutput& output : request.outputs) {
+      const std::string path = OutputPath(output.folder, request.inputs[i], output.extension.c_str());
+      Identity identity;
+      if (!identify(path, identity)) continue;  // a file still to be made is no other file
+      const auto at = taken.find(identity);
+      if (at != taken.end()) {
+        refusals[i] = "nuv-cli: " + SameFileText(path, at->second) + "\n";
+        break;
+      }
+      outputs.emplace_back(identity, path);
+    }
+    if (refusals[i].empty()) taken.insert(outputs.begin(), outputs.end());
+  }
+  return refusals;
+}
+
 // The report of an input that failed: the input, then what its command said, line by line.
 std::string FailureReport(const std::string& input, int status, const std::string& said, bool terminal) {
   std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " + TerminalText(input) +
@@ -126,6 +162,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
       return kExitUsage;
     }
   }
+  const std::vector<std::string> refusals = Clashes(request);
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   const size_t jobs = request.jobs > 0 ? static_cast<size_t>(request.jobs)
                       : processors > 0 ? static_cast<size_t>(processors)
@@ -149,21 +186,27 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
                  failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     std::fflush(stderr);
   };
-  const auto finish = [&](const std::string& input, int status, int err) {
+  // A copy's end: what it said is read from `err` when it failed; without a copy, `said` is what it would have said.
+  const auto finish = [&](const std::string& input, int status, int err, const std::string& said) {
     ++done;
     if (status == kExitPartly) ++partly;
     if (status == kExitDone || status == kExitPartly) return;
     ++failed;
-    Report(FailureReport(input, status, err >= 0 ? ReadFrom(err) : "no copy of nuv-cli could be made\n", terminal));
+    Report(FailureReport(input, status, err >= 0 ? ReadFrom(err) : said, terminal));
   };
   std::vector<Copy> running;
   while (done < request.inputs.size()) {
     while (running.size() < jobs && next < request.inputs.size()) {
+      if (!refusals[next].empty()) {
+        finish(request.inputs[next], kExitUsage, -1, refusals[next]);
+        ++next;
+        continue;
+      }
       const Copy copy = Start(request, next++, before, files, run);
       if (copy.pid > 0) {
         running.push_back(copy);
       } else if (running.empty()) {  // none can be made and none runs: this one fails
-        finish(request.inputs[copy.input], kExitMessage, -1);
+        finish(request.inputs[copy.input], kExitMessage, -1, "no copy of nuv-cli could be made\n");
       } else {  // again once one of those running has ended
         --next;
         break;
@@ -185,7 +228,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     if (copy == running.end()) continue;
     // What a copy ended by SIGKILL or a crash had under way (an output's fresh file) goes too.
     files.Leave(copy->room);
-    finish(request.inputs[copy->input], ExitStatus(raw), copy->err);
+    finish(request.inputs[copy->input], ExitStatus(raw), copy->err, "");
     close(copy->err);
     running.erase(copy);
   }

@@ -73,6 +73,65 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
   }
 }
 
+// In a collection, each output is checked against every input and the outputs of the other pieces,
+// before any copy writes: an output that is another input (through a symbolic or a hard link) or
+// another piece's output is refused for its piece, as the command alone refuses its note file, and
+// the others are written. Nothing an input held is replaced.
+TEST(Outputs, ACollectionNeverWritesThroughAnotherInput) {
+  const std::string score = ReadFileBytes(DataPath("import/rhythm.musicxml"));
+  const struct {
+    const char* command;
+    const char* extension;  // of the inputs
+    const char* option;     // the output folder's
+    const char* outExtension;
+    const char* link;  // in the output folder: "sym" for a symbolic link, "hard" for a hard link
+    const char* from;  // the output made a link
+    const char* to;    // to this file, in the inputs' folder ("out/..." in the output folder)
+    const char* refused;
+    const char* written;  // the other piece's output
+  } cases[] = {
+      {"render", ".nta", "-o", ".mid", "sym", "a.mid", "b.nta", "a", "b.mid"},
+      {"render", ".nta", "-o", ".mid", "hard", "a.mid", "b.nta", "a", "b.mid"},
+      {"render", ".nta", "-o", ".mid", "sym", "b.mid", "a.nta", "b", "a.mid"},
+      {"render", ".nta", "--wav", ".wav", "sym", "a.wav", "b.nta", "a", "b.wav"},
+      {"render", ".nta", "-o", ".mid", "sym", "b.mid", "out/a.mid", "b", "a.mid"},
+      {"import", ".musicxml", "-o", ".nta", "sym", "a.nta", "b.musicxml", "a", "b.nta"},
+      {"import", ".musicxml", "-o", ".nta", "hard", "b.nta", "a.musicxml", "b", "a.nta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.link + " " + c.from + " -> " + c.to);
+    TempDir dir;
+    ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+    const std::string bytes = std::string(c.extension) == ".nta" ? kPiece : score;
+    const std::string a = dir.Write(std::string("a") + c.extension, bytes);
+    const std::string b = dir.Write(std::string("b") + c.extension, bytes);
+    const std::string out = dir.Path() + "/out/";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    const bool toOutput = std::string_view(c.to).starts_with("out/");
+    const std::string target = dir.Path() + "/" + c.to, inOutput = toOutput ? c.to + 4 : "";
+    if (toOutput) dir.Write(c.to, "an older output");
+    const std::string link = out + c.from;
+    const bool symbolic = std::string_view(c.link) == "sym";
+    const std::string linked = toOutput ? inOutput : std::string("../") + c.to;
+    ASSERT_EQ(symbolic ? symlink(linked.c_str(), link.c_str()) : ::link(target.c_str(), link.c_str()), 0);
+    const std::string held = ReadFileBytes(target);
+
+    const CliResult result = RunCli({c.command, a, b, c.option, out, "-j", "1"});
+    EXPECT_EQ(result.status, 1);
+    const std::string refused = dir.Path() + "/" + c.refused + c.extension;
+    const std::string other = toOutput ? out + inOutput : target;
+    EXPECT_EQ(result.err, "nuv-cli: " + refused + " failed (exit status 2):\n  nuv-cli: '" + link + "' and '" + other +
+                              "' are the same file\nnuv-cli: 1 of 2 failed\n");
+    if (!toOutput) {
+      EXPECT_EQ(ReadFileBytes(target), held) << "an input was written through";
+    }
+    EXPECT_EQ(ReadFileBytes(a), bytes);
+    EXPECT_EQ(ReadFileBytes(b), bytes);
+    EXPECT_GT(FileSize(out + c.written), 20);
+    EXPECT_NE(ReadFileBytes(out + c.written), "an older output");
+  }
+}
+
 // The output takes the permissions of a new file, and nothing else is left in its folder.
 TEST(Outputs, ReplacedWholeWithTheUmasksPermissions) {
   TempDir dir, tmp;
