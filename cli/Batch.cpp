@@ -133,10 +133,12 @@ std::vector<std::string> Clashes(const BatchRequest& request) {
   return refusals;
 }
 
-// The report of an input that failed: the input, then what its command said, line by line.
+// The report of an input that failed, or that was done with a message: the input, then what its
+// command said, line by line.
 std::string FailureReport(const std::string& input, int status, const std::string& said, bool terminal) {
   std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " + TerminalText(input) +
-                     " failed (exit status " + std::to_string(status) + "):\n";
+                     (status == kExitPartly ? " done, with a message" : " failed") + " (exit status " +
+                     std::to_string(status) + "):\n";
   for (size_t from = 0, end; from < said.size(); from = end + 1) {
     end = said.find('\n', from);
     if (end == std::string::npos) end = said.size();
@@ -189,9 +191,12 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
   // A copy's end: what it said is read from `err` when it failed; without a copy, `said` is what it would have said.
   const auto finish = [&](const std::string& input, int status, int err, const std::string& said) {
     ++done;
-    if (status == kExitPartly) ++partly;
-    if (status == kExitDone || status == kExitPartly) return;
-    ++failed;
+    if (status == kExitDone) return;
+    // What was approximated or passed over is told as the piece alone tells it.
+    if (status == kExitPartly)
+      ++partly;
+    else
+      ++failed;
     Report(FailureReport(input, status, err >= 0 ? ReadFrom(err) : said, terminal));
   };
   std::vector<Copy> running;

@@ -3,7 +3,7 @@
 // copies at a time. The program keeps process-wide state (the renderer's values carried between
 // presses, the sequencer), so a process per piece is what keeps the pieces independent; forking it
 // spares each the program's start. Each copy's messages go to a file in memory of its own, which
-// this process reads when the copy has failed.
+// this process reads when the copy has failed or was done with a message.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // nuv-cli import: reads a MusicXML or SymbTr score as "&Oku" does and writes the note file it
 // becomes (code page 1254, CR LF), which reads back to the same note text. What was approximated
-// is told on stderr; the piece was read all the same.
+// is told on stderr, and the exit status is 3: the note file is written all the same.
 
 #include <cerrno>
 #include <cstdio>
@@ -88,8 +88,9 @@ int RunImport(int argc, char** argv) {
     return kExitMessage;
   }
   const std::string approximated = ApproximationMessage(result.score.approximations);
-  if (!approximated.empty()) std::fprintf(stderr, "Nuv: Nota oku: %s", approximated.c_str());
-  return kExitDone;
+  if (approximated.empty()) return kExitDone;
+  std::fprintf(stderr, "Nuv: Nota oku: %s", approximated.c_str());
+  return kExitPartly;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct CliCommand {
 
 // Exit statuses: done exactly as asked; nothing done (the file was not read, the command ended at a
 // message, an output could not be written); the command line was wrong; done, but a message said
-// what was passed over or left out.
+// what was approximated, passed over or left out. One rule for every command.
 constexpr int kExitDone = 0;
 constexpr int kExitMessage = 1;
 constexpr int kExitUsage = 2;
@@ -63,13 +63,9 @@ struct CliSession {
   CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
   void QueueRead(const std::string& path);  // presses "&Oku" and chooses exactly this file
   int Run();
-  // Whether a message that is not only information was shown: what an import approximated is
-  // told, but the piece was read.
-  bool MessageShown() const {
-    for (const ShownMessage& message : user.Messages())
-      if ((message.type & MB_ICONMASK) != MB_ICONINFORMATION) return true;
-    return false;
-  }
+  // Whether any message was shown. Of a piece that was read, each tells what was approximated,
+  // passed over or left out: what an import approximated as much as a fault of the note text.
+  bool MessageShown() const { return !user.Messages().empty(); }
   bool StopShown() const;                                       // the stop dialog opened
   bool MessageAfterStop() const { return m_messageAfterStop; }  // and a message box came after it
 

@@ -78,7 +78,7 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
 // another piece's output is refused for its piece, as the command alone refuses its note file, and
 // the others are written. Nothing an input held is replaced.
 TEST(Outputs, ACollectionNeverWritesThroughAnotherInput) {
-  const std::string score = ReadFileBytes(DataPath("import/rhythm.musicxml"));
+  const std::string score = ReadFileBytes(DataPath("import/repeats.musicxml"));
   const struct {
     const char* command;
     const char* extension;  // of the inputs
