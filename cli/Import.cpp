@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::string_view kUsage = "nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/";
 
+// A message as the dialog's "Nota oku" box would show it, on stderr: what a score's bytes put in it escaped.
+void ShowReadMessage(const std::string& text) { std::fprintf(stderr, "Nuv: Nota oku: %s", MessageText(text).c_str()); }
+
 int RunImport(int argc, char** argv) {
   std::vector<std::string> inputs;
   const char* out = nullptr;
@@ -66,17 +69,17 @@ int RunImport(int argc, char** argv) {
 
   const ScoreFormat format = FormatOfPath(in);
   if (format == ScoreFormat::NoteFile) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", "Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
+    ShowReadMessage("Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
     return kExitMessage;
   }
   const ImportResult result = ImportScoreFile(in, format, part);
   if (!result.error.empty()) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", result.error.c_str());
+    ShowReadMessage(result.error);
     return kExitMessage;
   }
   const std::string tooLong = NoteTextTooLong(result.score.file.text);
   if (!tooLong.empty()) {
-    std::fprintf(stderr, "Nuv: Nota oku: %s", tooLong.c_str());
+    ShowReadMessage(tooLong);
     return kExitMessage;
   }
   // Replaced whole or not at all, as every output a user names.
@@ -89,7 +92,7 @@ int RunImport(int argc, char** argv) {
   }
   const std::string approximated = ApproximationMessage(result.score.approximations);
   if (approximated.empty()) return kExitDone;
-  std::fprintf(stderr, "Nuv: Nota oku: %s", approximated.c_str());
+  ShowReadMessage(approximated);
   return kExitPartly;
 }
 

@@ -69,11 +69,13 @@ int PrintUsage(std::string_view usage) {
   return kExitDone;
 }
 
-std::string TerminalText(std::string_view text) {
+namespace {
+
+std::string Escaped(std::string_view text, bool lines) {
   std::string out;
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    if ((byte >= 0x20 && byte != 0x7F) || (lines && c == '\n')) {
       out += c;
       continue;
     }
@@ -87,6 +89,12 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+std::string TerminalText(std::string_view text) { return Escaped(text, false); }
+
+std::string MessageText(std::string_view text) { return Escaped(text, true); }
+
 bool CliSession::StopShown() const {
   for (int dialog : user.DialogsShown())
     if (dialog == IDD_OK_DIALOG) return true;
@@ -97,7 +105,9 @@ CliSession::CliSession() {
   user.onMessage = [this](const ShownMessage& message) {
     if (StopShown()) m_messageAfterStop = true;
     const bool endsLine = !message.text.empty() && message.text.back() == '\n';
-    std::fprintf(stderr, "%s: %s%s", message.caption.c_str(), message.text.c_str(), endsLine ? "" : "\n");
+    // The text may hold what came from outside: a file's name or bytes, the environment's values.
+    std::fprintf(stderr, "%s: %s%s", MessageText(message.caption).c_str(), MessageText(message.text).c_str(),
+                 endsLine ? "" : "\n");
     std::fflush(stderr);
   };
 }

@@ -53,6 +53,9 @@ int PrintUsage(std::string_view usage);
 // Text from a file or a command line as a terminal may show it: control characters as \xNN (\t, \n
 // and \r as themselves escaped), so that a name cannot move the cursor or change the terminal.
 std::string TerminalText(std::string_view text);
+// The same for a message of several lines: its line ends stay, every other control character is
+// escaped (a carriage return too, which could write over what the line said).
+std::string MessageText(std::string_view text);
 
 // The main dialog with a scripted user. Queue the actions, then Run(): the dialog opens, takes them
 // in order and closes when they are done; its members stay readable afterwards.
@@ -60,7 +63,7 @@ struct CliSession {
   HeadlessWindowSystem user;
   CNuvDlg dlg;
 
-  CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
+  CliSession();  // every message box is printed on stderr as "caption: text" when it is shown, escaped
   void QueueRead(const std::string& path);  // presses "&Oku" and chooses exactly this file
   int Run();
   // Whether any message was shown. Of a piece that was read, each tells what was approximated,

@@ -418,6 +418,46 @@ TEST(Outputs, ControlCharactersOfANameAreEscaped) {
   EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: Nuv - a\\x1B[2Jb\\tc.nta");
 }
 
+// So do the environment's values, in every message that tells them: the message boxes printed on
+// stderr, FluidSynth's own lines and nuv-cli's. A message's own line ends stay.
+TEST(Outputs, ControlCharactersOfTheEnvironmentAreEscapedInEveryMessage) {
+  TempDir dir;
+  const std::string note = dir.Write("piece.nta", kPiece);
+  const std::string bad = "x\x1b]0;title\x07\x1b[2J\ry";
+  const std::string shown = "x\\x1B]0;title\\x07\\x1B[2J\\ry";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> arguments;
+    std::string told;  // what stderr holds, the value escaped
+  } cases[] = {
+      {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "Ses cikisi acilamadi: \"" + shown + "\""},
+      {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "requested audio driver '" + shown + "'"},
+      {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/" + bad + "/out.wav"}},
+       {"play", note},
+       "cannot write a file beside '" + dir.Path() + "/" + shown + "/out.wav'"},
+      {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/out.wav"}, {"NUV_SOUNDFONT", bad}},
+       {"play", note},
+       "SoundFont y\xC3\xBCklenemedi: \"" + shown + "\""},
+      {{{"NUV_SOUNDFONT", bad}}, {"render", note, "--wav", dir.Path() + "/out.wav"}, "Unable to open file '" + shown},
+      {{{"NUV_GAIN", bad}}, {"render", note, "-o", dir.Path() + "/out.mid"}, "not \"" + shown + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    std::string shell;
+    for (const auto& [name, value] : c.environment) {
+      std::string quoted;  // for the shell, in single quotes
+      for (const char ch : value) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+      shell += name + "='" + quoted + "' ";
+    }
+    const CliResult result = RunCli(c.arguments, shell);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+    for (const char control : {'\x1b', '\x07', '\r'})
+      EXPECT_EQ(result.err.find(control), std::string::npos) << "a raw control character in:\n" << result.err;
+    EXPECT_NE(result.err.find('\n'), std::string::npos);
+  }
+}
+
 // The file named is the file read: no extension is added to a name that exists as it is, and "-"
 // is standard input.
 TEST(Outputs, TheFileNamedIsTheFileRead) {

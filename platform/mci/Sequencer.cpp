@@ -195,6 +195,7 @@ class Sequencer {
   };
 
   static void KeepFluidError(int level, const char* message, void* data);
+  static void LogFluidMessage(int level, const char* message, void* data);
   static int OnAudio(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
   void* OpenLibrary(const char* name);
   MCIERROR LoadFluidSynth();
@@ -310,6 +311,23 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
+// FluidSynth's warnings and errors go to stderr with their control characters escaped as nuv-cli
+// escapes names (\xNN; \t, \n, \r): a SoundFont's or a file's name from the environment cannot
+// move the cursor or change the terminal.
+void Sequencer::LogFluidMessage(int level, const char* message, void* data) {
+  std::string escaped;
+  for (const char* c = message ? message : ""; *c; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    char code[8];
+    if (*c == '\t' || *c == '\n' || *c == '\r')
+      std::snprintf(code, sizeof code, "\\%c", *c == '\t' ? 't' : *c == '\n' ? 'n' : 'r');
+    else
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+    escaped += byte >= 0x20 && byte != 0x7F ? std::string(1, *c) : std::string(code);
+  }
+  TheSequencer().m_fluid.fluid_default_log_function(level, escaped.c_str(), data);
+}
+
 // FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
 // thread and says the output failed; one in a request is kept to say why the request failed.
 void Sequencer::KeepFluidError(int level, const char* message, void* data) {
@@ -321,7 +339,7 @@ void Sequencer::KeepFluidError(int level, const char* message, void* data) {
     TheSequencer().m_outputFailed.store(true);
   else
     TheSequencer().m_fluidError = message ? message : "";
-  TheSequencer().m_fluid.fluid_default_log_function(level, message, data);
+  LogFluidMessage(level, message, data);
 }
 
 // Resolves a function of `library` into `api` by its name; a library without one of them is no use.
@@ -362,6 +380,7 @@ MCIERROR Sequencer::LoadFluidSynth() {
   // drivers stop writing and tell nobody else.
   m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, nullptr);
   m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, nullptr);
+  m_fluid.fluid_set_log_function(FLUID_WARN, LogFluidMessage, nullptr);
   return 0;
 }
 
