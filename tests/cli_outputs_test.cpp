@@ -75,60 +75,71 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
 
 // In a collection, each output is checked against every input and the outputs of the other pieces,
 // before any copy writes: an output that is another input (through a symbolic or a hard link) or
-// another piece's output is refused for its piece, as the command alone refuses its note file, and
-// the others are written. Nothing an input held is replaced.
+// another piece's output (one made already, or one a link that names no file yet would make) is
+// refused for its piece, as the command alone refuses its note file, and the other is written.
+// Nothing an input held is replaced.
 TEST(Outputs, ACollectionNeverWritesThroughAnotherInput) {
   const std::string score = ReadFileBytes(DataPath("import/repeats.musicxml"));
+  struct Link {
+    bool symbolic;
+    const char* from;  // in the test's folder
+    const char* to;    // what a symbolic link holds; the file a hard link is made to
+  };
   const struct {
     const char* command;
-    const char* extension;  // of the inputs
-    const char* option;     // the output folder's
-    const char* outExtension;
-    const char* link;  // in the output folder: "sym" for a symbolic link, "hard" for a hard link
-    const char* from;  // the output made a link
-    const char* to;    // to this file, in the inputs' folder ("out/..." in the output folder)
-    const char* refused;
-    const char* written;  // the other piece's output
+    const char* extension;  // of the inputs, a and b
+    const char* option;     // of the output folder, out/
+    std::vector<Link> links;
+    const char* older;    // an output made before, "" for none
+    const char* refused;  // the input refused
+    const char* same;     // the file its output is
+    const char* written;  // the other piece's output, through the links
   } cases[] = {
-      {"render", ".nta", "-o", ".mid", "sym", "a.mid", "b.nta", "a", "b.mid"},
-      {"render", ".nta", "-o", ".mid", "hard", "a.mid", "b.nta", "a", "b.mid"},
-      {"render", ".nta", "-o", ".mid", "sym", "b.mid", "a.nta", "b", "a.mid"},
-      {"render", ".nta", "--wav", ".wav", "sym", "a.wav", "b.nta", "a", "b.wav"},
-      {"render", ".nta", "-o", ".mid", "sym", "b.mid", "out/a.mid", "b", "a.mid"},
-      {"import", ".musicxml", "-o", ".nta", "sym", "a.nta", "b.musicxml", "a", "b.nta"},
-      {"import", ".musicxml", "-o", ".nta", "hard", "b.nta", "a.musicxml", "b", "a.nta"},
+      {"render", ".nta", "-o", {{true, "out/a.mid", "../b.nta"}}, "", "a", "b.nta", "out/b.mid"},
+      {"render", ".nta", "-o", {{false, "out/a.mid", "b.nta"}}, "", "a", "b.nta", "out/b.mid"},
+      {"render", ".nta", "-o", {{true, "out/b.mid", "../a.nta"}}, "", "b", "a.nta", "out/a.mid"},
+      {"render", ".nta", "--wav", {{true, "out/a.wav", "../b.nta"}}, "", "a", "b.nta", "out/b.wav"},
+      {"render", ".nta", "-o", {{true, "out/b.mid", "a.mid"}}, "out/a.mid", "b", "out/a.mid", "out/a.mid"},
+      {"render", ".nta", "-o", {{true, "out/a.mid", "b.mid"}}, "", "b", "out/a.mid", "out/b.mid"},
+      {"render",
+       ".nta",
+       "-o",
+       {{true, "out/a.mid", "../x.mid"}, {true, "out/b.mid", "../x.mid"}},
+       "",
+       "b",
+       "out/a.mid",
+       "x.mid"},
+      {"import", ".musicxml", "-o", {{true, "out/a.nta", "../b.musicxml"}}, "", "a", "b.musicxml", "out/b.nta"},
+      {"import", ".musicxml", "-o", {{false, "out/b.nta", "a.musicxml"}}, "", "b", "a.musicxml", "out/a.nta"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + " " + c.link + " " + c.from + " -> " + c.to);
+    SCOPED_TRACE(std::string(c.command) + " " + c.links.front().from + " -> " + c.links.front().to);
     TempDir dir;
     ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
     const std::string bytes = std::string(c.extension) == ".nta" ? kPiece : score;
     const std::string a = dir.Write(std::string("a") + c.extension, bytes);
     const std::string b = dir.Write(std::string("b") + c.extension, bytes);
-    const std::string out = dir.Path() + "/out/";
-    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    const bool toOutput = std::string_view(c.to).starts_with("out/");
-    const std::string target = dir.Path() + "/" + c.to, inOutput = toOutput ? c.to + 4 : "";
-    if (toOutput) dir.Write(c.to, "an older output");
-    const std::string link = out + c.from;
-    const bool symbolic = std::string_view(c.link) == "sym";
-    const std::string linked = toOutput ? inOutput : std::string("../") + c.to;
-    ASSERT_EQ(symbolic ? symlink(linked.c_str(), link.c_str()) : ::link(target.c_str(), link.c_str()), 0);
-    const std::string held = ReadFileBytes(target);
-
-    const CliResult result = RunCli({c.command, a, b, c.option, out, "-j", "1"});
-    EXPECT_EQ(result.status, 1);
-    const std::string refused = dir.Path() + "/" + c.refused + c.extension;
-    const std::string other = toOutput ? out + inOutput : target;
-    EXPECT_EQ(result.err, "nuv-cli: " + refused + " failed (exit status 2):\n  nuv-cli: '" + link + "' and '" + other +
-                              "' are the same file\nnuv-cli: 1 of 2 failed\n");
-    if (!toOutput) {
-      EXPECT_EQ(ReadFileBytes(target), held) << "an input was written through";
+    const std::string folder = dir.Path() + "/";
+    ASSERT_EQ(mkdir((folder + "out").c_str(), 0755), 0);
+    if (*c.older) dir.Write(c.older, "an older output");
+    for (const Link& link : c.links) {
+      const std::string from = folder + link.from;
+      ASSERT_EQ(link.symbolic ? symlink(link.to, from.c_str()) : ::link((folder + link.to).c_str(), from.c_str()), 0);
     }
-    EXPECT_EQ(ReadFileBytes(a), bytes);
-    EXPECT_EQ(ReadFileBytes(b), bytes);
-    EXPECT_GT(FileSize(out + c.written), 20);
-    EXPECT_NE(ReadFileBytes(out + c.written), "an older output");
+
+    const CliResult result = RunCli({c.command, a, b, c.option, folder + "out/", "-j", "1"});
+    EXPECT_EQ(result.status, 1);
+    const std::string refused = folder + c.refused + c.extension;
+    const std::string output = folder + "out/" + c.refused + (std::string(c.option) == "--wav" ? ".wav" : "");
+    const std::string extension = std::string(c.option) == "--wav"     ? ""
+                                  : std::string(c.command) == "import" ? ".nta"
+                                                                       : ".mid";
+    EXPECT_EQ(result.err, "nuv-cli: " + refused + " failed (exit status 2):\n  nuv-cli: '" + output + extension +
+                              "' and '" + folder + c.same + "' are the same file\nnuv-cli: 1 of 2 failed\n");
+    EXPECT_EQ(ReadFileBytes(a), bytes) << "an input was written through";
+    EXPECT_EQ(ReadFileBytes(b), bytes) << "an input was written through";
+    EXPECT_GT(FileSize(folder + c.written), 20);
+    EXPECT_NE(ReadFileBytes(folder + c.written), "an older output");
   }
 }
 
