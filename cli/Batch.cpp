@@ -100,37 +100,6 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, Shar
   return {pid, input, err, room};
 }
 
-// Which file a path names: the device and inode of the file it names through its links; for one
-// still to be made, the folder it will be made in and its name there, found through a link that
-// names no file yet as the output is written through it. False when that folder does not exist.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // empty for a file that exists
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
-bool Identify(std::string path, FileIdentity& identity) {
-  struct stat info = {};
-  for (int hops = 0; hops < 40; ++hops) {  // as many as the system follows
-    if (stat(path.c_str(), &info) == 0) {
-      identity = {info.st_dev, info.st_ino, ""};
-      return true;
-    }
-    char target[4096];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length < 0) break;  // no link: the file itself is to be made
-    target[length] = '\0';
-    const size_t slash = path.find_last_of('/');
-    path = target[0] == '/' || slash == std::string::npos ? std::string(target) : path.substr(0, slash + 1) + target;
-  }
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (stat(folder.c_str(), &info) != 0) return false;
-  identity = {info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
-  return true;
-}
-
 // Why each input's piece is refused before any copy writes, "" for one that goes on: an output that
 // is one of the command's inputs (any of them: each copy checks only its own) or the output of an
 // earlier piece, under any name (a symbolic or a hard link too), worded as the command alone words
@@ -138,14 +107,14 @@ bool Identify(std::string path, FileIdentity& identity) {
 std::vector<std::string> Clashes(const BatchRequest& request) {
   std::map<FileIdentity, std::string> taken;  // the inputs, then the outputs of the pieces that go on
   for (const std::string& input : request.inputs)
-    if (FileIdentity identity; Identify(input, identity)) taken.emplace(identity, input);
+    if (FileIdentity identity; IdentifyFile(input, identity)) taken.emplace(identity, input);
   std::vector<std::string> refusals(request.inputs.size());
   for (size_t i = 0; i < request.inputs.size(); ++i) {
     std::vector<std::pair<FileIdentity, std::string>> outputs;
     for (const BatchOutput& output : request.outputs) {
       const std::string path = OutputPath(output.folder, request.inputs[i], output.extension.c_str());
       FileIdentity identity;
-      if (!Identify(path, identity)) continue;  // its folder is missing: the copy says so
+      if (!IdentifyFile(path, identity)) continue;  // its folder is missing: the copy says so
       const auto at = taken.find(identity);
       if (at != taken.end()) {
         refusals[i] = "nuv-cli: " + SameFileText(path, at->second) + "\n";

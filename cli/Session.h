@@ -2,6 +2,9 @@
 // window system with the file read as a user reads it, message boxes on stderr, JSON texts.
 #pragma once
 
+#include <sys/types.h>
+
+#include <compare>
 #include <string>
 #include <string_view>
 
@@ -37,8 +40,18 @@ int EndCommand(int status);
 // line, on stderr; returns kExitUsage.
 int UsageError(std::string_view usage, std::string_view wrong = {});
 
-// Whether two paths name one file: the same device and inode when it exists, else the same folder
-// and name; through symbolic and hard links as well.
+// Which file a path names: the device and inode of the file it names through its links; for one
+// still to be made, the folder it will be made in and its name there, found through a link that
+// names no file yet as an output is written through it. False when that folder does not exist.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty for a file that exists
+  auto operator<=>(const FileIdentity&) const = default;
+};
+bool IdentifyFile(std::string path, FileIdentity& identity);
+
+// Whether two paths name one file, by their identities: through symbolic and hard links as well.
 bool SameFile(const std::string& a, const std::string& b);
 // "'A' and 'B' are the same file", as cp says it.
 std::string SameFileText(const std::string& a, const std::string& b);

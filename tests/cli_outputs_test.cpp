@@ -49,6 +49,10 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
   const std::string link = dir.Path() + "/link.nta", hard = dir.Path() + "/hard.nta";
   ASSERT_EQ(symlink(note.c_str(), link.c_str()), 0);
   ASSERT_EQ(::link(note.c_str(), hard.c_str()), 0);
+  // Two links to one file still to be made.
+  const std::string toNew = dir.Path() + "/to-new.mid", alsoToNew = dir.Path() + "/also-to-new.wav";
+  ASSERT_EQ(symlink("new.mid", toNew.c_str()), 0);
+  ASSERT_EQ(symlink("new.mid", alsoToNew.c_str()), 0);
   const std::string out = dir.Path() + "/out.mid", same = dir.Path() + "/./out.mid";
   const struct {
     std::vector<std::string> options;
@@ -59,6 +63,7 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
       {{"-o", link}, "nuv-cli: '" + link + "' and '" + note + "' are the same file\n"},
       {{"-o", hard}, "nuv-cli: '" + hard + "' and '" + note + "' are the same file\n"},
       {{"-o", out, "--wav", same}, "nuv-cli: '" + out + "' and '" + same + "' are the same file\n"},
+      {{"-o", toNew, "--wav", alsoToNew}, "nuv-cli: '" + toNew + "' and '" + alsoToNew + "' are the same file\n"},
       {{"-o", ""}, "nuv-cli: -o needs a file name, not an empty one\n"},
       {{"-o", out, "--wav="}, "nuv-cli: --wav needs a file name, not an empty one\n"},
   };
@@ -69,7 +74,9 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
     EXPECT_EQ(result.status, 2) << c.err;
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
     EXPECT_EQ(ReadFileBytes(note), kPiece);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"hard.nta", "link.nta", "piece.nta"})) << c.err;
+    EXPECT_EQ(dir.Files(),
+              (std::vector<std::string>{"also-to-new.wav", "hard.nta", "link.nta", "piece.nta", "to-new.mid"}))
+        << c.err;
   }
 }
 
