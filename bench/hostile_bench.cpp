@@ -5,7 +5,8 @@
 // and its peak memory. The tests run the same inputs small (tests/hostile_test.cpp). Exits 1 when a
 // run was ended by a signal (a crash, or the kill after a minute).
 //
-//   nuv_bench_hostile [--small]     (--small: at the tests' sizes)
+//   nuv_bench_hostile [--small] [--cli PATH]
+//       (--small: at the tests' sizes; --cli: another nuv-cli, the sanitizers' build's say)
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -34,9 +35,9 @@ struct Run {
   long peakKiB = 0;
 };
 
-// nuv-cli with these arguments, its output thrown away, killed after a minute.
-Run RunCli(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {NUV_CLI_PATH};
+// The nuv-cli at `program` with these arguments, its output thrown away, killed after a minute.
+Run RunCli(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
@@ -82,10 +83,17 @@ Run RunCli(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
-  if (argc > 2 || (argc == 2 && !small)) {
-    std::fputs("usage: nuv_bench_hostile [--small]\n", stderr);
-    return 2;
+  bool small = false;
+  std::string program = NUV_CLI_PATH;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--small") == 0) {
+      small = true;
+    } else if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc) {
+      program = argv[++i];
+    } else {
+      std::fputs("usage: nuv_bench_hostile [--small] [--cli PATH]\n", stderr);
+      return 2;
+    }
   }
   signal(SIGPIPE, SIG_IGN);  // a pipe's writer whose reader went: the writer ends, not this program
   const char* base = std::getenv("TMPDIR");
@@ -100,7 +108,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   std::printf("%-58s %-7s %9s %6s %8s %9s\n", "input", "command", "bytes", "status", "seconds", "peak MiB");
-  print("(the floor: nuv-cli --version)", "", 0, RunCli({"--version"}));
+  print("(the floor: nuv-cli --version)", "", 0, RunCli(program, {"--version"}));
   bool faulty = false;
   for (const HostileInput& input : HostileInputs()) {
     const size_t size = small ? input.small : input.full;
@@ -115,7 +123,7 @@ int main(int argc, char** argv) {
       }
       arguments.push_back(file.Path());
       if (std::strcmp(command, "render") == 0) arguments.insert(arguments.end(), {"-o", out});
-      const Run run = RunCli(arguments);
+      const Run run = RunCli(program, arguments);
       std::remove(out.c_str());
       print(input.name, command, bytes, run);
       if (run.status < 0 || run.status >= 128) faulty = true;
