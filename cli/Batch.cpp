@@ -182,11 +182,11 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
                  failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     std::fflush(stderr);
   };
-  // A copy's end: what it said is read from `err` when it failed; without a copy, `said` is what it would have said.
+  // An input's end: what its copy said is read from `err`; without a copy, `said` is what it says.
   const auto finish = [&](const std::string& input, int status, int err, const std::string& said) {
     ++done;
     if (status == kExitDone) return;
-    // What was approximated or passed over is told as the piece alone tells it.
+    // What was approximated or passed over is told, as the piece alone tells it.
     if (status == kExitPartly)
       ++partly;
     else

@@ -25,7 +25,8 @@ struct BatchRequest {
 // Runs the command on every input with FOLDER/NAME.EXT for each output (NAME: the file's name
 // without its extension), showing one progress line on a terminal. A failed input is told with its
 // reason and the rest go on; so is one whose output is another input or another piece's output
-// under any name, refused before any copy writes. Returns 1 when any failed, else 3 when any gave a
-// message, else 0; 2 when two inputs of one name would write one output. `run` runs the command on one input, with the
-// arguments "nuv-cli" would pass it, and returns its exit status.
+// under any name, refused before any copy writes; one done with a message is told with it. Returns
+// 1 when any failed, else 3 when any gave a message, else 0; 2 when two inputs of one name would
+// write one output. `run` runs the command on one input, with the arguments "nuv-cli" would pass
+// it, and returns its exit status.
 int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv));
