@@ -65,6 +65,7 @@ int PrintUsage(std::string_view usage) {
 
 namespace {
 
+// Every control character as \xNN, or \t, \n, \r; a line end as it is where `lines` says so.
 std::string Escaped(std::string_view text, bool lines) {
   std::string out;
   for (const char c : text) {
