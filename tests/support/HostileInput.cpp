@@ -141,9 +141,8 @@ HostileFile::HostileFile(const HostileInput& input, size_t size, const std::stri
 
 HostileFile::~HostileFile() {
   if (m_writer > 0) {
-    // A writer nobody opened the pipe for would wait for ever: open it once to let it go.
-    const int fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd >= 0) close(fd);
+    // Its reader is done: a writer still there (nobody opened the pipe, or read it whole) goes.
+    kill(m_writer, SIGKILL);
     int status = 0;
     waitpid(m_writer, &status, 0);
   }

@@ -21,7 +21,7 @@ struct HostileInput {
 const std::vector<HostileInput>& HostileInputs();
 
 // One of them made at a size in `folder`: a file, a named pipe a child of this process writes into
-// (the child ends once the bytes are written or nobody reads them), or a folder.
+// (for one reader; the child is ended with the object), or a folder. Removed with the object.
 class HostileFile {
  public:
   HostileFile(const HostileInput& input, size_t size, const std::string& folder);
