@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <compare>
 #include <cstdio>
 #include <cstdlib>
 #include <map>

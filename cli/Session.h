@@ -4,9 +4,9 @@
 
 #include <sys/types.h>
 
-#include <compare>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "app/NuvDlg.h"
 #include "platform/headless/HeadlessWindowSystem.h"
@@ -47,7 +47,10 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;  // empty for a file that exists
-  auto operator<=>(const FileIdentity&) const = default;
+  bool operator==(const FileIdentity&) const = default;
+  bool operator<(const FileIdentity& other) const {
+    return std::tie(device, inode, name) < std::tie(other.device, other.inode, other.name);
+  }
 };
 bool IdentifyFile(std::string path, FileIdentity& identity);
 
