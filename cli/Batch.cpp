@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExitStatus.h"
+#include "Files.h"
 #include "Terminal.h"
 #include "platform/os/ExitSignals.h"
 
@@ -98,10 +101,39 @@ Copy Start(const BatchRequest& request, size_t input, const sigset_t& mask, Shar
   return {pid, input, err, room};
 }
 
-// The report of an input that failed: the input, then what its command said, line by line.
+// Why each input's piece is refused before any copy writes, "" for one that goes on: an output that
+// is one of the command's inputs (any of them: each copy checks only its own) or the output of an
+// earlier piece, under any name (a symbolic or a hard link too), worded as the command alone words
+// an output that is its note file.
+std::vector<std::string> Clashes(const BatchRequest& request) {
+  std::map<FileIdentity, std::string> taken;  // the inputs, then the outputs of the pieces that go on
+  for (const std::string& input : request.inputs)
+    if (FileIdentity identity; IdentifyFile(input, identity)) taken.emplace(identity, input);
+  std::vector<std::string> refusals(request.inputs.size());
+  for (size_t i = 0; i < request.inputs.size(); ++i) {
+    std::vector<std::pair<FileIdentity, std::string>> outputs;
+    for (const BatchOutput& output : request.outputs) {
+      const std::string path = OutputPath(output.folder, request.inputs[i], output.extension.c_str());
+      FileIdentity identity;
+      if (!IdentifyFile(path, identity)) continue;  // its folder is missing: the copy says so
+      const auto at = taken.find(identity);
+      if (at != taken.end()) {
+        refusals[i] = "nuv-cli: " + SameFileText(path, at->second) + "\n";
+        break;
+      }
+      outputs.emplace_back(identity, path);
+    }
+    if (refusals[i].empty()) taken.insert(outputs.begin(), outputs.end());
+  }
+  return refusals;
+}
+
+// The report of an input that failed, or that was done with a message: the input, then what its
+// command said, line by line.
 std::string FailureReport(const std::string& input, int status, const std::string& said, bool terminal) {
   std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " + TerminalText(input) +
-                     " failed (exit status " + std::to_string(status) + "):\n";
+                     (status == kExitPartly ? " done, with a message" : " failed") + " (exit status " +
+                     std::to_string(status) + "):\n";
   for (size_t from = 0, end; from < said.size(); from = end + 1) {
     end = said.find('\n', from);
     if (end == std::string::npos) end = said.size();
@@ -127,6 +159,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
       return kExitUsage;
     }
   }
+  const std::vector<std::string> refusals = Clashes(request);
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   const size_t jobs = request.jobs > 0 ? static_cast<size_t>(request.jobs)
                       : processors > 0 ? static_cast<size_t>(processors)
@@ -150,21 +183,30 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
                  failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
     std::fflush(stderr);
   };
-  const auto finish = [&](const std::string& input, int status, int err) {
+  // An input's end: what its copy said is read from `err`; without a copy, `said` is what it says.
+  const auto finish = [&](const std::string& input, int status, int err, const std::string& said) {
     ++done;
-    if (status == kExitPartly) ++partly;
-    if (status == kExitDone || status == kExitPartly) return;
-    ++failed;
-    Report(FailureReport(input, status, err >= 0 ? ReadFrom(err) : "no copy of nuv-cli could be made\n", terminal));
+    if (status == kExitDone) return;
+    // What was approximated or passed over is told, as the piece alone tells it.
+    if (status == kExitPartly)
+      ++partly;
+    else
+      ++failed;
+    Report(FailureReport(input, status, err >= 0 ? ReadFrom(err) : said, terminal));
   };
   std::vector<Copy> running;
   while (done < request.inputs.size()) {
     while (running.size() < jobs && next < request.inputs.size()) {
+      if (!refusals[next].empty()) {
+        finish(request.inputs[next], kExitUsage, -1, refusals[next]);
+        ++next;
+        continue;
+      }
       const Copy copy = Start(request, next++, before, files, run);
       if (copy.pid > 0) {
         running.push_back(copy);
       } else if (running.empty()) {  // none can be made and none runs: this one fails
-        finish(request.inputs[copy.input], kExitMessage, -1);
+        finish(request.inputs[copy.input], kExitMessage, -1, "no copy of nuv-cli could be made\n");
       } else {  // again once one of those running has ended
         --next;
         break;
@@ -186,7 +228,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     if (copy == running.end()) continue;
     // What a copy ended by SIGKILL or a crash had under way (an output's fresh file) goes too.
     files.Leave(copy->room);
-    finish(request.inputs[copy->input], ExitStatus(raw), copy->err);
+    finish(request.inputs[copy->input], ExitStatus(raw), copy->err, "");
     close(copy->err);
     running.erase(copy);
   }

@@ -6,7 +6,7 @@
 
 // Exit statuses: done exactly as asked; nothing done (the file was not read, the command ended at a
 // message, an output could not be written); the command line was wrong; done, but a message said
-// what was passed over or left out.
+// what was approximated, passed over or left out. One rule for every command.
 constexpr int kExitDone = 0;
 constexpr int kExitMessage = 1;
 constexpr int kExitUsage = 2;

@@ -2,40 +2,34 @@
 #include "Files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Terminal.h"
 
-namespace {
-
-// Which file a path names: its device and inode when it exists, else those of its folder and its
-// name there. Two paths name the same file when these are equal, through links as well.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // empty when the file exists
-  bool known = false;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const std::string& path) {
-  FileIdentity identity;
+bool IdentifyFile(std::string path, FileIdentity& identity) {
   struct stat info = {};
-  if (stat(path.c_str(), &info) == 0) {
-    identity = {info.st_dev, info.st_ino, "", true};
-    return identity;
+  for (int hops = 0; hops < 40; ++hops) {  // as many as the system follows
+    if (stat(path.c_str(), &info) == 0) {
+      identity = {info.st_dev, info.st_ino, ""};
+      return true;
+    }
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length < 0) break;  // no link: the file itself is to be made
+    target[length] = '\0';
+    const size_t slash = path.find_last_of('/');
+    path = target[0] == '/' || slash == std::string::npos ? std::string(target) : path.substr(0, slash + 1) + target;
   }
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (stat(folder.c_str(), &info) == 0)
-    identity = {info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1), true};
-  return identity;
+  if (stat(folder.c_str(), &info) != 0) return false;
+  identity = {info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
+  return true;
 }
 
-}  // namespace
-
 bool SameFile(const std::string& a, const std::string& b) {
-  const FileIdentity one = IdentityOf(a), other = IdentityOf(b);
-  return one.known && other.known && one == other;
+  FileIdentity one, other;
+  return IdentifyFile(a, one) && IdentifyFile(b, other) && one == other;
 }
 
 std::string SameFileText(const std::string& a, const std::string& b) {

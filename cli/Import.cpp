@@ -1,7 +1,7 @@
 // nuv-cli import: reads a MusicXML or SymbTr score as "&Oku" does and writes the note file it
 // becomes (code page 1254, CR LF), which reads back to the same note text, with the settings
 // reading the score chose in its trailer, so that it also plays as the score does. What was
-// approximated is told on stderr; the piece was read all the same.
+// approximated is told on stderr, and the exit status is 3: the note file is written all the same.
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +26,11 @@
 namespace {
 
 constexpr std::string_view kUsage = "nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/";
+
+// A message as the dialog's "Nota oku" box would show it, on stderr: what a score's bytes put in it escaped.
+void ShowReadMessage(const std::string& text) {
+  std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), MessageText(text).c_str());
+}
 
 int RunImport(int argc, char** argv) {
   std::vector<std::string> inputs;
@@ -73,17 +78,17 @@ int RunImport(int argc, char** argv) {
 
   const ScoreFormat format = FormatOfPath(in);
   if (format == ScoreFormat::NoteFile) {
-    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ImportFaultText({.fault = ImportFault::NotAScoreFormat}).c_str());
+    ShowReadMessage(ImportFaultText({.fault = ImportFault::NotAScoreFormat}));
     return kExitMessage;
   }
   ImportResult result = ImportScoreFile(in, format, part);
   if (result.error) {
-    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), ImportFaultText(result.error).c_str());
+    ShowReadMessage(ImportFaultText(result.error));
     return kExitMessage;
   }
   const std::string tooLong = NoteTextTooLong(result.score.fit);
   if (!tooLong.empty()) {
-    std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), tooLong.c_str());
+    ShowReadMessage(tooLong);
     return kExitMessage;
   }
   result.score.file.trailer = ScoreTrailer(result.score);
@@ -99,8 +104,9 @@ int RunImport(int argc, char** argv) {
     return kExitMessage;
   }
   const std::string approximated = ApproximationText(result.score.approximations);
-  if (!approximated.empty()) std::fprintf(stderr, "%s: %s", ResourceText(IDS_READ_CAPTION), approximated.c_str());
-  return kExitDone;
+  if (approximated.empty()) return kExitDone;
+  ShowReadMessage(approximated);
+  return kExitPartly;
 }
 
 }  // namespace

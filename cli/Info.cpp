@@ -341,7 +341,9 @@ int RunInfo(int argc, char** argv) {
     PrintJson(session, seen);
   else if (session.dlg.m_fileLoaded)
     PrintText(session, seen);
-  return session.MessageShown() ? kExitMessage : kExitDone;
+  // Read, but with what was approximated or passed over told: as render and play, 3.
+  if (!session.dlg.m_fileLoaded || session.dlg.m_score.note.length < 0) return kExitMessage;
+  return session.MessageShown() ? kExitPartly : kExitDone;
 }
 
 }  // namespace

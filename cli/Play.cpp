@@ -276,7 +276,8 @@ bool CheckGain(const char* option) {
   if (!value || (!option && !*value)) return true;  // an empty NUV_GAIN is no setting, as the sequencer reads it
   double gain = 0;
   if (!ParseGain(value, &gain)) {
-    std::fprintf(stderr, "nuv-cli: %s takes a number from %g to %g, not \"%s\"\n", name, kMinGain, kMaxGain, value);
+    std::fprintf(stderr, "nuv-cli: %s takes a number from %g to %g, not \"%s\"\n", name, kMinGain, kMaxGain,
+                 TerminalText(value).c_str());
     return false;
   }
   if (option) SetSequencerGain(gain);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Terminal.h"
 #include "platform/WinApp.h"
 
 bool CliSession::StopShown() const {
@@ -15,7 +16,9 @@ CliSession::CliSession() {
   user.onMessage = [this](const ShownMessage& message) {
     if (StopShown()) m_messageAfterStop = true;
     const bool endsLine = !message.text.empty() && message.text.back() == '\n';
-    std::fprintf(stderr, "%s: %s%s", message.caption.c_str(), message.text.c_str(), endsLine ? "" : "\n");
+    // The text may hold what came from outside: a file's name or bytes, the environment's values.
+    std::fprintf(stderr, "%s: %s%s", MessageText(message.caption).c_str(), MessageText(message.text).c_str(),
+                 endsLine ? "" : "\n");
     std::fflush(stderr);
   };
 }

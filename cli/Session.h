@@ -2,6 +2,8 @@
 // user reads it and its message boxes on stderr.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "app/NuvDlg.h"
@@ -13,16 +15,12 @@ struct CliSession {
   HeadlessWindowSystem user;
   CNuvDlg dlg;
 
-  CliSession();  // every message box is printed on stderr as "caption: text" when it is shown
+  CliSession();  // every message box is printed on stderr as "caption: text" when it is shown, escaped
   void QueueRead(const std::string& path);  // presses "&Oku" and chooses exactly this file
   int Run();
-  // Whether a message that is not only information was shown: what an import approximated is
-  // told, but the piece was read.
-  bool MessageShown() const {
-    for (const ShownMessage& message : user.Messages())
-      if ((message.type & MB_ICONMASK) != MB_ICONINFORMATION) return true;
-    return false;
-  }
+  // Whether any message was shown. Of a piece that was read, each tells what was approximated,
+  // passed over or left out: what an import approximated as much as a fault of the note text.
+  bool MessageShown() const { return !user.Messages().empty(); }
   bool StopShown() const;                                       // the stop dialog opened
   bool MessageAfterStop() const { return m_messageAfterStop; }  // and a message box came after it
 

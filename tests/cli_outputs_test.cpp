@@ -49,6 +49,10 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
   const std::string link = dir.Path() + "/link.nta", hard = dir.Path() + "/hard.nta";
   ASSERT_EQ(symlink(note.c_str(), link.c_str()), 0);
   ASSERT_EQ(::link(note.c_str(), hard.c_str()), 0);
+  // Two links to one file still to be made.
+  const std::string toNew = dir.Path() + "/to-new.mid", alsoToNew = dir.Path() + "/also-to-new.wav";
+  ASSERT_EQ(symlink("new.mid", toNew.c_str()), 0);
+  ASSERT_EQ(symlink("new.mid", alsoToNew.c_str()), 0);
   const std::string out = dir.Path() + "/out.mid", same = dir.Path() + "/./out.mid";
   const struct {
     std::vector<std::string> options;
@@ -59,6 +63,7 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
       {{"-o", link}, "nuv-cli: '" + link + "' and '" + note + "' are the same file\n"},
       {{"-o", hard}, "nuv-cli: '" + hard + "' and '" + note + "' are the same file\n"},
       {{"-o", out, "--wav", same}, "nuv-cli: '" + out + "' and '" + same + "' are the same file\n"},
+      {{"-o", toNew, "--wav", alsoToNew}, "nuv-cli: '" + toNew + "' and '" + alsoToNew + "' are the same file\n"},
       {{"-o", ""}, "nuv-cli: -o needs a file name, not an empty one\n"},
       {{"-o", out, "--wav="}, "nuv-cli: --wav needs a file name, not an empty one\n"},
   };
@@ -69,7 +74,79 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
     EXPECT_EQ(result.status, 2) << c.err;
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
     EXPECT_EQ(ReadFileBytes(note), kPiece);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"hard.nta", "link.nta", "piece.nta"})) << c.err;
+    EXPECT_EQ(dir.Files(),
+              (std::vector<std::string>{"also-to-new.wav", "hard.nta", "link.nta", "piece.nta", "to-new.mid"}))
+        << c.err;
+  }
+}
+
+// In a collection, each output is checked against every input and the outputs of the other pieces,
+// before any copy writes: an output that is another input (through a symbolic or a hard link) or
+// another piece's output (one made already, or one a link that names no file yet would make) is
+// refused for its piece, as the command alone refuses its note file, and the other is written.
+// Nothing an input held is replaced.
+TEST(Outputs, ACollectionNeverWritesThroughAnotherInput) {
+  const std::string score = ReadFileBytes(DataPath("import/repeats.musicxml"));
+  struct Link {
+    bool symbolic;
+    const char* from;  // in the test's folder
+    const char* to;    // what a symbolic link holds; the file a hard link is made to
+  };
+  const struct {
+    const char* command;
+    const char* extension;  // of the inputs, a and b
+    const char* option;     // of the output folder, out/
+    std::vector<Link> links;
+    const char* older;    // an output made before, "" for none
+    const char* refused;  // the input refused
+    const char* same;     // the file its output is
+    const char* written;  // the other piece's output, through the links
+  } cases[] = {
+      {"render", ".nta", "-o", {{true, "out/a.mid", "../b.nta"}}, "", "a", "b.nta", "out/b.mid"},
+      {"render", ".nta", "-o", {{false, "out/a.mid", "b.nta"}}, "", "a", "b.nta", "out/b.mid"},
+      {"render", ".nta", "-o", {{true, "out/b.mid", "../a.nta"}}, "", "b", "a.nta", "out/a.mid"},
+      {"render", ".nta", "--wav", {{true, "out/a.wav", "../b.nta"}}, "", "a", "b.nta", "out/b.wav"},
+      {"render", ".nta", "-o", {{true, "out/b.mid", "a.mid"}}, "out/a.mid", "b", "out/a.mid", "out/a.mid"},
+      {"render", ".nta", "-o", {{true, "out/a.mid", "b.mid"}}, "", "b", "out/a.mid", "out/b.mid"},
+      {"render",
+       ".nta",
+       "-o",
+       {{true, "out/a.mid", "../x.mid"}, {true, "out/b.mid", "../x.mid"}},
+       "",
+       "b",
+       "out/a.mid",
+       "x.mid"},
+      {"import", ".musicxml", "-o", {{true, "out/a.nta", "../b.musicxml"}}, "", "a", "b.musicxml", "out/b.nta"},
+      {"import", ".musicxml", "-o", {{false, "out/b.nta", "a.musicxml"}}, "", "b", "a.musicxml", "out/a.nta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.links.front().from + " -> " + c.links.front().to);
+    TempDir dir;
+    ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+    const std::string bytes = std::string(c.extension) == ".nta" ? kPiece : score;
+    const std::string a = dir.Write(std::string("a") + c.extension, bytes);
+    const std::string b = dir.Write(std::string("b") + c.extension, bytes);
+    const std::string folder = dir.Path() + "/";
+    ASSERT_EQ(mkdir((folder + "out").c_str(), 0755), 0);
+    if (*c.older) dir.Write(c.older, "an older output");
+    for (const Link& link : c.links) {
+      const std::string from = folder + link.from;
+      ASSERT_EQ(link.symbolic ? symlink(link.to, from.c_str()) : ::link((folder + link.to).c_str(), from.c_str()), 0);
+    }
+
+    const CliResult result = RunCli({c.command, a, b, c.option, folder + "out/", "-j", "1"});
+    EXPECT_EQ(result.status, 1);
+    const std::string refused = folder + c.refused + c.extension;
+    const std::string output = folder + "out/" + c.refused + (std::string(c.option) == "--wav" ? ".wav" : "");
+    const std::string extension = std::string(c.option) == "--wav"     ? ""
+                                  : std::string(c.command) == "import" ? ".nta"
+                                                                       : ".mid";
+    EXPECT_EQ(result.err, "nuv-cli: " + refused + " failed (exit status 2):\n  nuv-cli: '" + output + extension +
+                              "' and '" + folder + c.same + "' are the same file\nnuv-cli: 1 of 2 failed\n");
+    EXPECT_EQ(ReadFileBytes(a), bytes) << "an input was written through";
+    EXPECT_EQ(ReadFileBytes(b), bytes) << "an input was written through";
+    EXPECT_GT(FileSize(folder + c.written), 20);
+    EXPECT_NE(ReadFileBytes(folder + c.written), "an older output");
   }
 }
 
@@ -357,6 +434,46 @@ TEST(Outputs, ControlCharactersOfANameAreEscaped) {
   const CliResult result = RunCli({"info", note});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: Nuv - a\\x1B[2Jb\\tc.nta");
+}
+
+// So do the environment's values, in every message that tells them: the message boxes printed on
+// stderr, FluidSynth's own lines and nuv-cli's. A message's own line ends stay.
+TEST(Outputs, ControlCharactersOfTheEnvironmentAreEscapedInEveryMessage) {
+  TempDir dir;
+  const std::string note = dir.Write("piece.nta", kPiece);
+  const std::string bad = "x\x1b]0;title\x07\x1b[2J\ry";
+  const std::string shown = "x\\x1B]0;title\\x07\\x1B[2J\\ry";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> arguments;
+    std::string told;  // what stderr holds, the value escaped
+  } cases[] = {
+      {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "Ses cikisi acilamadi: \"" + shown + "\""},
+      {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "requested audio driver '" + shown + "'"},
+      {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/" + bad + "/out.wav"}},
+       {"play", note},
+       "cannot write a file beside '" + dir.Path() + "/" + shown + "/out.wav'"},
+      {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/out.wav"}, {"NUV_SOUNDFONT", bad}},
+       {"play", note},
+       "SoundFont y\xC3\xBCklenemedi: \"" + shown + "\""},
+      {{{"NUV_SOUNDFONT", bad}}, {"render", note, "--wav", dir.Path() + "/out.wav"}, "Unable to open file '" + shown},
+      {{{"NUV_GAIN", bad}}, {"render", note, "-o", dir.Path() + "/out.mid"}, "not \"" + shown + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    std::string shell;
+    for (const auto& [name, value] : c.environment) {
+      std::string quoted;  // for the shell, in single quotes
+      for (const char ch : value) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+      shell += name + "='" + quoted + "' ";
+    }
+    const CliResult result = RunCli(c.arguments, shell);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+    for (const char control : {'\x1b', '\x07', '\r'})
+      EXPECT_EQ(result.err.find(control), std::string::npos) << "a raw control character in:\n" << result.err;
+    EXPECT_NE(result.err.find('\n'), std::string::npos);
+  }
 }
 
 // The file named is the file read: no extension is added to a name that exists as it is, and "-"

@@ -62,7 +62,7 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("tempo1":90,"piece":{}})j"
      "\n",
      ""},
-    {"message-a.nta", 1,
+    {"message-a.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":12,"barPos":[4,7],)j"
      R"j("barUsul":[1,2],"usul1":-1,"usul2":32,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
      R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
@@ -73,7 +73,7 @@ const std::vector<JsonCase> kJsonCases = {
      "\n",
      "Nuv: Nota oku: Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen "
      "yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden farkli)\n"},
-    {"message-b.nta", 1,
+    {"message-b.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":11,"barPos":[4,9],)j"
      R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
      R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
@@ -82,7 +82,7 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("tempo1":90,"piece":{}})j"
      "\n",
      "Nuv: Nota oku: Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)\n"},
-    {"message-c.nta", 1,
+    {"message-c.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":21,"barPos":[8,19],)j"
      R"j("barUsul":[1,2],"usul1":2,"usul2":17,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Kudüm yok"],)j"
      R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
@@ -351,7 +351,7 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
   for (int i = 0; i < 9; ++i) file += "0\r\n0\r\n";
   file += "2\r\n4\r\n4D4R|\r\n";
   const CliResult result = RunCli({"info", "--json", dir.Write("piece.nta", file)});
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err, "Nuv: Nota oku: Donanimda hata var.\n");
   EXPECT_NE(result.out.find(R"j("usulList1":["Nîm Sofyan","Kudüm yok"])j"), std::string::npos) << result.out;
 }
@@ -523,6 +523,70 @@ TEST(Render, ExitStatusesTellWhatWasWritten) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fault.nta", "header.nta", "long.nta", "noline.nta", "out.mid",
                                                    "unmeasured.nta"}))
       << "a temporary file was left";
+}
+
+// One rule for every command, alone and in a collection: 3 when the piece was done but a message
+// told what was approximated, passed over or left out; 0 when none did; 1 when nothing was done.
+TEST(ExitStatus, OneRuleForEveryCommand) {
+  TempDir dir, out;
+  const std::string wav = dir.Path() + "/sound.wav";
+  ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string plain = DataPath("four-four.nta"), score = DataPath("import/repeats.musicxml");
+  const std::string approximated = DataPath("import/two-parts.musicxml");  // a chord's second note left out
+  const std::string passedOver = dir.Write("fault.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|0|4d4r4m4f|"));
+  std::string keyCount = "8\r\n";  // a key count above 7, passed over while reading
+  for (int i = 0; i < 9; ++i) keyCount += "0\r\n0\r\n";
+  const std::string badHeader = dir.Write("header.nta", keyCount + "2\r\n4\r\n4D4R|\r\n");
+  const std::string noKudum = DataPath("message-b.nta");  // no usul fits: the kudüm is left out
+  const std::string missing = dir.Path() + "/missing.nta";
+  const std::string o = out.Path() + "/";
+  for (const char* folder : {"one", "two", "three", "four", "five", "six"})
+    ASSERT_EQ(mkdir((o + folder).c_str(), 0755), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"info", plain}, 0},
+      {{"info", score}, 0},
+      {{"info", approximated}, 3},
+      {{"info", "--json", approximated}, 3},
+      {{"info", passedOver}, 0},  // a fault that only the Play command meets
+      {{"info", badHeader}, 3},
+      {{"info", noKudum}, 3},
+      {{"info", missing}, 1},
+      {{"render", plain, "-o", o + "a.mid"}, 0},
+      {{"render", approximated, "-o", o + "b.mid"}, 3},
+      {{"render", approximated, "--wav", o + "b.wav"}, 3},
+      {{"render", passedOver, "-o", o + "c.mid"}, 3},
+      {{"render", badHeader, "-o", o + "c.mid"}, 3},
+      {{"render", noKudum, "-o", o + "d.mid"}, 3},
+      {{"render", plain, score, "-o", o + "one/"}, 0},
+      {{"render", plain, approximated, "-o", o + "two/"}, 3},
+      {{"render", passedOver, plain, "-o", o + "three/"}, 3},
+      {{"render", approximated, missing, "-o", o + "four/"}, 1},
+      {{"play", plain, "--tempo1", "480"}, 0},
+      {{"play", approximated, "--tempo1", "480"}, 3},
+      {{"play", passedOver, "--tempo1", "480"}, 3},
+      {{"play", badHeader, "--tempo1", "480"}, 3},
+      {{"play", noKudum, "--tempo1", "480"}, 3},
+      {{"import", score, "-o", o + "e.nta"}, 0},
+      {{"import", approximated, "-o", o + "f.nta"}, 3},
+      {{"import", score, approximated, "-o", o + "five/"}, 3},
+      {{"import", score, DataPath("import/fine.musicxml"), "-o", o + "six/"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    const CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << line << "\n" << result.err;
+    // A message on stderr is what makes it 3 (a rendering's progress aside): none, none of that.
+    const bool told = result.err.find("Nuv: Nota ") != std::string::npos;
+    if (c.status != 1) {
+      EXPECT_EQ(told, c.status == 3) << line << "\n" << result.err;
+    }
+  }
 }
 
 // A number option is checked by nuv-cli, against the range of its field or of the Play command.
@@ -922,17 +986,18 @@ TEST(CliImport, WritesTheNoteFileTheScoreReadsAs) {
 TEST(CliImport, ApproximationsGoToStderrAndThePieceIsRead) {
   TempDir dir;
   const CliResult imported = RunCli({"import", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/a.nta"});
-  EXPECT_EQ(imported.status, 0);
+  EXPECT_EQ(imported.status, 3);
   EXPECT_EQ(imported.err, "Nuv: Nota oku: Nota yaklasik okundu: 1 akor ya da ikinci ses notasi atildi.\n");
   const CliResult third =
       RunCli({"import", "--part", "3", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/b.nta"});
-  EXPECT_EQ(third.status, 0);
+  EXPECT_EQ(third.status, 3);
+  EXPECT_EQ(third.err, "Nuv: Nota oku: Nota yaklasik okundu: 3 akor ya da ikinci ses notasi atildi.\n");
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/b.nta"),
             "0\r\n0\r\n0\r\n3\r\n4\r\n2R.|\r\nusul1=Sem\xE2\xEE\r\nsource=two-parts.musicxml\r\n");
 
-  // The other commands read scores too, and the message alone is no failure.
+  // The other commands read scores too: the message makes it 3, not a failure.
   const CliResult rendered = RunCli({"render", DataPath("import/rhythm.musicxml"), "-o", dir.Path() + "/r.mid"});
-  EXPECT_EQ(rendered.status, 0) << rendered.err;
+  EXPECT_EQ(rendered.status, 3) << rendered.err;
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/r.mid").substr(0, 4), "MThd");
 }
 
@@ -996,7 +1061,7 @@ TEST(CliImport, ACollectionIntoAFolder) {
   EXPECT_NE(result.err.find("nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: "), std::string::npos)
       << result.err;
   EXPECT_EQ(out.Files(), std::vector<std::string>{"rhythm.nta"});
-  ASSERT_EQ(RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", other.Path() + "/alone.nta"}).status, 0);
+  ASSERT_EQ(RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", other.Path() + "/alone.nta"}).status, 3);
   EXPECT_EQ(ReadFileBytes(out.Path() + "/rhythm.nta"), ReadFileBytes(other.Path() + "/alone.nta"));
 }
 

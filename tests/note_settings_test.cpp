@@ -446,7 +446,8 @@ TEST(ImportSettings, TheNoteFileReadsBackWithTheUsulAndTempoOfTheScore) {
     const Chosen direct = ChosenReading(ReadFileBytes(score), c.fixture);
     EXPECT_EQ(direct, c.chosen) << c.fixture;
     const CliResult imported = RunCli({"import", score, "-o", out});
-    ASSERT_EQ(imported.status, 0) << imported.err;
+    // 3 where the import told what it approximated: the note file is written all the same.
+    ASSERT_TRUE(imported.status == 0 || imported.status == 3) << imported.err;
     EXPECT_EQ(ChosenReading(ReadFileBytes(out), "piece.nta"), direct) << c.fixture;
     EXPECT_NE(ReadFileBytes(out).find("\r\nsource=" + std::string(c.fixture) + "\r\n"), std::string::npos);
   }

@@ -45,6 +45,23 @@ std::string SoundFontSetting() {
   return soundFont.empty() ? kDefaultSoundFont : soundFont;
 }
 
+// FluidSynth's warnings and errors go to stderr with their control characters escaped as nuv-cli
+// escapes names (\xNN; \t, \n, \r): a SoundFont's or a file's name from the environment cannot
+// move the cursor or change the terminal.
+void Synthesizer::LogFluidMessage(int level, const char* message, void* data) {
+  std::string escaped;
+  for (const char* c = message ? message : ""; *c; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    char code[8];
+    if (*c == '\t' || *c == '\n' || *c == '\r')
+      std::snprintf(code, sizeof code, "\\%c", *c == '\t' ? 't' : *c == '\n' ? 'n' : 'r');
+    else
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+    escaped += byte >= 0x20 && byte != 0x7F ? std::string(1, *c) : std::string(code);
+  }
+  static_cast<Synthesizer*>(data)->m_fluid.fluid_default_log_function(level, escaped.c_str(), nullptr);
+}
+
 // FluidSynth's errors still go to stderr. One while a device plays comes from its audio driver's
 // thread and says the output failed; one in a request is kept to say why the request failed.
 void Synthesizer::KeepFluidError(int level, const char* message, void* data) {
@@ -57,7 +74,7 @@ void Synthesizer::KeepFluidError(int level, const char* message, void* data) {
     synth.outputFailed.store(true);
   else
     synth.SayWhy(message);
-  synth.m_fluid.fluid_default_log_function(level, message, nullptr);
+  LogFluidMessage(level, message, data);
 }
 
 // Resolves a function of `library` into `api` by its name; a library without one of them is no use.
@@ -102,6 +119,7 @@ MCIERROR Synthesizer::LoadFluidSynth() {
   // drivers stop writing and tell nobody else.
   m_fluid.fluid_set_log_function(FLUID_ERR, KeepFluidError, this);
   m_fluid.fluid_set_log_function(FLUID_PANIC, KeepFluidError, this);
+  m_fluid.fluid_set_log_function(FLUID_WARN, LogFluidMessage, this);
   return 0;
 }
 

@@ -137,6 +137,7 @@ class Synthesizer {
 
  private:
   static void KeepFluidError(int level, const char* message, void* data);
+  static void LogFluidMessage(int level, const char* message, void* data);
   void* OpenLibrary(const char* name);
 
   FluidApi m_fluid;

@@ -117,7 +117,7 @@ TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
 #ifdef NUV_CLI_HELPER_DIR
   // And hands an .mxl score to the twin it finds where the install put it.
   const Ran mxl = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/tests/data/import/rhythm.mxl'");
-  EXPECT_EQ(mxl.status, 0) << mxl.output;
+  EXPECT_EQ(mxl.status, 3) << mxl.output;  // read, with what was approximated told
   EXPECT_NE(mxl.output.find("Time signature: "), std::string::npos) << mxl.output;
 #endif
 }
