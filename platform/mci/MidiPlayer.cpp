@@ -41,12 +41,12 @@ MCIERROR MidiPlayer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
 // loading since): AudioOutputs::Start plays through that one again.
 MCIERROR MidiPlayer::StartSound() {
   const bool preparing = m_preparation && m_preparation->Running();
-  // The presets the file chooses matter while part of the SoundFont is loaded, or may be. (While
-  // the preparation runs, it alone reads and writes the SoundFont's state.)
+  // The presets the file chooses: a SoundFont not loaded yet is loaded as the part of them, as for
+  // a WAV rendering, so that a SoundFont plays when it renders and fails alike. (While the
+  // preparation runs, it alone reads and writes the SoundFont's state.)
   std::string data;
   std::vector<int> presets;
-  const bool known = (preparing || m_synth.PartLoaded()) && ReadMidiFile(m_device.element.c_str(), &data) &&
-                     MidiFilePresets(data, &presets);
+  const bool known = ReadMidiFile(m_device.element.c_str(), &data) && MidiFilePresets(data, &presets);
   if (preparing) m_preparation->PostPress(known, presets);
   std::string driverError;
   if (preparing && !m_outputs.HasKept() && m_preparation->WaitForSettings())
