@@ -143,6 +143,56 @@ TEST(Outputs, ADeviceOrAPipeIsWrittenAsItIs) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.mid", "null", "out.wav", "piece.nta"}));
 }
 
+// The bytes a shell command writes to its standard output, read through a pipe.
+std::string PipedOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A WAV rendering into a pipe ("-" for standard output, /dev/stdout, a named pipe with a reader) is a
+// stream: the header of a file with the RIFF and data lengths unknown, then the samples a file
+// holds. sox reads it so, to the same samples.
+TEST(Outputs, AWavIntoAPipeIsAStreamOfTheFilesSamples) {
+  TempDir dir, tmp;
+  const std::string note = dir.Write("piece.nta", kPiece), file = dir.Path() + "/file.wav";
+  const std::string cli = TmpDir(tmp.Path()) + " NUV_SOUNDFONT='" + kSoundFont + "' '" NUV_BINARY_DIR "/nuv-cli' ";
+  ASSERT_EQ(RunCli({"render", note, "--wav", file}, "NUV_SOUNDFONT='" + std::string(kSoundFont) + "'").status, 0);
+  const Wav whole = ReadWav(file);
+  ASSERT_TRUE(whole.ok);
+  const std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string name, command;
+  } cases[] = {
+      {"-", cli + "render '" + note + "' --wav - | cat"},
+      {"/dev/stdout", cli + "render '" + note + "' --wav /dev/stdout | cat"},
+      {"a named pipe", "(" + cli + "render '" + note + "' --wav '" + fifo + "' &) ; cat '" + fifo + "'"},
+  };
+  const std::string unknown = "\xff\xff\xff\xff";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stream = PipedOutput(c.command);
+    ASSERT_GT(stream.size(), 44u);
+    EXPECT_EQ(stream.substr(0, 4), "RIFF");
+    EXPECT_EQ(stream.substr(4, 4), unknown);
+    EXPECT_EQ(stream.substr(36, 8), "data" + unknown);
+    const std::string streamed = dir.Write("streamed.wav", stream);
+    const Wav wav = ReadWav(streamed);
+    EXPECT_EQ(wav.rate, whole.rate);
+    EXPECT_EQ(wav.channels, whole.channels);
+    EXPECT_EQ(wav.bits, whole.bits);
+    EXPECT_TRUE(wav.data == whole.data) << wav.data.size() << " bytes of samples, not " << whole.data.size();
+    EXPECT_TRUE(PipedOutput("sox -V1 -t wav '" + streamed + "' -t raw - 2>/dev/null") == whole.data)
+        << "sox read it otherwise";
+  }
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
 // An output named through a symbolic link is written through it, as a shell's redirection writes:
 // the link stays, and the file it names (in another folder, through a chain of links, or not made
 // yet) takes the bytes. A loop of links is refused with its reason, and nothing is written.

@@ -4,9 +4,12 @@
 // write of each period, as the file renderer makes, took a tenth of the export's time).
 #include "WavExport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "MidiEvents.h"
 #include "SoundFontFiles.h"
+#include "platform/os/SafeOutput.h"
 
 namespace {
 
@@ -56,14 +60,41 @@ MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgres
   return Close(wavPath, error);
 }
 
+// A pipe or a device cannot be gone back to for the header's lengths once the sound is written:
+// it gets the header of a file with both lengths unknown (0xFFFFFFFF), as streaming writers give
+// it, and then the samples as a file holds them, written by libsndfile as headerless PCM.
+MCIERROR WavExport::OpenStream(const char* wavPath, int sampleRate) {
+  const int fd = open(wavPath, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    m_fileError = errno;
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  const std::array<unsigned char, kWavHeaderSize> header = StreamWavHeader(sampleRate);
+  SF_INFO info = {};
+  info.samplerate = sampleRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+  errno = 0;
+  if (!WriteAll(fd, header.data(), header.size()) ||
+      !(m_file = m_synth.SoundFile().sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE))) {
+    m_fileError = errno ? errno : EIO;
+    close(fd);
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  return 0;
+}
+
 MCIERROR WavExport::OpenFile(const char* wavPath) {
   const SoundFileApi& soundFile = m_synth.SoundFile();
   SF_INFO info = {};
   info.samplerate = static_cast<int>(std::lround(m_sampleRate));
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  struct stat kind = {};
   errno = 0;
-  if (!(m_file = soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
+  if (stat(wavPath, &kind) == 0 && !S_ISREG(kind.st_mode)) {
+    if (MCIERROR error = OpenStream(wavPath, info.samplerate)) return error;
+  } else if (!(m_file = soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
     m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
     return MCIERR_FILE_NOT_SAVED;
   }
@@ -138,6 +169,32 @@ MCIERROR WavExport::Close(const char* wavPath, MCIERROR error) {
   m_synth.Silence();
   m_synth.Fluid().fluid_synth_set_gain(m_synth.Synth(), static_cast<float>(m_gain));
   return error;
+}
+
+std::array<unsigned char, kWavHeaderSize> StreamWavHeader(int sampleRate) {
+  constexpr int kChannels = 2, kBytesPerSample = 2;
+  std::array<unsigned char, kWavHeaderSize> header = {};
+  size_t at = 0;
+  const auto put = [&](unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at++] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  const auto tag = [&](const char* four) {
+    for (int i = 0; i < 4; ++i) header[at++] = static_cast<unsigned char>(four[i]);
+  };
+  tag("RIFF");
+  put(kUnknownLength, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(kChannels, 2);
+  put(static_cast<unsigned>(sampleRate), 4);
+  put(static_cast<unsigned>(sampleRate) * kChannels * kBytesPerSample, 4);
+  put(kChannels * kBytesPerSample, 2);
+  put(8 * kBytesPerSample, 2);
+  tag("data");
+  put(kUnknownLength, 4);
+  return header;
 }
 
 bool WavFileIsWhole(const char* path) {

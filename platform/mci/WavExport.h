@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@
 // A device or a pipe keeps nothing to be read back: what went to it went.
 bool WavFileIsWhole(const char* path);
 
+// The 44 bytes that begin a WAV stream of 16-bit stereo PCM at `sampleRate` written where it cannot
+// be sought back to (a pipe, a device): the RIFF and data lengths unknown, kUnknownLength.
+constexpr size_t kWavHeaderSize = 44;
+constexpr unsigned kUnknownLength = 0xFFFFFFFFu;
+std::array<unsigned char, kWavHeaderSize> StreamWavHeader(int sampleRate);
+
 class WavExport {
  public:
   // `fileError` gets the errno of the WAV file when it could not be written, 0 when it could.
@@ -24,6 +32,7 @@ class WavExport {
 
  private:
   MCIERROR OpenFile(const char* wavPath);
+  MCIERROR OpenStream(const char* wavPath, int sampleRate);
   MCIERROR RenderPeriods(WavProgress progress, void* context);
   MCIERROR Close(const char* wavPath, MCIERROR error);
   MCIERROR WriteBuffered();
