@@ -2,7 +2,9 @@
 // makes the file from its track buffers, and playback plays it. Here the selectors become the
 // music of the walk (semitones, octaves, catalogue indices) and the settings of the file, and the
 // walk's questions to the window are answered.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,20 @@ int CNuvDlg::KudumUsulOf(int entry, int side) const {
   return index >= 0 && index < kUsulCount ? static_cast<int>(index) : kNoUsul;
 }
 
+namespace {
+
+// The temporary MIDI file that could not be made or written: which folder or file, and why. Put
+// together in place: the walk up to the file takes no memory, nor does its message.
+struct TempFault {
+  char text[kTempPathSize + 256];
+  TempFault(const char* where, int error) {
+    std::snprintf(text, sizeof text, "%s%s: %s\n", ResourceText(IDS_NO_DISK), where,
+                  std::strerror(error ? error : EIO));
+  }
+};
+
+}  // namespace
+
 void CNuvDlg::WriteMidiFile() {
   // A fresh file of our own: a fixed name in a shared folder could be another user's file. An
   // output that keeps the bytes in memory needs none.
@@ -59,7 +75,7 @@ void CNuvDlg::WriteMidiFile() {
   char path[kTempPathSize];
   FILE* file = inMemory ? nullptr : CreateTempFile(path, ".mid");
   if (!inMemory && !file) {
-    ShowError(IDS_NO_DISK, IDS_PLAY_CAPTION);
+    ShowError(TempFault(TempFolder(), errno).text, IDS_PLAY_CAPTION);
     return;
   }
   UpdateData(TRUE);  // a failed validation has shown its message; the members keep what it left
@@ -94,12 +110,15 @@ void CNuvDlg::WriteMidiFile() {
     return;
   }
   // A file cut short by a full disk is never played: the write, the flush and the close count.
+  errno = 0;
   bool written = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
   written = std::fflush(file) == 0 && written;
+  const int error = errno;
   written = std::fclose(file) == 0 && written;
   if (!written) {
+    const int closeError = errno;
     RemoveTempFile(path);
-    ShowError(IDS_NO_DISK, IDS_PLAY_CAPTION);
+    ShowError(TempFault(path, error ? error : closeError).text, IDS_PLAY_CAPTION);
     return;
   }
 

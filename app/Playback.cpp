@@ -69,9 +69,12 @@ std::string WhyText(const SequencerFailure& failure) {
   switch (failure.ownWhy) {
     case SequencerWhy::Library: break;
     case SequencerWhy::NoSuchDriver: return ResourceText(IDS_SEQ_NO_SUCH_DRIVER);
+    case SequencerWhy::Stuck: return ResourceText(IDS_SEQ_STUCK);
+    case SequencerWhy::NoReader:
     case SequencerWhy::NoFileBeside: {
       // Filled by hand: a path may be longer than wsprintf's room.
-      std::string text = ResourceText(IDS_SEQ_NO_FILE_BESIDE);
+      const bool pipe = failure.ownWhy == SequencerWhy::NoReader;
+      std::string text = ResourceText(pipe ? IDS_SEQ_NO_READER : IDS_SEQ_NO_FILE_BESIDE);
       const std::string parts[] = {failure.besideFile, std::strerror(failure.besideError)};
       size_t at = 0;
       for (const std::string& part : parts)
@@ -108,15 +111,21 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     }
     // The music goes on by itself until the user closes the dialog, over or not, or the output fails.
     OutputFailure failure = OutputFailure::None;
+    SequencerFailure stuck;
     if (!error) {
       COkDlg stop(&m_renderer.timeline, m_playPosition);
       stop.DoModal();
       failure = GetSequencerProgress().failure;
+      if (failure == OutputFailure::Stuck) stuck = GetSequencerFailure(MCIERR_NO_AUDIO_OUTPUT);
     }
     mciSendCommand(device, MCI_CLOSE, 0, 0);
     if (failure != OutputFailure::None) {
       RemoveTempFile(path);
-      ShowError(failure == OutputFailure::File ? IDS_NO_DISK : IDS_NO_DEVICE, IDS_PLAY_CAPTION);
+      // A device that stopped taking the sound is named, as one that would not start.
+      if (failure == OutputFailure::Stuck)
+        ShowPlayFault(SequencerFailureText(stuck));
+      else
+        ShowError(failure == OutputFailure::File ? IDS_NO_DISK : IDS_NO_DEVICE, IDS_PLAY_CAPTION);
       return static_cast<int>(MCIERR_NO_AUDIO_OUTPUT);
     }
   }

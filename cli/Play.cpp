@@ -109,7 +109,8 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       const char* path = takeValue();
       if (!path) return named + " needs a file name";
       if (!*path) return named + " needs a file name, not an empty one";
-      (argument == "-o" ? request.out : request.wav) = path;
+      // "-" is standard output, written as the pipe or device it is.
+      (argument == "-o" ? request.out : request.wav) = std::string_view(path) == "-" ? "/dev/stdout" : path;
       continue;
     }
     if (argument == "--gain") {
@@ -301,6 +302,13 @@ int OutputError(const std::string& path, int error) {
   return kExitMessage;
 }
 
+// The temporary MIDI file that could not be made, by the folder it was to be made in and the reason.
+int TempFolderError(int error) {
+  std::fprintf(stderr, "nuv-cli: the temporary MIDI file in %s: %s\n", TerminalText(TempFolder()).c_str(),
+               std::strerror(error ? error : EIO));
+  return kExitMessage;
+}
+
 // Several note files, or outputs into folders: each rendering in a copy of this process of its own.
 int RenderIntoFolders(const PlayRequest& request) {
   BatchRequest batch;
@@ -340,11 +348,12 @@ int MakeWavFile(const std::string& midi, const std::string& temp, const char* wa
   if (MCIERROR error =
           RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
     if (totalMs >= 0) std::fputs("\n", stderr);
+    // Said as a press says it: which library, SoundFont or file, and why.
     if (SequencerFileError())
       OutputError(wav, SequencerFileError());
     else
-      std::fprintf(stderr, "nuv-cli: the WAV file could not be made (sequencer error %u)\n",
-                   static_cast<unsigned>(error));
+      std::fprintf(stderr, "nuv-cli: the WAV file could not be made: %s\n",
+                   TerminalText(SequencerFailureText(GetSequencerFailure(error))).c_str());
     return kExitMessage;
   }
   if (totalMs >= 0) {
@@ -369,7 +378,7 @@ int WriteRendered(const std::vector<unsigned char>& bytes, const PlayRequest& re
     FILE* file = std::fopen(midiPath, "wb");
     bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file) written = std::fclose(file) == 0 && written;
-    if (!written) return OutputError("the temporary MIDI file", errno);
+    if (!written) return OutputError(midiPath, errno);
   }
   if (request.wav)
     if (const int status = MakeWavFile(*midiPath ? midiPath : midiOut.TempPath(), wavOut.TempPath(), request.wav);
@@ -421,7 +430,7 @@ int RunPlay(int argc, char** argv, bool render) {
   char midiPath[kTempPathSize] = "";
   if (render && (!request.out || (request.wav && midiOut.Direct()))) {
     FILE* temp = CreateTempFile(midiPath, ".mid");
-    if (!temp) return OutputError("the temporary MIDI file", errno);
+    if (!temp) return TempFolderError(errno);
     std::fclose(temp);
   }
   // A rendering keeps the Play command's bytes in memory, and they go from there to the outputs.

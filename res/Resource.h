@@ -82,6 +82,8 @@ constexpr unsigned IDS_SEQ_NO_GAIN = 369;
 constexpr unsigned IDS_SEQ_OTHER = 370;
 constexpr unsigned IDS_SEQ_NO_SUCH_DRIVER = 371;  // why, where FluidSynth says nothing
 constexpr unsigned IDS_SEQ_NO_FILE_BESIDE = 372;  // why: %s the file driver's file, %s the system's reason
+constexpr unsigned IDS_SEQ_NO_READER = 373;       // why: %s the file driver's file, a pipe nobody reads
+constexpr unsigned IDS_SEQ_STUCK = 374;           // why: the device stopped taking the sound
 // Usul names a score's source gives.
 constexpr unsigned IDS_USUL_PLAYED_AS = 430;   // %s the source's name, %s the catalogue's name it stands for
 constexpr unsigned IDS_USUL_NO_PATTERN = 431;  // %s the source's name, %d its beats

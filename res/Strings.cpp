@@ -71,6 +71,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_SEQ_OTHER, "MCI hatasi"},
     {IDS_SEQ_NO_SUCH_DRIVER, "FluidSynth has no such audio driver"},
     {IDS_SEQ_NO_FILE_BESIDE, "cannot write a file beside '%s': %s"},
+    {IDS_SEQ_NO_READER, "'%s' is a pipe that nobody reads"},
+    {IDS_SEQ_STUCK, "the device has taken no sound for 2 s"},
     // Usul names.
     {IDS_USUL_PLAYED_AS, "%s: %s usûlü ile çalınıyor."},
     {IDS_USUL_NO_PATTERN, "%s: %d zamanlı bu usûlün kudüm kalıbı yok; ezgi kudümsüz çalınıyor."},

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -219,6 +220,56 @@ TEST(Outputs, ADeviceOrAPipeIsWrittenAsItIs) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"alone.mid", "null", "out.wav", "piece.nta"}));
 }
 
+// The bytes a shell command writes to its standard output, read through a pipe.
+std::string PipedOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A WAV rendering into a pipe ("-" for standard output, /dev/stdout, a named pipe with a reader) is a
+// stream: the header of a file with the RIFF and data lengths unknown, then the samples a file
+// holds. sox reads it so, to the same samples.
+TEST(Outputs, AWavIntoAPipeIsAStreamOfTheFilesSamples) {
+  TempDir dir, tmp;
+  const std::string note = dir.Write("piece.nta", kPiece), file = dir.Path() + "/file.wav";
+  const std::string cli = TmpDir(tmp.Path()) + " NUV_SOUNDFONT='" + kSoundFont + "' '" NUV_BINARY_DIR "/nuv-cli' ";
+  ASSERT_EQ(RunCli({"render", note, "--wav", file}, "NUV_SOUNDFONT='" + std::string(kSoundFont) + "'").status, 0);
+  const Wav whole = ReadWav(file);
+  ASSERT_TRUE(whole.ok);
+  const std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string name, command;
+  } cases[] = {
+      {"-", cli + "render '" + note + "' --wav - | cat"},
+      {"/dev/stdout", cli + "render '" + note + "' --wav /dev/stdout | cat"},
+      {"a named pipe", "(" + cli + "render '" + note + "' --wav '" + fifo + "' &) ; cat '" + fifo + "'"},
+  };
+  const std::string unknown = "\xff\xff\xff\xff";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stream = PipedOutput(c.command);
+    ASSERT_GT(stream.size(), 44u);
+    EXPECT_EQ(stream.substr(0, 4), "RIFF");
+    EXPECT_EQ(stream.substr(4, 4), unknown);
+    EXPECT_EQ(stream.substr(36, 8), "data" + unknown);
+    const std::string streamed = dir.Write("streamed.wav", stream);
+    const Wav wav = ReadWav(streamed);
+    EXPECT_EQ(wav.rate, whole.rate);
+    EXPECT_EQ(wav.channels, whole.channels);
+    EXPECT_EQ(wav.bits, whole.bits);
+    EXPECT_TRUE(wav.data == whole.data) << wav.data.size() << " bytes of samples, not " << whole.data.size();
+    EXPECT_TRUE(PipedOutput("sox -V1 -t wav '" + streamed + "' -t raw - 2>/dev/null") == whole.data)
+        << "sox read it otherwise";
+  }
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
 // An output named through a symbolic link is written through it, as a shell's redirection writes:
 // the link stays, and the file it names (in another folder, through a chain of links, or not made
 // yet) takes the bytes. A loop of links is refused with its reason, and nothing is written.
@@ -292,17 +343,44 @@ TEST(Outputs, AFullOutputFolderLeavesTheOldOutputs) {
   EXPECT_TRUE(tmp.Files().empty());
 }
 
-// A full temporary folder: the Play command says there is no room, plays nothing, leaves nothing; a
-// rendering into -o needs no temporary file and is written as anywhere else.
+// A full temporary folder: playing and a WAV rendering say there is no room, naming the temporary
+// file and the reason, and play or write nothing, leaving nothing; a rendering into -o needs no
+// temporary file and is written as anywhere else. A temporary folder that is not there is named.
 TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFile) {
   TempDir dir;
   SmallDisk disk(dir.Path() + "/tmp", 64 * 1024);
   if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
   disk.Fill();
-  const std::string note = dir.Write("piece.nta", kPiece);
-  const CliResult play = RunCli({"play", note}, TmpDir(disk.Path()));
-  EXPECT_EQ(play.status, 1);
-  EXPECT_EQ(play.err, "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n");
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  const std::string note = dir.Write("piece.nta", kPiece), wav = dir.Path() + "/out.wav";
+  const std::string missing = dir.Path() + "/no-such-folder";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string folder, head, reason;
+  } cases[] = {
+      {{"play", note},
+       disk.Path(),
+       "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n" + disk.Path() + "/nuv-",
+       ".mid: No space left on device\n"},
+      {{"render", note, "--wav", wav},
+       disk.Path(),
+       "nuv-cli: " + disk.Path() + "/nuv-",
+       ".mid: No space left on device\n"},
+      {{"play", note},
+       missing,
+       "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n" + missing,
+       ": No such file or directory\n"},
+      {{"render", note, "--wav", wav},
+       missing,
+       "nuv-cli: the temporary MIDI file in " + missing,
+       ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = RunCli(c.arguments, TmpDir(c.folder));
+    EXPECT_EQ(result.status, 1) << c.head;
+    EXPECT_TRUE(result.err.starts_with(c.head) && result.err.ends_with(c.reason)) << result.err;
+    EXPECT_NE(access(wav.c_str(), F_OK), 0) << c.head;
+  }
   // A MIDI file into -o goes straight from the Play command to the output: no temporary file.
   const std::string out = dir.Path() + "/out.mid", elsewhere = dir.Path() + "/elsewhere.mid";
   const CliResult render = RunCli({"render", note, "-o", out}, TmpDir(disk.Path()));
@@ -313,6 +391,50 @@ TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFi
   EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(elsewhere));
   EXPECT_EQ(std::system(("test $(ls -A '" + disk.Path() + "' | wc -l) -eq 2").c_str()), 0)
       << "a temporary file was left";
+}
+
+// A SoundFont is heard or refused alike whether it is played or rendered into a WAV file, and a
+// refused one is named with FluidSynth's reason in both: one missing, one whose header is spoiled,
+// and one spoiled only in instruments the piece does not play (heard: its part loads).
+TEST(Outputs, ASoundFontIsRefusedOrHeardAlikeWhenPlayedAndWhenRendered) {
+  TempDir dir, tmp;
+  const std::string note = dir.Write("piece.nta", kPiece), wav = dir.Path() + "/out.wav";
+  const std::string whole = ReadFileBytes(kSoundFont);
+  const auto flipped = [&](const std::string& name, size_t at, size_t count) {
+    std::string bytes = whole;
+    for (size_t i = at; i < at + count; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    return dir.Write(name, bytes);
+  };
+  const size_t bags = whole.find("ibag", whole.find("pdta"));
+  ASSERT_NE(bags, std::string::npos);
+  const struct {
+    std::string soundFont;
+    bool heard;
+  } cases[] = {
+      {dir.Path() + "/missing.sf2", false},
+      {flipped("header.sf2", 0, 4), false},
+      {flipped("unplayed.sf2", bags + 8 + 8000, 100), true},
+  };
+  for (const auto& c : cases) {
+    const std::string shell = TmpDir(tmp.Path()) + " NUV_SOUNDFONT='" + c.soundFont +
+                              "' NUV_AUDIO_DRIVER=file NUV_AUDIO_FILE='" + dir.Path() + "/played.wav'";
+    const CliResult played = RunCli({"play", note, "--tempo1", "480"}, shell);
+    const CliResult rendered = RunCli({"render", note, "--wav", wav}, shell);
+    EXPECT_EQ(played.status, c.heard ? 0 : 1) << c.soundFont << played.err;
+    EXPECT_EQ(rendered.status, played.status) << c.soundFont << rendered.err;
+    EXPECT_EQ(std::remove(wav.c_str()) == 0, c.heard) << c.soundFont;
+    if (c.heard) continue;
+    const std::string line = "SoundFont yüklenemedi: \"" + c.soundFont + "\" (";
+    const size_t inPlayed = played.err.find("MIDI aygiti acilamadi.\n" + line);
+    const size_t inRendered = rendered.err.find("nuv-cli: the WAV file could not be made: " + line);
+    ASSERT_NE(inPlayed, std::string::npos) << played.err;
+    ASSERT_NE(inRendered, std::string::npos) << rendered.err;
+    // The same reason, FluidSynth's words, to the end of the line.
+    const std::string playedWhy = played.err.substr(played.err.find(line, inPlayed));
+    const std::string renderedWhy = rendered.err.substr(rendered.err.find(line, inRendered));
+    EXPECT_EQ(playedWhy.substr(0, playedWhy.find('\n')), renderedWhy.substr(0, renderedWhy.find('\n')));
+    EXPECT_FALSE(playedWhy.starts_with(line + ")")) << "no reason given";
+  }
 }
 
 // The file driver runs out of room in the middle of the piece: playing ends with a message instead

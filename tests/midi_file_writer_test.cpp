@@ -615,7 +615,9 @@ TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
   session.Run();
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
-  EXPECT_EQ(session.user.Messages()[0].text, "Diskte ses kaydi icin yer yok.\n");
+  // The folder the file was to be made in, and why it could not be.
+  EXPECT_EQ(session.user.Messages()[0].text,
+            "Diskte ses kaydi icin yer yok.\n" + m_tmp.Path() + "/missing: No such file or directory\n");
   EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
   EXPECT_FALSE(Captured());
   EXPECT_EQ(StopDialogs(), 0);

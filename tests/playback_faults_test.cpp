@@ -2,6 +2,7 @@
 // through FluidSynth's "file" driver, while something is missing or goes wrong. Each gives its
 // message or plays, and each counts the files in its own temporary folder before and after: nothing
 // is ever left behind.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kReadCaption = "Nuv: Nota oku";
 constexpr const char* kPlayCaption = "Nuv: Nota nuv";
 constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
-constexpr const char* kNoRoom = "Diskte ses kaydi icin yer yok.\n";
+const std::string kNoRoom = "Diskte ses kaydi icin yer yok.\n";
 constexpr const char* kNotOpened = "Nota dosyasi acilamadi.\n";
 
 // 2/4, eight quarters at metronome 90 with the kudüm on "Nîm Sofyan": more than five seconds.
@@ -106,6 +107,10 @@ class PlaybackFaults : public RealPlaybackTest {
 // nothing behind; with the fault mended, the next press plays. One user meets them all in turn.
 TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays) {
   const std::string regularFile = m_out.Write("not-a-folder", "x");
+  const std::string missing = m_out.Path() + "/missing", tooLong = m_tmp.Path() + "/" + std::string(kTempPathSize, 'x');
+  // A named pipe that nobody reads, as the file driver's file: not waited on, but said at once.
+  const std::string pipe = m_out.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const struct {
     const char* name;
     const char* variable;
@@ -118,10 +123,13 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
        std::string(kNoDevice) + "Ses cikisi acilamadi: \"nonexistent\" ("},
       // Run as root, a folder without write permission is written all the same: a folder that is
       // not there, or is a file, is one that no one can write into.
-      {"a temporary folder that does not exist", "TMPDIR", m_out.Path() + "/missing", kNoRoom},
-      {"a temporary folder that is a file", "TMPDIR", regularFile, kNoRoom},
-      {"a temporary folder whose path is too long", "TMPDIR", m_tmp.Path() + "/" + std::string(kTempPathSize, 'x'),
-       kNoRoom},
+      {"a pipe without a reader as the sound's file", "NUV_AUDIO_FILE", pipe,
+       std::string(kNoDevice) + "Ses cikisi acilamadi: \"file\" ('" + pipe + "' is a pipe that nobody reads)\n"},
+      // The folder is named, with the reason.
+      {"a temporary folder that does not exist", "TMPDIR", missing,
+       kNoRoom + missing + ": No such file or directory\n"},
+      {"a temporary folder that is a file", "TMPDIR", regularFile, kNoRoom + regularFile + ": Not a directory\n"},
+      {"a temporary folder whose path is too long", "TMPDIR", tooLong, kNoRoom + tooLong + ": File name too long\n"},
   };
   std::vector<std::string> outBefore, during;
   long stopDialogs = 0;
@@ -152,6 +160,7 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
       m_tmpDir.Set(m_tmp.Path().c_str());
       m_driver.Set("file");
       m_soundFont.Set(kSoundFont);
+      m_file.Set(WavPath().c_str());
       user.ClearMessages();
       std::remove(WavPath().c_str());
     });

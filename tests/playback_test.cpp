@@ -708,6 +708,44 @@ class KeptOutput : public Playback {
   Monitor m_monitor;
 };
 
+// The watch's clock, which the test moves on.
+std::atomic<long long> g_watchNow{0};
+
+// The sound server stops answering in the middle of the piece: once its driver has asked for no
+// sound for kStuckMs on the watch's clock, the stop dialog closes with the message that names the
+// device and says why; the close does not wait on the driver stuck in its write, nor is that output
+// kept for the next press.
+TEST_F(KeptOutput, AServerThatStopsAnsweringEndsThePieceNamingTheDevice) {
+  SetSequencerClock([] { return g_watchNow.load(); });
+  session.user.UseTestClock();
+  bool heard = false, stuck = false;
+  long from = 0;
+  session.user.Do([&](HeadlessWindowSystem&) { from = m_monitor.Frames(); });
+  QueuePlay();
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG) << "it did not play";
+    heard = m_monitor.WaitLoudFrom(from);
+    EXPECT_EQ(GetSequencerProgress().failure, OutputFailure::None) << "stuck while the clock stood";
+    m_server.Pause();
+    // Its buffers fill, and the driver's thread then waits in its write.
+    stuck = WaitFor([] {
+      g_watchNow += kStuckMs;
+      return GetSequencerProgress().failure == OutputFailure::Stuck;
+    });
+  });
+  session.user.Wait(COkDlg::kProgressMs);  // the dialog's timer comes round
+  session.Run();
+  SetSequencerClock(nullptr);
+  EXPECT_TRUE(heard);
+  EXPECT_TRUE(stuck);
+  EXPECT_EQ(StopDialogs(), 1);
+  ASSERT_EQ(session.user.Messages().size(), 1u);
+  EXPECT_EQ(session.user.Messages()[0].text,
+            "MIDI aygiti acilamadi.\nSes cikisi acilamadi: \"pulseaudio\" (the device has taken no sound for 2 s)\n");
+  EXPECT_FALSE(GetSequencerOutputState().kept);
+  m_server.Resume();
+}
+
 // The second press plays through the output the first opened, to the piece's end as the first
 // would; between the two the output stays open and silent: a stopped piece does not go on sounding,
 // nor do its last notes ring on, then or at the next press (whose piece begins with a rest).

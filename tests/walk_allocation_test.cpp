@@ -199,7 +199,7 @@ TEST_P(WalkAllocationTest, NoneFromTheFirstNoteToTheFileWriter) {
   for (size_t i = 0; i < presses.size(); ++i) {
     SCOPED_TRACE("press " + std::to_string(i + 1));
     // The walk went all the way to the writer: no message of its own came first.
-    EXPECT_EQ(presses[i].endedBy, kNoRoomOnDisk);
+    EXPECT_TRUE(presses[i].endedBy.starts_with(kNoRoomOnDisk)) << presses[i].endedBy;
     EXPECT_GT(presses[i].melodyLen, 13);  // more than the closing rest
     EXPECT_GT(presses[i].kudumLen, 0);
     EXPECT_EQ(presses[i].allocations, 0);

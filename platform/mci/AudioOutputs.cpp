@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,8 @@ bool Among(const std::string_view (&drivers)[N], std::string_view driver) {
 // silence. Called on the driver's thread, each buffer rendered whole or not at all.
 int AudioOutputs::OnAudio(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
   auto* output = static_cast<AudioOutput*>(data);
+  if (output->abandoned.load()) return FLUID_OK;
+  output->taken.fetch_add(1);
   FluidErrorRoute::outputFailed = &output->failed;
   AudioOutputs* outputs = output->outputs;
   std::unique_lock<std::mutex> lock(outputs->m_renderMutex);
@@ -129,8 +133,10 @@ bool AudioOutputs::WriteBesideAudioFile(AudioOutput& output) {
   const std::string target = m_synth.CopySetting("audio.file.name");
   m_audioFile = target;
   m_fileError = 0;
-  if (!output.file.Begin(target)) {
-    m_synth.SayOwnWhy(SequencerWhy::NoFileBeside, target, output.file.Error());
+  // A pipe is not waited on for a reader: the press would hang in the open until one came.
+  if (!output.file.Begin(target, false)) {
+    const int error = output.file.Error();
+    m_synth.SayOwnWhy(error == ENXIO ? SequencerWhy::NoReader : SequencerWhy::NoFileBeside, target, error);
     return false;
   }
   return m_synth.Fluid().fluid_settings_setstr(m_synth.Settings(), "audio.file.name", output.file.TempPath().c_str()) ==
@@ -219,10 +225,14 @@ void AudioOutputs::Release(std::unique_ptr<AudioOutput> output) {
 void AudioOutputs::End(std::unique_ptr<AudioOutput> output) {
   if (!output || !output->driver) return;
   if (output->callback) {
-    std::lock_guard<std::mutex> lock(m_renderMutex);
-    output->ending = true;  // a resting OnAudio returns, and its thread ends
+    {
+      std::lock_guard<std::mutex> lock(m_renderMutex);
+      output->ending = true;  // a resting OnAudio returns, and its thread ends
+    }
+    m_renderMoved.notify_all();
+    EndCallbackDriver(std::move(output));
+    return;
   }
-  m_renderMoved.notify_all();
   m_synth.Fluid().delete_fluid_audio_driver(output->driver);
   // The driver has closed its file: whole, it takes the name it was written for.
   SafeOutput& file = output->file;
@@ -233,6 +243,40 @@ void AudioOutputs::End(std::unique_ptr<AudioOutput> output) {
   } else if (!file.Commit()) {
     m_fileError = file.Error();
   }
+}
+
+// Ending a driver waits for its thread, which may be stuck in a write to a device that no longer
+// answers (a sound server stopped): the end is waited for kStuckMs at most, and otherwise left to
+// finish on a thread of its own whenever that write comes back, which then lets the output go.
+// Neither a press nor the program's end waits on a device that stopped.
+void AudioOutputs::EndCallbackDriver(std::unique_ptr<AudioOutput> output) {
+  struct Ending {
+    std::mutex mutex;
+    std::condition_variable moved;
+    bool over = false;
+  };
+  auto ending = std::make_shared<Ending>();
+  const auto deleteDriver = m_synth.Fluid().delete_fluid_audio_driver;
+  output->abandoned.store(true);
+  AudioOutput* left = output.release();
+  const auto end = [left, ending, deleteDriver] {
+    std::string errors;  // what FluidSynth says as the driver ends is nobody's request's
+    FluidErrorRoute::kept = &errors;
+    deleteDriver(left->driver);
+    delete left;
+    FluidErrorRoute::kept = nullptr;
+    std::lock_guard<std::mutex> lock(ending->mutex);
+    ending->over = true;
+    ending->moved.notify_all();
+  };
+  try {
+    std::thread(end).detach();
+  } catch (const std::system_error&) {
+    end();  // no thread to be had: ended here, as before
+    return;
+  }
+  std::unique_lock<std::mutex> lock(ending->mutex);
+  ending->moved.wait_for(lock, std::chrono::milliseconds(kStuckMs), [&ending] { return ending->over; });
 }
 
 // The output waits for the next press from now on; the closer, started with the first one kept,

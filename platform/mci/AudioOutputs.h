@@ -35,6 +35,12 @@ struct AudioOutput {
   bool resting = false;             // guarded by the render mutex: kept for the next press
   bool ending = false;              // guarded by the render mutex
   std::atomic<bool> failed{false};  // its thread said the device no longer takes the sound
+  // The buffers its driver has asked OnAudio for: they stop coming when the device stops taking
+  // the sound, its thread waiting in a write (MidiPlayer::Progress watches them).
+  std::atomic<long long> taken{0};
+  // Its driver is being ended: OnAudio touches nothing of the outputs any more, which may be gone
+  // before a thread stuck in a device's write comes back.
+  std::atomic<bool> abandoned{false};
   // The file driver's WAV file, written beside the file the setting names, which it replaces when
   // the driver ends (End) with the sound of a piece written whole; abandoned otherwise, so that a
   // press that fails, or a signal, leaves the file that was there as it was.
@@ -78,6 +84,7 @@ class AudioOutputs {
   std::unique_ptr<AudioOutput> StartCallbackOutput();
   bool WriteBesideAudioFile(AudioOutput& output);
   void End(std::unique_ptr<AudioOutput> output);
+  void EndCallbackDriver(std::unique_ptr<AudioOutput> output);
   void Keep(std::unique_ptr<AudioOutput> output);
   std::unique_ptr<AudioOutput> TakeKept();
   void CloseWhenIdle();

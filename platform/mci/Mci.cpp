@@ -54,6 +54,8 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 
 SequencerProgress GetSequencerProgress() { return TheSequencer().player.Progress(); }
 
+void SetSequencerClock(SequencerClock nowMs) { TheSequencer().player.SetClock(nowMs); }
+
 int SequencerFileError() { return TheSequencer().fileError; }
 
 std::string SequencerAudioFile() { return TheSequencer().outputs.AudioFile(); }

@@ -121,8 +121,11 @@ SequencerOutputState GetSequencerOutputState();
 // sequencer is open. The times and ticks are 0 until the player has read the file; the position in
 // ticks is that of the file's own events, at most the last one's.
 // `failure` tells that the audio output stopped in the middle of the piece: the device went away,
-// or the "file" driver could not write its file (a full disk). The piece does not go on then.
-enum class OutputFailure { None, Device, File };
+// the "file" driver could not write its file (a full disk), or the device took no sound for
+// kStuckMs (a sound server that stopped answering: GetSequencerFailure(MCIERR_NO_AUDIO_OUTPUT) then
+// names it). The piece does not go on then.
+enum class OutputFailure { None, Device, File, Stuck };
+constexpr int kStuckMs = 2000;
 struct SequencerProgress {
   bool playing;
   int elapsedMs;
@@ -132,6 +135,10 @@ struct SequencerProgress {
   OutputFailure failure = OutputFailure::None;
 };
 SequencerProgress GetSequencerProgress();
+// The clock the watch on the device reads, in ms; nullptr: the machine's steady clock. For the
+// tests, which move it on themselves.
+using SequencerClock = long long (*)();
+void SetSequencerClock(SequencerClock nowMs);
 
 // The errno of the last file the sequencer failed to write (a WAV file, the "file" driver's sound),
 // 0 when none failed since the last rendering began or the "file" driver last started.
@@ -179,8 +186,9 @@ enum class SequencerFault {
   Other,         // a request the program never makes wrong
 };
 // Our own word on why, where the library has none: FluidSynth has no such audio driver; the file
-// driver's fresh file beside the one its setting names could not be made.
-enum class SequencerWhy { Library, NoSuchDriver, NoFileBeside };
+// driver's fresh file beside the one its setting names could not be made; its file is a pipe that
+// nobody reads; the device took no sound for kStuckMs.
+enum class SequencerWhy { Library, NoSuchDriver, NoFileBeside, NoReader, Stuck };
 struct SequencerFailure {
   SequencerFault fault = SequencerFault::Other;
   // For the library, the SoundFont, the audio output and the gain: which one (the library's name,
@@ -189,7 +197,7 @@ struct SequencerFailure {
   std::string device;
   std::string why;
   SequencerWhy ownWhy = SequencerWhy::Library;
-  std::string besideFile;  // NoFileBeside: the file the fresh one was for, and the errno
+  std::string besideFile;  // NoFileBeside: the file the fresh one was for, and the errno; NoReader: the pipe
   int besideError = 0;
 };
 // The failure of the last request that returned `error`.

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -43,12 +44,12 @@ MCIERROR MidiPlayer::Open(DWORD_PTR flags, MCI_OPEN_PARMS* open) {
 // loading since): AudioOutputs::Start plays through that one again.
 MCIERROR MidiPlayer::StartSound() {
   const bool preparing = m_preparation && m_preparation->Running();
-  // The presets the file chooses matter while part of the SoundFont is loaded, or may be. (While
-  // the preparation runs, it alone reads and writes the SoundFont's state.)
+  // The presets the file chooses: a SoundFont not loaded yet is loaded as the part of them, as for
+  // a WAV rendering, so that a SoundFont plays when it renders and fails alike. (While the
+  // preparation runs, it alone reads and writes the SoundFont's state.)
   std::string data;
   std::vector<int> presets;
-  const bool known = (preparing || m_synth.PartLoaded()) && ReadMidiFile(m_device.element.c_str(), &data) &&
-                     MidiFilePresets(data, &presets);
+  const bool known = ReadMidiFile(m_device.element.c_str(), &data) && MidiFilePresets(data, &presets);
   if (preparing) m_preparation->PostPress(known, presets);
   std::string driverError;
   if (preparing && !m_outputs.HasKept() && m_preparation->WaitForSettings())
@@ -117,10 +118,38 @@ MCIERROR MidiPlayer::Close(DWORD_PTR flags) {
   return 0;
 }
 
+long long MidiPlayer::NowMs() const {
+  if (m_clock) return m_clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A driver on OnAudio asks for a buffer every period while its device takes the sound. When none
+// has come for kStuckMs the device has stopped (a sound server that no longer answers, its thread
+// waiting in a write that does not return): the piece ends there, the driver is not kept, and the
+// failure names it. Watched at each look at the progress, on the clock of SetSequencerClock.
+bool MidiPlayer::WatchOutput() {
+  AudioOutput* output = m_device.output.get();
+  if (m_device.stuck) return true;
+  if (!output || !output->callback || !m_device.played) return false;
+  const long long taken = output->taken.load(), now = NowMs();
+  if (taken != m_device.watchedTaken) {
+    m_device.watchedTaken = taken;
+    m_device.watchedSince = now;
+    return false;
+  }
+  if (now - m_device.watchedSince < kStuckMs) return false;
+  m_device.stuck = true;
+  output->failed.store(true);
+  m_synth.failedDevice = m_synth.CopySetting("audio.driver");
+  m_synth.SayOwnWhy(SequencerWhy::Stuck);
+  return true;
+}
+
 SequencerProgress MidiPlayer::Progress() {
   SequencerProgress progress = {false, 0, 0, 0, 0};
   if (!m_device.id || !m_device.player) return progress;
-  if (m_synth.outputFailed.load() || (m_device.output && m_device.output->failed.load()))
+  if (m_synth.outputFailed.load() || (m_device.output && m_device.output->failed.load() && !m_device.stuck))
     progress.failure = m_outputs.FileDriver() ? OutputFailure::File : OutputFailure::Device;
   // The player runs on after the last event while the notes die away; the piece is over at its
   // last event. Before the player has read the file its length is 0, and so while it reads its
@@ -131,6 +160,8 @@ SequencerProgress MidiPlayer::Progress() {
   const int tick = std::min(fluid.fluid_player_get_current_tick(m_device.player), total);
   progress.playing =
       fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING && (total == 0 || tick < total);
+  if (progress.failure == OutputFailure::None && (progress.playing || m_device.stuck) && WatchOutput())
+    progress.failure = OutputFailure::Stuck;
   progress.tick = std::max(tick, 0);
   progress.totalTicks = total;
   if (m_device.division > 0) {

@@ -27,6 +27,7 @@ class MidiPlayer {
   bool IsOpen(MCIDEVICEID device) const { return device != 0 && device == m_device.id; }
   bool AnyOpen() const { return m_device.id != 0; }
   SequencerProgress Progress();
+  void SetClock(SequencerClock nowMs) { m_clock = nowMs; }
 
  private:
   // The device while it is open; id 0 while it is closed.
@@ -41,15 +42,22 @@ class MidiPlayer {
     std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
     bool played = false;  // the player has been started
+    // The watch on its output: the buffers taken at the last look that saw them move, and when.
+    long long watchedTaken = -1;
+    long long watchedSince = 0;
+    bool stuck = false;
   };
 
   MCIERROR StartSound();
   MCIERROR MakePlayer();
   void Stop();
+  bool WatchOutput();
+  long long NowMs() const;
 
   Synthesizer& m_synth;
   AudioOutputs& m_outputs;
   Preparation* m_preparation;
   Device m_device;
   MCIDEVICEID m_lastId = 0;
+  SequencerClock m_clock = nullptr;
 };

@@ -59,17 +59,23 @@ bool Preparation::WaitForSettings() {
 void Preparation::CompleteSoundFont() {
   if (!m_synth.PartLoaded() || m_thread.joinable()) return;
   {
+    // A part is loaded: the library and its settings are there, whether or not a preparation made
+    // them (a first press loads its part too), and a press meanwhile need not wait for them.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_over = false;
+    m_settingsMade = true;
   }
   try {
     m_thread = std::thread([this] {
       std::string errors;
       FluidErrorRoute::kept = &errors;
       m_synth.LoadSoundFont(m_synth.SoundFontPath(), nullptr);
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_over = true;
-      FluidErrorRoute::kept = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_over = true;
+        FluidErrorRoute::kept = nullptr;
+      }
+      m_moved.notify_all();
     });
   } catch (const std::system_error&) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -192,13 +192,15 @@ MCIERROR Synthesizer::CurrentGain(double* gain) {
 
 // FluidSynth reads a preset's samples when a channel chooses it, again after the piece has let it
 // go, and starts voices on them even when that read failed (it crashed so when the file had been
-// removed). So its SoundFont loader reads the files kept open for it (SoundFontFiles.h).
+// removed). So its SoundFont loader reads the files kept open for it (SoundFontFiles.h). With the
+// presets known, a SoundFont not loaded yet is loaded as the part of them, for a press and a WAV
+// rendering alike: one test of a SoundFont, whichever way it is heard.
 MCIERROR Synthesizer::StartSynthesizer(const std::vector<int>* presets) {
   if (MCIERROR error = MakeSynthesizer()) return error;
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  return LoadSoundFont(SoundFontSetting(), presets);
+  return LoadSoundFont(SoundFontSetting(), presets, presets != nullptr);
 }
 
 MCIERROR Synthesizer::MakeSynthesizer() {

@@ -53,7 +53,7 @@
   X(fluid_default_log_function)
 // clang-format on
 
-#define NUV_SOUND_FILE_FUNCTIONS(X) X(sf_open) X(sf_command) X(sf_writef_float) X(sf_close)
+#define NUV_SOUND_FILE_FUNCTIONS(X) X(sf_open) X(sf_open_fd) X(sf_command) X(sf_writef_float) X(sf_close)
 
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
 struct FluidApi {
@@ -100,7 +100,8 @@ class Synthesizer {
   MCIERROR MakeSynthesizer();
   fluid_synth_t* Synth() const { return m_synth; }
   // The synthesizer with the gain and the SoundFont of the settings; `presets`: those the file to
-  // be played chooses (MidiFilePresets), nullptr when they are not known.
+  // be played chooses (MidiFilePresets), loaded as their part when the SoundFont is not loaded yet;
+  // nullptr when they are not known (the whole is loaded).
   MCIERROR StartSynthesizer(const std::vector<int>* presets);
   MCIERROR LoadSoundFont(const std::string& soundFont, const std::vector<int>* presets, bool asPart = false);
   // Only part of the SoundFont is loaded (KeepSoundFontPart), and which one.

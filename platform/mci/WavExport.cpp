@@ -4,9 +4,12 @@
 // write of each period, as the file renderer makes, took a tenth of the export's time).
 #include "WavExport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +18,7 @@
 
 #include "MidiEvents.h"
 #include "SoundFontFiles.h"
+#include "platform/os/SafeOutput.h"
 
 namespace {
 
@@ -23,6 +27,7 @@ namespace {
 constexpr int kReleaseMs = 1000;
 constexpr int kFadeMs = 450;
 constexpr int kPeriodsPerWrite = 256;
+constexpr int kFrameBytes = 4;  // 16-bit stereo
 
 }  // namespace
 
@@ -50,7 +55,7 @@ MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgres
   m_periodSize = std::max(m_periodSize, 1);
   m_player = fluid.new_fluid_player(m_synth.Synth());
   MCIERROR error = m_player ? m_synth.LoadSoundFileLibrary() : MCIERR_SEQUENCER_FAILED;
-  if (!error) error = OpenFile(wavPath);
+  if (!error) error = OpenFile(wavPath, read ? WavFramesAtMost(data, timing, m_sampleRate) : -1);
   if (!error &&
       (fluid.fluid_player_add(m_player, midiPath) != FLUID_OK || fluid.fluid_player_play(m_player) != FLUID_OK))
     error = MCIERR_SEQUENCER_FAILED;
@@ -58,14 +63,45 @@ MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgres
   return Close(wavPath, error);
 }
 
-MCIERROR WavExport::OpenFile(const char* wavPath) {
+// A pipe or a device cannot be gone back to for the header's lengths once the sound is written:
+// it gets the header of a file with both lengths unknown (0xFFFFFFFF), as streaming writers give
+// it, and then the samples as a file holds them, written by libsndfile as headerless PCM.
+MCIERROR WavExport::OpenStream(const char* wavPath, int sampleRate) {
+  const int fd = open(wavPath, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    m_fileError = errno;
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  const std::array<unsigned char, kWavHeaderSize> header = StreamWavHeader(sampleRate);
+  SF_INFO info = {};
+  info.samplerate = sampleRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+  errno = 0;
+  if (!WriteAll(fd, header.data(), header.size()) ||
+      !(m_file = m_synth.SoundFile().sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE))) {
+    m_fileError = errno ? errno : EIO;
+    close(fd);
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  return 0;
+}
+
+MCIERROR WavExport::OpenFile(const char* wavPath, long long framesAtMost) {
   const SoundFileApi& soundFile = m_synth.SoundFile();
   SF_INFO info = {};
   info.samplerate = static_cast<int>(std::lround(m_sampleRate));
   info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  m_rf64 = NeedsRf64(framesAtMost);
+  m_bytes = 0;
+  info.format = (m_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  struct stat kind = {};
   errno = 0;
-  if (!(m_file = soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
+  const bool stream = stat(wavPath, &kind) == 0 && !S_ISREG(kind.st_mode);
+  m_lengthsLimited = !m_rf64 && !stream;
+  if (stream) {
+    if (MCIERROR error = OpenStream(wavPath, info.samplerate)) return error;
+  } else if (!(m_file = soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
     m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
     return MCIERR_FILE_NOT_SAVED;
   }
@@ -78,6 +114,13 @@ MCIERROR WavExport::OpenFile(const char* wavPath) {
 MCIERROR WavExport::WriteBuffered() {
   const sf_count_t frames = static_cast<sf_count_t>(m_buffered) * m_periodSize;
   m_buffered = 0;
+  // A piece longer than its timing told (a foreign file whose tempo slows) is not written past
+  // WAV's lengths into a file whose header cannot say them.
+  m_bytes += static_cast<unsigned long long>(frames) * kFrameBytes;
+  if (m_lengthsLimited && m_bytes + kWavHeaderSize > kWavMostBytes) {
+    m_fileError = EFBIG;
+    return MCIERR_FILE_NOT_SAVED;
+  }
   errno = 0;
   if (m_synth.SoundFile().sf_writef_float(m_file, m_samples.data(), frames) == frames) return 0;
   m_fileError = errno ? errno : EIO;
@@ -144,6 +187,48 @@ MCIERROR WavExport::Close(const char* wavPath, MCIERROR error) {
   return error;
 }
 
+long long WavFramesAtMost(const std::string& data, const MidiTiming& timing, double sampleRate) {
+  const long long lastSound = LastSoundTick(data);
+  if (timing.division <= 0 || lastSound < 0) return -1;
+  const long long quarterMicros = timing.quarterMicros > 0 ? timing.quarterMicros : 500000;
+  // To the last sound, then the release and the fade, and a second more for the player's steps.
+  const double seconds =
+      static_cast<double>(lastSound) * quarterMicros / timing.division / 1e6 + (kReleaseMs + kFadeMs + 1000) / 1000.0;
+  return static_cast<long long>(std::ceil(seconds * sampleRate));
+}
+
+bool NeedsRf64(long long frames) {
+  return frames >= 0 && static_cast<unsigned long long>(frames) * kFrameBytes + kWavHeaderSize > kWavMostBytes;
+}
+
+std::array<unsigned char, kWavHeaderSize> StreamWavHeader(int sampleRate) {
+  constexpr int kChannels = 2, kBytesPerSample = 2;
+  std::array<unsigned char, kWavHeaderSize> header = {};
+  size_t at = 0;
+  const auto put = [&](unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at++] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  const auto tag = [&](const char* four) {
+    for (int i = 0; i < 4; ++i) header[at++] = static_cast<unsigned char>(four[i]);
+  };
+  tag("RIFF");
+  put(kUnknownLength, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(kChannels, 2);
+  put(static_cast<unsigned>(sampleRate), 4);
+  put(static_cast<unsigned>(sampleRate) * kChannels * kBytesPerSample, 4);
+  put(kChannels * kBytesPerSample, 2);
+  put(8 * kBytesPerSample, 2);
+  tag("data");
+  put(kUnknownLength, 4);
+  return header;
+}
+
+// A RIFF file's lengths, or an RF64 file's from its ds64 chunk, which stands first and says the
+// lengths its 32-bit fields leave as 0xFFFFFFFF.
 bool WavFileIsWhole(const char* path) {
   struct stat kind = {};
   if (stat(path, &kind) == 0 && !S_ISREG(kind.st_mode)) return true;
@@ -152,16 +237,30 @@ bool WavFileIsWhole(const char* path) {
   struct stat info = {};
   char header[12];
   bool whole = fstat(fileno(file), &info) == 0 && std::fread(header, 1, sizeof header, file) == sizeof header &&
-               std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
-               Little32(header + 4) + 8ull == static_cast<unsigned long long>(info.st_size);
-  bool data = false;
+               std::memcmp(header + 8, "WAVE", 4) == 0;
+  const auto fileSize = static_cast<unsigned long long>(info.st_size);
+  const bool rf64 = whole && std::memcmp(header, "RF64", 4) == 0;
+  whole = whole && (rf64 || (std::memcmp(header, "RIFF", 4) == 0 && Little32(header + 4) + 8ull == fileSize));
+  const auto little64 = [](const char* bytes) {
+    return Little32(bytes) | static_cast<unsigned long long>(Little32(bytes + 4)) << 32;
+  };
+  bool data = false, lengths = !rf64;
+  unsigned long long dataSize = 0;
   unsigned long long at = sizeof header;
   char chunk[8];
   while (whole && !data && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
-    const unsigned long long size = Little32(chunk + 4);
+    unsigned long long size = Little32(chunk + 4);
     at += sizeof chunk;
+    char ds64[16];
+    if (rf64 && !lengths && std::memcmp(chunk, "ds64", 4) == 0 &&
+        std::fread(ds64, 1, sizeof ds64, file) == sizeof ds64) {
+      lengths = little64(ds64) + 8 == fileSize;
+      dataSize = little64(ds64 + 8);
+      whole = lengths;
+    }
     data = std::memcmp(chunk, "data", 4) == 0;
-    whole = at + size <= static_cast<unsigned long long>(info.st_size);
+    if (data && rf64 && size == kUnknownLength) size = dataSize;
+    whole = whole && lengths && at + size <= fileSize;
     at += size + (size & 1);
     if (!data && std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) whole = false;
   }

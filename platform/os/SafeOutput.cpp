@@ -48,7 +48,7 @@ bool FollowLinks(std::string* path) {
 
 }  // namespace
 
-bool SafeOutput::Begin(const std::string& target) {
+bool SafeOutput::Begin(const std::string& target, bool waitForReader) {
   Abandon();
   m_error = 0;
   m_target = target;
@@ -57,9 +57,12 @@ bool SafeOutput::Begin(const std::string& target) {
   // kernel follows.
   struct stat info = {};
   if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    m_fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (m_fd < 0) {
+    const bool now = S_ISFIFO(info.st_mode) && !waitForReader;
+    m_fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | (now ? O_NONBLOCK : 0));
+    if (m_fd < 0 || (now && fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
       m_error = errno;
+      if (m_fd >= 0) close(m_fd);
+      m_fd = -1;
       return false;
     }
     m_tempPath = target;

@@ -17,8 +17,10 @@ class SafeOutput {
   SafeOutput(const SafeOutput&) = delete;
   SafeOutput& operator=(const SafeOutput&) = delete;
 
-  // Makes the fresh file beside `target`. False, with Error() set, when it cannot be made.
-  bool Begin(const std::string& target);
+  // Makes the fresh file beside `target`. False, with Error() set, when it cannot be made. A pipe
+  // with no reader is waited for, as a shell's redirection waits, unless `waitForReader` is false:
+  // then it fails at once with ENXIO.
+  bool Begin(const std::string& target, bool waitForReader = true);
 
   // The fresh file (the device or pipe itself), for a writer that opens it by name; it stays open
   // here until Commit.

@@ -2,17 +2,23 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "ExitSignals.h"
 
-FILE* CreateTempFile(char (&path)[kTempPathSize], const char* suffix) {
+const char* TempFolder() {
   const char* dir = std::getenv("TMPDIR");
-  if (!dir || !*dir) dir = "/tmp";
+  return dir && *dir ? dir : "/tmp";
+}
+
+FILE* CreateTempFile(char (&path)[kTempPathSize], const char* suffix) {
+  const char* dir = TempFolder();
   const int length = std::snprintf(path, kTempPathSize, "%s/nuv-XXXXXX%s", dir, suffix);
   if (length < 0 || length >= kTempPathSize) {
     path[0] = '\0';
+    errno = ENAMETOOLONG;
     return nullptr;
   }
   // mkstemps creates the file with O_EXCL and mode 0600: a name that exists already is never reused.

@@ -12,5 +12,8 @@ constexpr int kTempPathSize = 4096;
 // nullptr when no such file can be made; `path` is then empty.
 FILE* CreateTempFile(char (&path)[kTempPathSize], const char* suffix);
 
+// The folder CreateTempFile makes its files in.
+const char* TempFolder();
+
 // Removes a file made by CreateTempFile (closed by then). 0, or -1 with errno, as remove does.
 int RemoveTempFile(const char* path);

@@ -56,9 +56,18 @@ bool PulseServer::Start() {
   return true;
 }
 
+void PulseServer::Pause() {
+  if (m_pid > 0) kill(m_pid, SIGSTOP);
+}
+
+void PulseServer::Resume() {
+  if (m_pid > 0) kill(m_pid, SIGCONT);
+}
+
 void PulseServer::Stop() {
   if (m_pid <= 0) return;
   kill(m_pid, SIGTERM);
+  kill(m_pid, SIGCONT);  // a paused server ends too
   waitpid(m_pid, nullptr, 0);
   m_pid = -1;
   unsetenv("PULSE_SERVER");

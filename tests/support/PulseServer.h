@@ -17,6 +17,10 @@ class PulseServer {
 
   bool Start();  // false when the server did not come up (no pulseaudio installed?)
   void Stop();   // the server ends and its folder goes with what it held; Start may come again
+  // The server stops answering, as a stopped process does: its clients' writes wait once its
+  // buffers are full. Resume lets it go on.
+  void Pause();
+  void Resume();
   static constexpr const char* kSink = "nuv_sink";
   static constexpr int kRate = 44100, kChannels = 2;
 
