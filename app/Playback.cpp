@@ -102,6 +102,9 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     status.dwItem = MCI_SEQ_STATUS_PORT;
     error = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
     if (!error) {
+      // The practice player's span, speed and mutes are the player's before it starts.
+      if (m_playPosition) m_practice.SetPosition(m_playPosition);
+      m_practice.Begin(m_renderer.timeline);
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
@@ -110,9 +113,11 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     OutputFailure failure = OutputFailure::None;
     if (!error) {
       COkDlg stop(&m_renderer.timeline, m_playPosition);
+      stop.SetPractice(&m_practice);
       stop.DoModal();
       failure = GetSequencerProgress().failure;
     }
+    m_practice.End();
     mciSendCommand(device, MCI_CLOSE, 0, 0);
     if (failure != OutputFailure::None) {
       RemoveTempFile(path);

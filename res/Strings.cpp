@@ -71,6 +71,16 @@ constexpr StringResource kTurkish[] = {
     {IDS_SEQ_OTHER, "MCI hatasi"},
     {IDS_SEQ_NO_SUCH_DRIVER, "FluidSynth has no such audio driver"},
     {IDS_SEQ_NO_FILE_BESIDE, "cannot write a file beside '%s': %s"},
+    {IDS_PLAY_SPEED, "hız %%%s"},
+    {IDS_PLAY_LOOP, "döngü %s"},
+    {IDS_PLAY_SPAN, "ölçü %s"},
+    {IDS_PLAY_MUTED, "sessiz: %s"},
+    {IDS_PLAY_PAUSED, "duraklatıldı"},
+    {IDS_PART_FIRST, "1. saz"},
+    {IDS_PART_SECOND, "2. saz"},
+    {IDS_PART_KUDUM, "kudüm"},
+    {IDS_PLAY_PAUSE, "&Duraklat"},
+    {IDS_PLAY_RESUME, "&Sürdür"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.
