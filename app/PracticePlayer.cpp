@@ -137,7 +137,7 @@ void PracticePlayer::LoopCurrentBar() {
 std::string PracticePlayer::StatusText() const {
   std::string text;
   const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "  ") + part; };
-  if (m_speed != 100) add(Filled(IDS_PLAY_SPEED, SpeedText(m_speed)));
+  if (Speed() != 100) add(Filled(IDS_PLAY_SPEED, SpeedText(Speed())));
   if (m_span.passes != 1 || m_span.fromBar > 1 || m_span.toBar > 0) {
     std::string bars = std::to_string(m_span.fromBar) + "-" + (m_span.toBar > 0 ? std::to_string(m_span.toBar) : "");
     if (m_span.passes != 1) {

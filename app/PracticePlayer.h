@@ -41,7 +41,8 @@ class PracticePlayer {
   void SetSpan(const PracticeSpan& span) { m_span = span; }
   const PracticeSpan& Span() const { return m_span; }
   void SetSpeed(double percent);
-  double Speed() const { return m_speed; }
+  // The speed now: the player's own while the piece plays, as a loop's passes change it.
+  double Speed() const { return m_timeline ? SequencerSpeed() : m_speed; }
   void SetMuted(PracticePart part, bool muted);
   bool Muted(PracticePart part) const { return m_muted[static_cast<int>(part)]; }
 
@@ -58,7 +59,7 @@ class PracticePlayer {
   void PreviousBar();
   void NextBar();
   void GoToStart() { GoToBar(m_span.fromBar); }
-  void ChangeSpeed(double by) { SetSpeed(m_speed + by); }
+  void ChangeSpeed(double by) { SetSpeed(Speed() + by); }
   void ToggleMute(PracticePart part) { SetMuted(part, !Muted(part)); }
   // Loops the bar now playing until stopped; again, plays on to the end of the span as given.
   void LoopCurrentBar();

@@ -315,11 +315,14 @@ class KeysAtOnce {
   // The signal of a key that the terminal would have sent, raised once the terminal is as it was.
   void RaiseSignals(std::string_view typed) {
     if (!m_set) return;
-    for (const char key : typed)
-      if (key == m_saved.c_cc[VINTR] || key == m_saved.c_cc[VQUIT]) {
+    const cc_t interrupt = m_saved.c_cc[VINTR], quit = m_saved.c_cc[VQUIT];
+    for (const char typedKey : typed) {
+      const auto key = static_cast<cc_t>(typedKey);
+      if (key == interrupt || key == quit) {
         Restore();
-        std::raise(key == m_saved.c_cc[VINTR] ? SIGINT : SIGQUIT);
+        std::raise(key == interrupt ? SIGINT : SIGQUIT);
       }
+    }
   }
   KeysAtOnce(const KeysAtOnce&) = delete;
   KeysAtOnce& operator=(const KeysAtOnce&) = delete;
