@@ -20,6 +20,11 @@
 namespace {
 
 constexpr int kRate = 44100;
+// The synthesizer's block: the player sends what falls due at the start of the block it falls in.
+constexpr int kBlock = 64;
+// A jump back of a loop is seen by the tick that the block after the span's end reaches, and taken
+// at the block after that: so much later at each pass, at most.
+constexpr int kJumpLate = 2 * kBlock;
 constexpr double kSecondsPerQuarter = 0.25;  // the tests play at 240 quarters a minute
 
 // Where notes begin: a sample louder than kQuiet after kQuietRun of samples that are not, followed
@@ -94,7 +99,7 @@ TEST_F(Practice, FromABarTheSoundStartsAtThatBarsFirstNote) {
     const std::vector<long> onsets = Onsets(from);
     ASSERT_FALSE(onsets.empty());
     const double expected = first[0] + c.restQuarters * kSecondsPerQuarter * kRate;
-    EXPECT_NEAR(onsets[0], expected, 64);
+    EXPECT_NEAR(onsets[0], expected, kBlock);
   }
 }
 
@@ -128,12 +133,12 @@ TEST_F(Practice, ALoopPlaysItsBarsThatOftenAndNothingElse) {
     ASSERT_TRUE(looped.ok);
     const std::vector<long> onsets = Onsets(looped);
     ASSERT_EQ(onsets.size(), c.barsAfterFirst.size());
-    // The player takes a jump back at its next block of 64 frames: that much later at each pass.
     for (size_t i = 0; i < onsets.size(); ++i)
-      EXPECT_NEAR(onsets[i] - onsets[0], c.barsAfterFirst[i] * bar, kRate / 1000.0 + 64.0 * (i / c.notesPerPass))
+      EXPECT_NEAR(onsets[i] - onsets[0], c.barsAfterFirst[i] * bar,
+                  kRate / 1000.0 + static_cast<double>(kJumpLate * (i / c.notesPerPass)))
           << "note " << i;
     // The loop starts with its first bar, whose note opens it, as in the whole piece.
-    EXPECT_NEAR(onsets[0], all[c.firstBar - 1] - (c.firstBar - 1) * bar, 64);
+    EXPECT_NEAR(onsets[0], all[c.firstBar - 1] - (c.firstBar - 1) * bar, kBlock);
     // Its passes are all: the sound ends within its last bar, and the bar after is silent.
     const double end = onsets.back() + bar;
     EXPECT_LT(looped.Seconds() * kRate, end + 0.5 * kRate) << "played on after the loop";
@@ -245,7 +250,7 @@ TEST_F(PlayerWindow, PauseKeepsThePlaceAndTheArrowGoesToTheNextBar) {
   ASSERT_EQ(onsets.size(), 3u) << "a note lost or played twice: " << ::testing::PrintToString(onsets);
   // Bar 2's note comes at once after the pause, a second at least after bar 1's; bar 3's a bar later.
   EXPECT_GT(onsets[1] - onsets[0], kRate);
-  EXPECT_NEAR(onsets[2] - onsets[1], 4 * kRate, 64 + kRate / 1000.0);
+  EXPECT_NEAR(onsets[2] - onsets[1], 4 * kRate, kBlock + kRate / 1000.0);
 }
 
 // nuv-cli play's keys, here all typed at once ahead (its input is a file): they act as they come,
@@ -279,6 +284,42 @@ TEST_F(Practice, KeysActOnThePlayerAndTheStatusLineSaysWhat) {
     // Played to its end, the sound holds the piece's two seconds of notes; stopped, not.
     EXPECT_EQ(ReadWav(m_dir.Path() + "/sound.wav").Seconds() < 2, c.stopped);
   }
+}
+
+// The bar now playing looped (nuv-cli play's l) comes round until the loop is let go; then the
+// piece plays on from there to its end.
+TEST_F(PlayerWindow, TheBarNowPlayingLoopsUntilLetGo) {
+  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4d4?4?4?|4r4?4?4?|4m4?4?4?|"));
+  session.user.Type(IDC_TEMPO1, "240");
+  session.user.Pick(IDC_INSTRUMENT1, 0);
+  session.user.Pick(IDC_INSTRUMENT2, 10);  // "2. saz yok"
+  session.user.Pick(IDC_USUL1, 1);         // "Kudüm yok"
+  session.user.Type(IDC_VOLUME1, "100");
+  session.user.Press(IDC_PLAY);
+  int passes = 0;
+  session.user.Do([&](HeadlessWindowSystem&) {
+    PracticePlayer& practice = session.dlg.m_practice;
+    ASSERT_TRUE(WaitFor([] { return GetSequencerProgress().tick > 10; }));
+    practice.LoopCurrentBar();
+    ASSERT_EQ(practice.CurrentBar(), 1) << "looped after the first bar: the machine took a second to get here";
+    ASSERT_TRUE(WaitFor([] { return GetSequencerProgress().pass >= 2; }));
+    EXPECT_EQ(practice.StatusText().substr(0, std::string("döngü 1-1 ").size()), "döngü 1-1 ");
+    practice.LoopCurrentBar();
+    passes = GetSequencerProgress().pass + 1;
+    EXPECT_EQ(practice.StatusText(), "");
+    ASSERT_TRUE(WaitFor([] { return !GetSequencerProgress().playing; }));
+  });
+  session.user.Press(IDCANCEL);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  const std::vector<long> onsets = Onsets(wav);
+  ASSERT_EQ(onsets.size(), static_cast<size_t>(passes) + 2) << ::testing::PrintToString(onsets);
+  // Bar 1 a bar apart each pass (a little later at each jump back), then bars 2 and 3.
+  const double bar = 4 * kSecondsPerQuarter * kRate;
+  for (size_t i = 1; i < onsets.size(); ++i)
+    EXPECT_NEAR(onsets[i] - onsets[i - 1], bar, kJumpLate + kRate / 1000.0) << "note " << i;
 }
 
 TEST(PracticeOptions, FaultsAreSaidWithTheOption) {
