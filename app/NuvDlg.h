@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PlayOutput.h"
+#include "PracticePlayer.h"
 #include "ResourceText.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
@@ -58,6 +59,9 @@ class CNuvDlg : public CDialog, public RenderPort {
   std::function<SequencerProgress()> m_playPosition;
   // Where a press's MIDI file goes: the sequencer unless the dialog's owner hands another output.
   PlayOutput m_playOutput;
+  // What the player does to the piece as it plays (pause, bars, loops, speed, mutes): set by the
+  // player window's controls or nuv-cli play's options, and kept from one press to the next.
+  PracticePlayer m_practice;
 
   // Window and commands.
   BOOL OnInitDialog() override;

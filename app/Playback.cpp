@@ -105,6 +105,9 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     status.dwItem = MCI_SEQ_STATUS_PORT;
     error = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
     if (!error) {
+      // The practice player's span, speed and mutes are the player's before it starts.
+      if (m_playPosition) m_practice.SetPosition(m_playPosition);
+      m_practice.Begin(m_renderer.timeline);
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
@@ -114,10 +117,12 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     SequencerFailure stuck;
     if (!error) {
       COkDlg stop(&m_renderer.timeline, m_playPosition);
+      stop.SetPractice(&m_practice);
       stop.DoModal();
       failure = GetSequencerProgress().failure;
       if (failure == OutputFailure::Stuck) stuck = GetSequencerFailure(MCIERR_NO_AUDIO_OUTPUT);
     }
+    m_practice.End();
     mciSendCommand(device, MCI_CLOSE, 0, 0);
     if (failure != OutputFailure::None) {
       RemoveTempFile(path);

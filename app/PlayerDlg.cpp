@@ -5,8 +5,10 @@
 #include <climits>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "PracticePlayer.h"
 #include "ResourceText.h"
 #include "render/PlayTimeline.h"
 #include "res/Resource.h"
@@ -36,6 +38,9 @@ COkDlg::COkDlg(const PlayTimeline* timeline, PlayPosition position, CWnd* parent
 
 BEGIN_MESSAGE_MAP(COkDlg, CDialog)
 ON_WM_TIMER()
+ON_BN_CLICKED(IDC_PLAY_PAUSE, OnPause)
+ON_BN_CLICKED(IDC_PLAY_PREVIOUS, OnPreviousBar)
+ON_BN_CLICKED(IDC_PLAY_NEXT, OnNextBar)
 END_MESSAGE_MAP()
 
 BOOL COkDlg::OnInitDialog() {
@@ -45,6 +50,8 @@ BOOL COkDlg::OnInitDialog() {
   m_bar.SubclassDlgItem(IDC_PLAY_BAR, this);
   m_time.SubclassDlgItem(IDC_PLAY_TIME, this);
   m_progress.SubclassDlgItem(IDC_PLAY_PROGRESS, this);
+  m_pause.SubclassDlgItem(IDC_PLAY_PAUSE, this);
+  m_speed.SubclassDlgItem(IDC_PLAY_SPEED, this);
   ShowProgress();
   SetTimer(kProgressTimer, kProgressMs);
   return TRUE;
@@ -52,6 +59,42 @@ BOOL COkDlg::OnInitDialog() {
 
 void COkDlg::OnTimer(UINT_PTR id) {
   if (id == kProgressTimer) ShowProgress();
+}
+
+void COkDlg::OnPause() {
+  if (m_practice) m_practice->TogglePause();
+  ShowTransport();
+}
+
+// Space, the arrows and Home act on the player before the focused button has them.
+BOOL COkDlg::PreTranslateMessage(MSG* msg) {
+  if (!m_practice || msg->message != WM_KEYDOWN) return FALSE;
+  switch (msg->wParam) {
+    case VK_SPACE: OnPause(); return TRUE;
+    case VK_LEFT: OnPreviousBar(); return TRUE;
+    case VK_RIGHT: OnNextBar(); return TRUE;
+    case VK_HOME: m_practice->GoToStart(); return TRUE;
+    default: return FALSE;
+  }
+}
+
+void COkDlg::OnPreviousBar() {
+  if (m_practice) m_practice->PreviousBar();
+}
+
+void COkDlg::OnNextBar() {
+  if (m_practice) m_practice->NextBar();
+}
+
+// The pause button says what it does next; the label beside the bar after, the speed.
+void COkDlg::ShowTransport() {
+  if (!m_pause.m_hWnd) return;
+  const bool paused = m_practice && m_practice->Paused();
+  ShowText(m_pause, ResourceText(paused ? IDS_PLAY_RESUME : IDS_PLAY_PAUSE));
+  char speed[64] = "";
+  if (m_practice)
+    std::snprintf(speed, sizeof speed, ResourceText(IDS_PLAY_SPEED), SpeedText(m_practice->Speed()).c_str());
+  ShowText(m_speed, speed);
 }
 
 void COkDlg::ShowText(CWnd& control, const char* text) {
@@ -80,6 +123,7 @@ void COkDlg::ShowProgress() {
     m_progress.SetPos(elapsedMs);
   }
   ShowPlace(over ? progress.totalTicks : progress.tick, over);
+  ShowTransport();
   if (over) KillTimer(kProgressTimer);
 }
 

@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "Session.h"
 #include "Terminal.h"
 #include "app/PlayerDlg.h"
+#include "app/PracticePlayer.h"
 #include "platform/mci/Mci.h"
 #include "platform/os/SafeOutput.h"
 #include "platform/os/TempFile.h"
@@ -36,7 +39,8 @@ constexpr std::string_view kRenderUsage =
     "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
+    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
+    "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]...";
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -71,7 +75,14 @@ struct PlayRequest {
   const char* jobs = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
-  const char* gain = nullptr;             // the synthesizer's, not a control's
+  const char* gain = nullptr;  // the synthesizer's, not a control's
+  // The practice player's, for play: what is played of the piece, how fast, which parts are heard.
+  const char* from = nullptr;
+  const char* to = nullptr;
+  const char* loop = nullptr;
+  const char* speed = nullptr;
+  const char* speedStep = nullptr;
+  std::vector<std::string> mutes;
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
   bool help = false;
 
@@ -116,6 +127,23 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
     if (argument == "--gain") {
       if (!(request.gain = takeValue())) return named + " needs a value";
       continue;
+    }
+    if (!render) {
+      const char** practice = argument == "--from"         ? &request.from
+                              : argument == "--to"         ? &request.to
+                              : argument == "--loop"       ? &request.loop
+                              : argument == "--speed"      ? &request.speed
+                              : argument == "--speed-step" ? &request.speedStep
+                                                           : nullptr;
+      if (practice || argument == "--mute") {
+        const char* given = takeValue();
+        if (!given) return named + " needs a value";
+        if (practice)
+          *practice = given;
+        else
+          request.mutes.emplace_back(given);
+        continue;
+      }
     }
     if (argument.size() > 1 && argument[0] == '-') {
       int option = 0;
@@ -201,8 +229,9 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
 }
 
 // The stop dialog's view on one line: the usul and its cycle as letters, the stroke now sounding in
-// brackets (or the line that says no kudüm is heard), the bar and the time; cut to `columns`.
-std::string ViewLine(const HeadlessWindowSystem& user, int columns) {
+// brackets (or the line that says no kudüm is heard), the bar and the time, then what the practice
+// player has set (`practice`, nothing when nothing is); cut to `columns`.
+std::string ViewLine(const HeadlessWindowSystem& user, const std::string& practice, int columns) {
   std::string line = "\r ";
   const auto add = [&line](const std::string& part) {
     if (!part.empty()) line += " " + part + " ";
@@ -211,6 +240,7 @@ std::string ViewLine(const HeadlessWindowSystem& user, int columns) {
   add(user.StripTextOf(IDC_PLAY_CYCLE));
   add(user.TextOf(IDC_PLAY_BAR));
   add(user.TextOf(IDC_PLAY_TIME));
+  add(practice);
   // Columns are characters, not bytes: the bytes that continue a UTF-8 character take none.
   int shown = 0;
   size_t end = 1;
@@ -227,19 +257,97 @@ int TerminalColumns() {
   return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
-// The stop dialog as a terminal prompt: Enter stops. While waiting, the dialog's timer runs, and
-// one line shows what the dialog shows under its button, when stderr is a terminal. With no
-// terminal input (end of file), it waits for the end of the piece instead.
-void PromptToStop(HeadlessWindowSystem& user) {
+// The keys of the practice player, from the bytes that came in at once: true when one of them stops
+// (Enter, q). Space pauses and goes on; the arrows go to the bar before or after, Home to the
+// start; + and - change the speed; 1, 2 and k mute a part or let it be heard again; l loops the
+// bar now playing, and again plays on.
+bool PressKeys(std::string_view keys, PracticePlayer& practice) {
+  for (size_t at = 0; at < keys.size(); ++at) {
+    const char key = keys[at];
+    if (key == '\n' || key == '\r' || key == 'q') return true;
+    if (key == '\x1b') {
+      // ESC [ C, ESC [ D, ESC [ H, ESC O H, ESC [ 1 ~: the arrows and Home as terminals send them.
+      const std::string_view rest = keys.substr(at + 1);
+      const auto sequence = [&rest, &at](std::string_view which) {
+        if (rest.substr(0, which.size()) != which) return false;
+        at += which.size();
+        return true;
+      };
+      if (sequence("[C") || sequence("OC"))
+        practice.NextBar();
+      else if (sequence("[D") || sequence("OD"))
+        practice.PreviousBar();
+      else if (sequence("[H") || sequence("OH") || sequence("[1~") || sequence("[7~"))
+        practice.GoToStart();
+      continue;
+    }
+    switch (key) {
+      case ' ': practice.TogglePause(); break;
+      case '+':
+      case '=': practice.ChangeSpeed(PracticePlayer::kSpeedStep); break;
+      case '-': practice.ChangeSpeed(-PracticePlayer::kSpeedStep); break;
+      case '1': practice.ToggleMute(PracticePart::First); break;
+      case '2': practice.ToggleMute(PracticePart::Second); break;
+      case 'k': practice.ToggleMute(PracticePart::Kudum); break;
+      case 'l': practice.LoopCurrentBar(); break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+// A terminal's keys one at a time, unechoed, while the piece plays; as it was afterwards. Ctrl-C
+// and Ctrl-\ come as keys, so that the terminal is put back before their signal ends the run.
+class KeysAtOnce {
+ public:
+  KeysAtOnce() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &m_saved) != 0) return;
+    termios keys = m_saved;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    m_set = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+  }
+  ~KeysAtOnce() { Restore(); }
+  void Restore() {
+    if (m_set) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+    m_set = false;
+  }
+  // The signal of a key that the terminal would have sent, raised once the terminal is as it was.
+  void RaiseSignals(std::string_view typed) {
+    if (!m_set) return;
+    const cc_t interrupt = m_saved.c_cc[VINTR], quit = m_saved.c_cc[VQUIT];
+    for (const char typedKey : typed) {
+      const auto key = static_cast<cc_t>(typedKey);
+      if (key == interrupt || key == quit) {
+        Restore();
+        std::raise(key == interrupt ? SIGINT : SIGQUIT);
+      }
+    }
+  }
+  KeysAtOnce(const KeysAtOnce&) = delete;
+  KeysAtOnce& operator=(const KeysAtOnce&) = delete;
+
+ private:
+  termios m_saved = {};
+  bool m_set = false;
+};
+
+// The stop dialog as a terminal prompt: Enter (or q) stops, the practice player's keys act on the
+// piece. While waiting, the dialog's timer runs, and one line shows what the dialog shows under its
+// button, when stderr is a terminal. With no terminal input (end of file), it waits for the end of
+// the piece instead.
+void PromptToStop(HeadlessWindowSystem& user, PracticePlayer& practice) {
   if (user.TopDialogId() != IDD_OK_DIALOG) return;  // the piece did not get that far
   const bool showProgress = isatty(STDERR_FILENO);
   std::fprintf(stderr, "%s [Enter]\n", user.TopTitle().c_str());
+  KeysAtOnce keys;
   bool input = true, over = false;
   std::string shown;
   for (;;) {
     const int nextTimerMs = user.FireDueTimers();
     if (showProgress) {
-      const std::string line = ViewLine(user, TerminalColumns());
+      const std::string line = ViewLine(user, practice.StatusText(), TerminalColumns());
       if (line != shown) {
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -256,12 +364,15 @@ void PromptToStop(HeadlessWindowSystem& user) {
     const int waitMs = nextTimerMs >= 0 ? std::min(nextTimerMs, 50) : 50;
     pollfd in = {STDIN_FILENO, POLLIN, 0};
     if (input && poll(&in, 1, waitMs) > 0) {
-      char line[256];
-      if (!std::fgets(line, sizeof line, stdin)) {
+      char typed[256];
+      const ssize_t got = read(STDIN_FILENO, typed, sizeof typed);
+      if (got <= 0) {
         input = false;  // end of input: wait for the piece to end
         continue;
       }
-      break;
+      keys.RaiseSignals(std::string_view(typed, static_cast<size_t>(got)));
+      if (PressKeys(std::string_view(typed, static_cast<size_t>(got)), practice)) break;
+      continue;
     }
     if (!input) poll(nullptr, 0, waitMs);
   }
@@ -322,6 +433,68 @@ int RenderIntoFolders(const PlayRequest& request) {
   if (request.gain) batch.options.push_back(std::string("--gain=") + request.gain);
   batch.jobs = request.jobs ? std::atoi(request.jobs) : 0;
   return RunBatch(batch, RunRender);
+}
+
+// A bar number as written: 1 to 99999.
+bool ParseBar(const char* text, int* bar) {
+  const std::string_view digits = text;
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  *bar = std::atoi(text);
+  return *bar >= 1;
+}
+
+// The practice player's options into `practice`: "" or what is wrong with them.
+std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
+  PracticeSpan span;
+  if (request.loop && (request.from || request.to)) return "--loop plays its own bars; give it or --from and --to";
+  if (request.speedStep && !request.loop) return "--speed-step changes the speed at each pass of a --loop";
+  if (request.from && !ParseBar(request.from, &span.fromBar))
+    return "--from takes a bar number from 1, not " + TerminalText(request.from);
+  if (request.to && (!ParseBar(request.to, &span.toBar) || span.toBar < span.fromBar))
+    return "--to takes a bar number from " + std::to_string(span.fromBar) + ", not " + TerminalText(request.to);
+  if (request.loop) {
+    // A-B, then xN for the passes; without it, until stopped.
+    const std::string loop = request.loop;
+    const size_t dash = loop.find('-'), times = loop.find('x');
+    const std::string first = loop.substr(0, dash);
+    const std::string last = dash == std::string::npos ? "" : loop.substr(dash + 1, times - dash - 1);
+    const std::string passes = times == std::string::npos ? "" : loop.substr(times + 1);
+    int count = 0;
+    if (!ParseBar(first.c_str(), &span.fromBar) || !ParseBar(last.c_str(), &span.toBar) || span.toBar < span.fromBar ||
+        (times != std::string::npos && !ParseBar(passes.c_str(), &count)) ||
+        (times != std::string::npos && times < dash))
+      return "--loop takes bars A-B, A not after B, and xN for N passes, not " + TerminalText(loop);
+    span.passes = count;
+  }
+  if (request.speedStep) {
+    const std::string_view step = request.speedStep;
+    const std::string_view digits = step.substr(step[0] == '-' || step[0] == '+' ? 1 : 0);
+    if (digits.empty() || digits.size() > 3 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      return "--speed-step takes a whole number of percent, as 5 or -5, not " + TerminalText(step);
+    span.speedStep = std::atoi(request.speedStep);
+  }
+  double speed = 100;
+  if (request.speed && !ParseSpeed(request.speed, &speed))
+    return "--speed takes a percent of the written tempos from " + std::to_string(kMinSpeed) + " to " +
+           std::to_string(kMaxSpeed) + ", not " + TerminalText(request.speed);
+  bool muted[kPracticeParts] = {};
+  for (const std::string& part : request.mutes) {
+    if (part == "1")
+      muted[0] = true;
+    else if (part == "2")
+      muted[1] = true;
+    else if (part == "kudum" || part == "kudüm")
+      muted[2] = true;
+    else
+      return "--mute takes 1, 2 or kudum, not " + TerminalText(part);
+  }
+  practice.SetSpan(span);
+  practice.SetSpeed(speed);
+  for (int part = 0; part < kPracticeParts; ++part) practice.SetMuted(static_cast<PracticePart>(part), muted[part]);
+  return "";
 }
 
 // Sets the dialog's controls from the options after reading, which refills the usul lists and shows
@@ -403,8 +576,12 @@ int RunPlay(int argc, char** argv, bool render) {
   if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
 
   // The sound is made ready while the note file is read.
-  if (!render) PrepareSequencer();
   CliSession session;
+  if (!render)
+    if (const std::string wrong = SetPractice(request, session.dlg.m_practice); !wrong.empty())
+      return UsageError(usage, wrong);
+
+  if (!render) PrepareSequencer();
   bool optionsOk = true, pressed = false;
   session.QueueRead(request.path);
   session.user.Do([&](HeadlessWindowSystem& user) {
@@ -416,7 +593,7 @@ int RunPlay(int argc, char** argv, bool render) {
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
     user.Press(IDC_PLAY);
     pressed = true;
-    if (!render) user.Do(PromptToStop);
+    if (!render) user.Do([&session](HeadlessWindowSystem& stop) { PromptToStop(stop, session.dlg.m_practice); });
     // A rendering closes the stop dialog at once; the queue is empty then.
   });
 

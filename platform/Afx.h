@@ -46,7 +46,22 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT BN_CLICKED = 0;
+
+// The keys a dialog may take before its controls (PreTranslateMessage), by virtual key code.
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_RIGHT = 0x27;
+
+// A message as the window system hands it to a window before dispatching it.
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
 
 // Icon sizes and system metrics.
 constexpr int ICON_BIG = 1;

@@ -107,6 +107,9 @@ class CWnd {
 
   // Routes a message through the message maps; false when no entry took it.
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // A key pressed in the window or one of its controls, before the control has it: TRUE when the
+  // window took it, and the control never sees it.
+  virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
 
  protected:
   virtual void DoDataExchange(CDataExchange* pDX);

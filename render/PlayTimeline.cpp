@@ -21,6 +21,7 @@ void PlayTimeline::Clear() {
   m_strokeCount = m_runCount = m_runsShown = 0;
   ++m_clearings;
   m_kudumTick = 0;
+  m_endTick = 0;
   m_kudumHeard = false;
 }
 

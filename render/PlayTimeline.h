@@ -86,6 +86,9 @@ class PlayTimeline {
   bool KudumHeard() const { return m_kudumHeard; }
 
   std::span<const TimelineBar> Bars() const { return {m_bars.get(), m_barCount}; }
+  // Where the last bar ends on the melody tracks, before the file's closing rest; 0 until known.
+  void SetEndTick(int tick) { m_endTick = tick; }
+  int EndTick() const { return m_endTick; }
   // Worked out from the cycles of the bars when first asked for after a rendering: the walk keeps
   // each cycle once, and each bar's place in it.
   const std::vector<TimelineStroke>& Strokes() const;
@@ -126,5 +129,6 @@ class PlayTimeline {
   mutable std::vector<TimelineStroke> m_strokes;
   mutable size_t m_runsShown = 0;  // the runs in m_strokes
   int m_kudumTick = 0;             // where the next cycle starts on the kudüm tracks
+  int m_endTick = 0;
   bool m_kudumHeard = false;
 };

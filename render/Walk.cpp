@@ -366,6 +366,7 @@ PlayWalk::Step PlayWalk::PlayKudumCycle(int textPos) {
 
 // A closing rest of a whole note on both melody tracks, and the lengths.
 PlayWalk::Step PlayWalk::FinishRendering() {
+  m_renderer.timeline.SetEndTick(m_melodyTick);
   m_melodyPos = m_renderer.WriteNotePair(960, 0, 0, 0, m_melodyPos);
   if (m_melodyPos < 0) return StopWith(RenderMessage::TooBig);
   TrackBuffers& tracks = m_renderer.tracks;

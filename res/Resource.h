@@ -28,6 +28,10 @@ constexpr int IDC_PLAY_PROGRESS = 1018;  // and its progress bar
 constexpr int IDC_PLAY_USUL = 1019;      // the usul of the bar now playing, or that none is heard
 constexpr int IDC_PLAY_CYCLE = 1020;     // its cycle, the stroke now sounding lit
 constexpr int IDC_PLAY_BAR = 1021;       // "Ölçü N / M"
+constexpr int IDC_PLAY_PAUSE = 1040;     // the player's transport: pause and go on,
+constexpr int IDC_PLAY_PREVIOUS = 1041;  // the bar before,
+constexpr int IDC_PLAY_NEXT = 1042;      // the bar after,
+constexpr int IDC_PLAY_SPEED = 1043;     // and the speed
 constexpr int IDC_AUDIO_DRIVER = 1022;   // the sound output dialog's list of drivers
 constexpr int IDC_AUDIO_NOTE = 1023;     // and its line on the environment's setting
 
@@ -132,6 +136,17 @@ constexpr unsigned IDS_SETTINGS_CUT = 393;        // %d: the line of the file
 constexpr unsigned IDS_SETTING_UNUSED = 394;      // %s: the setting as key=value
 constexpr unsigned IDS_NO_NOTE_FILE = 395;
 constexpr unsigned IDS_SETTINGS_NOT_WRITTEN = 396;  // %s: why, from the system
+// The practice player.
+constexpr unsigned IDS_PLAY_SPEED = 380;  // %s the speed in percent of the written tempos
+constexpr unsigned IDS_PLAY_LOOP = 381;   // %s the bars looped and the pass
+constexpr unsigned IDS_PLAY_SPAN = 382;   // %s the bars played
+constexpr unsigned IDS_PLAY_MUTED = 383;  // %s the parts muted
+constexpr unsigned IDS_PLAY_PAUSED = 384;
+constexpr unsigned IDS_PART_FIRST = 385;  // the parts, as a player mutes them
+constexpr unsigned IDS_PART_SECOND = 386;
+constexpr unsigned IDS_PART_KUDUM = 387;
+constexpr unsigned IDS_PLAY_PAUSE = 388;   // the pause button, playing
+constexpr unsigned IDS_PLAY_RESUME = 389;  // and paused
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -122,6 +122,16 @@ constexpr StringResource kTurkish[] = {
     {IDS_SETTING_UNUSED, "Nota dosyasindaki %s ayari kullanilamadi; nota okundu.\n"},
     {IDS_NO_NOTE_FILE, "Ayarlar yalnizca okunan bir nota dosyasina yazilir.\n"},
     {IDS_SETTINGS_NOT_WRITTEN, "Ayarlar nota dosyasina yazilamadi: %s\n"},
+    {IDS_PLAY_SPEED, "hız %%%s"},
+    {IDS_PLAY_LOOP, "döngü %s"},
+    {IDS_PLAY_SPAN, "ölçü %s"},
+    {IDS_PLAY_MUTED, "sessiz: %s"},
+    {IDS_PLAY_PAUSED, "duraklatıldı"},
+    {IDS_PART_FIRST, "1. saz"},
+    {IDS_PART_SECOND, "2. saz"},
+    {IDS_PART_KUDUM, "kudüm"},
+    {IDS_PLAY_PAUSE, "&Duraklat"},
+    {IDS_PLAY_RESUME, "&Sürdür"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

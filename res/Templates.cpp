@@ -64,13 +64,18 @@ constexpr std::array<ControlTemplate, 3> kAboutControls = {{
 // Under the button, the player's view: the usul of the bar now playing and its cycle with the
 // stroke now sounding, the bar, the time and how far the piece has got. The dialog is wide enough for
 // its whole caption, with the button in the middle at its top.
-constexpr std::array<ControlTemplate, 6> kOkControls = {{
+constexpr std::array<ControlTemplate, 10> kOkControls = {{
     {IDCANCEL, ControlKind::PushButton, "&Tamam", 115, 7, 50, 14, kButton},
     {IDC_PLAY_USUL, ControlKind::Label, "", 10, 29, 260, 8, kCenter},
     {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 39, 260, 20, 0},
     {IDC_PLAY_BAR, ControlKind::Label, "", 10, 63, 260, 8, kCenter},
     {IDC_PLAY_TIME, ControlKind::Label, "", 10, 73, 260, 8, kCenter},
     {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 85, 260, 10, 0},
+    // The transport, in the row of the button: the bar before, pause, the bar after, the speed.
+    {IDC_PLAY_PREVIOUS, ControlKind::PushButton, "<", 20, 7, 30, 14, kButton},
+    {IDC_PLAY_PAUSE, ControlKind::PushButton, "&Duraklat", 55, 7, 55, 14, kButton},
+    {IDC_PLAY_NEXT, ControlKind::PushButton, ">", 170, 7, 30, 14, kButton},
+    {IDC_PLAY_SPEED, ControlKind::Label, "", 205, 10, 65, 8, 0},
 }};
 
 // The sound output: FluidSynth's drivers, its own choice first.

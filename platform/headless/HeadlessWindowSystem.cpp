@@ -22,6 +22,7 @@ void HeadlessWindowSystem::Pick(int controlId, int index) {
 void HeadlessWindowSystem::Press(int controlId) { Queue({Action::Kind::Press, controlId, {}, {}}); }
 void HeadlessWindowSystem::PressEnter() { Queue({Action::Kind::Enter, 0, {}, {}}); }
 void HeadlessWindowSystem::PressEscape() { Queue({Action::Kind::Escape, 0, {}, {}}); }
+void HeadlessWindowSystem::PressKey(WPARAM key) { Queue({Action::Kind::Key, static_cast<int>(key), {}, {}}); }
 void HeadlessWindowSystem::CloseBox() { Queue({Action::Kind::CloseBox, 0, {}, {}}); }
 void HeadlessWindowSystem::ChooseSystemMenu(UINT command) {
   Queue({Action::Kind::SysCommand, static_cast<int>(command), {}, {}});
@@ -130,6 +131,14 @@ void HeadlessWindowSystem::Perform(const Action& action) {
         Command(IDOK);
       break;
     case Action::Kind::Escape: Command(IDCANCEL); break;
+    case Action::Kind::Key: {
+      // Not taken by the dialog, Space presses the push button that has the focus, as it does on Qt.
+      MSG key = {top, WM_KEYDOWN, static_cast<WPARAM>(action.id), 0};
+      if (top->wnd && top->wnd->PreTranslateMessage(&key)) break;
+      if (action.id == static_cast<int>(VK_SPACE) && top->focus && top->focus->kind == WindowKind::PushButton)
+        Command(top->focus->id);
+      break;
+    }
     case Action::Kind::CloseBox:
       if (top->wnd) top->wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
       break;

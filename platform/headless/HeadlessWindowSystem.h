@@ -45,6 +45,7 @@ class HeadlessWindowSystem : public WindowSystem {
   void Press(int controlId);                   // a push button
   void PressEnter();                           // on the control that has the focus
   void PressEscape();
+  void PressKey(WPARAM key);                                   // a virtual key, offered to the dialog first
   void CloseBox();                                             // the close box of the caption
   void ChooseSystemMenu(UINT command);                         // an entry of the window menu
   void Minimize(bool iconic);                                  // minimise or restore; the window is then painted
@@ -106,7 +107,21 @@ class HeadlessWindowSystem : public WindowSystem {
  private:
   using Clock = std::chrono::steady_clock;
   struct Action {
-    enum class Kind { Type, Pick, Press, Enter, Escape, CloseBox, SysCommand, Minimize, File, CancelFile, Do, Wait };
+    enum class Kind {
+      Type,
+      Pick,
+      Press,
+      Enter,
+      Escape,
+      Key,
+      CloseBox,
+      SysCommand,
+      Minimize,
+      File,
+      CancelFile,
+      Do,
+      Wait
+    };
     Kind kind;
     int id = 0;
     std::string text;

@@ -56,6 +56,24 @@ SequencerProgress GetSequencerProgress() { return TheSequencer().player.Progress
 
 void SetSequencerClock(SequencerClock nowMs) { TheSequencer().player.SetClock(nowMs); }
 
+void SetSequencerSpan(const SequencerSpan& span) { TheSequencer().player.SetSpan(span); }
+
+void SetSequencerSpeed(double percent) { TheSequencer().player.SetSpeed(percent); }
+
+double SequencerSpeed() { return TheSequencer().player.Speed(); }
+
+void SetSequencerMutedChannels(unsigned channels) { TheSequencer().player.SetMutedChannels(channels); }
+
+bool SeekSequencer(int tick) {
+  TheSequencer().preparation.Finish();
+  return TheSequencer().player.Seek(tick);
+}
+
+bool PauseSequencer(bool pause) {
+  TheSequencer().preparation.Finish();
+  return TheSequencer().player.Pause(pause);
+}
+
 int SequencerFileError() { return TheSequencer().fileError; }
 
 std::string SequencerAudioFile() { return TheSequencer().outputs.AudioFile(); }

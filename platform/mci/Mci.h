@@ -123,7 +123,8 @@ SequencerOutputState GetSequencerOutputState();
 // `failure` tells that the audio output stopped in the middle of the piece: the device went away,
 // the "file" driver could not write its file (a full disk), or the device took no sound for
 // kStuckMs (a sound server that stopped answering: GetSequencerFailure(MCIERR_NO_AUDIO_OUTPUT) then
-// names it). The piece does not go on then.
+// names it). The piece does not go on then. While paused (PauseSequencer) the piece is still
+// `playing`, and `paused`; `pass` counts the passes of the span played so far, from 0.
 enum class OutputFailure { None, Device, File, Stuck };
 constexpr int kStuckMs = 2000;
 struct SequencerProgress {
@@ -133,12 +134,45 @@ struct SequencerProgress {
   int tick = 0;
   int totalTicks = 0;
   OutputFailure failure = OutputFailure::None;
+  bool paused = false;
+  int pass = 0;
 };
 SequencerProgress GetSequencerProgress();
 // The clock the watch on the device reads, in ms; nullptr: the machine's steady clock. For the
 // tests, which move it on themselves.
 using SequencerClock = long long (*)();
 void SetSequencerClock(SequencerClock nowMs);
+
+// The practice player's hold on the sequencer: what part of the file is played and how often, how
+// fast, and which channels are heard. These act on the player, never on the file: a span and a
+// speed are the player's seek and its tempo's multiplier, a muted channel's notes are held back on
+// their way to the synthesizer.
+//
+// The span is taken by the next play request and holds until the device closes: the player starts
+// at `fromTick`, and at `toTick` (below 0: the file's end) either goes back to `fromTick` for the
+// next pass or, after `passes` of them (0: until it is stopped), ends, as a piece ends. Each pass
+// after the first is `speedStep` percent faster (or slower, below 0) than the one before, within
+// the speeds a player takes.
+struct SequencerSpan {
+  int fromTick = 0;
+  int toTick = -1;
+  int passes = 1;
+  int speedStep = 0;
+};
+void SetSequencerSpan(const SequencerSpan& span);
+// The speed in percent of the file's own tempos, kMinSpeed to kMaxSpeed, exactly as given: at once
+// while a piece plays, and for every later one.
+constexpr int kMinSpeed = 25;
+constexpr int kMaxSpeed = 200;
+void SetSequencerSpeed(double percent);
+double SequencerSpeed();
+// The MIDI channels held back, a bit for each (bit 9: General MIDI's percussion, the kudüm): their
+// notes never reach the synthesizer, and one muted while it sounds ends at once.
+void SetSequencerMutedChannels(unsigned channels);
+// The open player to `tick` of its file, playing or paused; false when no device plays.
+bool SeekSequencer(int tick);
+// Holds the open player where it is (its notes end) or lets it go on from there.
+bool PauseSequencer(bool pause);
 
 // The errno of the last file the sequencer failed to write (a WAV file, the "file" driver's sound),
 // 0 when none failed since the last rendering began or the "file" driver last started.

@@ -81,6 +81,8 @@ MCIERROR MidiPlayer::MakePlayer() {
   const FluidApi& fluid = m_synth.Fluid();
   m_device.player = fluid.new_fluid_player(m_synth.Synth());
   if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
+  fluid.fluid_player_set_tick_callback(m_device.player, OnTick, this);
+  fluid.fluid_player_set_playback_callback(m_device.player, OnEvent, this);
   if (fluid.fluid_player_add(m_device.player, m_device.element.c_str()) == FLUID_OK) return 0;
   fluid.delete_fluid_player(std::exchange(m_device.player, nullptr));
   return MCIERR_SEQUENCER_FAILED;
@@ -91,8 +93,16 @@ MCIERROR MidiPlayer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   // A notification needs a window to go to. None is sent: no window of the program answers it,
   // and whoever waits for the end asks GetSequencerProgress.
   if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
-  if (!m_device.player || m_synth.Fluid().fluid_player_play(m_device.player) != FLUID_OK)
+  if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
+  // The span and the speed are the player's before its first event.
+  m_pass.store(0);
+  m_ended.store(false);
+  m_paused.store(false);
+  ApplySpeed(m_speed.load());
+  const FluidApi& fluid = m_synth.Fluid();
+  if (m_fromTick.load() > 0 && fluid.fluid_player_seek(m_device.player, m_fromTick.load()) != FLUID_OK)
     return MCIERR_SEQUENCER_FAILED;
+  if (fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
   m_device.played = true;
   m_outputs.BeginRendering(m_device.output.get());
   return 0;
@@ -109,6 +119,10 @@ void MidiPlayer::Stop() {
   if (sounded) m_synth.Silence();
   m_outputs.Release(std::move(output));
   m_device = Device();
+  SetSpan(SequencerSpan());
+  m_pass.store(0);
+  m_ended.store(false);
+  m_paused.store(false);
 }
 
 MCIERROR MidiPlayer::Close(DWORD_PTR flags) {
@@ -158,8 +172,13 @@ SequencerProgress MidiPlayer::Progress() {
   int total = fluid.fluid_player_get_total_ticks(m_device.player);
   if (total < m_device.lastTick) total = 0;
   const int tick = std::min(fluid.fluid_player_get_current_tick(m_device.player), total);
-  progress.playing =
-      fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING && (total == 0 || tick < total);
+  // Held where it is, the piece is not over; at the end of its span's last pass, it is.
+  const bool paused = m_paused.load();
+  progress.playing = !m_ended.load() &&
+                     (paused || fluid.fluid_player_get_status(m_device.player) == FLUID_PLAYER_PLAYING) &&
+                     (total == 0 || tick < total);
+  progress.paused = paused && progress.playing;
+  progress.pass = m_pass.load();
   if (progress.failure == OutputFailure::None && (progress.playing || m_device.stuck) && WatchOutput())
     progress.failure = OutputFailure::Stuck;
   progress.tick = std::max(tick, 0);
@@ -175,4 +194,82 @@ SequencerProgress MidiPlayer::Progress() {
     progress.totalMs = TicksToMs(total, m_device.tempos, quarterMicros, m_device.division);
   }
   return progress;
+}
+
+void MidiPlayer::SetSpan(const SequencerSpan& span) {
+  m_fromTick.store(std::max(span.fromTick, 0));
+  m_toTick.store(span.toTick);
+  m_passes.store(std::max(span.passes, 0));
+  m_speedStep.store(span.speedStep);
+}
+
+void MidiPlayer::ApplySpeed(double percent) {
+  m_speed.store(percent);
+  if (m_device.player)
+    m_synth.Fluid().fluid_player_set_tempo(m_device.player, FLUID_PLAYER_TEMPO_INTERNAL, percent / 100.0);
+}
+
+void MidiPlayer::SetSpeed(double percent) {
+  ApplySpeed(std::clamp(percent, static_cast<double>(kMinSpeed), static_cast<double>(kMaxSpeed)));
+}
+
+void MidiPlayer::SetMutedChannels(unsigned channels) {
+  const unsigned newlyMuted = channels & ~m_muted.exchange(channels);
+  if (!m_device.player) return;
+  for (int channel = 0; channel < 16; ++channel)
+    if (newlyMuted >> channel & 1u) m_synth.Fluid().fluid_synth_all_notes_off(m_synth.Synth(), channel);
+}
+
+bool MidiPlayer::Seek(int tick) {
+  if (!m_device.player || !m_device.played || m_ended.load()) return false;
+  const FluidApi& fluid = m_synth.Fluid();
+  if (fluid.fluid_player_seek(m_device.player, std::max(tick, 0)) != FLUID_OK) return false;
+  fluid.fluid_synth_all_notes_off(m_synth.Synth(), -1);  // what sounded before the jump ends with it
+  return true;
+}
+
+// FluidSynth's player keeps its place when stopped, and plays on from there.
+bool MidiPlayer::Pause(bool pause) {
+  if (!m_device.player || !m_device.played || m_ended.load()) return false;
+  if (pause == m_paused.load()) return true;
+  const FluidApi& fluid = m_synth.Fluid();
+  if (pause) {
+    m_paused.store(true);
+    return fluid.fluid_player_stop(m_device.player) == FLUID_OK;
+  }
+  if (fluid.fluid_player_play(m_device.player) != FLUID_OK) return false;
+  m_paused.store(false);
+  return true;
+}
+
+// At the span's end: the next pass, a little faster or slower where the span says so, or the end.
+int MidiPlayer::OnTick(void* data, int tick) {
+  auto* self = static_cast<MidiPlayer*>(data);
+  const int to = self->m_toTick.load();
+  if (to < 0 || tick < to || self->m_ended.load()) return FLUID_OK;
+  const FluidApi& fluid = self->m_synth.Fluid();
+  const int pass = self->m_pass.load() + 1;
+  const int passes = self->m_passes.load();
+  if (passes == 0 || pass < passes) {
+    self->m_pass.store(pass);
+    if (const int step = self->m_speedStep.load(); step != 0) self->SetSpeed(self->m_speed.load() + step);
+    // A note held over the span's end would sound on through the next pass.
+    fluid.fluid_synth_all_notes_off(self->m_synth.Synth(), -1);
+    return fluid.fluid_player_seek(self->m_device.player, self->m_fromTick.load());
+  }
+  self->m_pass.store(pass);
+  self->m_ended.store(true);
+  return fluid.fluid_player_stop(self->m_device.player);
+}
+
+// The notes of a muted channel are held back; everything else (its controllers, its bends, its
+// notes' ends) goes on, so that the channel is as it should be when it is heard again.
+int MidiPlayer::OnEvent(void* data, fluid_midi_event_t* event) {
+  auto* self = static_cast<MidiPlayer*>(data);
+  const FluidApi& fluid = self->m_synth.Fluid();
+  constexpr int kNoteOn = 0x90;
+  if (fluid.fluid_midi_event_get_type(event) == kNoteOn &&
+      (self->m_muted.load() >> fluid.fluid_midi_event_get_channel(event) & 1u))
+    return FLUID_OK;
+  return fluid.fluid_synth_handle_midi_event(self->m_synth.Synth(), event);
 }

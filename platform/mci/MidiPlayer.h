@@ -3,6 +3,7 @@
 // on the stop dialog.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ class MidiPlayer {
   SequencerProgress Progress();
   void SetClock(SequencerClock nowMs) { m_clock = nowMs; }
 
+  // The practice player's controls (Mci.h): kept for the run, the span until the device closes.
+  void SetSpan(const SequencerSpan& span);
+  void SetSpeed(double percent);
+  double Speed() const { return m_speed.load(); }
+  void SetMutedChannels(unsigned channels);
+  bool Seek(int tick);
+  bool Pause(bool pause);
+
  private:
   // The device while it is open; id 0 while it is closed.
   struct Device {
@@ -53,6 +62,10 @@ class MidiPlayer {
   void Stop();
   bool WatchOutput();
   long long NowMs() const;
+  // On the synthesizer's thread: each tick the player reaches, and each event it would send.
+  static int OnTick(void* data, int tick);
+  static int OnEvent(void* data, fluid_midi_event_t* event);
+  void ApplySpeed(double percent);
 
   Synthesizer& m_synth;
   AudioOutputs& m_outputs;
@@ -60,4 +73,13 @@ class MidiPlayer {
   Device m_device;
   MCIDEVICEID m_lastId = 0;
   SequencerClock m_clock = nullptr;
+
+  // Read by the synthesizer's thread as it plays, set by the requests: atomics, so that neither
+  // holds a lock the other may wait on while the synthesizer holds its own.
+  std::atomic<int> m_fromTick{0}, m_toTick{-1}, m_passes{1}, m_speedStep{0};
+  std::atomic<int> m_pass{0};
+  std::atomic<bool> m_ended{false};  // the span's last pass is over
+  std::atomic<bool> m_paused{false};
+  std::atomic<double> m_speed{100};
+  std::atomic<unsigned> m_muted{0};
 };

@@ -41,6 +41,15 @@
   X(fluid_player_get_current_tick) \
   X(fluid_player_get_total_ticks) \
   X(fluid_player_get_midi_tempo) \
+  X(fluid_player_stop) \
+  X(fluid_player_seek) \
+  X(fluid_player_set_tempo) \
+  X(fluid_player_set_playback_callback) \
+  X(fluid_player_set_tick_callback) \
+  X(fluid_synth_handle_midi_event) \
+  X(fluid_midi_event_get_type) \
+  X(fluid_midi_event_get_channel) \
+  X(fluid_synth_all_notes_off) \
   X(fluid_synth_write_float) \
   X(fluid_synth_set_gain) \
   X(fluid_synth_get_active_voice_count) \

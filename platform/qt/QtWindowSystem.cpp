@@ -279,7 +279,7 @@ class DialogWidget : public QDialog {
         return true;
       }
       case Qt::Key_Escape: m_system.Command(m_window, IDCANCEL); return true;
-      default: return false;
+      default: return OfferKey(event->key());
     }
   }
 
@@ -301,6 +301,17 @@ class DialogWidget : public QDialog {
   }
 
   static QWidget* Widget(HWND window) { return QtWindowSystem::Widget(window); }
+
+  // The keys a dialog may take before its controls; one it leaves goes on to the control.
+  bool OfferKey(int key) {
+    const WPARAM virtualKey = key == Qt::Key_Space   ? VK_SPACE
+                              : key == Qt::Key_Left  ? VK_LEFT
+                              : key == Qt::Key_Right ? VK_RIGHT
+                              : key == Qt::Key_Home  ? VK_HOME
+                                                     : 0;
+    MSG message = {m_window, WM_KEYDOWN, virtualKey, 0};
+    return virtualKey && m_window->wnd && m_window->wnd->PreTranslateMessage(&message);
+  }
 
   QtWindowSystem& m_system;
   HWND m_window;

@@ -1,0 +1,389 @@
+// The practice player through nuv-cli play and the "file" driver: where the sound starts with
+// --from, how often --loop plays its bars, how long --speed makes a piece, what --mute leaves out,
+// and the options' faults; and the player window's pause, which keeps the place. The sound is read
+// back from the WAV file, its notes found where it rises out of silence, so that nothing depends on
+// how fast the driver renders.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/PracticePlayer.h"
+#include "platform/mci/Mci.h"
+#include "support/Cli.h"
+#include "support/Midi.h"
+#include "support/NuvTest.h"
+#include "support/Played.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+// The synthesizer's block: the player sends what falls due at the start of the block it falls in.
+constexpr int kBlock = 64;
+// A jump back of a loop is seen by the tick that the block after the span's end reaches, and taken
+// at the block after that: so much later at each pass, at most.
+constexpr int kJumpLate = 2 * kBlock;
+constexpr double kSecondsPerQuarter = 0.25;  // the tests play at 240 quarters a minute
+
+// Where notes begin: a sample louder than kQuiet after kQuietRun of samples that are not, followed
+// within kRise by one louder than kLoud (a dying note that wavers about kQuiet is no new one).
+constexpr int kQuiet = 30;
+constexpr int kLoud = 300;
+constexpr size_t kQuietRun = kRate / 50;  // 20 ms
+constexpr size_t kRise = kRate / 100;     // 10 ms
+
+std::vector<long> Onsets(const Wav& wav) {
+  const size_t frame = static_cast<size_t>(wav.channels) * 2, frames = wav.data.size() / frame;
+  std::vector<int> level(frames);
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < wav.channels; ++c) {
+      int16_t sample;
+      std::memcpy(&sample, wav.data.data() + i * frame + c * 2, 2);
+      level[i] = std::max(level[i], std::abs(static_cast<int>(sample)));
+    }
+  std::vector<long> onsets;
+  size_t quiet = kQuietRun;
+  for (size_t i = 0; i < frames; ++i) {
+    if (level[i] <= kQuiet) {
+      ++quiet;
+      continue;
+    }
+    const auto rise = level.begin() + static_cast<long>(std::min(i + kRise, frames));
+    if (quiet >= kQuietRun && std::any_of(level.begin() + static_cast<long>(i), rise, [](int l) { return l > kLoud; }))
+      onsets.push_back(static_cast<long>(i));
+    quiet = 0;
+  }
+  return onsets;
+}
+
+class Practice : public ::testing::Test {
+ protected:
+  // Plays `text` (4/4, at 240 to the quarter, no kudüm unless `kudum`) with `options`; the sound.
+  Wav Play(const std::string& text, std::vector<std::string> options, bool kudum = false) {
+    const std::string wav = m_dir.Path() + "/sound.wav";
+    std::remove(wav.c_str());
+    std::vector<std::string> arguments = {"play", m_dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, text)),
+                                          "--tempo1", "240"};
+    if (!kudum) arguments.insert(arguments.end(), {"--usul1", "Kudüm yok"});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return ReadWav(wav);
+  }
+
+  TempDir m_dir;
+  ScopedEnv m_driver{"NUV_AUDIO_DRIVER", "file"};
+  ScopedEnv m_file{"NUV_AUDIO_FILE", (m_dir.Path() + "/sound.wav").c_str()};
+  ScopedEnv m_soundFont{"NUV_SOUNDFONT", kSoundFont};
+};
+
+// Each bar begins with a rest of its own length, then the same note: where the sound starts tells
+// which bar the player started at. The player sends an event at the start of the synthesizer's
+// block of 64 frames in which it falls due: within one block (1.5 ms).
+TEST_F(Practice, FromABarTheSoundStartsAtThatBarsFirstNote) {
+  const std::string piece = "4d4r4m4f|4?4d4r4m|2?4d4r|2?4?4d|";
+  const Wav whole = Play(piece, {});
+  ASSERT_TRUE(whole.ok);
+  const std::vector<long> first = Onsets(whole);
+  ASSERT_FALSE(first.empty());
+  const struct {
+    const char* bar;
+    int restQuarters;                                              // before the bar's first note
+  } cases[] = {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"9", 3}};  // past the last bar: the last
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("--from ") + c.bar);
+    const Wav from = Play(piece, {"--from", c.bar});
+    ASSERT_TRUE(from.ok);
+    const std::vector<long> onsets = Onsets(from);
+    ASSERT_FALSE(onsets.empty());
+    const double expected = first[0] + c.restQuarters * kSecondsPerQuarter * kRate;
+    EXPECT_NEAR(onsets[0], expected, kBlock);
+  }
+}
+
+// Bars 2 and 3, each a note and a long rest, three times: six notes a bar apart, then silence, and
+// not bar 1's nor bar 4's (whose notes are a fifth and an octave away, an eighth into the bar).
+TEST_F(Practice, ALoopPlaysItsBarsThatOftenAndNothingElse) {
+  const std::string piece = "8?4s2?8?|4d2?4?|4r2?4?|8?4D2?8?|";
+  const Wav whole = Play(piece, {});
+  ASSERT_TRUE(whole.ok);
+  const std::vector<long> all = Onsets(whole);
+  ASSERT_EQ(all.size(), 4u) << "the fixture's notes are not heard apart";
+  const double bar = 4 * kSecondsPerQuarter * kRate;
+
+  const struct {
+    const char* loop;
+    int firstBar;
+    std::vector<const char*> more;
+    std::vector<double> barsAfterFirst;  // where each note is, in bars after the first
+    size_t notesPerPass;
+  } cases[] = {
+      {"2-3x3", 2, {}, {0, 1, 2, 3, 4, 5}, 2},
+      {"3-3x2", 3, {}, {0, 1}, 1},
+      // Each pass twice as fast as the one before: 100 %, 200 %.
+      {"2-3x2", 2, {"--speed-step", "100"}, {0, 1, 2, 2.5}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("--loop ") + c.loop);
+    std::vector<std::string> options = {"--loop", c.loop};
+    options.insert(options.end(), c.more.begin(), c.more.end());
+    const Wav looped = Play(piece, options);
+    ASSERT_TRUE(looped.ok);
+    const std::vector<long> onsets = Onsets(looped);
+    ASSERT_EQ(onsets.size(), c.barsAfterFirst.size());
+    for (size_t i = 0; i < onsets.size(); ++i)
+      EXPECT_NEAR(onsets[i] - onsets[0], c.barsAfterFirst[i] * bar,
+                  kRate / 1000.0 + static_cast<double>(kJumpLate * (i / c.notesPerPass)))
+          << "note " << i;
+    // The loop starts with its first bar, whose note opens it, as in the whole piece.
+    EXPECT_NEAR(onsets[0], all[c.firstBar - 1] - (c.firstBar - 1) * bar, kBlock);
+    // Its passes are all: the sound ends within its last bar, and the bar after is silent.
+    const double end = onsets.back() + bar;
+    EXPECT_LT(looped.Seconds() * kRate, end + 0.5 * kRate) << "played on after the loop";
+  }
+}
+
+// The speed scales the written tempos exactly: the notes come that much sooner.
+TEST_F(Practice, SpeedMakesThePieceShorterOrLongerByItsFactor) {
+  const std::string piece = "4d4r4m4f|4?4?4?4?|4d4r4m4f|4?4?4?4?|4d4?4?4?|";
+  const Wav written = Play(piece, {});
+  const std::vector<long> base = Onsets(written);
+  ASSERT_EQ(base.size(), 3u);
+  for (const char* speed : {"150", "50", "87.5", "200"}) {
+    SCOPED_TRACE(std::string("--speed ") + speed);
+    const Wav played = Play(piece, {"--speed", speed});
+    const std::vector<long> onsets = Onsets(played);
+    ASSERT_EQ(onsets.size(), 3u);
+    const double factor = 100 / std::atof(speed);
+    EXPECT_NEAR(static_cast<double>(onsets[2] - onsets[0]) / (base[2] - base[0]), factor, 0.005 * factor);
+  }
+}
+
+// A muted part's notes never reach the synthesizer: the piece with its kudüm muted sounds as the
+// piece without one, and one with its melody muted leaves only the kudüm's strokes.
+TEST_F(Practice, AMutedPartIsNotHeard) {
+  const std::string piece = "4d4r4m4f|4s4l4t4d|";
+  const Wav melody = Play(piece, {});
+  const Wav mutedKudum = Play(piece, {"--mute", "kudum"}, true);
+  const Wav both = Play(piece, {}, true);
+  ASSERT_TRUE(melody.ok && mutedKudum.ok && both.ok);
+  // Sample for sample from the first note, as far as both go (each starts when its driver did).
+  const std::vector<long> a = Onsets(melody), b = Onsets(mutedKudum), c = Onsets(both);
+  ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+  const size_t frame = 4, frames = std::min(melody.data.size() / frame - a[0], mutedKudum.data.size() / frame - b[0]);
+  EXPECT_EQ(melody.data.compare(a[0] * frame, frames * frame, mutedKudum.data, b[0] * frame, frames * frame), 0)
+      << "the muted kudüm is heard";
+  EXPECT_NE(both.data.compare(c[0] * frame, frames * frame, melody.data, a[0] * frame, frames * frame), 0)
+      << "the kudüm is not heard unmuted: the comparison shows nothing";
+  // Both instruments muted: no melody; the kudüm plays on.
+  const Wav kudumOnly = Play(piece, {"--mute", "1", "--mute", "2"}, true);
+  const Wav silent = Play(piece, {"--mute", "1", "--mute", "2"});
+  ASSERT_TRUE(kudumOnly.ok && silent.ok);
+  EXPECT_GT(kudumOnly.Peak(0, 2), 1000);
+  EXPECT_LE(silent.Peak(0, silent.Seconds()), kQuiet) << "a muted instrument is heard";
+}
+
+// The player window's transport on the real sequencer: Space pauses and the place is kept however
+// long the sound goes on meanwhile; → while paused goes to the next bar; Space again plays on from
+// there. The WAV then holds bar 1's note, the silence of the pause, and bar 2's and 3's notes, each
+// once.
+class PlayerWindow : public RealPlaybackTest {
+ protected:
+  // The bytes of the file driver's sound so far: it writes beside the file it is named.
+  long SoundWritten() const {
+    long most = 0;
+    for (const std::string& name : m_out.Files()) most = std::max(most, FileSize(m_out.Path() + "/" + name));
+    return most;
+  }
+};
+
+TEST_F(PlayerWindow, PauseKeepsThePlaceAndTheArrowGoesToTheNextBar) {
+  // 240 to the quarter, at 25 %: a bar is four seconds, its note at its start.
+  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4d4?4?4?|4r4?4?4?|4m4?4?4?|"));
+  session.user.Type(IDC_TEMPO1, "240");
+  // The piano alone, loud: its notes rise out of silence, and die away in the rests.
+  constexpr int kNoSecond = 10;
+  session.user.Do(
+      [](HeadlessWindowSystem& user) { ASSERT_EQ(Entries(user, IDC_INSTRUMENT2)[kNoSecond], "2. saz yok"); });
+  session.user.Pick(IDC_INSTRUMENT1, 0);
+  session.user.Pick(IDC_INSTRUMENT2, kNoSecond);
+  session.user.Pick(IDC_USUL1, 1);  // "Kudüm yok", after the one usul of four beats
+  session.user.Type(IDC_VOLUME1, "100");
+  session.user.Do([this](HeadlessWindowSystem&) { session.dlg.m_practice.SetSpeed(25); });
+  session.user.Press(IDC_PLAY);
+  int pausedAt = -1;
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    ASSERT_EQ(user.TopDialogId(), IDD_OK_DIALOG);
+    EXPECT_EQ(Text(user, IDC_PLAY_USUL), "Kudüm yok: usul listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_PLAY_SPEED), "hız %25");
+    EXPECT_EQ(Text(user, IDC_PLAY_PAUSE), "&Duraklat");
+    ASSERT_TRUE(WaitFor([] { return GetSequencerProgress().tick > 10; }));
+  });
+  session.user.PressKey(VK_SPACE);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    const SequencerProgress paused = GetSequencerProgress();
+    EXPECT_TRUE(paused.paused);
+    EXPECT_TRUE(paused.playing) << "a paused piece is not over";
+    ASSERT_LT(paused.tick, 960) << "paused after the first bar: the machine took four seconds to press a key";
+    pausedAt = paused.tick;
+    EXPECT_EQ(Text(user, IDC_PLAY_PAUSE), "&Sürdür");
+    // A second of sound more, written while paused: the place stays.
+    const long written = SoundWritten();
+    ASSERT_TRUE(WaitFor([&] { return SoundWritten() > written + 4 * 44100; }));
+    EXPECT_EQ(GetSequencerProgress().tick, pausedAt);
+  });
+  session.user.PressKey(VK_RIGHT);
+  session.user.PressKey(VK_SPACE);
+  session.user.Do([&](HeadlessWindowSystem& user) {
+    EXPECT_FALSE(GetSequencerProgress().paused);
+    EXPECT_EQ(Text(user, IDC_PLAY_PAUSE), "&Duraklat");
+    ASSERT_TRUE(WaitFor([] { return !GetSequencerProgress().playing; }));
+  });
+  session.user.Press(IDCANCEL);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  const std::vector<long> onsets = Onsets(wav);
+  ASSERT_EQ(onsets.size(), 3u) << "a note lost or played twice: " << ::testing::PrintToString(onsets);
+  // Bar 2's note comes at once after the pause, a second at least after bar 1's; bar 3's a bar later.
+  EXPECT_GT(onsets[1] - onsets[0], kRate);
+  EXPECT_NEAR(onsets[2] - onsets[1], 4 * kRate, kBlock + kRate / 1000.0);
+}
+
+// nuv-cli play's keys, here all typed at once ahead (its input is a file): they act as they come,
+// the status line on the terminal names what they set, and q stops as Enter does.
+TEST_F(Practice, KeysActOnThePlayerAndTheStatusLineSaysWhat) {
+  const std::string piece = m_dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4d|"));
+  const struct {
+    const char* keys;
+    std::string lastFields;  // after the time, at the end of the last line
+    bool stopped;            // before the end of the piece
+  } cases[] = {
+      {"+-+", "hız %105", false},
+      {"1k2k", "sessiz: 1. saz, 2. saz", false},
+      {"--\x1b[D\x1b[H", "hız %90", false},  // the arrows and Home at the start go nowhere else
+      {"q", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string keys = m_dir.Write("keys", c.keys);
+    // script(1) gives nuv-cli a terminal for its status line; its input is the file of keys.
+    const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' play '" + piece + "' --tempo1 240 <'" +
+                                keys + "'\" /dev/null >'" + m_dir.Path() + "/terminal'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string terminal = ReadFileBytes(m_dir.Path() + "/terminal");
+    const size_t lastLine = terminal.rfind('\r', terminal.size() - 3);
+    ASSERT_NE(lastLine, std::string::npos) << terminal;
+    const std::string last = terminal.substr(lastLine);
+    const std::string end = c.lastFields.empty() ? " \x1b[K\r\n" : "  " + c.lastFields + " \x1b[K\r\n";
+    ASSERT_GE(last.size(), end.size()) << last;
+    EXPECT_EQ(last.substr(last.size() - end.size()), end) << last;
+    // Played to its end, the sound holds the piece's two seconds of notes; stopped, not.
+    EXPECT_EQ(ReadWav(m_dir.Path() + "/sound.wav").Seconds() < 2, c.stopped);
+  }
+}
+
+// The bar now playing looped (nuv-cli play's l) comes round until the loop is let go; then the
+// piece plays on from there to its end.
+TEST_F(PlayerWindow, TheBarNowPlayingLoopsUntilLetGo) {
+  session.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4d4?4?4?|4r4?4?4?|4m4?4?4?|"));
+  session.user.Type(IDC_TEMPO1, "240");
+  session.user.Pick(IDC_INSTRUMENT1, 0);
+  session.user.Pick(IDC_INSTRUMENT2, 10);  // "2. saz yok"
+  session.user.Pick(IDC_USUL1, 1);         // "Kudüm yok"
+  session.user.Type(IDC_VOLUME1, "100");
+  session.user.Press(IDC_PLAY);
+  int passes = 0;
+  session.user.Do([&](HeadlessWindowSystem&) {
+    PracticePlayer& practice = session.dlg.m_practice;
+    ASSERT_TRUE(WaitFor([] { return GetSequencerProgress().tick > 10; }));
+    practice.LoopCurrentBar();
+    ASSERT_EQ(practice.CurrentBar(), 1) << "looped after the first bar: the machine took a second to get here";
+    ASSERT_TRUE(WaitFor([] { return GetSequencerProgress().pass >= 2; }));
+    EXPECT_EQ(practice.StatusText().substr(0, std::string("döngü 1-1 ").size()), "döngü 1-1 ");
+    practice.LoopCurrentBar();
+    passes = GetSequencerProgress().pass + 1;
+    EXPECT_EQ(practice.StatusText(), "");
+    ASSERT_TRUE(WaitFor([] { return !GetSequencerProgress().playing; }));
+  });
+  session.user.Press(IDCANCEL);
+  session.Run();
+  EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+  const Wav wav = ReadWav(WavPath());
+  ASSERT_TRUE(wav.ok);
+  const std::vector<long> onsets = Onsets(wav);
+  ASSERT_EQ(onsets.size(), static_cast<size_t>(passes) + 2) << ::testing::PrintToString(onsets);
+  // Bar 1 a bar apart each pass (a little later at each jump back), then bars 2 and 3.
+  const double bar = 4 * kSecondsPerQuarter * kRate;
+  for (size_t i = 1; i < onsets.size(); ++i)
+    EXPECT_NEAR(onsets[i] - onsets[i - 1], bar, kJumpLate + kRate / 1000.0) << "note " << i;
+}
+
+TEST(PracticeOptions, FaultsAreSaidWithTheOption) {
+  TempDir dir;
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|"));
+  const struct {
+    std::vector<std::string> options;
+    std::string said;
+  } cases[] = {
+      {{"--from", "0"}, "--from takes a bar number from 1, not 0"},
+      {{"--from", "x"}, "--from takes a bar number from 1, not x"},
+      {{"--from", "3", "--to", "2"}, "--to takes a bar number from 3, not 2"},
+      {{"--loop", "3-2"}, "--loop takes bars A-B, A not after B, and xN for N passes, not 3-2"},
+      {{"--loop", "2-3x0"}, "--loop takes bars A-B, A not after B, and xN for N passes, not 2-3x0"},
+      {{"--loop", "2"}, "--loop takes bars A-B, A not after B, and xN for N passes, not 2"},
+      {{"--loop", "1-2", "--from", "1"}, "--loop plays its own bars; give it or --from and --to"},
+      {{"--speed-step", "5"}, "--speed-step changes the speed at each pass of a --loop"},
+      {{"--loop", "1-1x2", "--speed-step", "fast"},
+       "--speed-step takes a whole number of percent, as 5 or -5, not fast"},
+      {{"--speed", "24"}, "--speed takes a percent of the written tempos from 25 to 200, not 24"},
+      {{"--speed", "200.5"}, "--speed takes a percent of the written tempos from 25 to 200, not 200.5"},
+      {{"--speed", "1e2"}, "--speed takes a percent of the written tempos from 25 to 200, not 1e2"},
+      {{"--mute", "3"}, "--mute takes 1, 2 or kudum, not 3"},
+      {{"--mute"}, "--mute needs a value"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"play", piece};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(arguments.back());
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "nuv-cli: " + c.said);
+  }
+  // render writes the file as written: the player's options are not its own.
+  const CliResult render = RunCli({"render", piece, "-o", dir.Path() + "/out.mid", "--speed", "150"});
+  EXPECT_EQ(render.status, 2);
+  EXPECT_EQ(render.err.substr(0, render.err.find('\n')), "nuv-cli: unknown option --speed");
+}
+
+// The status line's fields, as the terminal shows them after the time: none for the piece as written.
+TEST(PracticeStatus, NamesWhatIsSetAndNothingElse) {
+  const struct {
+    PracticeSpan span;
+    double speed;
+    std::vector<PracticePart> muted;
+    std::string shown;
+  } cases[] = {
+      {{}, 100, {}, ""},
+      {{}, 87.5, {}, "hız %87.5"},
+      {{2, 3, 3, 0}, 100, {}, "döngü 2-3 1/3"},
+      {{2, 2, 0, 5}, 100, {}, "döngü 2-2 1/∞"},
+      {{3, 0, 1, 0}, 100, {}, "ölçü 3-"},
+      {{}, 150, {PracticePart::First, PracticePart::Kudum}, "hız %150  sessiz: 1. saz, kudüm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    PracticePlayer practice;
+    practice.SetSpan(c.span);
+    practice.SetSpeed(c.speed);
+    for (PracticePart part : c.muted) practice.SetMuted(part, true);
+    EXPECT_EQ(practice.StatusText(), c.shown);
+  }
+  SetSequencerSpeed(100);
+  SetSequencerMutedChannels(0);
+}
+
+}  // namespace
