@@ -58,6 +58,27 @@ std::vector<long> Onsets(const Wav& wav) {
   return onsets;
 }
 
+// The sum of squared differences of the first channel of two sounds over `frames` from their starts,
+// at the shift of one against the other (up to two blocks either way) that makes it least.
+double NearestDistance(const Wav& one, long from1, const Wav& other, long from2, long frames) {
+  const auto sample = [](const Wav& wav, long frame) {
+    int16_t value;
+    std::memcpy(&value, wav.data.data() + static_cast<size_t>(frame) * 4, 2);
+    return static_cast<double>(value);
+  };
+  double least = -1;
+  for (long shift = -2 * kBlock; shift <= 2 * kBlock; ++shift) {
+    if (from2 + shift < 0) continue;
+    double sum = 0;
+    for (long i = 0; i < frames; ++i) {
+      const double d = sample(one, from1 + i) - sample(other, from2 + shift + i);
+      sum += d * d;
+    }
+    if (least < 0 || sum < least) least = sum;
+  }
+  return least;
+}
+
 class Practice : public ::testing::Test {
  protected:
   // Plays `text` (4/4, at 240 to the quarter, no kudüm unless `kudum`) with `options`; the sound.
@@ -99,7 +120,8 @@ TEST_F(Practice, FromABarTheSoundStartsAtThatBarsFirstNote) {
     const std::vector<long> onsets = Onsets(from);
     ASSERT_FALSE(onsets.empty());
     const double expected = first[0] + c.restQuarters * kSecondsPerQuarter * kRate;
-    EXPECT_NEAR(onsets[0], expected, kBlock);
+    // Within one block, and the millisecond the player times its events in.
+    EXPECT_NEAR(onsets[0], expected, kBlock + kRate / 1000);
   }
 }
 
@@ -169,14 +191,21 @@ TEST_F(Practice, AMutedPartIsNotHeard) {
   const Wav mutedKudum = Play(piece, {"--mute", "kudum"}, true);
   const Wav both = Play(piece, {}, true);
   ASSERT_TRUE(melody.ok && mutedKudum.ok && both.ok);
-  // Sample for sample from the first note, as far as both go (each starts when its driver did).
+  // From the first note, as far as both go (each starts when its driver did). The player times its
+  // events in whole milliseconds of the synthesizer's clock, so two renders of one piece may place a
+  // note a block apart: the muted piece must be nearer the melody alone than the piece with its
+  // kudüm is, by far, at the shift of up to two blocks that brings them nearest.
   const std::vector<long> a = Onsets(melody), b = Onsets(mutedKudum), c = Onsets(both);
   ASSERT_FALSE(a.empty() || b.empty() || c.empty());
-  const size_t frame = 4, frames = std::min(melody.data.size() / frame - a[0], mutedKudum.data.size() / frame - b[0]);
-  EXPECT_EQ(melody.data.compare(a[0] * frame, frames * frame, mutedKudum.data, b[0] * frame, frames * frame), 0)
-      << "the muted kudüm is heard";
-  EXPECT_NE(both.data.compare(c[0] * frame, frames * frame, melody.data, a[0] * frame, frames * frame), 0)
-      << "the kudüm is not heard unmuted: the comparison shows nothing";
+  const long frames =
+      std::min({static_cast<long>(melody.data.size() / 4) - a[0], static_cast<long>(mutedKudum.data.size() / 4) - b[0],
+                static_cast<long>(both.data.size() / 4) - c[0]}) -
+      2 * kBlock;
+  ASSERT_GT(frames, kRate / 2);
+  const double muted = NearestDistance(melody, a[0], mutedKudum, b[0], frames);
+  const double heard = NearestDistance(melody, a[0], both, c[0], frames);
+  EXPECT_GT(heard, 0) << "the kudüm is not heard unmuted: the comparison shows nothing";
+  EXPECT_LT(muted, heard / 20) << "the muted kudüm is heard";
   // Both instruments muted: no melody; the kudüm plays on.
   const Wav kudumOnly = Play(piece, {"--mute", "1", "--mute", "2"}, true);
   const Wav silent = Play(piece, {"--mute", "1", "--mute", "2"});
