@@ -58,6 +58,9 @@ BOOL CNuvDlg::OnInitDialog() {
     // Where the sound goes and what it is made of, remembered between runs.
     sysMenu->AppendMenu(MF_STRING, IDM_AUDIO_OUTPUT, ResourceText(IDS_AUDIO_OUTPUT));
     sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
+    // The piece read last, written out as a page of music or as MusicXML.
+    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_SCORE, ResourceText(IDS_SAVE_SCORE));
+    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_MUSICXML, ResourceText(IDS_SAVE_MUSICXML));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -84,6 +87,10 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     audio.DoModal();
   } else if ((id & 0xFFF0) == IDM_SOUNDFONT) {
     OnSoundFont();
+  } else if ((id & 0xFFF0) == IDM_SAVE_SCORE) {
+    OnSaveScore();
+  } else if ((id & 0xFFF0) == IDM_SAVE_MUSICXML) {
+    OnSaveMusicXml();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }

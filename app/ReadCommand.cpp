@@ -36,7 +36,11 @@ void CNuvDlg::OnRead() {
   CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, ResourceText(IDS_NOTE_FILTER));
   fileDialog.SetTitle(ResourceText(IDS_READ_CAPTION));
   if (fileDialog.DoModal() != IDOK) return;
-  if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
+  m_pieceName = fileDialog.GetFileName();
+  if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) {
+    ShowScore();
+    return;
+  }
 
   // Read-only and by the full path: nothing is ever written to a note file, so a read-only one reads too.
   // "-" is standard input, as a terminal program takes it.
@@ -61,6 +65,7 @@ void CNuvDlg::OnRead() {
   // Also after a failed note line: the identification then tells the user there is nothing to play.
   ScanMeasures(m_score.note, m_score.bars);
   IdentifyUsuls();
+  ShowScore();
 }
 
 // The selectors as the identification leaves them; a fault is told where the selectors stand as

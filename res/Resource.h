@@ -83,8 +83,25 @@ constexpr unsigned IDS_SEQ_NO_GAIN = 369;
 constexpr unsigned IDS_SEQ_OTHER = 370;
 constexpr unsigned IDS_SEQ_NO_SUCH_DRIVER = 371;  // why, where FluidSynth says nothing
 constexpr unsigned IDS_SEQ_NO_FILE_BESIDE = 372;  // why: %s the file driver's file, %s the system's reason
+// The score.
+constexpr unsigned IDS_SAVE_SCORE = 390;  // the window menu's entries
+constexpr unsigned IDS_SAVE_MUSICXML = 391;
+constexpr unsigned IDS_SCORE_FILTER = 392;
+constexpr unsigned IDS_MUSICXML_FILTER = 393;
+constexpr unsigned IDS_SCORE_DRAWING = 394;  // the score window's lines
+constexpr unsigned IDS_NO_LILYPOND = 395;
+constexpr unsigned IDS_SCORE_FAILED = 396;
+constexpr unsigned IDS_NO_PIECE = 397;            // a save command before a piece is read
+constexpr unsigned IDS_SCORE_NOT_SAVED = 398;     // %s the file, %s the system's reason
+constexpr unsigned IDS_SCORE_KIND = 399;          // a page file name of another extension
+constexpr unsigned IDS_MUSICXML_KIND = 400;       // a MusicXML file name of another extension
+constexpr unsigned IDS_MXL_NOT_MADE = 401;        // %s why
+constexpr unsigned IDS_SAVE_SCORE_CAPTION = 402;  // the file dialogs' and messages' captions
+constexpr unsigned IDS_SAVE_MUSICXML_CAPTION = 403;
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_AUDIO_OUTPUT = 0x0020;
 constexpr unsigned IDM_SOUNDFONT = 0x0030;
+constexpr unsigned IDM_SAVE_SCORE = 0x0080;
+constexpr unsigned IDM_SAVE_MUSICXML = 0x0090;
