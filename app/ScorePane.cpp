@@ -36,7 +36,7 @@ std::string ScoreCacheFolder() {
   } else {
     return "";
   }
-  const std::string folder = base + "/Nuv";
+  std::string folder = base + "/Nuv";
   if (!MakeFolder(base) || !MakeFolder(folder)) return "";
   return folder;
 }
