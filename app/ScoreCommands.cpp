@@ -12,6 +12,7 @@
 #include "engrave/MusicXmlText.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
+#include "platform/ScoreView.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ Engraving CNuvDlg::CurrentEngraving() const {
 }
 
 void CNuvDlg::ShowScore() {
-  if (!m_fileLoaded || m_score.note.length < 0) return;
+  // Without a score window (nuv-cli's window system) nothing is engraved at all.
+  if (!CurrentScoreView() || !m_fileLoaded || m_score.note.length < 0) return;
   const ScorePaneTexts texts = {ResourceText(IDS_SCORE_DRAWING), ResourceText(IDS_NO_LILYPOND),
                                 ResourceText(IDS_SCORE_FAILED)};
   m_scoreEngraver.Engrave(WriteLilypond(CurrentEngraving()).text, texts);

@@ -101,7 +101,7 @@ class Steps {
   bool Done() const { return m_next == m_steps.size(); }
 
  private:
-  static constexpr int kTimeoutMs = 60000;
+  static constexpr int kTimeoutMs = 45000;
   struct Step {
     std::function<bool()> when;
     std::function<void()> run;
