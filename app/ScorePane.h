@@ -38,11 +38,11 @@ class ScoreEngraver {
 
  private:
   struct Job {
-    int serial;
+    int serial = 0;
     std::string lyText;
     std::string pagePath;
     ScorePaneTexts texts;
-    ScoreView* view;  // it outlives the engraver (ScoreView.h)
+    ScoreView* view = nullptr;  // it outlives the engraver (ScoreView.h)
   };
   // The serial of the latest request, whose result alone is shown, and the page shown: shared with
   // what the thread posts, which may run after the engraver is gone. `shown` lives on the window's

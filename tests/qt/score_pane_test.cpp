@@ -1,7 +1,8 @@
 // The score window on Qt itself (offscreen): the piece read shows as a page of music beside the
 // dialog, made in the background while the dialog goes on taking the user's presses; a missing
 // LilyPond is said in one line; a page engraved once shows at once from the cache, with no LilyPond
-// run; and the window menu's two save commands write whole files. LilyPond is the real one where
+// run; a press of "Nuv" shows the page as the fields then choose it; and the window menu's two save
+// commands write whole files. LilyPond is the real one where
 // the page itself is looked at, and a stand-in script on PATH where its runs are counted or held.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -319,6 +321,44 @@ TEST(QtScorePane, APageEngravedOnceShowsAtOnceFromTheCache) {
                      later.Close();
                    });
   EXPECT_EQ(later.Run(), IDCANCEL);
+}
+
+// A press of "Nuv" shows the page as the fields then choose it: a metronome typed after reading is
+// engraved anew, in the background as after reading.
+TEST(QtScorePane, APressShowsThePageAsTheFieldsChooseIt) {
+  PaneSession s;
+  const EnvironmentValue path("PATH", WriteFakeLilypond(s.dir));
+  const std::string runs = s.dir.Path() + "/runs";
+  s.dlg.m_playOutput = PlayOutput::File(s.dir.Path() + "/played.mid");
+  const std::string piece = s.dir.Write("pesrev.nta", kPiece);
+  std::string before;
+  s.steps.Then([&] { s.Read(piece); });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] {
+                 before = s.dlg.m_scoreEngraver.ShownPage();
+                 auto* tempo = qobject_cast<QLineEdit*>(QtWindowSystem::Widget(s.dlg.GetDlgItem(IDC_TEMPO1)));
+                 ASSERT_NE(tempo, nullptr);
+                 tempo->setFocus();
+                 tempo->selectAll();
+                 QTest::keyClicks(tempo, "120");
+                 // The stop dialog the press opens is closed as soon as it is up.
+                 QTimer closer;
+                 QObject::connect(&closer, &QTimer::timeout, [] {
+                   if (QWidget* stop = QApplication::activeModalWidget()) stop->close();
+                 });
+                 closer.start(10);
+                 QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton);
+                 closer.stop();
+                 EXPECT_EQ(s.dlg.m_tempo1, 120u);
+               });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] {
+                 EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
+                 EXPECT_NE(s.dlg.m_scoreEngraver.ShownPage(), before);
+                 EXPECT_EQ(LineCount(runs), 2);
+                 s.Close();
+               });
+  EXPECT_EQ(s.Run(), IDCANCEL);
 }
 
 // "Notayı kaydet…" and "MusicXML olarak kaydet…" in the window menu, each kind written whole over a
