@@ -2,8 +2,8 @@
 // dialog, made in the background while the dialog goes on taking the user's presses; a missing
 // LilyPond is said in one line; a page engraved once shows at once from the cache, with no LilyPond
 // run; a press of "Nuv" shows the page as the fields then choose it; and the window menu's two save
-// commands write whole files. LilyPond is the real one where
-// the page itself is looked at, and a stand-in script on PATH where its runs are counted or held.
+// commands write whole files. LilyPond is the real one where the page itself is looked at, and a
+// stand-in script on PATH where its runs are counted or held.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
