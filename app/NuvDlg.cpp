@@ -60,6 +60,9 @@ BOOL CNuvDlg::OnInitDialog() {
     sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
     // The choices made for the piece, kept in its note file for the next time it is read.
     sysMenu->AppendMenu(MF_STRING, IDM_WRITE_SETTINGS, ResourceText(IDS_WRITE_SETTINGS));
+    // The piece read last, written out as a page of music or as MusicXML.
+    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_SCORE, ResourceText(IDS_SAVE_SCORE));
+    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_MUSICXML, ResourceText(IDS_SAVE_MUSICXML));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -88,6 +91,10 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     OnSoundFont();
   } else if ((id & 0xFFF0) == IDM_WRITE_SETTINGS) {
     OnWriteSettings();
+  } else if ((id & 0xFFF0) == IDM_SAVE_SCORE) {
+    OnSaveScore();
+  } else if ((id & 0xFFF0) == IDM_SAVE_MUSICXML) {
+    OnSaveMusicXml();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }

@@ -7,6 +7,8 @@
 //   app/PlayCommand.cpp  OnPlay (the selectors made music: CurrentPlayChoices), WriteMidiFile, and
 //                        what the walk asks of the window (RenderPort)
 //   app/Playback.cpp     PlayMidiFile, KeepMidiFile (the output the owner chose)
+//   app/ScoreCommands.cpp the piece in the score window (ShowScore) and written out as a page of
+//                        music or as MusicXML (OnSaveScore, OnSaveMusicXml)
 // The steps themselves: score/ (ReadNoteFile, ScanMeasures, IdentifyUsuls) and render/ (Renderer:
 // Play; WriteMidiFile).
 #pragma once
@@ -18,6 +20,8 @@
 #include "PlayOutput.h"
 #include "PracticePlayer.h"
 #include "ResourceText.h"
+#include "ScorePane.h"
+#include "engrave/Engraving.h"
 #include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
@@ -96,6 +100,16 @@ class CNuvDlg : public CDialog, public RenderPort {
   int PlayMidiFile(const char* path);
   // The file's bytes kept in memory for the owner (a Memory output), with the stop dialog.
   void KeepMidiFile(std::vector<unsigned char> bytes);
+
+  // The score: the piece read last as the window's page of music, made in the background, and the
+  // window menu's commands that write it out.
+  std::string m_pieceName;  // the file name it was read from, for its title
+  ScoreEngraver m_scoreEngraver;
+  void ShowScore();
+  void OnSaveScore();
+  void OnSaveMusicXml();
+  // The piece as the selectors and the fields choose it now, for the page.
+  Engraving CurrentEngraving() const;
 
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;

@@ -20,6 +20,7 @@
 void CNuvDlg::OnPlay() {
   if (!m_fileLoaded) return;
   UpdateData(TRUE);  // the walk goes on with whatever the exchange left, also after a failure
+  ShowScore();       // the page as the selectors and fields now choose it
   // Nothing in a walk changes the selectors: what they choose is read once, before it.
   if (m_renderer.Play(m_score, CurrentPlayChoices(), *this)) WriteMidiFile();
 }

@@ -39,7 +39,11 @@ void CNuvDlg::OnRead() {
   CFileDialog fileDialog(TRUE, "nta", nullptr, OFN_HIDEREADONLY, ResourceText(IDS_NOTE_FILTER));
   fileDialog.SetTitle(ResourceText(IDS_READ_CAPTION));
   if (fileDialog.DoModal() != IDOK) return;
-  if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) return;
+  m_pieceName = fileDialog.GetFileName();
+  if (ReadScoreFile(fileDialog.GetPathName(), fileDialog.GetFileName())) {
+    ShowScore();
+    return;
+  }
 
   // Read-only and by the full path: the settings are written to a fresh file that replaces it, so a
   // read-only one reads too. "-" is standard input, as a terminal program takes it.
@@ -70,6 +74,7 @@ void CNuvDlg::OnRead() {
   ScanMeasures(m_score.note, m_score.bars);
   IdentifyUsuls();
   ApplyTrailer(trailer);
+  ShowScore();
 }
 
 // The selectors as the identification leaves them; a fault is told where the selectors stand as

@@ -16,13 +16,10 @@
 #include "Files.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "app/ScoreExport.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
-#include "import/ZipWriter.h"
-#include "platform/os/ExitSignals.h"
 #include "platform/os/Lilypond.h"
-#include "platform/os/SafeOutput.h"
-#include "platform/os/TempFile.h"
 #include "score/EntryMatch.h"
 
 namespace {
@@ -39,21 +36,6 @@ struct Request {
   const char* tempo[2] = {};
   bool help = false;
 };
-
-std::string_view Extension(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
-bool EndsWithFolded(std::string_view path, std::string_view extension) {
-  const std::string_view own = Extension(path);
-  if (own.size() != extension.size()) return false;
-  for (size_t i = 0; i < own.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(own[i])) != extension[i]) return false;
-  return true;
-}
 
 std::string Parse(int argc, char** argv, Request& request) {
   for (int i = 1; i < argc; ++i) {
@@ -120,22 +102,6 @@ bool ChosenUsul(const CliSession& session, int controlId, int first, const char*
   return true;
 }
 
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80             ? 1
-                          : (lead & 0xE0) == 0xC0 ? 2
-                          : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
-
 struct ReadPiece {
   int status = kExitDone;  // kExitMessage: nothing to engrave; kExitUsage: a wrong option
   bool message = false;    // a message was shown while reading
@@ -162,12 +128,7 @@ ReadPiece Read(const Request& request) {
     }
     settings.tempo1 = request.tempo[0] ? std::atoi(request.tempo[0]) : static_cast<int>(dlg.m_tempo1);
     settings.tempo2 = request.tempo[1] ? std::atoi(request.tempo[1]) : static_cast<int>(dlg.m_tempo2);
-    // The title: the file's name without its folder and extension.
-    std::string_view name = request.path;
-    if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (const size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    // A name in the note files' own code page, not UTF-8, is read as that code page.
-    settings.title = name == "-" ? "" : TerminalText(IsUtf8(name) ? std::string(name) : Utf8OfCp1254(name));
+    settings.title = TerminalText(PieceTitle(request.path));
     piece.engraving = BuildEngraving(dlg.m_score, settings);
   });
   session.Run();
@@ -183,9 +144,7 @@ int OutputError(const std::string& path, int error) {
 
 // Written whole or not at all.
 int WriteOutput(const char* path, std::string_view bytes) {
-  SafeOutput out;
-  if (!out.Begin(path) || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
-    return OutputError(path, out.Error());
+  if (const int error = WriteWholeFile(path, bytes)) return OutputError(path, error);
   return kExitDone;
 }
 
@@ -200,61 +159,11 @@ int Done(const ReadPiece& piece) {
   return piece.message || !piece.engraving.passedOver.empty() ? kExitPartly : kExitDone;
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) {
-    error = errno;
-    return false;
-  }
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-  error = std::ferror(in) ? EIO : 0;
-  std::fclose(in);
-  return error == 0;
-}
-
-// LilyPond's input and output as temporary files of our own, "nuv-XXXXXX.ly" and the page beside
-// it, which a signal removes as well; removed when done.
-class LilypondFiles {
- public:
-  explicit LilypondFiles(std::string_view kind) {
-    if (FILE* file = CreateTempFile(m_ly, ".ly")) {
-      std::fclose(file);
-      const std::string ly = m_ly;
-      m_base = ly.substr(0, ly.size() - 3);
-      m_page = m_base + std::string(kind);
-      RemoveOnExit(m_page.c_str());
-    }
-  }
-  ~LilypondFiles() {
-    if (m_base.empty()) return;
-    RemoveTempFile(m_ly);
-    std::remove(m_page.c_str());
-    ForgetOnExit(m_page.c_str());
-  }
-  LilypondFiles(const LilypondFiles&) = delete;
-  LilypondFiles& operator=(const LilypondFiles&) = delete;
-
-  bool Made() const { return !m_base.empty(); }
-  std::string Ly() const { return m_ly; }
-  const std::string& Base() const { return m_base; }  // LilyPond's -o: it adds the extension
-  const std::string& Page() const { return m_page; }
-  std::string Folder() const { return m_base.substr(0, m_base.rfind('/') + 1); }
-
- private:
-  char m_ly[kTempPathSize] = "";
-  std::string m_base, m_page;
-};
-
 int RunEngrave(int argc, char** argv) {
   Request request;
   if (const std::string wrong = Parse(argc, argv, request); !wrong.empty()) return UsageError(kEngraveUsage, wrong);
   if (request.help) return PrintUsage(kEngraveUsage);
-  static constexpr std::string_view kKinds[] = {".pdf", ".svg", ".png", ".ly"};
-  std::string_view kind;
-  for (const std::string_view k : kKinds)
-    if (EndsWithFolded(request.out, k)) kind = k;
+  const std::string_view kind = PageKindOf(request.out);
   if (kind.empty()) return UsageError(kEngraveUsage, "OUT must end in .pdf, .svg, .png or .ly");
   if (std::string_view(request.path) != "-" && SameFile(request.out, request.path))
     return UsageError(kEngraveUsage, SameFileText(request.out, request.path));
@@ -266,18 +175,10 @@ int RunEngrave(int argc, char** argv) {
     const int status = WriteOutput(request.out, ly.text);
     return status == kExitDone ? Done(piece) : status;
   }
-  // SVG and PNG as one page as tall as the music, so that the piece is one file.
-  if (kind != ".pdf") ly.text += "\\paper { page-breaking = #ly:one-page-breaking }\n";
-  const LilypondFiles files(kind);
-  if (!files.Made()) return OutputError("the temporary LilyPond file", errno);
-  if (const int status = WriteOutput(files.Ly().c_str(), ly.text); status != kExitDone) return status;
-  std::vector<std::string> arguments = {"--loglevel=WARNING", "-o", files.Base()};
-  if (kind == ".pdf") arguments.emplace_back("--pdf");
-  if (kind == ".svg") arguments.emplace_back("--svg");
-  if (kind == ".png") arguments.insert(arguments.end(), {"--png", "-dresolution=150"});
-  arguments.push_back(files.Ly());
   const int limit = LilypondTimeLimit();
-  const LilypondRun run = RunLilypond(arguments, files.Folder(), limit);
+  const EngravedPage page = EngravePage(std::move(ly.text), kind, limit);
+  if (!page.madeFiles) return OutputError("the temporary LilyPond file", page.error);
+  const LilypondRun& run = page.run;
   if (!run.started) {
     if (run.startError == ENOENT)
       std::fprintf(stderr, "nuv-cli: lilypond is not installed (no lilypond on PATH): install Debian's lilypond\n");
@@ -295,25 +196,14 @@ int RunEngrave(int argc, char** argv) {
     if (!run.messages.empty() && run.messages.back() != '\n') std::fputs("\n", stderr);
     return kExitMessage;
   }
-  std::string bytes;
-  int error = 0;
-  if (!ReadWhole(files.Page(), bytes, error)) {
+  if (page.error) {
     std::fprintf(stderr, "nuv-cli: lilypond wrote no %s file (%s):\n", std::string(kind).c_str() + 1,
-                 std::strerror(error));
+                 std::strerror(page.error));
     std::fputs(TerminalText(run.messages).c_str(), stderr);
     return kExitMessage;
   }
-  const int status = WriteOutput(request.out, bytes);
+  const int status = WriteOutput(request.out, page.bytes);
   return status == kExitDone ? Done(piece) : status;
-}
-
-// The .mxl container's bytes, in memory: the mimetype first and stored, as the format asks, then
-// the container and the score. Empty, with why, when the archive cannot be made.
-std::string MxlBytes(const std::string& score, std::string& why) {
-  const std::string container = MxlContainer("score.musicxml");
-  const ZipEntry entries[] = {
-      {"mimetype", kMxlMimeType, true}, {"META-INF/container.xml", container, false}, {"score.musicxml", score, false}};
-  return ZipBytes(entries, why);
 }
 
 int RunExport(int argc, char** argv) {

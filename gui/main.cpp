@@ -14,6 +14,7 @@
 #include "app/Nuv.h"
 #include "platform/Template.h"
 #include "platform/os/ExitSignals.h"
+#include "platform/qt/QtScoreView.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QtWindowSystem windowSystem;
-  QtSettings settings;  // ~/.config/Nuv/
+  QtSettings settings;    // ~/.config/Nuv/
+  QtScoreView scoreView;  // the page of music beside the dialog, outliving it
   windowSystem.UseQtTranslation(QLocale::system());
   QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
   // As if the user pressed "&Oku" and chose the file, then the usuls: the read command stays the one

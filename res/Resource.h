@@ -147,9 +147,26 @@ constexpr unsigned IDS_PART_SECOND = 386;
 constexpr unsigned IDS_PART_KUDUM = 387;
 constexpr unsigned IDS_PLAY_PAUSE = 388;   // the pause button, playing
 constexpr unsigned IDS_PLAY_RESUME = 389;  // and paused
+// The score.
+constexpr unsigned IDS_SAVE_SCORE = 900;  // the window menu's entries
+constexpr unsigned IDS_SAVE_MUSICXML = 901;
+constexpr unsigned IDS_SCORE_FILTER = 902;
+constexpr unsigned IDS_MUSICXML_FILTER = 903;
+constexpr unsigned IDS_SCORE_DRAWING = 904;  // the score window's lines
+constexpr unsigned IDS_NO_LILYPOND = 905;
+constexpr unsigned IDS_SCORE_FAILED = 906;
+constexpr unsigned IDS_NO_PIECE = 907;            // a save command before a piece is read
+constexpr unsigned IDS_SCORE_NOT_SAVED = 908;     // %s the file, %s the system's reason
+constexpr unsigned IDS_SCORE_KIND = 909;          // a page file name of another extension
+constexpr unsigned IDS_MUSICXML_KIND = 910;       // a MusicXML file name of another extension
+constexpr unsigned IDS_MXL_NOT_MADE = 911;        // %s why
+constexpr unsigned IDS_SAVE_SCORE_CAPTION = 912;  // the file dialogs' and messages' captions
+constexpr unsigned IDS_SAVE_MUSICXML_CAPTION = 913;
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_AUDIO_OUTPUT = 0x0020;
 constexpr unsigned IDM_SOUNDFONT = 0x0030;
 constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;
+constexpr unsigned IDM_SAVE_SCORE = 0x00A0;
+constexpr unsigned IDM_SAVE_MUSICXML = 0x00B0;

@@ -132,6 +132,21 @@ constexpr StringResource kTurkish[] = {
     {IDS_PART_KUDUM, "kudüm"},
     {IDS_PLAY_PAUSE, "&Duraklat"},
     {IDS_PLAY_RESUME, "&Sürdür"},
+    // The score.
+    {IDS_SAVE_SCORE, "&Notayı kaydet…"},
+    {IDS_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
+    {IDS_SCORE_FILTER, "PDF (*.pdf)|*.pdf|SVG (*.svg)|*.svg|PNG (*.png)|*.png||"},
+    {IDS_MUSICXML_FILTER, "MusicXML (*.musicxml)|*.musicxml|Sıkıştırılmış MusicXML (*.mxl)|*.mxl||"},
+    {IDS_SCORE_DRAWING, "Nota çiziliyor…"},
+    {IDS_NO_LILYPOND, "LilyPond kurulu değil: nota çizilemiyor (Debian'ın lilypond paketi)."},
+    {IDS_SCORE_FAILED, "LilyPond notayı çizemedi."},
+    {IDS_NO_PIECE, "Önce bir nota dosyası okuyun."},
+    {IDS_SCORE_NOT_SAVED, "%s yazılamadı: %s"},
+    {IDS_SCORE_KIND, "Dosyanın adı .pdf, .svg ya da .png ile bitmeli."},
+    {IDS_MUSICXML_KIND, "Dosyanın adı .musicxml ya da .mxl ile bitmeli."},
+    {IDS_MXL_NOT_MADE, ".mxl dosyası yapılamadı: %s"},
+    {IDS_SAVE_SCORE_CAPTION, "Notayı kaydet"},
+    {IDS_SAVE_MUSICXML_CAPTION, "MusicXML olarak kaydet"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

@@ -16,6 +16,7 @@ constexpr int kSlots = 8;
 // The flags ahead of the paths: a look at which slots are used touches one page.
 struct ExitSlots {
   std::atomic<bool> used[kSlots];
+  std::atomic<bool> claimed[kSlots];  // taken by a thread registering a file (the score window's engraver too)
   char path[kSlots][kTempPathSize];
 
   void RemoveUsed() const {
@@ -53,7 +54,8 @@ void InstallExitSignals() {
 bool RemoveOnExit(const char* path) {
   if (std::strlen(path) >= kTempPathSize) return false;
   for (int i = 0; i < kSlots; ++i) {
-    if (s_slots->used[i].load()) continue;
+    bool free = false;
+    if (!s_slots->claimed[i].compare_exchange_strong(free, true)) continue;
     std::strcpy(s_slots->path[i], path);
     s_slots->used[i].store(true);  // after the path, so that the handler never sees half a path
     return true;
@@ -65,6 +67,7 @@ void ForgetOnExit(const char* path) {
   for (int i = 0; i < kSlots; ++i)
     if (s_slots->used[i].load() && std::strcmp(s_slots->path[i], path) == 0) {
       s_slots->used[i].store(false);
+      s_slots->claimed[i].store(false);
       return;
     }
 }
@@ -108,5 +111,6 @@ void SharedExitFiles::Leave(int room) {
   ExitSlots& slots = m_rooms[room];
   slots.RemoveUsed();
   for (std::atomic<bool>& used : slots.used) used.store(false);
+  for (std::atomic<bool>& claimed : slots.claimed) claimed.store(false);
   m_taken[static_cast<size_t>(room)] = false;
 }

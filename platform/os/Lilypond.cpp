@@ -37,7 +37,8 @@ int LilypondTimeLimit() {
   return 300;
 }
 
-LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::string& folder, int limitSeconds) {
+LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::string& folder, int limitSeconds,
+                        const std::atomic<bool>* stop) {
   LilypondRun run;
   int output[2], report[2];
   if (pipe2(output, O_CLOEXEC) != 0) {
@@ -97,8 +98,13 @@ LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::st
       run.timedOut = true;
       break;
     }
+    if (stop && stop->load()) {
+      run.stopped = true;
+      break;
+    }
+    const long long slice = stop ? 50 : 60000;
     pollfd in = {output[0], POLLIN, 0};
-    const int ready = poll(&in, 1, static_cast<int>(left.count() > 60000 ? 60000 : left.count()));
+    const int ready = poll(&in, 1, static_cast<int>(left.count() > slice ? slice : left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     const ssize_t n = read(output[0], buffer, sizeof buffer);
@@ -107,7 +113,7 @@ LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::st
     if (run.messages.size() < kMaxMessages) run.messages.append(buffer, static_cast<size_t>(n));
   }
   close(output[0]);
-  if (run.timedOut) kill(pid, SIGKILL);
+  if (run.timedOut || run.stopped) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
