@@ -3,6 +3,7 @@
 // empty) and every accidental of the note text is forced ("!"), so the page shows the text's.
 #include "engrave/LilypondText.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -311,7 +312,9 @@ LilypondText WriteLilypond(const Engraving& e) {
   out.Put("  \\time " + std::to_string(num) + "/" + std::to_string(den) + "\n");
   if (e.settings.tempo1 > 0) out.Put("  \\tempo 4 = " + std::to_string(e.settings.tempo1) + "\n");
   MelodyWriter melody(e, out, result.notes);
-  melody.SetMeasureLength(num * kWholeLength / den);
+  // In 64 bits: a numerator past a few million would overflow an int before the division.
+  const long long measure = static_cast<long long>(num) * kWholeLength / den;
+  melody.SetMeasureLength(measure > INT_MAX ? INT_MAX : static_cast<int>(measure));
   melody.Write();
   out.Put("}\n");
   // The kudüm's staff only where some bar has strokes: without an usul it would stand empty.

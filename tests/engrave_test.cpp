@@ -289,6 +289,12 @@ TEST(LilypondText, EachKindOfSymbol) {
   }
 }
 
+// A time signature whose bar is longer than an int counts (the sanitizer build fails on an overflow).
+TEST(LilypondText, AMeterPastAnIntsRangeIsWritten) {
+  const LilypondText ly = WriteLilypond(EngravingOf({}, 1215752191, 4, "4d|"));
+  EXPECT_NE(ly.text.find("\\time 1215752191/4"), std::string::npos);
+}
+
 TEST(LilypondText, NoteMapPointsAtEachNoteInTextOrder) {
   const std::string line = "{4d(8r8m3|[1.\"0f4s.}[2.\"2?]|";
   const Score score = ScoreFrom({}, 2, 4, line);
