@@ -76,7 +76,7 @@ enum class Phase { Read, Play };
 struct KnownMessage {
   Phase phase;
   const char* caption;
-  const char* text;  // "%d" stands for a number in [low, high]
+  const char* text;  // "%d" stands for a number in [low, high]; "%s", last, for any text of one line
   UINT type;
   long long low[2], high[2];
 };
@@ -109,6 +109,25 @@ const KnownMessage kKnownMessages[] = {
      MB_ICONERROR,
      {0, -kAny},
      {kMaxBars, kAny}},
+    // What the lines after the note line could not give: one information box at most.
+    {Phase::Read,
+     "Nuv: Nota oku",
+     "Nota dosyasinin %d. satirindaki ayar okunamadi; nota okundu.\n",
+     MB_ICONINFORMATION,
+     {1},
+     {kAny}},
+    {Phase::Read,
+     "Nuv: Nota oku",
+     "Nota dosyasinin %d. satirindan itibaren ayarlar okunmadi; nota okundu.\n",
+     MB_ICONINFORMATION,
+     {1},
+     {kAny}},
+    {Phase::Read,
+     "Nuv: Nota oku",
+     "Nota dosyasindaki %s ayari kullanilamadi; nota okundu.\n",
+     MB_ICONINFORMATION,
+     {},
+     {}},
     {Phase::Play, "Nuv: Nota nuv", "Nota dosyasi hatali.\n", MB_ICONERROR, {}, {}},
     {Phase::Play,
      "Nuv: Nota nuv",
@@ -139,6 +158,12 @@ bool Spells(const KnownMessage& known, std::string_view text) {
   size_t p = 0, t = 0;
   int number = 0;
   while (p < pattern.size()) {
+    if (pattern.compare(p, 2, "%s") == 0) {
+      // Any text of one line, then the rest of the pattern, which holds no more numbers.
+      const std::string_view rest = pattern.substr(p + 2);
+      if (text.size() - t < rest.size() || !text.ends_with(rest)) return false;
+      return text.substr(t, text.size() - t - rest.size()).find('\n') == std::string_view::npos;
+    }
     if (pattern.compare(p, 2, "%d") == 0) {
       const size_t start = t;
       if (t < text.size() && text[t] == '-') ++t;
