@@ -371,34 +371,6 @@ TEST_P(MessageTest, IsToldAndTheWalkGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessageCases),
                          [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
-// `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
-std::string Bars(std::string_view letters, int count) {
-  std::string bar;
-  for (char letter : letters) bar += std::string("4") + letter;
-  std::string text;
-  for (int i = 0; i < count; ++i) text += bar + "|";
-  return text;
-}
-
-// The keys the first instrument plays for these letters with the dialog's defaults, where the
-// aheng's 12 semitones and the "(pes)" octave cancel out.
-int KeyOf(char letter) {
-  constexpr std::string_view kLetters = "drmfsltu";
-  constexpr std::array<int, 8> kKeys = {60, 62, 64, 65, 67, 69, 71, 72};
-  return kKeys.at(kLetters.find(letter));
-}
-
-std::vector<int> Keys(const std::vector<MelodyNote>& notes) {
-  std::vector<int> keys;
-  for (const MelodyNote& note : notes) keys.push_back(note.key);
-  return keys;
-}
-
-void AddKeys(std::vector<int>& keys, std::string_view letters, int bars) {
-  for (int i = 0; i < bars; ++i)
-    for (char letter : letters) keys.push_back(KeyOf(letter));
-}
-
 // A repeat inside a dal segno, over thousands of bars: every pass is played, in order.
 TEST(Sizes, LongPieceWithRepeatsPlaysEveryRepeat) {
   const std::string text = "\xAB{" + Bars("drmf", 2500) + "}" + Bars("sltu", 500) + "\xAB";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -277,4 +278,30 @@ long TotalTicks(const std::vector<KudumStroke>& strokes) {
   long total = 0;
   for (const KudumStroke& stroke : strokes) total += stroke.ticks;
   return total;
+}
+
+// `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
+std::string Bars(std::string_view letters, int count) {
+  std::string bar;
+  for (char letter : letters) bar += std::string("4") + letter;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += bar + "|";
+  return text;
+}
+
+int KeyOf(char letter) {
+  constexpr std::string_view kLetters = "drmfsltu";
+  constexpr std::array<int, 8> kKeys = {60, 62, 64, 65, 67, 69, 71, 72};
+  return kKeys.at(kLetters.find(letter));
+}
+
+std::vector<int> Keys(const std::vector<MelodyNote>& notes) {
+  std::vector<int> keys;
+  for (const MelodyNote& note : notes) keys.push_back(note.key);
+  return keys;
+}
+
+void AddKeys(std::vector<int>& keys, std::string_view letters, int bars) {
+  for (int i = 0; i < bars; ++i)
+    for (char letter : letters) keys.push_back(KeyOf(letter));
 }

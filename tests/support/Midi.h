@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::string Bytes(std::initializer_list<int> values);
@@ -60,6 +61,15 @@ struct KudumStroke {
 std::vector<MelodyNote> MelodyNotes(const std::vector<TrackEvent>& events);
 std::vector<KudumStroke> KudumStrokes(const std::vector<TrackEvent>& events);
 long TotalTicks(const std::vector<MelodyNote>& notes);
+
+// `count` bars of four quarters, one on each of the four letters: "4d4r4m4f|" for "drmf".
+std::string Bars(std::string_view letters, int count);
+// The keys the first instrument plays for these letters ("drmfsltu") with the dialog's defaults,
+// where the aheng's 12 semitones and the "(pes)" octave cancel out.
+int KeyOf(char letter);
+std::vector<int> Keys(const std::vector<MelodyNote>& notes);
+// Appends the keys of `bars` bars of these letters.
+void AddKeys(std::vector<int>& keys, std::string_view letters, int bars);
 long TotalTicks(const std::vector<KudumStroke>& strokes);
 
 // midicsv's reading of a file, summed up per track.
