@@ -75,6 +75,9 @@ const std::vector<ImportCase> kImportCases = {
     // SymbTr: a grace note (8), the measure again (35), an ornament (12) as its note, a change of
     // usul (51) to 3/4, a rest, Fa a bakiye sharp.
     {"usul-change.txt", "0 0 0 2 4 4L-0T4d|4L-0T4d|2r|-4T4?#4f|2s.| ", ""},
+    // SymbTr: a lower trill (32), a glissando (4) and a trill of 16 each keep their quarter, so the
+    // bar line after them and the whole note stand where the offsets say; a phrase mark (53) is silent.
+    {"ornaments.txt", "0 0 0 4 4 4L-4T4d4r|1L| ", ""},
 };
 
 class ImportFixture : public ::testing::TestWithParam<ImportCase> {};
@@ -312,8 +315,7 @@ TEST(HostileScore, APieceLongerThanTheNoteLineIsRefusedAsItIsRead) {
   // A little too long: read, and the note line's check tells by how much.
   const ImportResult over = ImportScoreBytes(SymbTrRepeated(7500), ScoreFormat::SymbTr);
   ASSERT_FALSE(over.error) << ImportFaultText(over.error);
-  EXPECT_EQ(NoteTextTooLong(over.score.fit),
-            "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
+  EXPECT_EQ(NoteTextTooLong(over.score.fit), "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
 }
 
 TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
