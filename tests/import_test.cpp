@@ -3,11 +3,14 @@
 // the usul it names selected, its tempo shown, what was approximated told.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/ImportText.h"
 #include "app/ScoreRead.h"
 #include "import/MusicXmlReader.h"
 #include "import/ScoreImport.h"
+#include "import/SymbTrReader.h"
 #include "score/NameMatch.h"
 #include "score/Pitch.h"
 #include "support/Played.h"
@@ -138,6 +141,90 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
       "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir MXL (sikistirilmis MusicXML) notasina benziyor.\n");
   EXPECT_EQ(ImportFaultText(ImportScoreBytes("", ScoreFormat::SymbTr).error),
             "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n");
+}
+
+// The pitches Nuv plays for the sounding notes of a piece, in order: as the builder spells them,
+// an octave below the written pitch and moved by octaves into the letters' range; a note tied to
+// the one before continues it.
+std::vector<double> PlayedPitches(const ScorePiece& piece) {
+  std::vector<double> played;
+  const PieceNote* previous = nullptr;
+  for (const PieceMeasure& m : piece.measures)
+    for (const PieceNote& n : m.notes) {
+      if (n.rest || n.grace || n.duration <= 0) continue;
+      const bool continues = previous && previous->tiedToNext && previous->cents == n.cents;
+      previous = &n;
+      if (continues) continue;
+      double cents = n.cents - 1200;
+      while (cents < kLetterPitch[1] * 100 - kCommaCents) cents += 1200;
+      while (cents > kLetterPitch[22] * 100 + kCommaCents) cents -= 1200;
+      played.push_back(NearestSpelling(cents, n.step).cents);
+    }
+  return played;
+}
+
+// A file of the SymbTr collection means its accidentals in commas of its own; the same bytes
+// without its marks are read as any MusicXML.
+TEST(SymbTrCollection, AccidentalsAreReadAsTheCollectionMeansThem) {
+  constexpr int kStepIndexOfB = 4;  // the key signature's steps start at E
+  const std::string xml = ReadFileBytes(ImportPath("collection.xml"));
+  ScorePiece fromText, fromXml, plain;
+  ASSERT_FALSE(ReadSymbTr(ReadFileBytes(ImportPath("collection.txt")), fromText));
+  ASSERT_FALSE(ReadMusicXml(xml, fromXml));
+  std::string unmarked = xml;
+  for (const std::string_view mark : {"symbtr_txt_note_index", "MusicXMLConverter"})
+    for (size_t at; (at = unmarked.find(mark)) != std::string::npos;) unmarked.replace(at, mark.size(), "x");
+  ASSERT_FALSE(ReadMusicXml(unmarked, plain));
+
+  // Note for note the commas of the text form, the split half note one note; no pitch rounded.
+  const std::vector<double> text = PlayedPitches(fromText);
+  EXPECT_EQ(PlayedPitches(fromXml), text);
+  const BuiltScore built = BuildNoteText(fromXml);
+  EXPECT_EQ(built.approximations.accidentalsRounded, 0);
+  // The koma flat from the key; B five and four commas flat, F four and one sharp, C five sharp; the
+  // two quarters of one row tied.
+  EXPECT_EQ(built.file.Text(), "4TB4Tb4T#4f|+4f*4d(4r4r)|");
+  // The key's B a koma flat: its one comma, which Nuv's '-' writes.
+  EXPECT_EQ(built.file.keySig[kStepIndexOfB], 6);
+
+  // Read as any MusicXML, a quarter flat is two commas (and rounded), a flat four.
+  const BuiltScore asPlain = BuildNoteText(plain);
+  EXPECT_GT(asPlain.approximations.accidentalsRounded, 0);
+  EXPECT_EQ(asPlain.file.keySig[kStepIndexOfB], 0);
+  EXPECT_NE(PlayedPitches(plain), text);
+}
+
+// The collection's pieces come in both forms; each form must play every note at the same pitch,
+// within a comma, and tell no pitch rounded that the other form plays as written. The pieces are
+// not the project's: the test runs where NUV_SYMBTR_SAMPLE names a folder of them (txt/ and
+// MusicXML/), and is skipped elsewhere.
+TEST(SymbTrCollection, BothFormsOfEachPiecePlayTheSamePitches) {
+  const char* folder = std::getenv("NUV_SYMBTR_SAMPLE");
+  namespace fs = std::filesystem;
+  if (!folder || !fs::is_directory(fs::path(folder) / "txt")) GTEST_SKIP() << "NUV_SYMBTR_SAMPLE names no sample";
+  int pieces = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder) / "txt")) {
+    const fs::path xml = fs::path(folder) / "MusicXML" / entry.path().filename().replace_extension(".xml");
+    if (!fs::exists(xml)) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++pieces;
+    ScorePiece fromText, fromXml;
+    ASSERT_FALSE(ReadSymbTr(ReadFileBytes(entry.path().string()), fromText));
+    ASSERT_FALSE(ReadMusicXml(ReadFileBytes(xml.string()), fromXml));
+    const std::vector<double> text = PlayedPitches(fromText), musicXml = PlayedPitches(fromXml);
+    if (text.size() != musicXml.size()) {
+      ADD_FAILURE() << text.size() << " notes in the text form, " << musicXml.size() << " in MusicXML";
+      continue;
+    }
+    int apart = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (std::fabs(text[i] - musicXml[i]) > kCommaCents + 0.01 && apart++ < 3)
+        ADD_FAILURE() << "note " << i + 1 << ": " << text[i] << " and " << musicXml[i] << " cents";
+    EXPECT_EQ(apart, 0);
+    EXPECT_LE(BuildNoteText(fromXml).approximations.accidentalsRounded,
+              BuildNoteText(fromText).approximations.accidentalsRounded);
+  }
+  EXPECT_GT(pieces, 0);
 }
 
 // --- The builder ---
