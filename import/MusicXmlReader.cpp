@@ -220,11 +220,12 @@ void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
   if (sound.attribute("fine")) measure.fine = true;
 }
 
-// "Usul: Semâî" in a words direction, as SymbTr and musicians write it: the name up to a comma.
-std::string UsulOfWords(std::string_view words) {
-  const size_t at = words.find("Usul:");
+// "Usul: Semâî" in a words direction, as SymbTr and musicians write it ("Makam: Hicaz, Form: Şarkı,
+// Usul: Devr-i Hindî"): the name after the label, up to a comma.
+std::string NamedInWords(std::string_view words, std::string_view label) {
+  const size_t at = words.find(label);
   if (at == std::string_view::npos) return {};
-  std::string_view name = words.substr(at + 5);
+  std::string_view name = words.substr(at + label.size());
   name = name.substr(0, name.find(','));
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
@@ -355,11 +356,13 @@ class PartReader {
     }
   }
 
-  static void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
+  void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
     for (pugi::xml_node type : direction.children("direction-type")) {
       for (pugi::xml_node words : type.children("words")) {
-        std::string usul = UsulOfWords(words.child_value());
+        std::string usul = NamedInWords(words.child_value(), "Usul:");
         if (!usul.empty()) measure.usul = std::move(usul);
+        if (m_piece.makam.empty()) m_piece.makam = NamedInWords(words.child_value(), "Makam:");
+        if (m_piece.form.empty()) m_piece.form = NamedInWords(words.child_value(), "Form:");
       }
       if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
         measure.tempo = MetronomeTempo(metronome);
@@ -543,6 +546,11 @@ ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   std::string_view title = Trimmed(root.child("work").child_value("work-title"));
   if (title.empty()) title = Trimmed(root.child_value("movement-title"));
   piece.title = std::string(title);
+  for (pugi::xml_node creator : root.child("identification").children("creator"))
+    if (std::strcmp(creator.attribute("type").value(), "composer") == 0) {
+      piece.composer = std::string(Trimmed(creator.child_value()));
+      break;
+    }
 
   const std::string_view software = root.child("identification").child("encoding").child_value("software");
   collection = collection || software.find(kCollectionSoftware) != std::string_view::npos;

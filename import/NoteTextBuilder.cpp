@@ -334,7 +334,8 @@ void KeepTiesThatHold(std::vector<std::vector<Event>>& measures) {
 class PieceWriter {
  public:
   // The note text; empty when it grows longer than kMaxBuiltText.
-  PieceWriter(std::span<const PieceMeasure> measuresIn, const int (&keySig)[kNoteSteps]) : m_in(measuresIn), m_writer(keySig) {}
+  PieceWriter(std::span<const PieceMeasure> measuresIn, const int (&keySig)[kNoteSteps])
+      : m_in(measuresIn), m_writer(keySig) {}
 
   std::string Write(const std::vector<std::vector<Event>>& measures, Approximations& approximations) {
     if (!m_in.empty()) {
@@ -433,6 +434,9 @@ SpelledPitch NearestSpelling(double cents, int step) {
 BuiltScore BuildNoteText(const ScorePiece& piece) {
   BuiltScore built;
   built.title = piece.title;
+  built.composer = piece.composer;
+  built.makam = piece.makam;
+  built.form = piece.form;
   Approximations& approximations = built.approximations;
   // Empty measures at the end, as editors leave them, are no part of the piece.
   size_t count = piece.measures.size();
@@ -472,6 +476,8 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
       changed = true;
       built.usul2 = curUsul == built.usul1 ? std::string() : curUsul;
       built.tempo2 = curTempo;
+      built.meter2Beats = curBeats;
+      built.meter2BeatType = curType;
     }
     std::vector<Duration> exact;
     const Duration sum = MeasureEvents(m, measures[mi], exact, approximations);
@@ -484,4 +490,3 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   built.fit = SetNoteText(file, text);
   return built;
 }
-

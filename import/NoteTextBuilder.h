@@ -30,16 +30,16 @@ struct BuiltScore {
   // and the note text; no text when it does not fit a note file (`fit` says why).
   NoteFile file;
   NoteTextFit fit;
-  std::string title;
-  int tempo1 = 0;            // quarter notes per minute of the first usul, 0 when the source gives none
-  int tempo2 = 0;            // of the second usul, where the piece changes to one
-  std::string usul1, usul2;  // the usul names the source gives, as it spells them
+  std::string title, composer, makam, form;  // what the source says the piece is
+  int tempo1 = 0;                            // quarter notes per minute of the first usul, 0 when the source gives none
+  int tempo2 = 0;                            // of the second usul, where the piece changes to one
+  std::string usul1, usul2;                  // the usul names the source gives, as it spells them
+  int meter2Beats = 0, meter2BeatType = 0;   // the second usul's time signature, 0 without one
   Approximations approximations;
   bool tooLong = false;  // the text passed kMaxBuiltText and was not kept
 };
 
 BuiltScore BuildNoteText(const ScorePiece& piece);
-
 
 // The letter (position in kNoteLetters) and accidental code (0 for none, else the position in
 // kAccidentals) that Nuv plays nearest `cents` (Nuv's own pitch, MIDI key × 100); `step` (0 C .. 6 B,

@@ -70,6 +70,7 @@ struct PieceDrops {
 
 struct ScorePiece {
   std::string title;
+  std::string composer, makam, form;  // as the source spells them; empty when it names none
   // Key signature: the step (0 C .. 6 B) and its alteration in cents; steps not named are natural.
   std::vector<std::pair<int, double>> key;
   std::vector<PieceMeasure> measures;

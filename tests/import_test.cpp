@@ -113,6 +113,41 @@ TEST(Import, ChosenPartAndWhatTheSourceNames) {
   EXPECT_EQ(change.score.tempo2, 240);
 }
 
+// What the source says the piece is, and the second usul's time signature, go into the trailer
+// that reading the score chooses (and nuv-cli import writes); what it does not say stays empty.
+TEST(Import, TheTrailerKeepsWhatTheSourceSaysThePieceIs) {
+  // MusicXML: the work's title, the composer among the creators, makam and form in a words direction.
+  const NoteTrailer xml = ScoreTrailer(Import("collection.xml").score);
+  EXPECT_EQ(xml.title, "Koleksiyon");
+  EXPECT_EQ(xml.composer, "Besteci");
+  EXPECT_EQ(xml.makam, "Hicaz");
+  EXPECT_EQ(xml.form,
+            "\xDE"
+            "ark\xFD");  // Şarkı in code page 1254
+  EXPECT_EQ(xml.meter2, std::nullopt);
+
+  // SymbTr: the file's name, its words joined by '_'; the usul change's Pay and Payda.
+  const std::string text = ReadFileBytes(ImportPath("usul-change.txt"));
+  const NoteTrailer named = ScoreTrailer(
+      ImportScoreBytes(text, ScoreFormat::SymbTr, 0, "dir/hicaz_humayun--sarki--nimsofyan--kisa_bir_parca--ali_bey.txt")
+          .score);
+  EXPECT_EQ(named.makam, "hicaz humayun");
+  EXPECT_EQ(named.form, "sarki");
+  EXPECT_EQ(named.title, "kisa bir parca");
+  EXPECT_EQ(named.composer, "ali bey");
+  EXPECT_EQ(named.meter2, (TrailerMeter{3, 4}));
+  // A name of another kind, and the collection's name with a part left empty, say only what they hold.
+  const NoteTrailer plain = ScoreTrailer(Import("usul-change.txt").score);
+  EXPECT_EQ(plain.makam, std::nullopt);
+  EXPECT_EQ(plain.composer, std::nullopt);
+  EXPECT_EQ(plain.meter2, (TrailerMeter{3, 4}));
+  const NoteTrailer anonymous =
+      ScoreTrailer(ImportScoreBytes(text, ScoreFormat::SymbTr, 0, "saba--pesrev--duyek----.txt").score);
+  EXPECT_EQ(anonymous.makam, "saba");
+  EXPECT_EQ(anonymous.title, std::nullopt);
+  EXPECT_EQ(anonymous.composer, std::nullopt);
+}
+
 TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
   const struct {
     const char* fixture;
