@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -209,7 +210,7 @@ int MetronomeTempo(const pugi::xml_node& metronome) {
   return tempo >= 1 && tempo <= 10000 ? static_cast<int>(std::lround(tempo)) : 0;
 }
 
-// The marks of a <sound>: tempo, segno, coda, to coda, dal segno, fine.
+// The marks of a <sound>: tempo, segno, coda, to coda, dal segno, da capo, fine.
 void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
   const double tempo = sound.attribute("tempo").as_double(0);
   if (tempo >= 1 && tempo <= 10000) measure.tempo = static_cast<int>(std::lround(tempo));
@@ -218,6 +219,39 @@ void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
   if (sound.attribute("tocoda")) measure.toCoda = true;
   if (sound.attribute("dalsegno")) measure.dalSegno = true;
   if (sound.attribute("fine")) measure.fine = true;
+  if (std::strcmp(sound.attribute("dacapo").value(), "yes") == 0) measure.daCapo = true;
+}
+
+// The words that steer the playing order as musicians write them, where no <sound> says it:
+// "D.C." and "D.S." (with or without "al Fine", "al Coda"), "Fine", "To Coda".
+void ReadOrderWords(std::string_view words, PieceMeasure& measure) {
+  words = Trimmed(words);
+  const auto starts = [words](std::string_view what) {
+    if (words.size() < what.size()) return false;
+    for (size_t i = 0; i < what.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(words[i])) != std::tolower(static_cast<unsigned char>(what[i])))
+        return false;
+    return words.size() == what.size() || !std::isalpha(static_cast<unsigned char>(words[what.size()]));
+  };
+  if (starts("D.C.") || starts("Da Capo")) measure.daCapo = true;
+  if (starts("D.S.") || starts("Dal Segno")) measure.dalSegno = true;
+  if (starts("Fine")) measure.fine = true;
+  if (starts("To Coda")) measure.toCoda = true;
+}
+
+// The passes of an ending's number: "1", "1, 2", "1 2" or "1." are bits 1 and 2 of a mask.
+unsigned EndingPasses(const char* number) {
+  unsigned passes = 0;
+  for (const char* p = number; *p;) {
+    if (*p < '0' || *p > '9') {
+      ++p;
+      continue;
+    }
+    const int n = LeadingNumber(p);
+    if (n >= 1 && n < 32) passes |= 1U << n;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  return passes == 0 ? 2U : passes;
 }
 
 // "Usul: Semâî" in a words direction, as SymbTr and musicians write it ("Makam: Hicaz, Form: Şarkı,
@@ -317,6 +351,7 @@ class PartReader {
       if (m_items + measure.notes.size() > kMaxPieceItems) break;
     }
     measure.ending = m_ending;
+    measure.endingPasses = m_ending > 0 ? m_endingPasses : 0;
     measure.endingStops = endingStops && m_ending > 0;
     if (endingStops) m_ending = 0;
     m_items += measure.notes.size() + 1;
@@ -359,6 +394,7 @@ class PartReader {
   void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
     for (pugi::xml_node type : direction.children("direction-type")) {
       for (pugi::xml_node words : type.children("words")) {
+        ReadOrderWords(words.child_value(), measure);
         std::string usul = NamedInWords(words.child_value(), "Usul:");
         if (!usul.empty()) measure.usul = std::move(usul);
         if (m_piece.makam.empty()) m_piece.makam = NamedInWords(words.child_value(), "Makam:");
@@ -374,11 +410,18 @@ class PartReader {
     if (const pugi::xml_node repeat = barline.child("repeat")) {
       const std::string_view direction = repeat.attribute("direction").value();
       if (direction == "forward") measure.repeatStart = true;
-      if (direction == "backward") measure.repeatEnd = true;
+      if (direction == "backward") {
+        measure.repeatEnd = true;
+        if (const pugi::xml_attribute times = repeat.attribute("times"))
+          measure.repeatTimes = std::clamp(LeadingNumber(times.value()), 1, 16);
+      }
     }
     if (const pugi::xml_node end = barline.child("ending")) {
       const std::string_view type = end.attribute("type").value();
-      if (type == "start") m_ending = std::max(1, LeadingNumber(end.attribute("number").value()));
+      if (type == "start") {
+        m_ending = std::max(1, LeadingNumber(end.attribute("number").value()));
+        m_endingPasses = EndingPasses(end.attribute("number").value());
+      }
       if (type == "stop" || type == "discontinue") endingStops = true;
     }
     if (const pugi::xml_node sound = barline.child("sound")) ReadSound(sound, measure);
@@ -495,6 +538,7 @@ class PartReader {
   std::string m_firstVoice;
   bool m_keyRead = false;
   int m_ending = 0;
+  unsigned m_endingPasses = 0;
   long long m_lastRow = -1;  // of the last main note of a collection's file
   size_t m_items = 0;        // notes and measures kept
   // The positions in the measure's notes of the last main note and the last grace note, -1 for none.

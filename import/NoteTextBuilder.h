@@ -13,12 +13,13 @@ struct Approximations {
   int notesSplit = 0;     // values no symbol holds, written as tied notes
   int valuesRounded = 0;  // durations moved to the 1/64 grid
   int graceNotesDropped = 0;
-  int voiceNotesDropped = 0;   // chord notes below the top one, other voices and parts
-  int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
-  int accidentalsRounded = 0;  // pitches more than a comma from the nearest letter and accidental
-  int measuresCompleted = 0;   // a pickup or a short last measure filled with rests
-  int notesUnread = 0;         // notes whose pitch or duration could not be read, left out
-  int firstUnreadBar = 0;      // the bar of the first of these, from 1
+  int voiceNotesDropped = 0;                    // chord notes below the top one, other voices and parts
+  int octavesMoved = 0;                         // pitches outside F2 to F5 as Nuv writes them
+  int accidentalsRounded = 0;                   // pitches more than a comma from the nearest letter and accidental
+  int measuresCompleted = 0;                    // a pickup or a short last measure filled with rests
+  int notesUnread = 0;                          // notes whose pitch or duration could not be read, left out
+  int firstUnreadBar = 0;                       // the bar of the first of these, from 1
+  int firstRoundedBar = 0, lastRoundedBar = 0;  // the bars of the first and last value rounded, from 1
 };
 
 // The longest note text built: twice what the note line holds, so that a piece a little too long is

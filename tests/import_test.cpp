@@ -366,14 +366,26 @@ TEST(NoteTextBuilder, PlayedPitchIsTheOneTheSpellingWasChosenBy) {
 }
 
 TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
+  constexpr int kRest = 0;
   const struct {
     const char* fixture;
-    std::vector<int> keys;  // as written: C5 is Nuv's "d"
+    std::vector<int> keys;  // as written: C5 is Nuv's "d"; rests as kRest, the closing one left out
   } cases[] = {
       // C, first ending D, C again, second ending E, segno F, G, dal segno: F, then the coda A.
       {"repeats.musicxml", {60, 62, 60, 64, 53, 55, 53, 57}},
       // C, segno D, E, dal segno: D, and fine.
       {"fine.musicxml", {60, 62, 64, 62}},
+      // Three times C with the ending of passes 1 and 2, D; then the third ending E, and F.
+      {"repeat-times.musicxml", {60, 62, 60, 62, 60, 64, 53}},
+      // Da capo al fine, by a sound's attributes and by words alone.
+      {"da-capo.musicxml", {60, 62, 64, 60, 62}},
+      {"da-capo-words.musicxml", {60, 62, 64, 60, 62}},
+      // "To Coda" and "D.S. al Coda" in words: C, segno D, E, back to D, then the coda F.
+      {"order-words.musicxml", {60, 62, 64, 62, 53}},
+      // The pickup's rest once, at the start; on the repeat its C completes the short last measure.
+      {"pickup-repeat.musicxml", {kRest, 60, 62, 64, 60, 62, 64, kRest}},
+      // A first ending at the repeat's start is played once, then the second ending.
+      {"ending-at-start.musicxml", {60, 62, 64, 53}},
   };
   for (const auto& c : cases) {
     const ImportResult result = Import(c.fixture);
@@ -382,11 +394,14 @@ TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
     const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
     ASSERT_TRUE(played.written) << c.fixture;
     std::vector<int> keys;
-    for (const MelodyNote& note : played.melody[1])
-      if (note.key != 0) keys.push_back(note.key);
-    ASSERT_FALSE(keys.empty());
-    const int shift = keys[0] - c.keys[0];
-    for (int& key : keys) key -= shift;
+    for (const MelodyNote& note : played.melody[1]) keys.push_back(note.key);
+    if (!keys.empty() && keys.back() == kRest) keys.pop_back();
+    const auto first = std::find_if(keys.begin(), keys.end(), [](int key) { return key != kRest; });
+    const auto expected = std::find_if(c.keys.begin(), c.keys.end(), [](int key) { return key != kRest; });
+    ASSERT_TRUE(first != keys.end() && expected != c.keys.end()) << c.fixture;
+    const int shift = *first - *expected;
+    for (int& key : keys)
+      if (key != kRest) key -= shift;
     EXPECT_EQ(keys, c.keys) << c.fixture;
   }
 }
