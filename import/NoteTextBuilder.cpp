@@ -481,7 +481,11 @@ std::vector<std::vector<Event>> PlayedMeasures(const std::vector<std::vector<Eve
                                                bool pickup) {
   std::vector<std::vector<Event>> played;
   size_t previous = 0;
-  for (size_t k = 0; k < order.size(); ++k) {
+  // Each note or rest takes two characters at least, each bar line one: once that passes the longest
+  // text, more measures would only take memory before the text is refused.
+  size_t fewest = 0;
+  for (size_t k = 0; k < order.size() && fewest <= kMaxBuiltText; ++k) {
+    fewest += 2 * measures[order[k]].size() + 1;
     const size_t at = order[k];
     if (at == 0 && k > 0 && pickup && missing[previous] > 0) {
       std::vector<Event>& into = played.back();

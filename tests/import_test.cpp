@@ -57,10 +57,12 @@ const std::vector<ImportCase> kImportCases = {
     // bar line, the last of two grace notes, quintuplets on the 1/64 grid, 5/16 + 3/16 under one
     // slur, a short last measure; the second voice and the chord's lower note left out.
     {"rhythm.musicxml", "0 0 0 2 4 4?4S|4L.8T|(8d8r8d34r|(2L|8L)0T8L4?|5S.5F.7M5F.5S.4L|(4S7S8S.)|4F4?| ",
-     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi, 1 süsleme notasi atildi, "
+     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (6. ölcüde), 1 süsleme notasi "
+     "atildi, "
      "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
     {"rhythm.mxl", "0 0 0 2 4 4?4S|4L.8T|(8d8r8d34r|(2L|8L)0T8L4?|5S.5F.7M5F.5S.4L|(4S7S8S.)|4F4?| ",
-     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi, 1 süsleme notasi atildi, "
+     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (6. ölcüde), 1 süsleme notasi "
+     "atildi, "
      "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
     // First and second endings of a repeat; segno, to coda, dal segno with the coda behind it.
     {"repeats.musicxml",
@@ -288,6 +290,34 @@ PieceNote Rest(Duration duration) {
   n.rest = true;
   n.duration = duration;
   return n;
+}
+
+// Values the note text cannot hold (a whole note's fifths end at 38.4, 76.8, … 192ths) move to the
+// nearest 1/64 (39, 39, 36, 39, 39: four of them tied pairs), and the message names the bars.
+TEST(NoteTextBuilder, RoundedValuesAreToldWithTheirBars) {
+  const std::vector<PieceNote> fifths(5, Note(6900, kWhole / 5));
+  const std::vector<PieceNote> whole = {Note(6900, kWhole)};
+  const struct {
+    std::vector<std::vector<PieceNote>> measures;
+    std::string message;
+  } cases[] = {
+      {{whole, fifths, whole},
+       "Nota yaklasik okundu: 4 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (2. ölcüde).\n"},
+      {{whole, fifths, whole, fifths},
+       "Nota yaklasik okundu: 8 nota bagli notalara bölündü, 10 süre 1/64'e yuvarlandi (2. ile 4. ölcüler "
+       "arasinda).\n"},
+      {{whole, whole}, ""},
+  };
+  for (const auto& c : cases) {
+    ScorePiece piece;
+    for (const std::vector<PieceNote>& notes : c.measures) {
+      PieceMeasure m;
+      m.beats = m.beatType = 4;
+      m.notes = notes;
+      piece.measures.push_back(std::move(m));
+    }
+    EXPECT_EQ(ApproximationText(BuildNoteText(piece).approximations), c.message);
+  }
 }
 
 TEST(NoteTextBuilder, PitchesOutsideTheRangeMoveByOctaves) {
