@@ -334,11 +334,17 @@ void KeepTiesThatHold(std::vector<std::vector<Event>>& measures) {
 }
 
 // Whether the note text's marks play the measures as the score does. They repeat a section twice,
-// jump back from a dal segno only, play an ending on one pass, pass over an ending that stands at
-// the place a repeat returns to, and replay a pickup's padding when a repeat returns to it.
+// also on the dal segno pass, jump back from a dal segno only, play an ending on one pass, pass over
+// an ending that stands at the place a repeat returns to, and replay a pickup's padding when a
+// repeat returns to it.
 bool MarksPlayAsWritten(std::span<const PieceMeasure> m, bool pickup) {
   size_t target = 0;  // where a repeat end returns to
+  bool segno = false, repeatSinceSegno = false;
   for (size_t i = 0; i < m.size(); ++i) {
+    // The marks repeat a section again on the dal segno pass, and a fine at a repeat end is lost.
+    segno = segno || m[i].segno;
+    repeatSinceSegno = repeatSinceSegno || (segno && m[i].repeatEnd);
+    if ((m[i].dalSegno && repeatSinceSegno) || (m[i].fine && m[i].repeatEnd)) return false;
     if (m[i].repeatStart) target = i;
     const bool opens = m[i].ending > 0 && (i == 0 || m[i - 1].ending == 0 || m[i - 1].endingStops ||
                                            m[i - 1].endingPasses != m[i].endingPasses);

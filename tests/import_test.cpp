@@ -416,6 +416,8 @@ TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
       {"pickup-repeat.musicxml", {kRest, 60, 62, 64, 60, 62, 64, kRest}},
       // A first ending at the repeat's start is played once, then the second ending.
       {"ending-at-start.musicxml", {60, 62, 64, 53}},
+      // The section after the segno twice, E, then on the dal segno pass once up to the fine.
+      {"segno-repeat.musicxml", {60, 62, 60, 62, 64, 60, 62}},
   };
   for (const auto& c : cases) {
     const ImportResult result = Import(c.fixture);
