@@ -48,7 +48,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   // The note file read last, by the path it was read from; empty after standard input, a score of
   // another format, or a file that was not read: there is no note file to write the settings into.
   std::string m_notePath;
-  Score m_score;              // the note file read last, and its bar table
+  Score m_score;  // the note file read last, and its bar table
   // What the identification made of the bar table's measures: the families the usul selectors
   // offer, and where their entries count from in the catalogue.
   UsulIdentification m_identification;
