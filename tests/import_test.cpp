@@ -127,6 +127,8 @@ TEST(Import, TheTrailerKeepsWhatTheSourceSaysThePieceIs) {
             "\xDE"
             "ark\xFD");  // Şarkı in code page 1254
   EXPECT_EQ(xml.meter2, std::nullopt);
+  // The <time> where the piece changes its measure.
+  EXPECT_EQ(ScoreTrailer(Import("time-change.musicxml").score).meter2, (TrailerMeter{3, 4}));
 
   // SymbTr: the file's name, its words joined by '_'; the usul change's Pay and Payda.
   const std::string text = ReadFileBytes(ImportPath("usul-change.txt"));
