@@ -82,6 +82,15 @@ std::string ApproximationText(const Approximations& a) {
   };
   add(a.notesSplit, IDS_APPROX_SPLIT);
   add(a.valuesRounded, IDS_APPROX_ROUNDED);
+  // The bars where values were rounded, so that they can be looked at in the score.
+  if (a.valuesRounded > 0 && a.firstRoundedBar > 0) {
+    char bars[kWsprintfMax];
+    if (a.lastRoundedBar > a.firstRoundedBar)
+      wsprintf(bars, ResourceText(IDS_APPROX_IN_BARS), a.firstRoundedBar, a.lastRoundedBar);
+    else
+      wsprintf(bars, ResourceText(IDS_APPROX_IN_BAR), a.firstRoundedBar);
+    text += bars;
+  }
   add(a.graceNotesDropped, IDS_APPROX_GRACE);
   add(a.voiceNotesDropped, IDS_APPROX_VOICE);
   add(a.octavesMoved, IDS_APPROX_OCTAVE);

@@ -53,7 +53,12 @@ NoteTrailer ScoreTrailer(const BuiltScore& score) {
     trailer.usul2 = NamedUsulText(found.usuls[1].family, score.usul2.empty() ? score.usul1 : score.usul2);
   trailer.tempo1 = ScoreTempo(score.tempo1);
   if (secondUsul) trailer.tempo2 = ScoreTempo(score.tempo2);
+  if (secondUsul && score.meter2Beats > 0 && score.meter2BeatType > 0)
+    trailer.meter2 = TrailerMeter{score.meter2Beats, score.meter2BeatType};
   if (!score.title.empty()) trailer.title = TrailerTextOf(score.title);
+  if (!score.composer.empty()) trailer.composer = TrailerTextOf(score.composer);
+  if (!score.makam.empty()) trailer.makam = TrailerTextOf(score.makam);
+  if (!score.form.empty()) trailer.form = TrailerTextOf(score.form);
   return trailer;
 }
 

@@ -1,7 +1,10 @@
 // The MusicXML reader, over pugixml (and libzip for .mxl). Pitches are taken as written: step,
 // octave and <alter> (fractions too), or, where no <alter> is given, the value of the <accidental>
 // named; durations from <duration> and <divisions>. The first voice of the part is read, the top
-// note of each chord; what is left out is counted.
+// note of each chord; what is left out is counted. The SymbTr collection's own files, told by their
+// converter and their note-index comments, mean their accidentals in commas of their own (a flat is
+// the küçük mücenneb of 5, a quarter flat the koma of 1), their key-alter counts commas, and the
+// notes they split at a bar or a value no symbol holds are one note of the text form, tied.
 #include "import/MusicXmlReader.h"
 
 #include "import/Decimal.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -60,6 +64,29 @@ constexpr AccidentalValue kAccidentalValues[] = {
     {"flat-4", -4 * kCommaCents},
 };
 
+// The SymbTr collection's accidentals, in commas: its names stand for the makam accidentals, and
+// its <alter> (±0.5, ±1) only says which way they go.
+constexpr AccidentalValue kCollectionAccidentals[] = {
+    {"quarter-flat", -1 * kCommaCents},       {"slash-flat", -4 * kCommaCents},   {"flat", -5 * kCommaCents},
+    {"double-slash-flat", -8 * kCommaCents},  {"quarter-sharp", 1 * kCommaCents}, {"sharp", 4 * kCommaCents},
+    {"slash-quarter-sharp", 5 * kCommaCents}, {"slash-sharp", 8 * kCommaCents},
+};
+
+// The marks a file of the SymbTr collection carries: the comment that ties each note to its row of
+// the text form, and the converter named as the encoding's software.
+constexpr std::string_view kCollectionNoteMark = "<!--symbtr_txt_note_index";
+constexpr std::string_view kCollectionIndex = "symbtr_txt_note_index";
+constexpr std::string_view kCollectionSoftware = "MusicXMLConverter";
+
+bool CollectionAccidentalCents(std::string_view name, double& cents) {
+  for (const AccidentalValue& value : kCollectionAccidentals)
+    if (value.name == name) {
+      cents = value.cents;
+      return true;
+    }
+  return false;
+}
+
 // An alteration as the steps of the 53-tone division that the music's theory, and Nuv's
 // accidentals, are made of: a quarter tone is read as the two commas it stands for in this music,
 // a sharp as the four of a bakiye, before the nearest of Nuv's accidentals is chosen.
@@ -99,6 +126,7 @@ double TypeValue(std::string_view type) {
 struct NoteParts {
   pugi::xml_node pitch, duration, type, timeModification, accidental;
   std::string_view voice;
+  long long row = -1;  // the row of the text form a collection's note stands for
   int dots = 0;
   bool cue = false, grace = false, chord = false, rest = false, tieStart = false;
 };
@@ -146,6 +174,8 @@ NoteParts PartsOf(const pugi::xml_node& note) {
       parts.tieStart = parts.tieStart || IsStart(c);
     else if (is("notations"))
       for (pugi::xml_node tied : c.children("tied")) parts.tieStart = parts.tieStart || IsStart(tied);
+    else if (c.type() == pugi::node_comment && std::string_view(c.value()).starts_with(kCollectionIndex))
+      parts.row = LeadingNumber(c.value() + kCollectionIndex.size());
   }
   return parts;
 }
@@ -180,7 +210,7 @@ int MetronomeTempo(const pugi::xml_node& metronome) {
   return tempo >= 1 && tempo <= 10000 ? static_cast<int>(std::lround(tempo)) : 0;
 }
 
-// The marks of a <sound>: tempo, segno, coda, to coda, dal segno, fine.
+// The marks of a <sound>: tempo, segno, coda, to coda, dal segno, da capo, fine.
 void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
   const double tempo = sound.attribute("tempo").as_double(0);
   if (tempo >= 1 && tempo <= 10000) measure.tempo = static_cast<int>(std::lround(tempo));
@@ -189,20 +219,54 @@ void ReadSound(const pugi::xml_node& sound, PieceMeasure& measure) {
   if (sound.attribute("tocoda")) measure.toCoda = true;
   if (sound.attribute("dalsegno")) measure.dalSegno = true;
   if (sound.attribute("fine")) measure.fine = true;
+  if (std::strcmp(sound.attribute("dacapo").value(), "yes") == 0) measure.daCapo = true;
 }
 
-// "Usul: Semâî" in a words direction, as SymbTr and musicians write it: the name up to a comma.
-std::string UsulOfWords(std::string_view words) {
-  const size_t at = words.find("Usul:");
+// The words that steer the playing order as musicians write them, where no <sound> says it:
+// "D.C." and "D.S." (with or without "al Fine", "al Coda"), "Fine", "To Coda".
+void ReadOrderWords(std::string_view words, PieceMeasure& measure) {
+  words = Trimmed(words);
+  const auto starts = [words](std::string_view what) {
+    if (words.size() < what.size()) return false;
+    for (size_t i = 0; i < what.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(words[i])) != std::tolower(static_cast<unsigned char>(what[i])))
+        return false;
+    return words.size() == what.size() || !std::isalpha(static_cast<unsigned char>(words[what.size()]));
+  };
+  if (starts("D.C.") || starts("Da Capo")) measure.daCapo = true;
+  if (starts("D.S.") || starts("Dal Segno")) measure.dalSegno = true;
+  if (starts("Fine")) measure.fine = true;
+  if (starts("To Coda")) measure.toCoda = true;
+}
+
+// The passes of an ending's number: "1", "1, 2", "1 2" or "1." are bits 1 and 2 of a mask.
+unsigned EndingPasses(const char* number) {
+  unsigned passes = 0;
+  for (const char* p = number; *p;) {
+    if (*p < '0' || *p > '9') {
+      ++p;
+      continue;
+    }
+    const int n = LeadingNumber(p);
+    if (n >= 1 && n < 32) passes |= 1U << n;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  return passes == 0 ? 2U : passes;
+}
+
+// "Usul: Semâî" in a words direction, as SymbTr and musicians write it ("Makam: Hicaz, Form: Şarkı,
+// Usul: Devr-i Hindî"): the name after the label, up to a comma.
+std::string NamedInWords(std::string_view words, std::string_view label) {
+  const size_t at = words.find(label);
   if (at == std::string_view::npos) return {};
-  std::string_view name = words.substr(at + 5);
+  std::string_view name = words.substr(at + label.size());
   name = name.substr(0, name.find(','));
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
   return std::string(name);
 }
 
-void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
+void ReadKey(const pugi::xml_node& key, ScorePiece& piece, bool collection) {
   if (const pugi::xml_node fifths = key.child("fifths")) {
     // Traditional keys: sharps F C G D A E B, flats the other way round.
     static constexpr int kOrder[7] = {3, 0, 4, 1, 5, 2, 6};
@@ -226,10 +290,11 @@ void ReadKey(const pugi::xml_node& key, ScorePiece& piece) {
     if (name == "key-step") {
       waiting.push_back(StepOfElement(c));
     } else if (name == "key-alter" && !waiting.empty()) {
-      double cents = c.text().as_double(0) * 100;
+      // The collection counts its key's alterations in commas, whatever accidental it names.
+      double cents = c.text().as_double(0) * (collection ? kCommaCents : 100);
       double named = 0;
       const pugi::xml_node accidental = c.next_sibling();
-      if (accidental && std::string_view(accidental.name()) == "key-accidental" &&
+      if (!collection && accidental && std::string_view(accidental.name()) == "key-accidental" &&
           AccidentalCents(Trimmed(accidental.child_value()), named))
         cents = named;
       give(cents);
@@ -261,7 +326,7 @@ int PitchedNotes(const pugi::xml_node& part) {
 // in force carry from one measure to the next.
 class PartReader {
  public:
-  explicit PartReader(ScorePiece& piece) : m_piece(piece) {}
+  PartReader(ScorePiece& piece, bool collection) : m_piece(piece), m_collection(collection) {}
 
   // False when the piece has become longer than the note line can hold: reading stops there.
   bool ReadMeasure(const pugi::xml_node& xmlMeasure) {
@@ -286,6 +351,7 @@ class PartReader {
       if (m_items + measure.notes.size() > kMaxPieceItems) break;
     }
     measure.ending = m_ending;
+    measure.endingPasses = m_ending > 0 ? m_endingPasses : 0;
     measure.endingStops = endingStops && m_ending > 0;
     if (endingStops) m_ending = 0;
     m_items += measure.notes.size() + 1;
@@ -298,7 +364,7 @@ class PartReader {
     const long long d = attributes.child("divisions").text().as_llong(0);
     if (d > 0 && d <= (1LL << 30)) m_divisions = d;
     if (const pugi::xml_node key = attributes.child("key"); key && !m_keyRead) {
-      ReadKey(key, m_piece);
+      ReadKey(key, m_piece, m_collection);
       m_keyRead = true;
     }
     if (const pugi::xml_node time = attributes.child("time")) ReadTime(time, measure);
@@ -325,11 +391,14 @@ class PartReader {
     }
   }
 
-  static void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
+  void ReadDirection(const pugi::xml_node& direction, PieceMeasure& measure) {
     for (pugi::xml_node type : direction.children("direction-type")) {
       for (pugi::xml_node words : type.children("words")) {
-        std::string usul = UsulOfWords(words.child_value());
+        ReadOrderWords(words.child_value(), measure);
+        std::string usul = NamedInWords(words.child_value(), "Usul:");
         if (!usul.empty()) measure.usul = std::move(usul);
+        if (m_piece.makam.empty()) m_piece.makam = NamedInWords(words.child_value(), "Makam:");
+        if (m_piece.form.empty()) m_piece.form = NamedInWords(words.child_value(), "Form:");
       }
       if (const pugi::xml_node metronome = type.child("metronome"); metronome && measure.tempo == 0)
         measure.tempo = MetronomeTempo(metronome);
@@ -341,11 +410,18 @@ class PartReader {
     if (const pugi::xml_node repeat = barline.child("repeat")) {
       const std::string_view direction = repeat.attribute("direction").value();
       if (direction == "forward") measure.repeatStart = true;
-      if (direction == "backward") measure.repeatEnd = true;
+      if (direction == "backward") {
+        measure.repeatEnd = true;
+        if (const pugi::xml_attribute times = repeat.attribute("times"))
+          measure.repeatTimes = std::clamp(LeadingNumber(times.value()), 1, 16);
+      }
     }
     if (const pugi::xml_node end = barline.child("ending")) {
       const std::string_view type = end.attribute("type").value();
-      if (type == "start") m_ending = std::max(1, LeadingNumber(end.attribute("number").value()));
+      if (type == "start") {
+        m_ending = std::max(1, LeadingNumber(end.attribute("number").value()));
+        m_endingPasses = EndingPasses(end.attribute("number").value());
+      }
       if (type == "stop" || type == "discontinue") endingStops = true;
     }
     if (const pugi::xml_node sound = barline.child("sound")) ReadSound(sound, measure);
@@ -378,7 +454,7 @@ class PartReader {
     note.grace = parts.grace;
     note.rest = !parts.pitch;
     note.tiedToNext = parts.tieStart;
-    if (parts.pitch && !ReadPitch(parts, note)) {
+    if (parts.pitch && !ReadPitch(parts, m_collection, note)) {
       m_piece.DropUnread();
       return;
     }
@@ -392,12 +468,13 @@ class PartReader {
         m_piece.DropUnread();
         return;
       }
+      if (m_collection) TieToSameRow(parts.row, note, measure);
     }
     Add(note, measure);
   }
 
   // The written pitch of a note: false when its step or octave is none.
-  static bool ReadPitch(const NoteParts& parts, PieceNote& note) {
+  static bool ReadPitch(const NoteParts& parts, bool collection, PieceNote& note) {
     pugi::xml_node stepNode, alterNode, octaveNode;
     for (pugi::xml_node c = parts.pitch.first_child(); c; c = c.next_sibling()) {
       CountStep();
@@ -413,14 +490,33 @@ class PartReader {
     const int octave = octaveNode.text().as_int(4);
     if (note.step < 0 || octave < -1 || octave > 10) return false;
     double alter = 0;
-    if (alterNode)
+    // The collection's accidental says more than its <alter>.
+    const bool named =
+        collection && parts.accidental && CollectionAccidentalCents(Trimmed(parts.accidental.child_value()), alter);
+    if (!named && alterNode)
       alter = NumberOf(alterNode, 0) * 100;
-    else if (parts.accidental)
+    else if (!named && parts.accidental)
       AccidentalCents(Trimmed(parts.accidental.child_value()), alter);
     if (!std::isfinite(alter) || std::fabs(alter) > 1200) alter = 0;
     alter = OnCommaGrid(alter);
     note.cents = ((octave + 1) * 12 + kStepSemitones[note.step]) * 100.0 + alter;
     return true;
+  }
+
+  // A note of the collection that stands for the same row of the text form as the one before it
+  // continues that note.
+  void TieToSameRow(long long row, const PieceNote& note, PieceMeasure& measure) {
+    const long long previousRow = m_lastRow;
+    m_lastRow = row;
+    if (row < 0 || row != previousRow || note.rest) return;
+    PieceNote* previous = nullptr;
+    if (m_lastNote[0] >= 0) {
+      previous = &measure.notes[static_cast<size_t>(m_lastNote[0])];
+    } else if (!m_piece.measures.empty()) {
+      for (PieceNote& n : m_piece.measures.back().notes)
+        if (!n.grace) previous = &n;
+    }
+    if (previous && !previous->rest && previous->cents == note.cents) previous->tiedToNext = true;
   }
 
   // The top note of the chord sounds; the others are counted. The chord's first note is the last
@@ -437,18 +533,21 @@ class PartReader {
   }
 
   ScorePiece& m_piece;
+  bool m_collection;  // a file of the SymbTr collection, with its accidentals
   long long m_divisions = 1;
   std::string m_firstVoice;
   bool m_keyRead = false;
   int m_ending = 0;
-  size_t m_items = 0;  // notes and measures kept
+  unsigned m_endingPasses = 0;
+  long long m_lastRow = -1;  // of the last main note of a collection's file
+  size_t m_items = 0;        // notes and measures kept
   // The positions in the measure's notes of the last main note and the last grace note, -1 for none.
   std::array<std::ptrdiff_t, 2> m_lastNote = {-1, -1};
 };
 
 // False when the part is longer than the note line can hold.
-bool ReadPart(const pugi::xml_node& part, ScorePiece& piece) {
-  PartReader reader(piece);
+bool ReadPart(const pugi::xml_node& part, ScorePiece& piece, bool collection) {
+  PartReader reader(piece, collection);
   for (pugi::xml_node measure : part.children("measure"))
     if (!reader.ReadMeasure(measure)) return false;
   return true;
@@ -470,11 +569,13 @@ ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   ImportError error;
   if (bytes.size() > static_cast<size_t>(kMaxXmlBytes)) return {.fault = ImportFault::Unreadable};
   if (std::count(bytes.begin(), bytes.end(), '<') > kMaxXmlMarkup) return {.fault = ImportFault::XmlTooLarge};
+  // Looked for before the parse, which keeps comments only for the collection's files.
+  bool collection = bytes.find(kCollectionNoteMark) != std::string::npos;
   pugi::xml_document document;
   // In place, and without the line-end and attribute white-space conversions that nothing here
   // looks at: the parse is most of an import's time.
-  const pugi::xml_parse_result parsed =
-      document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_cdata);
+  const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+      bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_cdata | (collection ? pugi::parse_comments : 0));
   if (!parsed) {
     error.fault = ImportFault::XmlBroken;
     error.detail = parsed.description();
@@ -489,6 +590,14 @@ ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   std::string_view title = Trimmed(root.child("work").child_value("work-title"));
   if (title.empty()) title = Trimmed(root.child_value("movement-title"));
   piece.title = std::string(title);
+  for (pugi::xml_node creator : root.child("identification").children("creator"))
+    if (std::strcmp(creator.attribute("type").value(), "composer") == 0) {
+      piece.composer = std::string(Trimmed(creator.child_value()));
+      break;
+    }
+
+  const std::string_view software = root.child("identification").child("encoding").child_value("software");
+  collection = collection || software.find(kCollectionSoftware) != std::string_view::npos;
 
   pugi::xml_node chosen;
   int index = 0;
@@ -501,7 +610,7 @@ ImportError ReadMusicXml(std::string bytes, ScorePiece& piece, int part) {
   }
   if (!chosen && part > 0) return {.fault = ImportFault::NoSuchPart, .part = part};
   if (!chosen || !HoldsNotes(chosen)) return {.fault = ImportFault::PartWithoutNotes};
-  if (!ReadPart(chosen, piece)) return {.fault = ImportFault::TooLong};
+  if (!ReadPart(chosen, piece, collection)) return {.fault = ImportFault::TooLong};
   for (pugi::xml_node p : root.children("part"))
     if (p != chosen) piece.drops.voiceNotes += PitchedNotes(p);
   return error;

@@ -1,6 +1,9 @@
 // The note-text builder. Durations are worked in 192ths of a whole note, the finest step that sums
 // of Nuv's symbols and triplets reach; each measure keeps its exact length, values between the steps
-// move to the 1/64 grid, and a value no symbol holds becomes several symbols under a slur.
+// move to the 1/64 grid, and a value no symbol holds becomes several symbols under a slur. The
+// playing order is written with the note text's own marks where they play as the score does; a
+// score whose order they cannot give (a section played three times, da capo, an ending on several
+// passes or at a repeat's start, a pickup a repeat returns to) is written out as it plays.
 #include "import/NoteTextBuilder.h"
 
 #include <algorithm>
@@ -330,6 +333,89 @@ void KeepTiesThatHold(std::vector<std::vector<Event>>& measures) {
   if (previous) previous->tiedToNext = false;
 }
 
+// Whether the note text's marks play the measures as the score does. They repeat a section twice,
+// also on the dal segno pass, jump back from a dal segno only, play an ending on one pass, pass over
+// an ending that stands at the place a repeat returns to, and replay a pickup's padding when a
+// repeat returns to it.
+bool MarksPlayAsWritten(std::span<const PieceMeasure> m, bool pickup) {
+  size_t target = 0;  // where a repeat end returns to
+  bool segno = false, repeatSinceSegno = false;
+  for (size_t i = 0; i < m.size(); ++i) {
+    // The marks repeat a section again on the dal segno pass, and a fine at a repeat end is lost.
+    segno = segno || m[i].segno;
+    repeatSinceSegno = repeatSinceSegno || (segno && m[i].repeatEnd);
+    if ((m[i].dalSegno && repeatSinceSegno) || (m[i].fine && m[i].repeatEnd)) return false;
+    if (m[i].repeatStart) target = i;
+    const bool opens = m[i].ending > 0 && (i == 0 || m[i - 1].ending == 0 || m[i - 1].endingStops ||
+                                           m[i - 1].endingPasses != m[i].endingPasses);
+    if (opens && (i == 0 || m[i].repeatStart || (m[i].endingPasses & (m[i].endingPasses - 1)) != 0 || m[i].ending > 2))
+      return false;
+    if (m[i].daCapo || (m[i].repeatEnd && m[i].repeatTimes != 2)) return false;
+    if (m[i].repeatEnd && target == 0 && pickup) return false;
+    if (m[i].repeatEnd) target = i + 1;
+  }
+  return true;
+}
+
+// The measures as the score plays them, by index: a repeat end returns to the last repeat start (or
+// to the start, or behind the repeat end before) until its section has been played as often as it
+// says; an ending is played on its passes; da capo and dal segno go back once, after which repeats
+// are played once, the last ending of each is taken, a fine ends the piece and a to coda goes to the
+// coda. At most `most` measures.
+std::vector<size_t> PlayingOrder(std::span<const PieceMeasure> m, size_t most) {
+  std::vector<size_t> order;
+  const auto segno = std::find_if(m.begin(), m.end(), [](const PieceMeasure& x) { return x.segno; });
+  size_t target = 0;
+  int pass = 1;
+  bool jumped = false;
+  for (size_t i = 0; i < m.size() && order.size() < most;) {
+    CountStep();
+    const PieceMeasure& here = m[i];
+    const bool opens = here.ending > 0 && (i == 0 || m[i - 1].ending == 0 || m[i - 1].endingStops ||
+                                           m[i - 1].endingPasses != here.endingPasses);
+    if (opens) {
+      // The ending's measures, and whether another ending follows them.
+      size_t end = i;
+      while (end + 1 < m.size() && !m[end].endingStops && m[end + 1].endingPasses == here.endingPasses) ++end;
+      const bool lastEnding = end + 1 >= m.size() || m[end + 1].ending == 0;
+      const bool played = jumped ? lastEnding : pass < 32 && (here.endingPasses & (1U << pass)) != 0;
+      if (!played) {
+        i = end + 1;
+        continue;
+      }
+    }
+    if (here.repeatStart && !(i == target && pass > 1)) target = i, pass = 1;
+    order.push_back(i);
+    if (jumped && here.fine) break;
+    if (jumped && here.toCoda) {
+      const auto coda = std::find_if(m.begin() + static_cast<std::ptrdiff_t>(i) + 1, m.end(),
+                                     [](const PieceMeasure& x) { return x.coda; });
+      if (coda == m.end()) break;
+      i = static_cast<size_t>(coda - m.begin());
+      continue;
+    }
+    if (here.repeatEnd && !jumped) {
+      if (pass < here.repeatTimes) {
+        ++pass;
+        i = target;
+        continue;
+      }
+      pass = 1;
+      target = i + 1;
+    } else if (here.ending > 0 && (i + 1 >= m.size() || m[i + 1].ending == 0)) {
+      pass = 1;  // the last ending, with no repeat end of its own, closes the section
+      target = i + 1;
+    }
+    if (!jumped && (here.dalSegno || here.daCapo)) {
+      jumped = true;
+      i = here.dalSegno && segno != m.end() ? static_cast<size_t>(segno - m.begin()) : 0;
+      continue;
+    }
+    ++i;
+  }
+  return order;
+}
+
 // The text: measures and what steers the playing order around their bar lines.
 class PieceWriter {
  public:
@@ -393,6 +479,51 @@ class PieceWriter {
   bool m_inEnding = false;
 };
 
+// The measures in playing order. Where a repeat returns to a pickup, its notes without their rests
+// complete the short measure the repeat returns from, as musicians play them; after a full measure
+// the pickup is played as written.
+std::vector<std::vector<Event>> PlayedMeasures(const std::vector<std::vector<Event>>& measures,
+                                               const std::vector<Duration>& missing, const std::vector<size_t>& order,
+                                               bool pickup) {
+  std::vector<std::vector<Event>> played;
+  size_t previous = 0;
+  // Each note or rest takes two characters at least, each bar line one: once that passes the longest
+  // text, more measures would only take memory before the text is refused.
+  size_t fewest = 0;
+  for (size_t k = 0; k < order.size() && fewest <= kMaxBuiltText; ++k) {
+    fewest += 2 * measures[order[k]].size() + 1;
+    const size_t at = order[k];
+    if (at == 0 && k > 0 && pickup && missing[previous] > 0) {
+      std::vector<Event>& into = played.back();
+      // The rests the last measure was completed with give way to the pickup's notes.
+      if (previous + 1 == measures.size() && !into.empty() && into.back().rest) into.pop_back();
+      into.insert(into.end(), measures[0].begin() + 1, measures[0].end());
+    } else {
+      played.push_back(measures[at]);
+    }
+    previous = at;
+  }
+  return played;
+}
+
+// Measures one after the other, each closed by a bar line; empty when the text grows longer than
+// kMaxBuiltText.
+std::string WriteInOrder(const std::vector<std::vector<Event>>& measures, const int (&keySig)[kNoteSteps],
+                         Approximations& approximations) {
+  TextWriter writer(keySig);
+  for (size_t mi = 0; mi < measures.size(); ++mi) {
+    for (const Event& event : measures[mi]) {
+      CountStep();
+      writer.Write(event, approximations);
+      if (writer.Text().size() > kMaxBuiltText) return {};
+    }
+    writer.EndMeasure();
+    if (mi + 1 == measures.size()) writer.EndPiece();
+    writer.Put('|');
+  }
+  return std::move(writer.Text());
+}
+
 }  // namespace
 
 double PlayedCents(int letter, int accidental) {
@@ -434,6 +565,9 @@ SpelledPitch NearestSpelling(double cents, int step) {
 BuiltScore BuildNoteText(const ScorePiece& piece) {
   BuiltScore built;
   built.title = piece.title;
+  built.composer = piece.composer;
+  built.makam = piece.makam;
+  built.form = piece.form;
   Approximations& approximations = built.approximations;
   // Empty measures at the end, as editors leave them, are no part of the piece.
   size_t count = piece.measures.size();
@@ -458,6 +592,7 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   const Duration firstLength = MeasureLength(beats, beatType);
 
   std::vector<std::vector<Event>> measures(measuresIn.size());
+  std::vector<Duration> missing(measuresIn.size());  // what each measure lacks of its usul's length
   int curBeats = beats, curType = beatType, curTempo = 0;
   std::string curUsul;
   bool changed = false;
@@ -473,14 +608,32 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
       changed = true;
       built.usul2 = curUsul == built.usul1 ? std::string() : curUsul;
       built.tempo2 = curTempo;
+      built.meter2Beats = curBeats;
+      built.meter2BeatType = curType;
     }
     std::vector<Duration> exact;
     const Duration sum = MeasureEvents(m, measures[mi], exact, approximations);
-    CompleteMeasure(nominal - sum, mi == 0, mi + 1 == measuresIn.size(), measures[mi], exact, approximations);
+    missing[mi] = nominal - sum;
+    CompleteMeasure(missing[mi], mi == 0, mi + 1 == measuresIn.size(), measures[mi], exact, approximations);
+    const int rounded = approximations.valuesRounded;
     RoundLengths(exact, measures[mi], approximations);
+    if (approximations.valuesRounded > rounded) {
+      if (approximations.firstRoundedBar == 0) approximations.firstRoundedBar = static_cast<int>(mi) + 1;
+      approximations.lastRoundedBar = static_cast<int>(mi) + 1;
+    }
   }
-  KeepTiesThatHold(measures);
-  const std::string text = PieceWriter(measuresIn, file.keySig).Write(measures, approximations);
+  // A pickup: a first measure short of its length, which took its rests before it.
+  const bool pickup = measuresIn.size() > 1 && missing[0] > 0 && !measures[0].empty() && measures[0].front().rest;
+  std::string text;
+  if (MarksPlayAsWritten(measuresIn, pickup)) {
+    KeepTiesThatHold(measures);
+    text = PieceWriter(measuresIn, file.keySig).Write(measures, approximations);
+  } else {
+    std::vector<std::vector<Event>> played =
+        PlayedMeasures(measures, missing, PlayingOrder(measuresIn, kMaxPieceItems), pickup);
+    KeepTiesThatHold(played);
+    text = WriteInOrder(played, file.keySig, approximations);
+  }
   built.tooLong = text.empty() && !measuresIn.empty();
   built.fit = SetNoteText(file, text);
   return built;

@@ -13,12 +13,13 @@ struct Approximations {
   int notesSplit = 0;     // values no symbol holds, written as tied notes
   int valuesRounded = 0;  // durations moved to the 1/64 grid
   int graceNotesDropped = 0;
-  int voiceNotesDropped = 0;   // chord notes below the top one, other voices and parts
-  int octavesMoved = 0;        // pitches outside F2 to F5 as Nuv writes them
-  int accidentalsRounded = 0;  // pitches more than a comma from the nearest letter and accidental
-  int measuresCompleted = 0;   // a pickup or a short last measure filled with rests
-  int notesUnread = 0;         // notes whose pitch or duration could not be read, left out
-  int firstUnreadBar = 0;      // the bar of the first of these, from 1
+  int voiceNotesDropped = 0;                    // chord notes below the top one, other voices and parts
+  int octavesMoved = 0;                         // pitches outside F2 to F5 as Nuv writes them
+  int accidentalsRounded = 0;                   // pitches more than a comma from the nearest letter and accidental
+  int measuresCompleted = 0;                    // a pickup or a short last measure filled with rests
+  int notesUnread = 0;                          // notes whose pitch or duration could not be read, left out
+  int firstUnreadBar = 0;                       // the bar of the first of these, from 1
+  int firstRoundedBar = 0, lastRoundedBar = 0;  // the bars of the first and last value rounded, from 1
 };
 
 // The longest note text built: twice what the note line holds, so that a piece a little too long is
@@ -30,10 +31,11 @@ struct BuiltScore {
   // and the note text; no text when it does not fit a note file (`fit` says why).
   NoteFile file;
   NoteTextFit fit;
-  std::string title;
-  int tempo1 = 0;            // quarter notes per minute of the first usul, 0 when the source gives none
-  int tempo2 = 0;            // of the second usul, where the piece changes to one
-  std::string usul1, usul2;  // the usul names the source gives, as it spells them
+  std::string title, composer, makam, form;  // what the source says the piece is
+  int tempo1 = 0;                            // quarter notes per minute of the first usul, 0 when the source gives none
+  int tempo2 = 0;                            // of the second usul, where the piece changes to one
+  std::string usul1, usul2;                  // the usul names the source gives, as it spells them
+  int meter2Beats = 0, meter2BeatType = 0;   // the second usul's time signature, 0 without one
   Approximations approximations;
   bool tooLong = false;  // the text passed kMaxBuiltText and was not kept
 };

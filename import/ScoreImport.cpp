@@ -2,8 +2,10 @@
 // runs, so that a score that is not what its name says is told as such.
 #include "import/ScoreImport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "import/MusicXmlReader.h"
 #include "import/SymbTrReader.h"
@@ -74,6 +76,27 @@ const FormatEntry* Looks(std::string_view bytes) {
   return nullptr;
 }
 
+// A name of the collection's kind, "makam--form--usul--title--composer" and its extension, into
+// what the piece is; the words of each part are joined by '_'. A name of another kind says nothing.
+void TakeNamesOf(std::string_view name, ScorePiece& piece) {
+  name = name.substr(name.find_last_of('/') + 1);
+  name = name.substr(0, name.rfind('.'));
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t at = name.find("--", start);
+    std::string part(name.substr(start, at == std::string_view::npos ? at : at - start));
+    std::replace(part.begin(), part.end(), '_', ' ');
+    parts.push_back(std::move(part));
+    if (at == std::string_view::npos) break;
+    start = at + 2;
+  }
+  if (parts.size() != 5) return;
+  if (piece.makam.empty()) piece.makam = parts[0];
+  if (piece.form.empty()) piece.form = parts[1];
+  if (piece.title.empty()) piece.title = parts[3];
+  if (piece.composer.empty()) piece.composer = parts[4];
+}
+
 }  // namespace
 
 ScoreFormat FormatOfPath(std::string_view path) {
@@ -83,7 +106,7 @@ ScoreFormat FormatOfPath(std::string_view path) {
   return ScoreFormat::NoteFile;
 }
 
-ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
+ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part, std::string_view name) {
   ImportResult result;
   const FormatEntry* looks = Looks(bytes);
   if (looks && looks->format != format) {
@@ -102,6 +125,7 @@ ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part) {
   ScorePiece piece;
   result.error = entry->read(bytes, piece, part);
   if (result.error) return result;
+  if (format == ScoreFormat::SymbTr) TakeNamesOf(name, piece);
   result.score = BuildNoteText(piece);
   if (result.score.tooLong) result.error.fault = ImportFault::TooLong;
   return result;
@@ -130,5 +154,5 @@ ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int pa
     result.error.fault = ImportFault::Unreadable;
     return result;
   }
-  return ImportScoreBytes(std::move(bytes), format, part);
+  return ImportScoreBytes(std::move(bytes), format, part, path);
 }

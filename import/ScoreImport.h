@@ -16,6 +16,7 @@ struct ImportResult {
   BuiltScore score;
 };
 
-// part: 1 for a MusicXML score's first part, …; 0 for the first that holds notes.
-ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part = 0);
+// part: 1 for a MusicXML score's first part, …; 0 for the first that holds notes. name: the file's
+// name, which for SymbTr says what the piece is ("makam--form--usul--title--composer").
+ImportResult ImportScoreBytes(std::string bytes, ScoreFormat format, int part = 0, std::string_view name = {});
 ImportResult ImportScoreFile(const std::string& path, ScoreFormat format, int part = 0);

@@ -50,13 +50,16 @@ struct PieceMeasure {
   std::string usul;             // an usul named to start here, as the source spells it
   int tempo = 0;                // quarter notes per minute from here on; 0 when not given
   bool repeatStart = false, repeatEnd = false;
-  int ending = 0;            // the number of the ending (volta) this measure belongs to, 0 for none
-  bool endingStops = false;  // the ending closes with this measure
-  bool segno = false;        // the segno stands at the measure's start
-  bool coda = false;         // the coda starts here
-  bool toCoda = false;       // "to coda" at the measure's end
-  bool dalSegno = false;     // "dal segno" at the measure's end
-  bool fine = false;         // the piece ends here on the dal segno pass
+  int repeatTimes = 2;        // how often the section a repeat end closes is played
+  int ending = 0;             // the first number of the ending (volta) this measure belongs to, 0 for none
+  unsigned endingPasses = 0;  // the passes it is played on: bit N for pass N ("1, 2" is two)
+  bool endingStops = false;   // the ending closes with this measure
+  bool segno = false;         // the segno stands at the measure's start
+  bool coda = false;          // the coda starts here
+  bool toCoda = false;        // "to coda" at the measure's end
+  bool dalSegno = false;      // "dal segno" at the measure's end
+  bool daCapo = false;        // "da capo" at the measure's end
+  bool fine = false;          // the piece ends here on the da capo or dal segno pass
 };
 
 // Everything the readers leave out, counted for the user.
@@ -70,6 +73,7 @@ struct PieceDrops {
 
 struct ScorePiece {
   std::string title;
+  std::string composer, makam, form;  // as the source spells them; empty when it names none
   // Key signature: the step (0 C .. 6 B) and its alteration in cents; steps not named are natural.
   std::vector<std::pair<int, double>> key;
   std::vector<PieceMeasure> measures;

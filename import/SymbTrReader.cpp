@@ -1,7 +1,9 @@
 // The SymbTr reader. Columns are found by their names in the header row. Kod 9 is a note (a rest
 // when Nota53 is "Es"), 8 a grace note, 51 an usul with its time signature, 35 "the previous
-// measure again", 52 a change of tempo; the ornament codes are played as their plain note. A bar
-// line falls after each row whose running Offset is a whole number of measures.
+// measure again", 52 a change of tempo; the ornament codes (a glissando and a lower trill among them)
+// are played as their plain note, and any other row that carries a duration keeps its time as a
+// note, so that no later onset moves. A bar line falls after each row whose running Offset is a
+// whole number of measures.
 #include "import/SymbTrReader.h"
 
 #include "import/Decimal.h"
@@ -23,8 +25,11 @@ enum Column { kKod, kNota53, kNotaAE, kKoma53, kPay, kPayda, kMs, kSoz1, kOffset
 constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"Kod",   "Nota53", "NotaAE", "Koma53", "Pay",
                                                                      "Payda", "Ms",     "Soz1",   "Offset"};
 
-// Codes of ornaments on a note: each still carries the note's own duration.
-constexpr int kOrnamentCodes[] = {1, 7, 10, 11, 12, 23, 24, 28, 43, 44};
+// Codes of ornaments on a note, the glissando (4) and the lower trills (16, 32) among them: each
+// still carries the note's own duration.
+constexpr int kOrnamentCodes[] = {1, 4, 7, 10, 11, 12, 16, 23, 24, 28, 32, 43, 44};
+// Rows that mark the text without sounding: a phrase's end, a modulation's start and end.
+constexpr int kMarkCodes[] = {53, 54, 55};
 
 // The fields of a row, up to `most` of them: a row may be longer than any column read.
 void Fields(std::string_view line, std::vector<std::string_view>& fields, size_t most) {
@@ -81,6 +86,10 @@ class RowReader {
     } else if (kod == 9 || kod == 8 ||
                std::find(std::begin(kOrnamentCodes), std::end(kOrnamentCodes), kod) != std::end(kOrnamentCodes)) {
       ReadNote(kod == 8);
+    } else if (kod > 0 && std::find(std::begin(kMarkCodes), std::end(kMarkCodes), kod) == std::end(kMarkCodes)) {
+      // A code this reader does not know: a row with a time of its own is a note all the same.
+      Duration duration = 0;
+      if (DurationOf(Field(kPay), Field(kPayda), duration) && duration > 0) ReadNote(false);
     }
     return m_items + m_measure.notes.size() <= kMaxPieceItems;
   }

@@ -128,6 +128,8 @@ constexpr unsigned IDS_MXL_EMPTY = 752;
 constexpr unsigned IDS_IMPORT_TOO_LONG = 753;  // %d: the most characters of the note line
 constexpr unsigned IDS_APPROX_UNREAD = 754;    // %d: how many, %d: the first one's bar
 constexpr unsigned IDS_XML_TOO_LARGE = 755;    // %d: the most tags read
+constexpr unsigned IDS_APPROX_IN_BAR = 756;    // %d: the bar of what was approximated
+constexpr unsigned IDS_APPROX_IN_BARS = 757;   // %d, %d: the first and the last bar of it
 // The note file's settings.
 constexpr unsigned IDS_WRITE_SETTINGS = 390;  // the window menu's "Ayarları notaya yaz"
 constexpr unsigned IDS_SETTINGS_CAPTION = 391;

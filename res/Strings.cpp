@@ -114,6 +114,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_IMPORT_TOO_LONG, "Nota cok uzun: en fazla %d karakter okunur.\n"},
     {IDS_APPROX_UNREAD, "%d nota okunamadigi icin atildi (ilki %d. ölcüde)"},
     {IDS_XML_TOO_LARGE, "MusicXML notasi cok büyük: en fazla %d etiket okunur.\n"},
+    {IDS_APPROX_IN_BAR, " (%d. ölcüde)"},
+    {IDS_APPROX_IN_BARS, " (%d. ile %d. ölcüler arasinda)"},
     // The note file's settings.
     {IDS_WRITE_SETTINGS, "Ayarları notaya yaz"},
     {IDS_SETTINGS_CAPTION, "Nuv: Ayarları notaya yaz"},

@@ -304,8 +304,8 @@ TEST(Info, TellsWhatTheSourceSaysThePieceIs) {
     std::string lines;  // between the window's title and the time signature
     std::string json;   // the JSON's last keys
   } cases[] = {
-      {"import/rhythm.musicxml", "Piece: Ritim\nTempo: 80 quarters a minute, as the source gives it\n",
-       R"j("tempo1":80,"piece":{"title":"Ritim","tempo1":80}})j"},
+      {"import/rhythm.musicxml", "Piece: Ritim\nMakam: Rast\nTempo: 80 quarters a minute, as the source gives it\n",
+       R"j("tempo1":80,"piece":{"title":"Ritim","makam":"Rast","tempo1":80}})j"},
       {"import/usul-change.txt", "Tempo: 120 quarters a minute, the second usul 240, as the source gives it\n",
        R"j("tempo1":120,"piece":{"tempo1":120,"tempo2":240}})j"},
       {"two-usuls.nta", "", R"j("tempo1":90,"piece":{}})j"},

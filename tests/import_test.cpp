@@ -3,11 +3,14 @@
 // the usul it names selected, its tempo shown, what was approximated told.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/ImportText.h"
 #include "app/ScoreRead.h"
 #include "import/MusicXmlReader.h"
 #include "import/ScoreImport.h"
+#include "import/SymbTrReader.h"
 #include "score/NameMatch.h"
 #include "score/Pitch.h"
 #include "support/Played.h"
@@ -54,10 +57,12 @@ const std::vector<ImportCase> kImportCases = {
     // bar line, the last of two grace notes, quintuplets on the 1/64 grid, 5/16 + 3/16 under one
     // slur, a short last measure; the second voice and the chord's lower note left out.
     {"rhythm.musicxml", "0 0 0 2 4 4?4S|4L.8T|(8d8r8d34r|(2L|8L)0T8L4?|5S.5F.7M5F.5S.4L|(4S7S8S.)|4F4?| ",
-     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi, 1 süsleme notasi atildi, "
+     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (6. ölcüde), 1 süsleme notasi "
+     "atildi, "
      "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
     {"rhythm.mxl", "0 0 0 2 4 4?4S|4L.8T|(8d8r8d34r|(2L|8L)0T8L4?|5S.5F.7M5F.5S.4L|(4S7S8S.)|4F4?| ",
-     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi, 1 süsleme notasi atildi, "
+     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (6. ölcüde), 1 süsleme notasi "
+     "atildi, "
      "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
     // First and second endings of a repeat; segno, to coda, dal segno with the coda behind it.
     {"repeats.musicxml",
@@ -75,6 +80,9 @@ const std::vector<ImportCase> kImportCases = {
     // SymbTr: a grace note (8), the measure again (35), an ornament (12) as its note, a change of
     // usul (51) to 3/4, a rest, Fa a bakiye sharp.
     {"usul-change.txt", "0 0 0 2 4 4L-0T4d|4L-0T4d|2r|-4T4?#4f|2s.| ", ""},
+    // SymbTr: a lower trill (32), a glissando (4) and a trill of 16 each keep their quarter, so the
+    // bar line after them and the whole note stand where the offsets say; a phrase mark (53) is silent.
+    {"ornaments.txt", "0 0 0 4 4 4L-4T4d4r|1L| ", ""},
 };
 
 class ImportFixture : public ::testing::TestWithParam<ImportCase> {};
@@ -107,6 +115,43 @@ TEST(Import, ChosenPartAndWhatTheSourceNames) {
   EXPECT_EQ(change.score.tempo2, 240);
 }
 
+// What the source says the piece is, and the second usul's time signature, go into the trailer
+// that reading the score chooses (and nuv-cli import writes); what it does not say stays empty.
+TEST(Import, TheTrailerKeepsWhatTheSourceSaysThePieceIs) {
+  // MusicXML: the work's title, the composer among the creators, makam and form in a words direction.
+  const NoteTrailer xml = ScoreTrailer(Import("collection.xml").score);
+  EXPECT_EQ(xml.title, "Koleksiyon");
+  EXPECT_EQ(xml.composer, "Besteci");
+  EXPECT_EQ(xml.makam, "Hicaz");
+  EXPECT_EQ(xml.form,
+            "\xDE"
+            "ark\xFD");  // Şarkı in code page 1254
+  EXPECT_EQ(xml.meter2, std::nullopt);
+  // The <time> where the piece changes its measure.
+  EXPECT_EQ(ScoreTrailer(Import("time-change.musicxml").score).meter2, (TrailerMeter{3, 4}));
+
+  // SymbTr: the file's name, its words joined by '_'; the usul change's Pay and Payda.
+  const std::string text = ReadFileBytes(ImportPath("usul-change.txt"));
+  const NoteTrailer named = ScoreTrailer(
+      ImportScoreBytes(text, ScoreFormat::SymbTr, 0, "dir/hicaz_humayun--sarki--nimsofyan--kisa_bir_parca--ali_bey.txt")
+          .score);
+  EXPECT_EQ(named.makam, "hicaz humayun");
+  EXPECT_EQ(named.form, "sarki");
+  EXPECT_EQ(named.title, "kisa bir parca");
+  EXPECT_EQ(named.composer, "ali bey");
+  EXPECT_EQ(named.meter2, (TrailerMeter{3, 4}));
+  // A name of another kind, and the collection's name with a part left empty, say only what they hold.
+  const NoteTrailer plain = ScoreTrailer(Import("usul-change.txt").score);
+  EXPECT_EQ(plain.makam, std::nullopt);
+  EXPECT_EQ(plain.composer, std::nullopt);
+  EXPECT_EQ(plain.meter2, (TrailerMeter{3, 4}));
+  const NoteTrailer anonymous =
+      ScoreTrailer(ImportScoreBytes(text, ScoreFormat::SymbTr, 0, "saba--pesrev--duyek----.txt").score);
+  EXPECT_EQ(anonymous.makam, "saba");
+  EXPECT_EQ(anonymous.title, std::nullopt);
+  EXPECT_EQ(anonymous.composer, std::nullopt);
+}
+
 TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
   const struct {
     const char* fixture;
@@ -137,6 +182,90 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
             "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n");
 }
 
+// The pitches Nuv plays for the sounding notes of a piece, in order: as the builder spells them,
+// an octave below the written pitch and moved by octaves into the letters' range; a note tied to
+// the one before continues it.
+std::vector<double> PlayedPitches(const ScorePiece& piece) {
+  std::vector<double> played;
+  const PieceNote* previous = nullptr;
+  for (const PieceMeasure& m : piece.measures)
+    for (const PieceNote& n : m.notes) {
+      if (n.rest || n.grace || n.duration <= 0) continue;
+      const bool continues = previous && previous->tiedToNext && previous->cents == n.cents;
+      previous = &n;
+      if (continues) continue;
+      double cents = n.cents - 1200;
+      while (cents < kLetterPitch[1] * 100 - kCommaCents) cents += 1200;
+      while (cents > kLetterPitch[22] * 100 + kCommaCents) cents -= 1200;
+      played.push_back(NearestSpelling(cents, n.step).cents);
+    }
+  return played;
+}
+
+// A file of the SymbTr collection means its accidentals in commas of its own; the same bytes
+// without its marks are read as any MusicXML.
+TEST(SymbTrCollection, AccidentalsAreReadAsTheCollectionMeansThem) {
+  constexpr int kStepIndexOfB = 4;  // the key signature's steps start at E
+  const std::string xml = ReadFileBytes(ImportPath("collection.xml"));
+  ScorePiece fromText, fromXml, plain;
+  ASSERT_FALSE(ReadSymbTr(ReadFileBytes(ImportPath("collection.txt")), fromText));
+  ASSERT_FALSE(ReadMusicXml(xml, fromXml));
+  std::string unmarked = xml;
+  for (const std::string_view mark : {"symbtr_txt_note_index", "MusicXMLConverter"})
+    for (size_t at; (at = unmarked.find(mark)) != std::string::npos;) unmarked.replace(at, mark.size(), "x");
+  ASSERT_FALSE(ReadMusicXml(unmarked, plain));
+
+  // Note for note the commas of the text form, the split half note one note; no pitch rounded.
+  const std::vector<double> text = PlayedPitches(fromText);
+  EXPECT_EQ(PlayedPitches(fromXml), text);
+  const BuiltScore built = BuildNoteText(fromXml);
+  EXPECT_EQ(built.approximations.accidentalsRounded, 0);
+  // The koma flat from the key; B five and four commas flat, F four and one sharp, C five sharp; the
+  // two quarters of one row tied.
+  EXPECT_EQ(built.file.Text(), "4TB4Tb4T#4f|+4f*4d(4r4r)|");
+  // The key's B a koma flat: its one comma, which Nuv's '-' writes.
+  EXPECT_EQ(built.file.keySig[kStepIndexOfB], 6);
+
+  // Read as any MusicXML, a quarter flat is two commas (and rounded), a flat four.
+  const BuiltScore asPlain = BuildNoteText(plain);
+  EXPECT_GT(asPlain.approximations.accidentalsRounded, 0);
+  EXPECT_EQ(asPlain.file.keySig[kStepIndexOfB], 0);
+  EXPECT_NE(PlayedPitches(plain), text);
+}
+
+// The collection's pieces come in both forms; each form must play every note at the same pitch,
+// within a comma, and tell no pitch rounded that the other form plays as written. The pieces are
+// not the project's: the test runs where NUV_SYMBTR_SAMPLE names a folder of them (txt/ and
+// MusicXML/), and is skipped elsewhere.
+TEST(SymbTrCollection, BothFormsOfEachPiecePlayTheSamePitches) {
+  const char* folder = std::getenv("NUV_SYMBTR_SAMPLE");
+  namespace fs = std::filesystem;
+  if (!folder || !fs::is_directory(fs::path(folder) / "txt")) GTEST_SKIP() << "NUV_SYMBTR_SAMPLE names no sample";
+  int pieces = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder) / "txt")) {
+    const fs::path xml = fs::path(folder) / "MusicXML" / entry.path().filename().replace_extension(".xml");
+    if (!fs::exists(xml)) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++pieces;
+    ScorePiece fromText, fromXml;
+    ASSERT_FALSE(ReadSymbTr(ReadFileBytes(entry.path().string()), fromText));
+    ASSERT_FALSE(ReadMusicXml(ReadFileBytes(xml.string()), fromXml));
+    const std::vector<double> text = PlayedPitches(fromText), musicXml = PlayedPitches(fromXml);
+    if (text.size() != musicXml.size()) {
+      ADD_FAILURE() << text.size() << " notes in the text form, " << musicXml.size() << " in MusicXML";
+      continue;
+    }
+    int apart = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (std::fabs(text[i] - musicXml[i]) > kCommaCents + 0.01 && apart++ < 3)
+        ADD_FAILURE() << "note " << i + 1 << ": " << text[i] << " and " << musicXml[i] << " cents";
+    EXPECT_EQ(apart, 0);
+    EXPECT_LE(BuildNoteText(fromXml).approximations.accidentalsRounded,
+              BuildNoteText(fromText).approximations.accidentalsRounded);
+  }
+  EXPECT_GT(pieces, 0);
+}
+
 // --- The builder ---
 
 // A piece of one measure of 4/4 from notes.
@@ -163,6 +292,34 @@ PieceNote Rest(Duration duration) {
   n.rest = true;
   n.duration = duration;
   return n;
+}
+
+// Values the note text cannot hold (a whole note's fifths end at 38.4, 76.8, … 192ths) move to the
+// nearest 1/64 (39, 39, 36, 39, 39: four of them tied pairs), and the message names the bars.
+TEST(NoteTextBuilder, RoundedValuesAreToldWithTheirBars) {
+  const std::vector<PieceNote> fifths(5, Note(6900, kWhole / 5));
+  const std::vector<PieceNote> whole = {Note(6900, kWhole)};
+  const struct {
+    std::vector<std::vector<PieceNote>> measures;
+    std::string message;
+  } cases[] = {
+      {{whole, fifths, whole},
+       "Nota yaklasik okundu: 4 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (2. ölcüde).\n"},
+      {{whole, fifths, whole, fifths},
+       "Nota yaklasik okundu: 8 nota bagli notalara bölündü, 10 süre 1/64'e yuvarlandi (2. ile 4. ölcüler "
+       "arasinda).\n"},
+      {{whole, whole}, ""},
+  };
+  for (const auto& c : cases) {
+    ScorePiece piece;
+    for (const std::vector<PieceNote>& notes : c.measures) {
+      PieceMeasure m;
+      m.beats = m.beatType = 4;
+      m.notes = notes;
+      piece.measures.push_back(std::move(m));
+    }
+    EXPECT_EQ(ApproximationText(BuildNoteText(piece).approximations), c.message);
+  }
 }
 
 TEST(NoteTextBuilder, PitchesOutsideTheRangeMoveByOctaves) {
@@ -241,14 +398,28 @@ TEST(NoteTextBuilder, PlayedPitchIsTheOneTheSpellingWasChosenBy) {
 }
 
 TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
+  constexpr int kRest = 0;
   const struct {
     const char* fixture;
-    std::vector<int> keys;  // as written: C5 is Nuv's "d"
+    std::vector<int> keys;  // as written: C5 is Nuv's "d"; rests as kRest, the closing one left out
   } cases[] = {
       // C, first ending D, C again, second ending E, segno F, G, dal segno: F, then the coda A.
       {"repeats.musicxml", {60, 62, 60, 64, 53, 55, 53, 57}},
       // C, segno D, E, dal segno: D, and fine.
       {"fine.musicxml", {60, 62, 64, 62}},
+      // Three times C with the ending of passes 1 and 2, D; then the third ending E, and F.
+      {"repeat-times.musicxml", {60, 62, 60, 62, 60, 64, 53}},
+      // Da capo al fine, by a sound's attributes and by words alone.
+      {"da-capo.musicxml", {60, 62, 64, 60, 62}},
+      {"da-capo-words.musicxml", {60, 62, 64, 60, 62}},
+      // "To Coda" and "D.S. al Coda" in words: C, segno D, E, back to D, then the coda F.
+      {"order-words.musicxml", {60, 62, 64, 62, 53}},
+      // The pickup's rest once, at the start; on the repeat its C completes the short last measure.
+      {"pickup-repeat.musicxml", {kRest, 60, 62, 64, 60, 62, 64, kRest}},
+      // A first ending at the repeat's start is played once, then the second ending.
+      {"ending-at-start.musicxml", {60, 62, 64, 53}},
+      // The section after the segno twice, E, then on the dal segno pass once up to the fine.
+      {"segno-repeat.musicxml", {60, 62, 60, 62, 64, 60, 62}},
   };
   for (const auto& c : cases) {
     const ImportResult result = Import(c.fixture);
@@ -257,11 +428,14 @@ TEST(NoteTextBuilder, PlaysInTheOrderTheMarksGive) {
     const PlayedPiece played = PlayNoteFile(session, NoteFileBytes(result.score.file));
     ASSERT_TRUE(played.written) << c.fixture;
     std::vector<int> keys;
-    for (const MelodyNote& note : played.melody[1])
-      if (note.key != 0) keys.push_back(note.key);
-    ASSERT_FALSE(keys.empty());
-    const int shift = keys[0] - c.keys[0];
-    for (int& key : keys) key -= shift;
+    for (const MelodyNote& note : played.melody[1]) keys.push_back(note.key);
+    if (!keys.empty() && keys.back() == kRest) keys.pop_back();
+    const auto first = std::find_if(keys.begin(), keys.end(), [](int key) { return key != kRest; });
+    const auto expected = std::find_if(c.keys.begin(), c.keys.end(), [](int key) { return key != kRest; });
+    ASSERT_TRUE(first != keys.end() && expected != c.keys.end()) << c.fixture;
+    const int shift = *first - *expected;
+    for (int& key : keys)
+      if (key != kRest) key -= shift;
     EXPECT_EQ(keys, c.keys) << c.fixture;
   }
 }
