@@ -60,6 +60,7 @@ BOOL CNuvDlg::OnInitDialog() {
     sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
     // The choices made for the piece, kept in its note file for the next time it is read.
     sysMenu->AppendMenu(MF_STRING, IDM_WRITE_SETTINGS, ResourceText(IDS_WRITE_SETTINGS));
+    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_AUDIO, ResourceText(IDS_SAVE_AUDIO));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -88,6 +89,8 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     OnSoundFont();
   } else if ((id & 0xFFF0) == IDM_WRITE_SETTINGS) {
     OnWriteSettings();
+  } else if ((id & 0xFFF0) == IDM_SAVE_AUDIO) {
+    OnSaveAudio();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }

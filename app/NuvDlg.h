@@ -48,7 +48,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   // The note file read last, by the path it was read from; empty after standard input, a score of
   // another format, or a file that was not read: there is no note file to write the settings into.
   std::string m_notePath;
-  Score m_score;              // the note file read last, and its bar table
+  Score m_score;  // the note file read last, and its bar table
   // What the identification made of the bar table's measures: the families the usul selectors
   // offer, and where their entries count from in the catalogue.
   UsulIdentification m_identification;
@@ -80,6 +80,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   void ApplyTrailer(const TrailerRead& read);
   // "Ayarları notaya yaz": the current choices into the trailer of the note file read last.
   void OnWriteSettings();
+  // "Sesi kaydet…": the piece rendered into an audio file the user chooses (app/AudioSave.cpp).
+  void OnSaveAudio();
   // `trailer` with the current choices in place of the settings it holds.
   NoteTrailer ChosenTrailer(NoteTrailer trailer);
 

@@ -132,9 +132,16 @@ constexpr unsigned IDS_SETTINGS_CUT = 393;        // %d: the line of the file
 constexpr unsigned IDS_SETTING_UNUSED = 394;      // %s: the setting as key=value
 constexpr unsigned IDS_NO_NOTE_FILE = 395;
 constexpr unsigned IDS_SETTINGS_NOT_WRITTEN = 396;  // %s: why, from the system
+// The piece's sound saved into an audio file.
+constexpr unsigned IDS_SAVE_AUDIO = 820;  // the window menu's "Sesi kaydet…"
+constexpr unsigned IDS_SAVE_AUDIO_CAPTION = 821;
+constexpr unsigned IDS_NO_PIECE_TO_SAVE = 822;
+constexpr unsigned IDS_AUDIO_FORMAT_UNKNOWN = 823;  // %s: the extensions written
+constexpr unsigned IDS_AUDIO_NOT_SAVED = 824;       // %s: why
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_AUDIO_OUTPUT = 0x0020;
 constexpr unsigned IDM_SOUNDFONT = 0x0030;
 constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;
+constexpr unsigned IDM_SAVE_AUDIO = 0x00C0;

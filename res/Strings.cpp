@@ -122,6 +122,12 @@ constexpr StringResource kTurkish[] = {
     {IDS_SETTING_UNUSED, "Nota dosyasindaki %s ayari kullanilamadi; nota okundu.\n"},
     {IDS_NO_NOTE_FILE, "Ayarlar yalnizca okunan bir nota dosyasina yazilir.\n"},
     {IDS_SETTINGS_NOT_WRITTEN, "Ayarlar nota dosyasina yazilamadi: %s\n"},
+    // The piece's sound saved into an audio file.
+    {IDS_SAVE_AUDIO, "Sesi kaydet…"},
+    {IDS_SAVE_AUDIO_CAPTION, "Nuv: Sesi kaydet"},
+    {IDS_NO_PIECE_TO_SAVE, "Önce bir nota dosyasi okuyunuz.\n"},
+    {IDS_AUDIO_FORMAT_UNKNOWN, "Ses bu uzantiyla yazilamaz; yazilan bicimler: %s\n"},
+    {IDS_AUDIO_NOT_SAVED, "Ses kaydedilemedi: %s\n"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

@@ -1,6 +1,7 @@
 // The audio files of render --wav in each format: read back by libsndfile (and by sox, for the
 // formats it reads) to the length of the WAV of the same piece, with the piece's tags; into a pipe
-// where the format streams; the quality; a collection in one format; the names refused.
+// where the format streams; the quality; a collection in one format; the names refused; and the
+// window's "Sesi kaydet…".
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ResourceText.h"
 #include "platform/mci/Mci.h"
+#include "res/Resource.h"
 #include "support/Cli.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -168,8 +171,10 @@ TEST_F(AudioFile, FormatsThatStreamGoIntoAPipe) {
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(c.extension);
     const std::string piped = m_dir.Path() + "/piped." + c.extension, file = m_dir.Path() + "/file." + c.extension;
-    const std::string status =
-        CommandOutput("{ (" + cli + c.extension + " 2>/dev/null; echo $? >&3) | cat > '" + piped + "'; } 3>&1");
+    // The status by a descriptor of its own, the sound through the pipe into a file.
+    std::string command = "{ (" + cli;
+    command.append(c.extension).append(" 2>/dev/null; echo $? >&3) | cat > '").append(piped).append("'; } 3>&1");
+    const std::string status = CommandOutput(command);
     if (c.majorFormat == SF_FORMAT_MPEG) {
       EXPECT_EQ(status, "2\n");
       const CliResult refused = RunCli({"render", m_note, "--wav", "-", "--audio-format", "mp3"}, "", "/dev/null");
@@ -275,6 +280,55 @@ TEST(AudioFileRate, AfterOpusTheSynthesizerIsBackAtItsRate) {
   const Sound first = ReadSound(before), second = ReadSound(after);
   EXPECT_EQ(second.rate, 44100);
   EXPECT_EQ(FramesOf(second), FramesOf(first)) << "a synthesizer left at 48 kHz steps the player by its samples";
+}
+
+// "Sesi kaydet…" renders the piece read, as the selectors choose it, into the file the save dialog
+// names, in its extension's format, with the tags nuv-cli gives it; the output the dialog's owner
+// chose stays its own. A piece not read, or a name of no format, is told and nothing is written.
+TEST(SaveAudio, TheWindowWritesThePieceInTheFormatChosen) {
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
+  TempDir cli;
+  const std::string note = cli.Write("piece.nta", TaggedPiece()), alone = cli.Path() + "/alone.flac";
+  ASSERT_EQ(RunCli({"render", note, "--wav", alone, "--usul1", "0"}).status, 0);
+  const Sound rendered = ReadSound(alone);
+  ASSERT_TRUE(rendered.ok);
+
+  const struct {
+    bool read;
+    std::string name, message;
+  } cases[] = {
+      {true, "saved.flac", ""},
+      {true, "saved.aiff", ResourceText(IDS_AUDIO_FORMAT_UNKNOWN)},
+      {false, "saved.flac", ResourceText(IDS_NO_PIECE_TO_SAVE)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (c.read ? "" : ", nothing read"));
+    DialogSession session;
+    const std::string path = session.dir.Write("piece.nta", TaggedPiece()), saved = session.dir.Path() + "/" + c.name;
+    if (c.read) {
+      session.user.Press(IDC_READ);
+      session.user.AnswerFile(path);
+      session.user.Pick(IDC_USUL1, 0);
+    }
+    session.user.ChooseSystemMenu(IDM_SAVE_AUDIO);
+    if (c.read) session.user.AnswerFile(saved);
+    session.Run();
+    EXPECT_EQ(session.dlg.m_playOutput.kind, PlayOutput::Kind::Sequencer);
+    if (!c.message.empty()) {
+      ASSERT_EQ(session.MessageTexts().size(), 1u);
+      EXPECT_EQ(session.MessageTexts()[0].substr(0, 20), c.message.substr(0, 20));
+      EXPECT_EQ(session.dir.Files(), std::vector<std::string>{"piece.nta"});
+      continue;
+    }
+    EXPECT_TRUE(session.MessageTexts().empty()) << session.MessageTexts()[0];
+    EXPECT_EQ(session.dir.Files(), (std::vector<std::string>{"piece.nta", "saved.flac"}));
+    const Sound sound = ReadSound(saved);
+    EXPECT_EQ(sound.majorFormat, SF_FORMAT_FLAC);
+    EXPECT_EQ(FramesOf(sound), FramesOf(rendered));
+    EXPECT_EQ(sound.title, kTitle);
+    EXPECT_EQ(sound.comment, rendered.comment);
+    EXPECT_EQ(sound.genre, "Hicaz");
+  }
 }
 
 }  // namespace

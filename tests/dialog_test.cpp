@@ -222,11 +222,11 @@ TEST(Closing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
   }
 }
 
-TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesAndTheSettingsEntry) {
+TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheAudioFile) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
     const std::vector<MenuItem>& menu = user.TopWindow()->systemMenu;
-    ASSERT_EQ(menu.size(), 5u);
+    ASSERT_EQ(menu.size(), 6u);
     EXPECT_EQ(menu[0].flags, MF_SEPARATOR);
     const struct {
       UINT id;
@@ -234,7 +234,8 @@ TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesAndTheSettingsEntry) {
     } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."},
                    {IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
                    {IDM_SOUNDFONT, "&SoundFont..."},
-                   {IDM_WRITE_SETTINGS, "Ayarları notaya yaz"}};
+                   {IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
+                   {IDM_SAVE_AUDIO, "Sesi kaydet…"}};
     for (size_t i = 0; i < std::size(entries); ++i) {
       EXPECT_EQ(menu[i + 1].flags, MF_STRING) << i;
       EXPECT_EQ(menu[i + 1].id, entries[i].id) << i;
