@@ -334,7 +334,8 @@ void KeepTiesThatHold(std::vector<std::vector<Event>>& measures) {
 class PieceWriter {
  public:
   // The note text; empty when it grows longer than kMaxBuiltText.
-  PieceWriter(std::span<const PieceMeasure> measuresIn, const int (&keySig)[kNoteSteps]) : m_in(measuresIn), m_writer(keySig) {}
+  PieceWriter(std::span<const PieceMeasure> measuresIn, const int (&keySig)[kNoteSteps])
+      : m_in(measuresIn), m_writer(keySig) {}
 
   std::string Write(const std::vector<std::vector<Event>>& measures, Approximations& approximations) {
     if (!m_in.empty()) {
@@ -484,4 +485,3 @@ BuiltScore BuildNoteText(const ScorePiece& piece) {
   built.fit = SetNoteText(file, text);
   return built;
 }
-

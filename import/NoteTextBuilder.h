@@ -40,7 +40,6 @@ struct BuiltScore {
 
 BuiltScore BuildNoteText(const ScorePiece& piece);
 
-
 // The letter (position in kNoteLetters) and accidental code (0 for none, else the position in
 // kAccidentals) that Nuv plays nearest `cents` (Nuv's own pitch, MIDI key × 100); `step` (0 C .. 6 B,
 // or -1) decides between two that sound alike. Exposed for the tests.

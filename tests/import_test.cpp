@@ -312,8 +312,7 @@ TEST(HostileScore, APieceLongerThanTheNoteLineIsRefusedAsItIsRead) {
   // A little too long: read, and the note line's check tells by how much.
   const ImportResult over = ImportScoreBytes(SymbTrRepeated(7500), ScoreFormat::SymbTr);
   ASSERT_FALSE(over.error) << ImportFaultText(over.error);
-  EXPECT_EQ(NoteTextTooLong(over.score.fit),
-            "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
+  EXPECT_EQ(NoteTextTooLong(over.score.fit), "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
 }
 
 TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
