@@ -63,6 +63,7 @@ BOOL CNuvDlg::OnInitDialog() {
     // The piece read last, written out as a page of music or as MusicXML.
     sysMenu->AppendMenu(MF_STRING, IDM_SAVE_SCORE, ResourceText(IDS_SAVE_SCORE));
     sysMenu->AppendMenu(MF_STRING, IDM_SAVE_MUSICXML, ResourceText(IDS_SAVE_MUSICXML));
+    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_AUDIO, ResourceText(IDS_SAVE_AUDIO));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -95,6 +96,8 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     OnSaveScore();
   } else if ((id & 0xFFF0) == IDM_SAVE_MUSICXML) {
     OnSaveMusicXml();
+  } else if ((id & 0xFFF0) == IDM_SAVE_AUDIO) {
+    OnSaveAudio();
   } else {
     CDialog::OnSysCommand(id, lParam);
   }

@@ -88,6 +88,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   void ApplyTrailer(const TrailerRead& read);
   // "Ayarları notaya yaz": the current choices into the trailer of the note file read last.
   void OnWriteSettings();
+  // "Sesi kaydet…": the piece rendered into an audio file the user chooses (app/AudioSave.cpp).
+  void OnSaveAudio();
   // `trailer` with the current choices in place of the settings it holds.
   NoteTrailer ChosenTrailer(NoteTrailer trailer);
 

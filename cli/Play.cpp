@@ -25,6 +25,7 @@
 #include "Files.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "app/AudioTags.h"
 #include "app/PlayerDlg.h"
 #include "app/PracticePlayer.h"
 #include "platform/mci/Mci.h"
@@ -35,7 +36,8 @@
 namespace {
 
 constexpr std::string_view kRenderUsage =
-    "nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/] [-j N] [--aheng A] [--inst1 I] [--inst2 I] "
+    "nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|OUT.flac|OUT.ogg|OUT.opus|OUT.mp3|DIR/] "
+    "[--audio-format EXT] [--audio-quality Q] [-j N] [--aheng A] [--inst1 I] [--inst2 I] "
     "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
@@ -75,6 +77,9 @@ struct PlayRequest {
   const char* jobs = nullptr;
   const char* out = nullptr;
   const char* wav = nullptr;
+  bool wavToStdout = false;           // --wav -
+  const char* audioFormat = nullptr;  // --audio-format's extension
+  const char* audioQuality = nullptr;
   const char* gain = nullptr;  // the synthesizer's, not a control's
   // The practice player's, for play: what is played of the piece, how fast, which parts are heard.
   const char* from = nullptr;
@@ -122,6 +127,12 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (!*path) return named + " needs a file name, not an empty one";
       // "-" is standard output, written as the pipe or device it is.
       (argument == "-o" ? request.out : request.wav) = std::string_view(path) == "-" ? "/dev/stdout" : path;
+      if (argument == "--wav") request.wavToStdout = std::string_view(path) == "-";
+      continue;
+    }
+    if (render && (argument == "--audio-format" || argument == "--audio-quality")) {
+      if (!((argument == "--audio-format" ? request.audioFormat : request.audioQuality) = takeValue()))
+        return named + " needs a value";
       continue;
     }
     if (argument == "--gain") {
@@ -165,6 +176,16 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       return "-j takes a whole number from 1 to 9999, not " + TerminalText(jobs);
   }
   if (render && !request.out && !request.wav) return "nothing to write: give -o OUT.mid, --wav OUT.wav or both";
+  if ((request.audioFormat || request.audioQuality) && !request.wav)
+    return "--audio-format and --audio-quality are for the audio file of --wav";
+  if (request.audioFormat) {
+    const std::string_view format = request.audioFormat;
+    if (!AudioFormatOfExtension(format.substr(format.starts_with('.') ? 1 : 0)))
+      return "--audio-format takes one of " + AudioFormatList() + ", not " + TerminalText(format);
+  }
+  double quality = 0;
+  if (request.audioQuality && (!ParseGain(request.audioQuality, &quality) || quality > 1))
+    return "--audio-quality takes a number from 0 to 1, not " + TerminalText(request.audioQuality);
   for (const NumberRange& range : kNumberRanges) {
     const char* value = nullptr;
     for (int option = 0; option < kOptionCount; ++option)
@@ -188,6 +209,38 @@ std::string SameFileError(const PlayRequest& request) {
   for (const char* output : {request.out, request.wav})
     if (output && fromFile && SameFile(output, request.path)) return SameFileText(output, request.path);
   if (request.out && request.wav && SameFile(request.out, request.wav)) return SameFileText(request.out, request.wav);
+  return "";
+}
+
+// The format of --wav's output: a folder's and a pipe's or a device's is --audio-format's, else
+// WAV; a file's is its extension's. Empty, or what is wrong with the request.
+std::string ChooseAudioFormat(const PlayRequest& request, bool folder, AudioFormat& format) {
+  const AudioFormatName* named = nullptr;
+  if (request.audioFormat) {
+    const std::string_view extension = request.audioFormat;
+    named = AudioFormatOfExtension(extension.substr(extension.starts_with('.') ? 1 : 0));
+  }
+  struct stat kind = {};
+  const bool stream = request.wavToStdout || (stat(request.wav, &kind) == 0 && !S_ISREG(kind.st_mode));
+  const AudioFormatName* chosen = named;
+  if (!folder && !stream) {
+    const std::string_view path = request.wav;
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    const size_t dot = name.find_last_of('.');
+    chosen = dot == std::string_view::npos || dot == 0 ? nullptr : AudioFormatOfExtension(name.substr(dot + 1));
+    if (!chosen)
+      return TerminalText(path) + " names no audio format: --wav writes " + AudioFormatList() + " by the extension";
+    if (named && named != chosen)
+      return TerminalText(path) + " is " + std::string(chosen->name) + ", not the " + std::string(named->name) +
+             " of --audio-format";
+  }
+  if (!chosen) chosen = &AudioFormatOf(AudioFormat::Wav);
+  if (stream && !chosen->streams)
+    return std::string(chosen->name) +
+           " cannot go into a pipe or a device: its length is written at its start once the sound is done";
+  if (request.audioQuality && chosen->format == AudioFormat::Wav)
+    return "--audio-quality is for the encoded formats; WAV holds the samples as they are";
+  format = chosen->format;
   return "";
 }
 
@@ -396,12 +449,19 @@ bool CheckGain(const char* option) {
   return true;
 }
 
-// The rendering's progress line; `context` keeps the piece's length, for the line at the end.
+// The rendering's progress line, by the format's name; it keeps the piece's length, for the line at
+// the end.
+struct RenderProgress {
+  std::string_view format;
+  int totalMs = -1;
+};
+
 void ShowRenderProgress(int doneMs, int totalMs, void* context) {
-  *static_cast<int*>(context) = totalMs;
+  auto* progress = static_cast<RenderProgress*>(context);
+  progress->totalMs = totalMs;
   char time[32];
   FormatPlayTime(time, doneMs, totalMs);
-  std::fprintf(stderr, "\r  WAV %s", time);
+  std::fprintf(stderr, "\r  %.*s %s", static_cast<int>(progress->format.size()), progress->format.data(), time);
   std::fflush(stderr);
 }
 
@@ -421,12 +481,14 @@ int TempFolderError(int error) {
 }
 
 // Several note files, or outputs into folders: each rendering in a copy of this process of its own.
-int RenderIntoFolders(const PlayRequest& request) {
+int RenderIntoFolders(const PlayRequest& request, AudioFormat format) {
   BatchRequest batch;
   batch.command = "render";
   batch.inputs = request.paths;
   if (request.out) batch.outputs.push_back({"-o", FolderPath(request.out), ".mid"});
-  if (request.wav) batch.outputs.push_back({"--wav", FolderPath(request.wav), ".wav"});
+  if (request.wav)
+    batch.outputs.push_back({"--wav", FolderPath(request.wav), "." + std::string(AudioFormatOf(format).extension)});
+  if (request.audioQuality) batch.options.push_back(std::string("--audio-quality=") + request.audioQuality);
   for (int option = 0; option < kOptionCount; ++option)
     if (request.values[option])
       batch.options.push_back(std::string(kControlOptions[option].name) + "=" + request.values[option]);
@@ -513,24 +575,24 @@ bool SetControls(HeadlessWindowSystem& user, const PlayRequest& request) {
   return optionsOk;
 }
 
-// The WAV file, into `temp` (the output's fresh file), from the MIDI file the Play command wrote,
+// The audio file, into `temp` (the output's fresh file), from the MIDI file the Play command wrote,
 // with a progress line on a terminal; `wav` is the output as the user named it.
-int MakeWavFile(const std::string& midi, const std::string& temp, const char* wav) {
+int MakeAudioFile(const std::string& midi, const std::string& temp, const char* wav, const AudioFileRequest& audio) {
   const bool showProgress = isatty(STDERR_FILENO);
-  int totalMs = -1;
+  RenderProgress progress{AudioFormatOf(audio.format).name};
   if (MCIERROR error =
-          RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
-    if (totalMs >= 0) std::fputs("\n", stderr);
+          RenderAudioFile(midi.c_str(), temp.c_str(), audio, showProgress ? ShowRenderProgress : nullptr, &progress)) {
+    if (progress.totalMs >= 0) std::fputs("\n", stderr);
     // Said as a press says it: which library, SoundFont or file, and why.
     if (SequencerFileError())
       OutputError(wav, SequencerFileError());
     else
-      std::fprintf(stderr, "nuv-cli: the WAV file could not be made: %s\n",
-                   TerminalText(SequencerFailureText(GetSequencerFailure(error))).c_str());
+      std::fprintf(stderr, "nuv-cli: the %.*s file could not be made: %s\n", static_cast<int>(progress.format.size()),
+                   progress.format.data(), TerminalText(SequencerFailureText(GetSequencerFailure(error))).c_str());
     return kExitMessage;
   }
-  if (totalMs >= 0) {
-    ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
+  if (progress.totalMs >= 0) {
+    ShowRenderProgress(progress.totalMs, progress.totalMs, &progress);  // done: the whole piece
     std::fputs("\n", stderr);
   }
   return kExitDone;
@@ -541,7 +603,7 @@ int MakeWavFile(const std::string& midi, const std::string& temp, const char* wa
 // cannot be read back), else from -o's fresh file. A device or a pipe gets the bytes only once the
 // WAV file is made. kExitDone, or the status of the output that failed.
 int WriteRendered(const std::vector<unsigned char>& bytes, const PlayRequest& request, SafeOutput& midiOut,
-                  SafeOutput& wavOut, const char* midiPath) {
+                  SafeOutput& wavOut, const char* midiPath, const AudioFileRequest& audio) {
   const auto writeOut = [&] {
     return midiOut.Write(bytes.data(), bytes.size()) ? kExitDone : OutputError(request.out, midiOut.Error());
   };
@@ -554,7 +616,8 @@ int WriteRendered(const std::vector<unsigned char>& bytes, const PlayRequest& re
     if (!written) return OutputError(midiPath, errno);
   }
   if (request.wav)
-    if (const int status = MakeWavFile(*midiPath ? midiPath : midiOut.TempPath(), wavOut.TempPath(), request.wav);
+    if (const int status =
+            MakeAudioFile(*midiPath ? midiPath : midiOut.TempPath(), wavOut.TempPath(), request.wav, audio);
         status != kExitDone)
       return status;
   return request.out && midiOut.Direct() ? writeOut() : kExitDone;
@@ -568,12 +631,16 @@ int RunPlay(int argc, char** argv, bool render) {
   if (request.help) return PrintUsage(usage);
   if (!CheckGain(request.gain)) return kExitUsage;
   const bool outFolder = request.out && IsFolder(request.out), wavFolder = request.wav && IsFolder(request.wav);
-  if (request.paths.size() > 1 || outFolder || wavFolder) {
-    if ((request.out && !outFolder) || (request.wav && !wavFolder))
-      return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
-    return RenderIntoFolders(request);
-  }
-  if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
+  const bool collection = request.paths.size() > 1 || outFolder || wavFolder;
+  if (collection && ((request.out && !outFolder) || (request.wav && !wavFolder)))
+    return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
+  if (!collection)
+    if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
+  AudioFormat format = AudioFormat::Wav;
+  if (request.wav)
+    if (const std::string wrong = ChooseAudioFormat(request, wavFolder, format); !wrong.empty())
+      return UsageError(usage, wrong);
+  if (collection) return RenderIntoFolders(request, format);
 
   // The sound is made ready while the note file is read.
   CliSession session;
@@ -583,6 +650,7 @@ int RunPlay(int argc, char** argv, bool render) {
 
   if (!render) PrepareSequencer();
   bool optionsOk = true, pressed = false;
+  AudioFileRequest audio;
   session.QueueRead(request.path);
   session.user.Do([&](HeadlessWindowSystem& user) {
     // A file that was not read, or whose note line failed, has nothing to play: nothing is written.
@@ -591,6 +659,8 @@ int RunPlay(int argc, char** argv, bool render) {
     if (!optionsOk) return;
     if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
+    // The tags of the audio file, from the trailer and the usuls chosen, as the press finds them.
+    if (request.wav) user.Do([&](HeadlessWindowSystem&) { audio = PieceAudioFile(session.dlg, request.path, format); });
     user.Press(IDC_PLAY);
     pressed = true;
     if (!render) user.Do([&session](HeadlessWindowSystem& stop) { PromptToStop(stop, session.dlg.m_practice); });
@@ -621,8 +691,10 @@ int RunPlay(int argc, char** argv, bool render) {
   // may still fail to (a full disk at the header, a folder put in its place).
   if (pressed && status == kExitDone && !render && SequencerFileError())
     status = OutputError(SequencerAudioFile(), SequencerFileError());
-  if (status == kExitDone && render)
-    status = WriteRendered(session.dlg.m_playOutput.bytes, request, midiOut, wavOut, midiPath);
+  if (status == kExitDone && render) {
+    if (request.audioQuality) ParseGain(request.audioQuality, &audio.quality);
+    status = WriteRendered(session.dlg.m_playOutput.bytes, request, midiOut, wavOut, midiPath, audio);
+  }
   if (*midiPath) RemoveTempFile(midiPath);
   if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held
   if (request.wav && !wavOut.Commit()) return OutputError(request.wav, wavOut.Error());

@@ -164,6 +164,12 @@ constexpr unsigned IDS_MUSICXML_KIND = 910;       // a MusicXML file name of ano
 constexpr unsigned IDS_MXL_NOT_MADE = 911;        // %s why
 constexpr unsigned IDS_SAVE_SCORE_CAPTION = 912;  // the file dialogs' and messages' captions
 constexpr unsigned IDS_SAVE_MUSICXML_CAPTION = 913;
+// The piece's sound saved into an audio file.
+constexpr unsigned IDS_SAVE_AUDIO = 820;  // the window menu's "Sesi kaydet…"
+constexpr unsigned IDS_SAVE_AUDIO_CAPTION = 821;
+constexpr unsigned IDS_NO_PIECE_TO_SAVE = 822;
+constexpr unsigned IDS_AUDIO_FORMAT_UNKNOWN = 823;  // %s: the extensions written
+constexpr unsigned IDS_AUDIO_NOT_SAVED = 824;       // %s: why
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
@@ -172,3 +178,4 @@ constexpr unsigned IDM_SOUNDFONT = 0x0030;
 constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;
 constexpr unsigned IDM_SAVE_SCORE = 0x00A0;
 constexpr unsigned IDM_SAVE_MUSICXML = 0x00B0;
+constexpr unsigned IDM_SAVE_AUDIO = 0x00C0;

@@ -149,6 +149,12 @@ constexpr StringResource kTurkish[] = {
     {IDS_MXL_NOT_MADE, ".mxl dosyası yapılamadı: %s"},
     {IDS_SAVE_SCORE_CAPTION, "Notayı kaydet"},
     {IDS_SAVE_MUSICXML_CAPTION, "MusicXML olarak kaydet"},
+    // The piece's sound saved into an audio file.
+    {IDS_SAVE_AUDIO, "Sesi kaydet…"},
+    {IDS_SAVE_AUDIO_CAPTION, "Nuv: Sesi kaydet"},
+    {IDS_NO_PIECE_TO_SAVE, "Önce bir nota dosyasi okuyunuz.\n"},
+    {IDS_AUDIO_FORMAT_UNKNOWN, "Ses bu uzantiyla yazilamaz; yazilan bicimler: %s\n"},
+    {IDS_AUDIO_NOT_SAVED, "Ses kaydedilemedi: %s\n"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

@@ -386,7 +386,8 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   for (const char* usage :
-       {"  nuv-cli info [--json] FILE.nta\n", "  nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|DIR/]",
+       {"  nuv-cli info [--json] FILE.nta\n",
+        "  nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|OUT.flac|OUT.ogg|OUT.opus|OUT.mp3|DIR/]",
         "  nuv-cli play FILE.nta [--aheng A]"})
     EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
   result = RunCli({"--version"});

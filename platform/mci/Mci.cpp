@@ -3,6 +3,8 @@
 // and SoundFont (Synthesizer.h), the audio outputs with the kept one (AudioOutputs.h), the
 // preparation ahead of the first press (Preparation.h), the WAV export (WavExport.h) and the MIDI
 // player, the device itself (MidiPlayer.h).
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -127,5 +129,34 @@ SequencerOutputState GetSequencerOutputState() { return TheSequencer().outputs.S
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
   TheSequencer().preparation.Finish();
   if (TheSequencer().player.AnyOpen()) return MCIERR_DEVICE_OPEN;
-  return TheSequencer().wav.Render(midiPath, wavPath, progress, context);
+  return TheSequencer().wav.Render(midiPath, wavPath, AudioFileRequest(), progress, context);
+}
+
+MCIERROR RenderAudioFile(const char* midiPath, const char* path, const AudioFileRequest& request, WavProgress progress,
+                         void* context) {
+  TheSequencer().preparation.Finish();
+  if (TheSequencer().player.AnyOpen()) return MCIERR_DEVICE_OPEN;
+  return TheSequencer().wav.Render(midiPath, path, request, progress, context);
+}
+
+const AudioFormatName* AudioFormatOfExtension(std::string_view extension) {
+  for (const AudioFormatName& format : kAudioFormats)
+    if (extension.size() == format.extension.size() &&
+        std::equal(extension.begin(), extension.end(), format.extension.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+      return &format;
+  return nullptr;
+}
+
+const AudioFormatName& AudioFormatOf(AudioFormat format) {
+  for (const AudioFormatName& name : kAudioFormats)
+    if (name.format == format) return name;
+  return kAudioFormats[0];
+}
+
+std::string AudioFormatList() {
+  std::string list;
+  for (const AudioFormatName& format : kAudioFormats)
+    list += (list.empty() ? "." : ", .") + std::string(format.extension);
+  return list;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Afx.h"
@@ -200,6 +201,39 @@ void SetSequencerGain(double gain);
 using WavProgress = void (*)(int doneMs, int totalMs, void* context);
 MCIERROR RenderWavFile(const char* midiPath, const char* wavPath, WavProgress progress = nullptr,
                        void* context = nullptr);
+
+// The formats a rendering writes, known by the extension of their files. All but MP3 stream into a
+// pipe or a device; an MP3 file's length is written at its start once its sound is done.
+enum class AudioFormat { Wav, Flac, Vorbis, Opus, Mp3 };
+struct AudioFormatName {
+  AudioFormat format;
+  std::string_view extension;  // without its dot, in lower case
+  std::string_view name;
+  bool streams;
+};
+inline constexpr AudioFormatName kAudioFormats[] = {
+    {AudioFormat::Wav, "wav", "WAV", true},           {AudioFormat::Flac, "flac", "FLAC", true},
+    {AudioFormat::Vorbis, "ogg", "Ogg Vorbis", true}, {AudioFormat::Opus, "opus", "Opus", true},
+    {AudioFormat::Mp3, "mp3", "MP3", false},
+};
+// The format of a file name's extension (any case), or nullptr.
+const AudioFormatName* AudioFormatOfExtension(std::string_view extension);
+const AudioFormatName& AudioFormatOf(AudioFormat format);
+// ".wav, .flac, .ogg, .opus, .mp3", for the words that name them.
+std::string AudioFormatList();
+
+// What an audio file holds besides the sound: the piece's names in UTF-8 (an empty one is left out),
+// and the encoder's quality from 0 to 1, where the format has one (below 0: the library's own).
+// FLAC's is its compression, 1 the smallest file, the sound the same; WAV has none.
+struct AudioFileRequest {
+  AudioFormat format = AudioFormat::Wav;
+  double quality = -1;
+  std::string title, artist, genre, comment;
+};
+// As RenderWavFile, in `request`'s format. Opus takes no rate of the synthesizer's but 8, 12, 16, 24
+// and 48 kHz: at another, the piece is rendered at 48 kHz.
+MCIERROR RenderAudioFile(const char* midiPath, const char* path, const AudioFileRequest& request,
+                         WavProgress progress = nullptr, void* context = nullptr);
 
 // FluidSynth's audio drivers on this machine, its own choice first; empty when FluidSynth cannot be
 // loaded. Loads it, as playing does.

@@ -104,6 +104,7 @@ MCIERROR Synthesizer::LoadFluidSynth() {
   NUV_FLUID_FUNCTIONS(NUV_FLUID_RESOLVE)
   m_fluid = api;
   m_fluidLoaded = true;
+  m_setSampleRate = reinterpret_cast<SetSampleRateFunction>(FluidFunction(library, "fluid_synth_set_sample_rate"));
   // FluidSynth loads a SoundFont's samples on an OpenMP team as large as the machine. The team's
   // threads spin while they wait for their share, which costs far more processor time than the
   // loading itself, and the loading takes longer too; one thread does it sooner. A team size set
@@ -201,6 +202,12 @@ MCIERROR Synthesizer::StartSynthesizer(const std::vector<int>* presets) {
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
   return LoadSoundFont(SoundFontSetting(), presets, presets != nullptr);
+}
+
+bool Synthesizer::SetSampleRate(double rate) {
+  if (!m_synth || !m_setSampleRate) return false;
+  m_setSampleRate(m_synth, static_cast<float>(rate));
+  return true;
 }
 
 MCIERROR Synthesizer::MakeSynthesizer() {

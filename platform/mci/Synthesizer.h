@@ -62,7 +62,8 @@
   X(fluid_default_log_function)
 // clang-format on
 
-#define NUV_SOUND_FILE_FUNCTIONS(X) X(sf_open) X(sf_open_fd) X(sf_command) X(sf_writef_float) X(sf_close)
+#define NUV_SOUND_FILE_FUNCTIONS(X) \
+  X(sf_open) X(sf_open_fd) X(sf_command) X(sf_set_string) X(sf_writef_float) X(sf_close)
 
 #define NUV_FLUID_POINTER(name) decltype(&::name) name = nullptr;
 struct FluidApi {
@@ -117,6 +118,9 @@ class Synthesizer {
   bool PartLoaded() const { return !m_soundFontPart.empty(); }
   const std::string& SoundFontPath() const { return m_soundFontPath; }
   MCIERROR CurrentGain(double* gain);
+  // The synthesizer's rate for a rendering that needs another than the settings'; false when this
+  // FluidSynth cannot change it.
+  bool SetSampleRate(double rate);
   void SetGain(double gain) { m_gain = gain; }
   // Nothing of a piece carries over into the next; called while no driver renders the synthesizer.
   void Silence();
@@ -152,6 +156,10 @@ class Synthesizer {
 
   FluidApi m_fluid;
   bool m_fluidLoaded = false;
+  // Deprecated by FluidSynth (a device would hear a click), resolved apart: an export changes the
+  // rate of a synthesizer no device plays, and changes it back.
+  using SetSampleRateFunction = void (*)(fluid_synth_t*, float);
+  SetSampleRateFunction m_setSampleRate = nullptr;
   SoundFileApi m_soundFile;
   bool m_soundFileLoaded = false;
   fluid_settings_t* m_settings = nullptr;

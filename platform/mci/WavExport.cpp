@@ -1,4 +1,4 @@
-// The WAV export. What the synthesizer plays goes into the WAV file as fast as the machine goes:
+// The audio export. What the synthesizer plays goes into the file as fast as the machine goes:
 // rendered a period at a time, as FluidSynth's file renderer does, so that the samples are its
 // samples, and written with libsndfile's conversion as it writes them, but many periods at once (a
 // write of each period, as the file renderer makes, took a tenth of the export's time).
@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "MidiEvents.h"
@@ -29,10 +31,58 @@ constexpr int kFadeMs = 450;
 constexpr int kPeriodsPerWrite = 256;
 constexpr int kFrameBytes = 4;  // 16-bit stereo
 
+// libsndfile's kind of each format but WAV, whose kind depends on the piece's length.
+int SoundFileFormat(AudioFormat format) {
+  switch (format) {
+    case AudioFormat::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioFormat::Vorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case AudioFormat::Opus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case AudioFormat::Mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case AudioFormat::Wav: break;
+  }
+  return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+}
+
+bool OpusTakesRate(double rate) {
+  constexpr double kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
+  return std::find(std::begin(kOpusRates), std::end(kOpusRates), rate) != std::end(kOpusRates);
+}
+
+// libsndfile writes an MP3 file's tags as ID3 text in Latin-1, as it is given: UTF-8 would be read
+// back as other letters. So they are given in Latin-1, Turkish letters it lacks as the letters
+// without their marks.
+std::string Latin1Text(const std::string& text) {
+  constexpr struct {
+    char32_t letter;
+    char plain;
+  } kPlainLetters[] = {{U'ğ', 'g'}, {U'Ğ', 'G'}, {U'ı', 'i'}, {U'İ', 'I'}, {U'ş', 's'}, {U'Ş', 'S'}};
+  std::string latin1;
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
+    char32_t letter = length == 1 ? byte : byte & (0x7F >> length);
+    bool whole = length == 1 || at + length <= text.size();
+    for (int i = 1; whole && i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      whole = (next & 0xC0) == 0x80;
+      letter = letter << 6 | (next & 0x3F);
+    }
+    at += whole ? length : 1;
+    char shown = '?';
+    if (whole && letter < 0x100) shown = static_cast<char>(letter);
+    for (const auto& plain : kPlainLetters)
+      if (whole && plain.letter == letter) shown = plain.plain;
+    latin1 += shown;
+  }
+  return latin1;
+}
+
 }  // namespace
 
-MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgress progress, void* context) {
+MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, const AudioFileRequest& request,
+                           WavProgress progress, void* context) {
   m_fileError = 0;
+  m_request = &request;
   MidiTiming timing;
   if (MCIERROR error = ReadTiming(midiPath, &timing)) return error;
   m_division = timing.division;
@@ -53,8 +103,20 @@ MCIERROR WavExport::Render(const char* midiPath, const char* wavPath, WavProgres
   fluid.fluid_settings_getint(m_synth.Settings(), "audio.period-size", &m_periodSize);
   fluid.fluid_settings_getnum(m_synth.Settings(), "synth.sample-rate", &m_sampleRate);
   m_periodSize = std::max(m_periodSize, 1);
-  m_player = fluid.new_fluid_player(m_synth.Synth());
-  MCIERROR error = m_player ? m_synth.LoadSoundFileLibrary() : MCIERR_SEQUENCER_FAILED;
+  // Opus at the rate of its own nearest the usual ones, rendered so by the synthesizer: no samples
+  // made up between the synthesizer's.
+  m_rateChanged = false;
+  MCIERROR error = 0;
+  if (request.format == AudioFormat::Opus && !OpusTakesRate(m_sampleRate)) {
+    m_rateChanged = m_synth.SetSampleRate(48000);
+    if (m_rateChanged)
+      m_sampleRate = 48000;
+    else
+      error = MCIERR_FILE_NOT_SAVED;
+    if (error) m_fileError = ENOTSUP;  // a FluidSynth that cannot change its rate
+  }
+  if (!error) m_player = fluid.new_fluid_player(m_synth.Synth());
+  if (!error) error = m_player ? m_synth.LoadSoundFileLibrary() : MCIERR_SEQUENCER_FAILED;
   if (!error) error = OpenFile(wavPath, read ? WavFramesAtMost(data, timing, m_sampleRate) : -1);
   if (!error &&
       (fluid.fluid_player_add(m_player, midiPath) != FLUID_OK || fluid.fluid_player_play(m_player) != FLUID_OK))
@@ -87,23 +149,73 @@ MCIERROR WavExport::OpenStream(const char* wavPath, int sampleRate) {
   return 0;
 }
 
+// The formats that encode: into a file or, but MP3, into a pipe or a device as they stream, with
+// their tags and quality before the first sample.
+MCIERROR WavExport::OpenEncoded(const char* path, bool stream, SF_INFO& info) {
+  const SoundFileApi& soundFile = m_synth.SoundFile();
+  info.format = SoundFileFormat(m_request->format);
+  if (stream && !AudioFormatOf(m_request->format).streams) {
+    m_fileError = ESPIPE;  // its length goes at its start once the sound is done
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  errno = 0;
+  if (stream) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && !(m_file = soundFile.sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE))) close(fd);
+  } else {
+    m_file = soundFile.sf_open(path, SFM_WRITE, &info);
+  }
+  if (!m_file) {
+    m_fileError = errno ? errno : EIO;
+    return MCIERR_FILE_NOT_SAVED;
+  }
+  SetTags();
+  double quality = m_request->quality;
+  if (quality >= 0)
+    soundFile.sf_command(
+        m_file, m_request->format == AudioFormat::Flac ? SFC_SET_COMPRESSION_LEVEL : SFC_SET_VBR_ENCODING_QUALITY,
+        &quality, sizeof quality);
+  return 0;
+}
+
+// The piece's names, each where the format keeps it: WAV's INFO chunk, FLAC's and Ogg's comments,
+// MP3's ID3 tag.
+void WavExport::SetTags() {
+  const struct {
+    int kind;
+    const std::string& text;
+  } tags[] = {{SF_STR_TITLE, m_request->title},
+              {SF_STR_ARTIST, m_request->artist},
+              {SF_STR_GENRE, m_request->genre},
+              {SF_STR_COMMENT, m_request->comment}};
+  for (const auto& tag : tags)
+    if (!tag.text.empty())
+      m_synth.SoundFile().sf_set_string(
+          m_file, tag.kind, (m_request->format == AudioFormat::Mp3 ? Latin1Text(tag.text) : tag.text).c_str());
+}
+
 MCIERROR WavExport::OpenFile(const char* wavPath, long long framesAtMost) {
   const SoundFileApi& soundFile = m_synth.SoundFile();
   SF_INFO info = {};
   info.samplerate = static_cast<int>(std::lround(m_sampleRate));
   info.channels = 2;
-  m_rf64 = NeedsRf64(framesAtMost);
+  const bool wav = m_request->format == AudioFormat::Wav;
+  m_rf64 = wav && NeedsRf64(framesAtMost);
   m_bytes = 0;
   info.format = (m_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   struct stat kind = {};
   errno = 0;
   const bool stream = stat(wavPath, &kind) == 0 && !S_ISREG(kind.st_mode);
-  m_lengthsLimited = !m_rf64 && !stream;
-  if (stream) {
+  m_lengthsLimited = wav && !m_rf64 && !stream;
+  if (!wav) {
+    if (MCIERROR error = OpenEncoded(wavPath, stream, info)) return error;
+  } else if (stream) {
     if (MCIERROR error = OpenStream(wavPath, info.samplerate)) return error;
   } else if (!(m_file = soundFile.sf_open(wavPath, SFM_WRITE, &info))) {
     m_fileError = errno ? errno : EIO;  // the WAV file could not be opened, or its header not written
     return MCIERR_FILE_NOT_SAVED;
+  } else {
+    SetTags();
   }
   // Samples beyond full scale are clipped, not wrapped round; the synthesizer's are -1 to 1.
   soundFile.sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -176,12 +288,18 @@ MCIERROR WavExport::Close(const char* wavPath, MCIERROR error) {
     error = MCIERR_FILE_NOT_SAVED;
   }
   if (m_player) m_synth.Fluid().delete_fluid_player(m_player);
-  if (!error && m_file && !WavFileIsWhole(wavPath)) {
+  if (!error && m_file && m_request->format == AudioFormat::Wav && !WavFileIsWhole(wavPath)) {
     m_fileError = ENOSPC;  // what leaves a closed file short of its header: the disk ran full
     error = MCIERR_FILE_NOT_SAVED;
   }
   m_file = nullptr;
   m_player = nullptr;
+  if (m_rateChanged) {
+    double rate = 44100;
+    m_synth.Fluid().fluid_settings_getnum(m_synth.Settings(), "synth.sample-rate", &rate);
+    m_synth.SetSampleRate(rate);
+    m_rateChanged = false;
+  }
   m_synth.Silence();
   m_synth.Fluid().fluid_synth_set_gain(m_synth.Synth(), static_cast<float>(m_gain));
   return error;

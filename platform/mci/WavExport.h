@@ -1,5 +1,6 @@
-// The WAV export: a MIDI file rendered through the synthesizer, with the SoundFont of the setting,
-// into a WAV file as fast as the machine allows, ending as the last note dies away.
+// The audio export: a MIDI file rendered through the synthesizer, with the SoundFont of the setting,
+// into a WAV, FLAC, Ogg Vorbis, Opus or MP3 file as fast as the machine allows, ending as the last
+// note dies away.
 #pragma once
 
 #include <sndfile.h>
@@ -39,12 +40,15 @@ class WavExport {
  public:
   // `fileError` gets the errno of the WAV file when it could not be written, 0 when it could.
   WavExport(Synthesizer& synth, int& fileError) : m_synth(synth), m_fileError(fileError) {}
-  // As RenderWavFile (Mci.h); the sequencer must not be open meanwhile.
-  MCIERROR Render(const char* midiPath, const char* wavPath, WavProgress progress, void* context);
+  // As RenderAudioFile (Mci.h); the sequencer must not be open meanwhile.
+  MCIERROR Render(const char* midiPath, const char* path, const AudioFileRequest& request, WavProgress progress,
+                  void* context);
 
  private:
   MCIERROR OpenFile(const char* wavPath, long long framesAtMost);
   MCIERROR OpenStream(const char* wavPath, int sampleRate);
+  MCIERROR OpenEncoded(const char* path, bool stream, SF_INFO& info);
+  void SetTags();
   MCIERROR RenderPeriods(WavProgress progress, void* context);
   MCIERROR Close(const char* wavPath, MCIERROR error);
   MCIERROR WriteBuffered();
@@ -63,6 +67,8 @@ class WavExport {
   double m_sampleRate = 44100;
   std::vector<float> m_samples;
   int m_buffered = 0;  // periods rendered into m_samples, not written yet
+  const AudioFileRequest* m_request = nullptr;
+  bool m_rateChanged = false;  // for Opus, from the settings' rate; set back at the close
   bool m_rf64 = false;
   bool m_lengthsLimited = true;    // a WAV file's, not RF64's nor a stream's
   unsigned long long m_bytes = 0;  // of samples written

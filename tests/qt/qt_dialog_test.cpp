@@ -674,7 +674,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 8);
+    ASSERT_EQ(actions.size(), 9);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Nuv...");
@@ -689,6 +689,8 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     EXPECT_EQ(actions[6]->data().toUInt(), IDM_SAVE_SCORE);
     EXPECT_EQ(actions[7]->text(), "&MusicXML olarak kaydet…");
     EXPECT_EQ(actions[7]->data().toUInt(), IDM_SAVE_MUSICXML);
+    EXPECT_EQ(actions[8]->text(), "Sesi kaydet…");
+    EXPECT_EQ(actions[8]->data().toUInt(), IDM_SAVE_AUDIO);
     menu->setActiveAction(actions[2]);
     QTest::keyClick(menu, Qt::Key_Return);
   });
