@@ -231,12 +231,9 @@ TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheAu
     const struct {
       UINT id;
       const char* text;
-    } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."},
-                   {IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
-                   {IDM_SOUNDFONT, "&SoundFont..."},
-                   {IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
-                   {IDM_SAVE_SCORE, "&Notayı kaydet…"},
-                   {IDM_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
+    } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."},     {IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
+                   {IDM_SOUNDFONT, "&SoundFont..."},    {IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
+                   {IDM_SAVE_SCORE, "&Notayı kaydet…"}, {IDM_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
                    {IDM_SAVE_AUDIO, "Sesi kaydet…"}};
     for (size_t i = 0; i < std::size(entries); ++i) {
       EXPECT_EQ(menu[i + 1].flags, MF_STRING) << i;
