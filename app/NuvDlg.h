@@ -48,7 +48,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   // The note file read last, by the path it was read from; empty after standard input, a score of
   // another format, or a file that was not read: there is no note file to write the settings into.
   std::string m_notePath;
-  Score m_score;              // the note file read last, and its bar table
+  Score m_score;  // the note file read last, and its bar table
   // What the identification made of the bar table's measures: the families the usul selectors
   // offer, and where their entries count from in the catalogue.
   UsulIdentification m_identification;
@@ -90,8 +90,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   void WriteMidiFile();
   // The file at `path`, ours to remove, to the output: played, or written to the output's file.
   int PlayMidiFile(const char* path);
-  // The file's bytes kept in memory for the owner (a Memory output), with the stop dialog.
-  void KeepMidiFile(std::vector<unsigned char> bytes);
+  // The file kept in memory for the owner (a Memory output), with the stop dialog.
+  void KeepMidiFile(MidiFilePieces midi);
 
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;
