@@ -20,7 +20,9 @@
 void CNuvDlg::OnPlay() {
   if (!m_fileLoaded) return;
   UpdateData(TRUE);  // the walk goes on with whatever the exchange left, also after a failure
-  // Nothing in a walk changes the selectors: what they choose is read once, before it.
+  // Nothing in a walk changes the selectors: what they choose is read once, before it. The player's
+  // view of bars and strokes is made only where something shows the piece.
+  m_renderer.keepTimeline = m_playOutput.ShowsPiece();
   if (m_renderer.Play(m_score, CurrentPlayChoices(), *this)) WriteMidiFile();
 }
 

@@ -20,6 +20,9 @@ struct PlayOutput {
   MidiFilePieces midi;
   int fileError = 0;  // File: the errno of the last write that failed, 0 when none did
 
+  // Whether anything shows the piece as it plays: a memory output's owner only writes the file, so
+  // its walk keeps no timeline for the player's view.
+  bool ShowsPiece() const { return kind != Kind::Memory; }
   std::vector<unsigned char> Bytes() const { return midi.Joined(); }  // Memory: the file in one block
 
   static PlayOutput Sequencer() { return {}; }

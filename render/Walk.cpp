@@ -121,7 +121,7 @@ PlayWalk::Step PlayWalk::Run() {
   m_renderer.tracks.usulChanges.clear();
   m_renderer.m_usulSection = 0;
   m_renderer.m_timedUsul = 1;
-  m_renderer.timeline.Clear();
+  m_renderer.timeline.Clear(m_renderer.keepTimeline);
 
   // Counted down in a local, which the steps' calls leave alone.
   const long long stepBound = kWalkStepsPerCharacter * (m_note.length + 1);
