@@ -1,5 +1,6 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
 // piece's first two distinct measure values (in 128ths of a whole note) in measure1 and measure2.
+#include <bit>
 #include <cstdint>
 
 #include "BarTable.h"
@@ -8,41 +9,49 @@
 
 namespace {
 
-// Where the searches ahead of the walks end, for every position of the text from its end back (the
-// text's end when there is nothing to find): a triplet's "(" looks for the first ")" or "3", a grace
-// note for the first duration digit followed by a note letter, the repeats and voltas for the first
-// quote, "]" or "!" and past "@" and bar symbols. Each then takes its answer in one step, however
-// often a text that never brings what is looked for would make it search to the end.
+// Where the searches ahead of the walks end, for every position of the text (the text's end when
+// there is nothing to find): a triplet's "(" looks for the first ")" or "3", a grace note for the
+// first duration digit followed by a note letter, the repeats and voltas for the first quote, "]"
+// or "!" and past "@" and bar symbols. Each then takes its answer in one step, however often a text
+// that never brings what is looked for would make it search to the end. A stretch of 64 characters
+// at a time: its words of bits, then, from the text's end back, the first of each kind after it.
 void IndexLookAheads(const NoteFile& note, BarTable& bars) {
   if (note.length < 0) return;
-  TextIndex* at = bars.at;
-  // The answers from the position after this one, kept here rather than read back from the entry
-  // just written: each position would wait for the store before it.
-  std::uint16_t groupEnd, noteAhead, fillerEnd, quoteAhead, closeAhead, endAhead;
-  groupEnd = noteAhead = fillerEnd = quoteAhead = closeAhead = endAhead = static_cast<std::uint16_t>(note.length);
-  for (int pos = note.length;; --pos) {
-    TextIndex& entry = at[pos];
-    entry.groupEnd = groupEnd;
-    entry.noteAhead = noteAhead;
-    entry.fillerEnd = fillerEnd;
-    entry.quoteAhead = quoteAhead;
-    entry.closeAhead = closeAhead;
-    entry.endAhead = endAhead;
-    if (pos == 0) break;
-    const char c = note.text[pos - 1];
-    const auto here = static_cast<std::uint16_t>(pos - 1);
-    if (c == ')' || c == '3') groupEnd = here;
-    if (SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(note.text[pos], kNoteLetterSet) != 0) noteAhead = here;
-    if (c != '@' && SymbolIndex(c, kBarSet) == 0) fillerEnd = here;
-    if (c == '"') quoteAhead = here;
-    if (c == ']') closeAhead = here;
-    if (c == '!') endAhead = here;
+  const int length = note.length;
+  const char* text = note.text;
+  const int blocks = length / kIndexSpan + 1;  // the stretch that holds the text's end too
+  for (int b = 0; b < blocks; ++b) {
+    std::uint64_t found[kAheadKinds] = {};
+    const int from = b * kIndexSpan;
+    const int to = length < from + kIndexSpan ? length : from + kIndexSpan;
+    for (int pos = from; pos < to; ++pos) {
+      const char c = text[pos];
+      const int bit = pos - from;
+      const auto at = [bit](bool is) { return static_cast<std::uint64_t>(is) << bit; };
+      found[static_cast<int>(Ahead::GroupEnd)] |= at(c == ')' || c == '3');
+      found[static_cast<int>(Ahead::NoteAhead)] |=
+          at(SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(text[pos + 1], kNoteLetterSet) != 0);
+      found[static_cast<int>(Ahead::FillerEnd)] |= at(c != '@' && SymbolIndex(c, kBarSet) == 0);
+      found[static_cast<int>(Ahead::Quote)] |= at(c == '"');
+      found[static_cast<int>(Ahead::Close)] |= at(c == ']');
+      found[static_cast<int>(Ahead::End)] |= at(c == '!');
+    }
+    for (int k = 0; k < kAheadKinds; ++k) bars.index[b].ahead[k] = found[k];
+  }
+  std::uint16_t after[kAheadKinds];
+  for (std::uint16_t& first : after) first = static_cast<std::uint16_t>(length);
+  for (int b = blocks - 1; b >= 0; --b) {
+    TextIndexBlock& block = bars.index[b];
+    for (int k = 0; k < kAheadKinds; ++k) {
+      block.aheadAfter[k] = after[k];
+      if (block.ahead[k]) after[k] = static_cast<std::uint16_t>(b * kIndexSpan + std::countr_zero(block.ahead[k]));
+    }
   }
 }
 
 // Whether a "(" at pos opens a triplet: "(" ... "3"; a group that meets ")" first is a slur.
 bool OpensTriplet(const NoteFile& note, const BarTable& bars, int pos) {
-  const int end = bars.at[pos + 1].groupEnd;
+  const int end = AheadFrom(bars, pos + 1, Ahead::GroupEnd);
   return end < note.length && note.text[end] == '3';
 }
 
@@ -81,12 +90,23 @@ int SymbolIndex(char c, const char* symbols) {
   return 0;
 }
 
-// For every text position up to the last bar symbol, the first bar entry at or after it: the walk
-// looks up the bar of a position at every bar and every usul section.
+// The bar entries in the text's index, for the stretches up to the last bar symbol: the walk looks
+// up the bar of a position at every bar and every usul section.
 void IndexBars(BarTable& bars) {
-  int pos = 0;
-  for (int bar = 0; bar < bars.count && bar < kMaxBars; ++bar)
-    for (; pos <= bars.pos[bar] && pos < kNoteTextSize; ++pos) bars.at[pos].barAt = static_cast<std::uint16_t>(bar);
+  const int count = bars.count < kMaxBars ? bars.count : kMaxBars;
+  if (count <= 0) return;
+  const int last = bars.pos[count - 1];
+  const int blocks = (last < kNoteTextSize ? last : kNoteTextSize - 1) / kIndexSpan + 1;
+  for (int b = 0; b < blocks; ++b) bars.index[b].bars = 0;
+  for (int bar = 0; bar < count; ++bar) {
+    const int pos = bars.pos[bar];
+    if (pos >= 0 && pos < kNoteTextSize) bars.index[pos / kIndexSpan].bars |= std::uint64_t{1} << (pos % kIndexSpan);
+  }
+  int before = 0;
+  for (int b = 0; b < blocks; ++b) {
+    bars.index[b].barsBefore = static_cast<std::uint16_t>(before);
+    before += std::popcount(bars.index[b].bars);
+  }
 }
 
 void ScanMeasures(const NoteFile& note, BarTable& bars) {
