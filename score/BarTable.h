@@ -61,6 +61,15 @@ struct BarTable {
 // the text's index for the walk.
 void ScanMeasures(const NoteFile& note, BarTable& bars);
 
+// The set bits of a word in a few operations: std::popcount is a call into the compiler's library
+// where the processor's own instruction is not assumed, and the walk counts at every bar.
+constexpr int CountBits(std::uint64_t bits) {
+  bits -= bits >> 1 & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>(bits * 0x0101010101010101u >> 56);
+}
+
 // The entry of the bar that holds text position pos: the first entry at or after it, bars.count
 // past the last one. From the index that ScanMeasures makes (IndexBars, for whoever sets the bar
 // table otherwise). Here, since the walk asks at every bar.
@@ -72,7 +81,7 @@ inline int BarEntryAt(const BarTable& bars, int pos) {
   // The entries before pos: those before its stretch, and those of the stretch below its bit.
   const TextIndexBlock& block = bars.index[pos / kIndexSpan];
   const std::uint64_t below = (std::uint64_t{1} << (pos % kIndexSpan)) - 1;
-  return block.barsBefore + std::popcount(block.bars & below);
+  return block.barsBefore + CountBits(block.bars & below);
 }
 // The first place of `kind` at or after pos, from 0 up to the text's length (the length when none
 // comes), from the index ScanMeasures makes.

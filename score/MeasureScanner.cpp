@@ -1,5 +1,6 @@
 // The measure scanner: sums the durations between bar symbols and builds the bar table, with the
 // piece's first two distinct measure values (in 128ths of a whole note) in measure1 and measure2.
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -9,32 +10,61 @@
 
 namespace {
 
+// Each byte's kinds of look-ahead as bits: bit k for Ahead kind k, the note's being the duration
+// digit's, and kLetterBit for a note letter (a grace note looks for a digit followed by one).
+constexpr int kLetterBit = kAheadKinds;
+constexpr std::array<std::uint8_t, 256> kAheadClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  const auto bit = [](Ahead kind) { return 1u << static_cast<int>(kind); };
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    unsigned bits = 0;
+    if (c == ')' || c == '3') bits |= bit(Ahead::GroupEnd);
+    if (SymbolIndex(c, kDurationSet) != 0) bits |= bit(Ahead::NoteAhead);
+    if (c != '@' && SymbolIndex(c, kBarSet) == 0) bits |= bit(Ahead::FillerEnd);
+    if (c == '"') bits |= bit(Ahead::Quote);
+    if (c == ']') bits |= bit(Ahead::Close);
+    if (c == '!') bits |= bit(Ahead::End);
+    if (SymbolIndex(c, kNoteLetterSet) != 0) bits |= 1u << kLetterBit;
+    classes[static_cast<size_t>(byte)] = static_cast<std::uint8_t>(bits);
+  }
+  return classes;
+}();
+
+// Bit k of each of eight bytes (the first the lowest), gathered into eight bits: a multiplication
+// moves byte i's bit to bit 56 + i, with no two products meeting.
+constexpr std::uint64_t BitsOf(std::uint64_t bytes, int k) {
+  return ((bytes >> k) & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+}
+
 // Where the searches ahead of the walks end, for every position of the text (the text's end when
 // there is nothing to find): a triplet's "(" looks for the first ")" or "3", a grace note for the
 // first duration digit followed by a note letter, the repeats and voltas for the first quote, "]"
 // or "!" and past "@" and bar symbols. Each then takes its answer in one step, however often a text
 // that never brings what is looked for would make it search to the end. A stretch of 64 characters
-// at a time: its words of bits, then, from the text's end back, the first of each kind after it.
+// at a time, eight by eight: its words of bits, then, from the text's end back, the first place of
+// each kind after it.
 void IndexLookAheads(const NoteFile& note, BarTable& bars) {
   if (note.length < 0) return;
   const int length = note.length;
   const char* text = note.text;
   const int blocks = length / kIndexSpan + 1;  // the stretch that holds the text's end too
   for (int b = 0; b < blocks; ++b) {
-    std::uint64_t found[kAheadKinds] = {};
     const int from = b * kIndexSpan;
-    const int to = length < from + kIndexSpan ? length : from + kIndexSpan;
-    for (int pos = from; pos < to; ++pos) {
-      const char c = text[pos];
-      const int bit = pos - from;
-      const auto at = [bit](bool is) { return static_cast<std::uint64_t>(is) << bit; };
-      found[static_cast<int>(Ahead::GroupEnd)] |= at(c == ')' || c == '3');
-      found[static_cast<int>(Ahead::NoteAhead)] |=
-          at(SymbolIndex(c, kDurationSet) != 0 && SymbolIndex(text[pos + 1], kNoteLetterSet) != 0);
-      found[static_cast<int>(Ahead::FillerEnd)] |= at(c != '@' && SymbolIndex(c, kBarSet) == 0);
-      found[static_cast<int>(Ahead::Quote)] |= at(c == '"');
-      found[static_cast<int>(Ahead::Close)] |= at(c == ']');
-      found[static_cast<int>(Ahead::End)] |= at(c == '!');
+    const int count = length - from < kIndexSpan ? length - from : kIndexSpan;
+    std::uint8_t classes[kIndexSpan] = {};
+    for (int i = 0; i < count; ++i) classes[i] = kAheadClasses[static_cast<unsigned char>(text[from + i])];
+    std::uint64_t found[kAheadKinds + 1] = {};
+    for (int group = 0; group < kIndexSpan / 8; ++group) {
+      std::uint64_t bytes = 0;
+      for (int i = 0; i < 8; ++i) bytes |= std::uint64_t{classes[group * 8 + i]} << (8 * i);
+      for (int k = 0; k <= kAheadKinds; ++k) found[k] |= BitsOf(bytes, k) << (8 * group);
+    }
+    // A digit counts where a letter follows it, the character after the stretch's last included.
+    const int note = static_cast<int>(Ahead::NoteAhead);
+    if (count > 0) {
+      const std::uint64_t nextLetter = kAheadClasses[static_cast<unsigned char>(text[from + count])] >> kLetterBit & 1;
+      found[note] &= found[kLetterBit] >> 1 | nextLetter << (count - 1);
     }
     for (int k = 0; k < kAheadKinds; ++k) bars.index[b].ahead[k] = found[k];
   }
@@ -105,7 +135,7 @@ void IndexBars(BarTable& bars) {
   int before = 0;
   for (int b = 0; b < blocks; ++b) {
     bars.index[b].barsBefore = static_cast<std::uint16_t>(before);
-    before += std::popcount(bars.index[b].bars);
+    before += CountBits(bars.index[b].bars);
   }
 }
 
