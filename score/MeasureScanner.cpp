@@ -54,11 +54,17 @@ void IndexLookAheads(const NoteFile& note, BarTable& bars) {
     const int count = length - from < kIndexSpan ? length - from : kIndexSpan;
     std::uint8_t classes[kIndexSpan] = {};
     for (int i = 0; i < count; ++i) classes[i] = kAheadClasses[static_cast<unsigned char>(text[from + i])];
-    std::uint64_t found[kAheadKinds + 1] = {};
+    std::uint64_t words[kIndexSpan / 8];
     for (int group = 0; group < kIndexSpan / 8; ++group) {
       std::uint64_t bytes = 0;
       for (int i = 0; i < 8; ++i) bytes |= std::uint64_t{classes[group * 8 + i]} << (8 * i);
-      for (int k = 0; k <= kAheadKinds; ++k) found[k] |= BitsOf(bytes, k) << (8 * group);
+      words[group] = bytes;
+    }
+    std::uint64_t found[kAheadKinds + 1];
+    for (int k = 0; k <= kAheadKinds; ++k) {
+      std::uint64_t bits = 0;  // in a register while the eight words come
+      for (int group = 0; group < kIndexSpan / 8; ++group) bits |= BitsOf(words[group], k) << (8 * group);
+      found[k] = bits;
     }
     // A digit counts where a letter follows it, the character after the stretch's last included.
     const int note = static_cast<int>(Ahead::NoteAhead);
