@@ -23,6 +23,8 @@ void CNuvDlg::OnPlay() {
   // Nothing in a walk changes the selectors: what they choose is read once, before it. The player's
   // view of bars and strokes is made only where something shows the piece.
   m_renderer.keepTimeline = m_playOutput.ShowsPiece();
+  // The walk writes over the buffers that a memory output's last file refers to.
+  m_playOutput.midi = {};
   if (m_renderer.Play(m_score, CurrentPlayChoices(), *this)) WriteMidiFile();
 }
 

@@ -15,8 +15,8 @@ struct PlayOutput {
   enum class Kind { Sequencer, File, Memory };
   Kind kind = Kind::Sequencer;
   std::string path;  // File: where the file played goes
-  // Memory: the file of the last press that got that far. Its pieces refer to the renderer's track
-  // buffers, as the writer left them: the owner writes them out before the next press.
+  // Memory: the file of the last press, empty when it made none. Its pieces refer to the renderer's
+  // track buffers, as the writer left them: the owner writes them out before the next press.
   MidiFilePieces midi;
   int fileError = 0;  // File: the errno of the last write that failed, 0 when none did
 
