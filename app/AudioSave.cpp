@@ -59,7 +59,7 @@ void CNuvDlg::OnSaveAudio() {
   PlayOutput owner = std::move(m_playOutput);
   m_playOutput = PlayOutput::Memory();
   OnPlay();
-  const std::vector<unsigned char> bytes = std::move(m_playOutput.bytes);
+  const std::vector<unsigned char> bytes = m_playOutput.Bytes();
   m_playOutput = std::move(owner);
   if (bytes.empty()) return;
 

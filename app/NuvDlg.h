@@ -100,8 +100,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   void WriteMidiFile();
   // The file at `path`, ours to remove, to the output: played, or written to the output's file.
   int PlayMidiFile(const char* path);
-  // The file's bytes kept in memory for the owner (a Memory output), with the stop dialog.
-  void KeepMidiFile(std::vector<unsigned char> bytes);
+  // The file kept in memory for the owner (a Memory output), with the stop dialog.
+  void KeepMidiFile(MidiFilePieces midi);
 
   // The score: the piece read last as the window's page of music, made in the background, and the
   // window menu's commands that write it out.

@@ -21,7 +21,11 @@ void CNuvDlg::OnPlay() {
   if (!m_fileLoaded) return;
   UpdateData(TRUE);  // the walk goes on with whatever the exchange left, also after a failure
   ShowScore();       // the page as the selectors and fields now choose it
-  // Nothing in a walk changes the selectors: what they choose is read once, before it.
+  // Nothing in a walk changes the selectors: what they choose is read once, before it. The player's
+  // view of bars and strokes is made only where something shows the piece.
+  m_renderer.keepTimeline = m_playOutput.ShowsPiece();
+  // The walk writes over the buffers that a memory output's last file refers to.
+  m_playOutput.midi = {};
   if (m_renderer.Play(m_score, CurrentPlayChoices(), *this)) WriteMidiFile();
 }
 
@@ -95,8 +99,8 @@ void CNuvDlg::WriteMidiFile() {
   settings.volume2 = m_volume2;
   settings.kudumVolume = m_kudumVolume;
 
-  std::vector<unsigned char> bytes;
-  if (::WriteMidiFile(m_renderer.tracks, settings, bytes) == MidiFault::TempoOutOfRange) {
+  MidiFilePieces midi;
+  if (::WriteMidiFile(m_renderer.tracks, settings, midi) == MidiFault::TempoOutOfRange) {
     if (file) {
       std::fclose(file);
       RemoveTempFile(path);
@@ -107,12 +111,14 @@ void CNuvDlg::WriteMidiFile() {
   m_renderer.timeline.SetKudumHeard(settings.kudumOn);
   if (LowerPlayedVolumes(settings)) UpdateData(FALSE);
   if (inMemory) {
-    KeepMidiFile(std::move(bytes));
+    KeepMidiFile(std::move(midi));
     return;
   }
   // A file cut short by a full disk is never played: the write, the flush and the close count.
   errno = 0;
-  bool written = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+  bool written = true;
+  for (size_t i = 0; i < midi.count && written; ++i)
+    written = std::fwrite(midi[i].data(), midi[i].size(), 1, file) == 1;
   written = std::fflush(file) == 0 && written;
   const int error = errno;
   written = std::fclose(file) == 0 && written;

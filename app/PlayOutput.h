@@ -9,12 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "render/MidiFileWriter.h"
+
 struct PlayOutput {
   enum class Kind { Sequencer, File, Memory };
   Kind kind = Kind::Sequencer;
-  std::string path;                  // File: where the file played goes
-  std::vector<unsigned char> bytes;  // Memory: the file of the last press that got that far
-  int fileError = 0;                 // File: the errno of the last write that failed, 0 when none did
+  std::string path;  // File: where the file played goes
+  // Memory: the file of the last press, empty when it made none. Its pieces refer to the renderer's
+  // track buffers, as the writer left them: the owner writes them out before the next press.
+  MidiFilePieces midi;
+  int fileError = 0;  // File: the errno of the last write that failed, 0 when none did
+
+  // Whether anything shows the piece as it plays: a memory output's owner only writes the file, so
+  // its walk keeps no timeline for the player's view.
+  bool ShowsPiece() const { return kind != Kind::Memory; }
+  std::vector<unsigned char> Bytes() const { return midi.Joined(); }  // Memory: the file in one block
 
   static PlayOutput Sequencer() { return {}; }
   static PlayOutput File(std::string path) {

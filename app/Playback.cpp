@@ -148,9 +148,11 @@ int CNuvDlg::HandOverMidiFile(const char* path) {
   if (m_playOutput.kind == PlayOutput::Kind::File) {
     fileError = m_playOutput.fileError = CopyMidiFile(path, m_playOutput.path);
   } else {
-    std::vector<unsigned char> bytes;
-    fileError = ReadWholeFile(path, &bytes);
-    m_playOutput.bytes = std::move(bytes);
+    MidiFilePieces& midi = m_playOutput.midi;
+    midi.own.clear();
+    midi.count = 0;
+    fileError = ReadWholeFile(path, &midi.own);
+    if (!midi.own.empty()) midi.pieces[midi.count++] = {nullptr, 0, midi.own.size()};
   }
   if (!fileError) {
     COkDlg stop(&m_renderer.timeline, m_playPosition);
@@ -164,8 +166,8 @@ int CNuvDlg::HandOverMidiFile(const char* path) {
   return static_cast<int>(MCIERR_FILE_NOT_SAVED);
 }
 
-void CNuvDlg::KeepMidiFile(std::vector<unsigned char> bytes) {
-  m_playOutput.bytes = std::move(bytes);
+void CNuvDlg::KeepMidiFile(MidiFilePieces midi) {
+  m_playOutput.midi = std::move(midi);
   COkDlg stop(&m_renderer.timeline, m_playPosition);
   stop.DoModal();
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -598,21 +600,25 @@ int MakeAudioFile(const std::string& midi, const std::string& temp, const char* 
   return kExitDone;
 }
 
-// The bytes the Play command kept, as -o and --wav need them: into -o's fresh file, and for the
-// WAV into `midiPath` when there is one (no -o, or one that goes to a device or a pipe, which
-// cannot be read back), else from -o's fresh file. A device or a pipe gets the bytes only once the
-// WAV file is made. kExitDone, or the status of the output that failed.
-int WriteRendered(const std::vector<unsigned char>& bytes, const PlayRequest& request, SafeOutput& midiOut,
-                  SafeOutput& wavOut, const char* midiPath, const AudioFileRequest& audio) {
-  const auto writeOut = [&] {
-    return midiOut.Write(bytes.data(), bytes.size()) ? kExitDone : OutputError(request.out, midiOut.Error());
-  };
+// The file the Play command kept, as -o and --wav need it: into -o's fresh file, and for the WAV
+// into `midiPath` when there is one (no -o, or one that goes to a device or a pipe, which cannot be
+// read back), else from -o's fresh file. A device or a pipe gets the bytes only once the WAV file is
+// made. The file's pieces are written as they are, its track buffers' events never copied.
+// kExitDone, or the status of the output that failed.
+int WriteRendered(const MidiFilePieces& midi, const PlayRequest& request, SafeOutput& midiOut, SafeOutput& wavOut,
+                  const char* midiPath, const AudioFileRequest& audio) {
+  std::array<std::span<const unsigned char>, MidiFilePieces::kMostPieces> pieces;
+  for (size_t i = 0; i < midi.count; ++i) pieces[i] = midi[i];
+  const std::span<const std::span<const unsigned char>> file(pieces.data(), midi.count);
+  const auto writeOut = [&] { return midiOut.Write(file) ? kExitDone : OutputError(request.out, midiOut.Error()); };
   if (request.out && !midiOut.Direct())
     if (const int status = writeOut(); status != kExitDone) return status;
   if (*midiPath) {
-    FILE* file = std::fopen(midiPath, "wb");
-    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file) written = std::fclose(file) == 0 && written;
+    FILE* out = std::fopen(midiPath, "wb");
+    bool written = out != nullptr;
+    for (const std::span<const unsigned char> piece : file)
+      written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+    if (out) written = std::fclose(out) == 0 && written;
     if (!written) return OutputError(midiPath, errno);
   }
   if (request.wav)
@@ -693,7 +699,7 @@ int RunPlay(int argc, char** argv, bool render) {
     status = OutputError(SequencerAudioFile(), SequencerFileError());
   if (status == kExitDone && render) {
     if (request.audioQuality) ParseGain(request.audioQuality, &audio.quality);
-    status = WriteRendered(session.dlg.m_playOutput.bytes, request, midiOut, wavOut, midiPath, audio);
+    status = WriteRendered(session.dlg.m_playOutput.midi, request, midiOut, wavOut, midiPath, audio);
   }
   if (*midiPath) RemoveTempFile(midiPath);
   if (status != kExitDone) return status;  // the outputs are abandoned: the targets keep what they held

@@ -2,7 +2,8 @@
 // 240 ticks per quarter note: the tempo track, the two instruments on channels 0 and 1, and the two
 // kudüm tracks on the percussion channel. Here the programs, volumes and pitch-bend ranges become
 // each track's opening events, and the walk's changes of usul the tempo track's Set Tempo events.
-// All numbers in the file are big-endian.
+// The events themselves stay in the buffers: the file is its own bytes around them, written out
+// piece by piece. All numbers in the file are big-endian.
 #include "MidiFileWriter.h"
 
 #include <algorithm>
@@ -111,24 +112,35 @@ void PutHeaderAndTempoTrack(std::vector<unsigned char>& out, const TrackBuffers&
   PutLength(out.data() + trackStart - 4, static_cast<std::uint32_t>(out.size() - trackStart));
 }
 
+// Ends the stretch of the writer's own bytes that began at `from`, where a track's events come.
+void EndOwnPiece(MidiFilePieces& out, size_t& from) {
+  if (out.own.size() > from) out.pieces[out.count++] = {nullptr, from, out.own.size() - from};
+  from = out.own.size();
+}
+
 // `channel`: a melody track's, whose opening sets its pitch-bend range when it plays; -1 for a kudüm
-// track.
-void PutTrack(std::vector<unsigned char>& out, const std::array<unsigned char, kOpeningSize>& opening,
+// track. The events stay in their buffer: the file refers to them.
+void PutTrack(MidiFilePieces& out, size_t& ownFrom, const std::array<unsigned char, kOpeningSize>& opening,
               const unsigned char* data, int dataLength, bool plays, int channel) {
-  out.insert(out.end(), opening.begin(), opening.end());
+  std::vector<unsigned char>& own = out.own;
+  own.insert(own.end(), opening.begin(), opening.end());
   if (plays && channel >= 0) {
-    const size_t at = out.size();
-    out.insert(out.end(), std::begin(kBendRange), std::end(kBendRange));
-    for (size_t status = at + 1; status < out.size(); status += 4) out[status] |= static_cast<unsigned char>(channel);
+    const size_t at = own.size();
+    own.insert(own.end(), std::begin(kBendRange), std::end(kBendRange));
+    for (size_t status = at + 1; status < own.size(); status += 4) own[status] |= static_cast<unsigned char>(channel);
   }
-  if (plays && dataLength > 0) out.insert(out.end(), data, data + dataLength);
-  out.insert(out.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
+  if (plays && dataLength > 0) {
+    EndOwnPiece(out, ownFrom);
+    out.pieces[out.count++] = {data, 0, static_cast<size_t>(dataLength)};
+  }
+  own.insert(own.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
 }
 
 }  // namespace
 
-MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, std::vector<unsigned char>& out) {
-  out.clear();
+MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, MidiFilePieces& out) {
+  out.own.clear();
+  out.count = 0;
   // Outside this range the quotient does not fit the tempo bytes, or there is none at all. The second
   // metronome counts where the walk played the second usul.
   const auto outOfRange = [](unsigned tempo) { return tempo < kMinTempo || tempo > kMaxTempo; };
@@ -154,15 +166,38 @@ MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings
     SetPlaying(kudum3, tracks.kudumLen, 0, played(settings.kudumVolume));
   }
 
-  // Room for the whole file at once, rather than a larger block again at each track.
+  // Room for all of the writer's own bytes at once, rather than a larger block again at each track.
   constexpr size_t kHeaderSize = 41, kTempoChange = 5 + 6, kTrackFrame = kOpeningSize + std::size(kEndOfTrack);
-  out.reserve(kHeaderSize + kTempoChange * changes.size() + 4 * kTrackFrame + 2 * kBendRangeSize +
-              2 * static_cast<size_t>(std::max(tracks.melodyLen, 0)) +
-              static_cast<size_t>(std::max(tracks.kudumLen2, 0)) + static_cast<size_t>(std::max(tracks.kudumLen, 0)));
-  PutHeaderAndTempoTrack(out, tracks, settings);
-  PutTrack(out, instrument1, tracks.bytes[0], tracks.melodyLen, instrument1On, 0);
-  PutTrack(out, instrument2, tracks.bytes[1], tracks.melodyLen, instrument2On, 1);
-  PutTrack(out, kudum2, tracks.bytes[2], tracks.kudumLen2, settings.kudumOn, -1);
-  PutTrack(out, kudum3, tracks.bytes[3], tracks.kudumLen, settings.kudumOn, -1);
+  out.own.reserve(kHeaderSize + kTempoChange * changes.size() + 4 * kTrackFrame + 2 * kBendRangeSize);
+  PutHeaderAndTempoTrack(out.own, tracks, settings);
+  size_t ownFrom = 0;
+  PutTrack(out, ownFrom, instrument1, tracks.bytes[0], tracks.melodyLen, instrument1On, 0);
+  PutTrack(out, ownFrom, instrument2, tracks.bytes[1], tracks.melodyLen, instrument2On, 1);
+  PutTrack(out, ownFrom, kudum2, tracks.bytes[2], tracks.kudumLen2, settings.kudumOn, -1);
+  PutTrack(out, ownFrom, kudum3, tracks.bytes[3], tracks.kudumLen, settings.kudumOn, -1);
+  EndOwnPiece(out, ownFrom);
   return MidiFault::None;
+}
+
+MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, std::vector<unsigned char>& out) {
+  MidiFilePieces pieces;
+  const MidiFault fault = WriteMidiFile(tracks, settings, pieces);
+  out = fault == MidiFault::None ? pieces.Joined() : std::vector<unsigned char>();
+  return fault;
+}
+
+size_t MidiFilePieces::Size() const {
+  size_t size = 0;
+  for (size_t i = 0; i < count; ++i) size += pieces[i].size;
+  return size;
+}
+
+std::vector<unsigned char> MidiFilePieces::Joined() const {
+  std::vector<unsigned char> bytes;
+  bytes.reserve(Size());
+  for (size_t i = 0; i < count; ++i) {
+    const std::span<const unsigned char> piece = (*this)[i];
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  }
+  return bytes;
 }

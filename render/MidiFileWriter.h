@@ -4,6 +4,9 @@
 // percussion channel.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "Renderer.h"
@@ -25,5 +28,31 @@ struct MidiSettings {
 
 enum class MidiFault { None, TempoOutOfRange };  // a metronome played outside 4..60000000
 
+// The file as the pieces it is written in: the writer's own bytes (the header and the tempo track,
+// each track's opening and its end) in `own`, and between them the events of the track buffers,
+// which stay where the walk wrote them: a long piece's megabytes are written out, never copied. The
+// pieces of the buffers hold until the next walk writes into them.
+struct MidiFilePieces {
+  struct Piece {
+    const unsigned char* track = nullptr;  // events of a track buffer; nullptr: `own` from `at`
+    size_t at = 0;
+    size_t size = 0;
+  };
+  static constexpr size_t kMostPieces = 9;  // five stretches of the writer's own, four tracks' events
+
+  std::vector<unsigned char> own;
+  std::array<Piece, kMostPieces> pieces{};
+  size_t count = 0;
+
+  std::span<const unsigned char> operator[](size_t i) const {
+    const Piece& piece = pieces[i];
+    return {piece.track ? piece.track : own.data() + piece.at, piece.size};
+  }
+  size_t Size() const;
+  std::vector<unsigned char> Joined() const;  // the whole file in one block
+};
+
 // The whole file into out; nothing when there is a fault.
+MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, MidiFilePieces& out);
+// The same, joined into one block.
 MidiFault WriteMidiFile(const TrackBuffers& tracks, const MidiSettings& settings, std::vector<unsigned char>& out);

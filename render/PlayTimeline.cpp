@@ -6,7 +6,7 @@
 
 void PlayTimeline::Reserve(size_t bars, size_t strokes) {
   m_bars.reset(static_cast<TimelineBar*>(::operator new(bars * sizeof(TimelineBar))));
-  m_barRoom = bars;
+  m_barRoom = m_barLimit = bars;
   // A cycle is held once at most for each stroke kept, and a bar's stretch has one stroke at least.
   m_held.reserve(strokes);
   m_runs.reset(new CycleRun[strokes]);
@@ -14,8 +14,9 @@ void PlayTimeline::Reserve(size_t bars, size_t strokes) {
   m_strokeRoom = strokes;
 }
 
-void PlayTimeline::Clear() {
+void PlayTimeline::Clear(bool kept) {
   m_barCount = 0;
+  m_barLimit = kept ? m_barRoom : 0;
   m_held.clear();
   m_strokes.clear();
   m_strokeCount = m_runCount = m_runsShown = 0;

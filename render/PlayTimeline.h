@@ -36,11 +36,13 @@ class PlayTimeline {
  public:
   // Room for the most a rendering can hold, made once so that the walk itself never allocates.
   void Reserve(size_t bars, size_t strokes);
-  void Clear();
+  // Empties it for the next rendering; `kept` false when nothing will show that rendering: then it
+  // keeps no bar, and so no stroke either, and stays empty.
+  void Clear(bool kept = true);
 
   // The bar whose first note starts at `tick`; further bars beyond the room are not kept.
   void OpenBar(int tick) {
-    if (m_barCount < m_barRoom) std::construct_at(m_bars.get() + m_barCount++, TimelineBar{tick});
+    if (m_barCount < m_barLimit) std::construct_at(m_bars.get() + m_barCount++, TimelineBar{tick});
   }
   // The cycle of the bar opened last: one stroke after another from where the previous cycle ended,
   // each with its length, its drum or drums and its force.
@@ -118,6 +120,7 @@ class PlayTimeline {
   };
   std::unique_ptr<TimelineBar, FreeRoom> m_bars;
   size_t m_barCount = 0, m_barRoom = 0;
+  size_t m_barLimit = 0;            // bars this rendering keeps at most: the room, or none
   std::vector<CycleStroke> m_held;  // each cycle's strokes once
   HeldCycle m_lastHeld;             // for a cycle that nobody holds
   // The strokes of the bars in order: an array, so that a bar's stretch is one store.

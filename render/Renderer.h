@@ -105,6 +105,9 @@ class Renderer {
   Articulation articulation;
   // The last rendering's bars and kudüm strokes as they are played, for whoever shows the piece.
   PlayTimeline timeline;
+  // Whether the walk makes that timeline: false where nothing will show the piece (a file rendered
+  // and written only), and the timeline then stays empty. Set by the caller before Play.
+  bool keepTimeline = true;
   // The steps the last walk took: one a symbol (a note with its digit and letter) passed in playing
   // order, so a stretch played again by a repeat or a jump counts again.
   long long walkSteps = 0;

@@ -11,17 +11,17 @@ constexpr char kQuote = '"';  // ends a volta's label
 // "]" ahead, would otherwise be searched again at every jump.
 int PlayWalk::SearchFor(int pos, char symbol) const {
   if (pos >= 0 && pos < m_note.length) {
-    const TextIndex& at = m_score.bars.at[pos];
-    if (symbol == kQuote) return at.quoteAhead;
-    if (symbol == ']') return at.closeAhead;
-    if (symbol == '!') return at.endAhead;
+    const BarTable& bars = m_score.bars;
+    if (symbol == kQuote) return AheadFrom(bars, pos, Ahead::Quote);
+    if (symbol == ']') return AheadFrom(bars, pos, Ahead::Close);
+    if (symbol == '!') return AheadFrom(bars, pos, Ahead::End);
   }
   while (pos < m_note.length && m_note.text[pos] != symbol) ++pos;
   return pos;
 }
 
 int PlayWalk::SkipFiller(int pos) const {
-  if (pos >= 0 && pos < m_note.length) return m_score.bars.at[pos].fillerEnd;
+  if (pos >= 0 && pos < m_note.length) return AheadFrom(m_score.bars, pos, Ahead::FillerEnd);
   while (pos < m_note.length && (m_note.text[pos] == '@' || SymbolIndex(m_note.text[pos], kBarSet))) ++pos;
   return pos;
 }

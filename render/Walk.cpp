@@ -121,7 +121,7 @@ PlayWalk::Step PlayWalk::Run() {
   m_renderer.tracks.usulChanges.clear();
   m_renderer.m_usulSection = 0;
   m_renderer.m_timedUsul = 1;
-  m_renderer.timeline.Clear();
+  m_renderer.timeline.Clear(m_renderer.keepTimeline);
 
   // Counted down in a local, which the steps' calls leave alone.
   const long long stepBound = kWalkStepsPerCharacter * (m_note.length + 1);
@@ -196,7 +196,8 @@ bool PlayWalk::GoesRoundForEver() {
 // "(" opens a legato group, and a triplet when a "3" comes before its ")".
 PlayWalk::Step PlayWalk::PlayGroupOpen() {
   ++m_pos;
-  if (At(m_score.bars.at[m_pos].groupEnd) == '3') m_art.triplet = true;  // the first ")" or "3" from here
+  if (At(AheadFrom(m_score.bars, m_pos, Ahead::GroupEnd)) == '3')
+    m_art.triplet = true;  // the first ")" or "3" from here
   m_art.legato = true;
   return Step::Go;
 }
@@ -222,7 +223,7 @@ bool PlayWalk::TellsFault(int pos) {
 int PlayWalk::GraceUnits() const {
   int digit = 0;
   if (m_pos + 1 < m_note.length) {
-    const int found = m_score.bars.at[m_pos + 1].noteAhead;
+    const int found = AheadFrom(m_score.bars, m_pos + 1, Ahead::NoteAhead);
     digit = SymbolIndex(m_note.text[found < m_note.length ? found : m_note.length - 1], kDurationSet);
   }
   return digit >= 5 ? 1 : 2;

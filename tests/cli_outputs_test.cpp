@@ -231,6 +231,29 @@ std::string PipedOutput(const std::string& command) {
   return out;
 }
 
+// A long piece's file, written as its pieces (the writer's own bytes and the track buffers' events,
+// gathered into one write), reaches a pipe's reader whole and in order, larger than the pipe's
+// buffer, as it reaches a file; a device that takes nothing fails the render with its reason.
+TEST(Outputs, ALongPiecesFileGoesOutWholeAndInOrder) {
+  TempDir dir, tmp;
+  std::string line;
+  for (int bar = 0; bar < 400; ++bar) line += "8d8r8m8f(8s8l)8t8u|";
+  const std::string note = dir.Write("long.nta", NoteFileBytes({{0, 0}}, 4, 4, line));
+  const std::string file = dir.Path() + "/long.mid";
+  ASSERT_EQ(RunCli({"render", note, "-o", file, "--usul1", "0"}).status, 0);
+  const std::string whole = ReadFileBytes(file);
+  ASSERT_GT(whole.size(), 65536u) << "the file fits in a pipe's buffer";
+  const PlayedPiece played = ReadPlayedFile(whole);
+  EXPECT_GE(played.melody[0].size(), 3200u) << "every note of the 400 bars";
+  EXPECT_FALSE(played.kudum[1].empty());
+  const std::string cli = TmpDir(tmp.Path()) + " '" NUV_BINARY_DIR "/nuv-cli' render '" + note + "' --usul1 0 ";
+  EXPECT_TRUE(PipedOutput(cli + "-o /dev/stdout | cat") == whole) << "another file through the pipe";
+  const CliResult full = RunCli({"render", note, "-o", "/dev/full", "--usul1", "0"}, TmpDir(tmp.Path()));
+  EXPECT_NE(full.status, 0);
+  EXPECT_NE(full.err.find(kNoSpace), std::string::npos) << full.err;
+  EXPECT_TRUE(tmp.Files().empty());
+}
+
 // A WAV rendering into a pipe ("-" for standard output, /dev/stdout, a named pipe with a reader) is a
 // stream: the header of a file with the RIFF and data lengths unknown, then the samples a file
 // holds. sox reads it so, to the same samples.

@@ -153,6 +153,62 @@ TEST(ScanMeasures, IndexFindsTheBarOfEveryPosition) {
   EXPECT_EQ(BarEntryAt(score.bars, kNoteTextSize + 5), 4);
 }
 
+// The index answers as a search of the text would, at every position, across the stretches of 64
+// characters it keeps its bits in: the first place of each look-ahead's kind at or after it (the
+// text's length when none comes), and each position's bar entry. Texts of symbols in no order, some
+// with none of a kind for several stretches, scanned one after another into one table, a long one
+// before a short one.
+TEST(ScanMeasures, TheIndexAnswersAsASearchOfTheText) {
+  const char* const kTokens[] = {"4D", "8r", ")", "3", "(",  "\"", "]", "!", "@",
+                                 "|",  "/",  "{", "}", "0R", " ",  "4", "#"};
+  const auto made = [&](unsigned seed, int tokens, int kinds) {
+    std::string text;
+    for (int i = 0; i < tokens; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += kTokens[(seed >> 16) % static_cast<unsigned>(kinds)];
+    }
+    return text;
+  };
+  const auto is = [](const NoteFile& note, int pos, Ahead kind) {
+    const char c = note.text[pos];
+    switch (kind) {
+      case Ahead::GroupEnd: return c == ')' || c == '3';
+      case Ahead::NoteAhead:
+        return SymbolIndex(c, kDurationSymbols) != 0 && SymbolIndex(note.text[pos + 1], kNoteLetters) != 0;
+      case Ahead::FillerEnd: return c != '@' && SymbolIndex(c, kBarSymbols) == 0;
+      case Ahead::Quote: return c == '"';
+      case Ahead::Close: return c == ']';
+      case Ahead::End: return c == '!';
+    }
+    return false;
+  };
+  // Only notes for 400 tokens: every kind but the notes' is far ahead or missing.
+  const std::string texts[] = {made(1, 500, 17), made(7, 400, 2) + "]\"!)|", made(3, 90, 17)};
+  Score score;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    score.note = ReadNote(NoteFileBytes({{0, 0}}, 4, 4, text));
+    ScanMeasures(score.note, score.bars);
+    const NoteFile& note = score.note;
+    const BarTable& bars = score.bars;
+    ASSERT_GT(note.length, 0);
+    for (int k = 0; k < kAheadKinds; ++k) {
+      const auto kind = static_cast<Ahead>(k);
+      int expected = note.length;
+      for (int pos = note.length; pos >= 0; --pos) {
+        if (pos < note.length && is(note, pos, kind)) expected = pos;
+        ASSERT_EQ(AheadFrom(bars, pos, kind), expected) << "kind " << k << " at " << pos;
+      }
+    }
+    int entry = 0;
+    for (int pos = 0; pos <= note.length; ++pos) {
+      while (entry < bars.count && bars.pos[entry] < pos) ++entry;
+      ASSERT_EQ(BarEntryAt(bars, pos), entry) << pos;
+      ASSERT_EQ(BarAt(bars, pos), entry < bars.count && bars.pos[entry] == pos ? entry : -1) << pos;
+    }
+  }
+}
+
 // The table holds kMaxBars entries. Bar symbols past them still measure, so a third value there
 // still stops the scan, but they get no entry.
 TEST(ScanMeasures, BarSymbolsPastTheTableGetNoEntry) {

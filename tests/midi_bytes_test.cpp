@@ -139,6 +139,44 @@ TEST(MidiBytes, MelodyTracksSetTheirPitchBendRange) {
   EXPECT_EQ(whole.size(), 117u + 2 * (13 + 24) + 8 + 9);
 }
 
+// The file is the writer's own bytes around the track buffers' events, which it refers to where the
+// walk wrote them instead of copying them: each track that plays is one piece, its buffer's start and
+// length, and the pieces in order are the file's bytes.
+TEST(MidiBytes, TheEventsArePiecesOfTheirBuffersNotCopies) {
+  struct Case {
+    const char* name;
+    int program2;
+    bool kudumOn;
+  };
+  const Case cases[] = {{"all play", 77, true}, {"no second instrument", -1, true}, {"no kudüm", 77, false}};
+  const TrackBuffers tracks = Rendered();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MidiSettings settings = Playing();
+    settings.program2 = c.program2;
+    settings.kudumOn = c.kudumOn;
+    std::vector<unsigned char> joined;
+    ASSERT_EQ(WriteMidiFile(tracks, settings, joined), MidiFault::None);
+    MidiFilePieces pieces;
+    ASSERT_EQ(WriteMidiFile(tracks, settings, pieces), MidiFault::None);
+    EXPECT_EQ(pieces.Joined(), joined);
+    EXPECT_EQ(pieces.Size(), joined.size());
+    // The buffers' pieces, in the order of the tracks.
+    std::vector<std::pair<const unsigned char*, size_t>> events, expected = {{tracks.bytes[0], 13}};
+    if (c.program2 >= 0) expected.emplace_back(tracks.bytes[1], 13);
+    if (c.kudumOn) expected.insert(expected.end(), {{tracks.bytes[2], 8}, {tracks.bytes[3], 9}});
+    size_t own = 0;
+    for (size_t i = 0; i < pieces.count; ++i) {
+      if (pieces.pieces[i].track)
+        events.emplace_back(pieces[i].data(), pieces[i].size());
+      else
+        own += pieces[i].size();
+    }
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(own, pieces.own.size()) << "every byte of the writer's own is in a piece once";
+  }
+}
+
 // The tempo track: the first metronome and the time signature at the start, then a Set Tempo at each
 // change of usul the walk made, its delta the ticks since the one before, and End of Track after
 // the last.

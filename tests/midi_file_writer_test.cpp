@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "platform/mci/Mci.h"
 #include "platform/mci/MidiEvents.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
+#include "support/Played.h"
 
 namespace {
 
@@ -600,6 +602,33 @@ TEST_F(MidiFileWriter, MetronomeOutsideItsRangeWritesAndPlaysNothing) {
   piece.tempo2 = 0;
   EXPECT_FALSE(Write(piece).empty());
   EXPECT_TRUE(session.user.Messages().empty());
+}
+
+// A memory output keeps the pieces of the file its press made, which refer to the track buffers: a
+// later press that made no file leaves it none, never the last file's pieces over buffers its walk
+// wrote again; a press after that makes the first file again.
+TEST(MemoryOutput, KeepsOnlyTheFileOfTheLastPress) {
+  DialogSession s;
+  s.dlg.m_playOutput = PlayOutput::Memory();
+  s.QueueRead(NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|4s4l4t4u|"));
+  const struct {
+    const char* tempo;
+    bool made;  // a file, and the stop dialog after it
+  } presses[] = {{"90", true}, {"0", false}, {"90", true}};
+  std::vector<std::vector<unsigned char>> kept(std::size(presses));
+  for (size_t i = 0; i < std::size(presses); ++i) {
+    s.user.Type(IDC_TEMPO1, presses[i].tempo);
+    s.user.Press(IDC_PLAY);
+    if (presses[i].made) s.user.PressEscape();
+    s.user.Do([&, i](HeadlessWindowSystem&) { kept[i] = s.dlg.m_playOutput.Bytes(); });
+  }
+  s.Run();
+  ASSERT_FALSE(kept[0].empty());
+  // Eight notes and the closing rest.
+  EXPECT_EQ(ReadPlayedFile(std::string(kept[0].begin(), kept[0].end())).melody[0].size(), 9u);
+  EXPECT_TRUE(kept[1].empty()) << "the metronome out of range made no file";
+  EXPECT_EQ(kept[2], kept[0]);
+  EXPECT_EQ(s.MessageTexts(), std::vector<std::string>{"Metronom 4 ile 60000000 arasinda olmali.\n"});
 }
 
 TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {

@@ -3,6 +3,7 @@
 // heard. The position is the test's own, set before each turn of the dialog's timer; the file the
 // Play command wrote is captured, and its kudüm strokes say what the view must show at each moment.
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,56 @@ TEST(PlayView, BarsOfTheSlowestSecondMetronomeEndAtTheLastBar) {
   EXPECT_EQ(seen[0].usul, "Sofyan");
   EXPECT_EQ(seen[1].bar, "Ölçü 141 / 141");
   EXPECT_EQ(seen[1].usul, "Semâî");
+}
+
+// The bars and strokes the player's view is given are made only for an output that shows the piece:
+// a file kept in memory for its owner to write (nuv-cli render) leaves the timeline empty, with the
+// same bytes, and a press for a file output after it makes the timeline again.
+TEST(PlayView, TheTimelineIsMadeOnlyForAnOutputThatShowsThePiece) {
+  const OrderCase& piece = kOrderCases[0];
+  struct Press {
+    const char* output;
+    bool shown;
+  };
+  const Press presses[] = {{"a file", true}, {"memory", false}, {"a file again", true}};
+  struct Made {
+    size_t bars = 0, strokes = 0;
+    std::string file;
+  };
+  std::vector<Made> made(std::size(presses));
+  DialogSession s;
+  const std::string captured = s.dir.Path() + "/played.mid";
+  s.QueueRead(NoteFileBytes({{0, 0}}, 2, 4, piece.noteLine));
+  s.user.Pick(IDC_USUL1, 0);
+  for (size_t i = 0; i < std::size(presses); ++i) {
+    s.user.Do([&, i](HeadlessWindowSystem&) {
+      s.dlg.m_playOutput = presses[i].shown ? PlayOutput::File(captured) : PlayOutput::Memory();
+    });
+    s.user.Press(IDC_PLAY);
+    s.user.Do([&, i](HeadlessWindowSystem& user) {
+      ASSERT_EQ(user.TopWindow()->id, IDD_OK_DIALOG) << presses[i].output;
+      const PlayTimeline& timeline = s.dlg.m_renderer.timeline;
+      const std::vector<unsigned char> kept = s.dlg.m_playOutput.Bytes();
+      made[i] = {timeline.Bars().size(), timeline.Strokes().size(),
+                 presses[i].shown ? ReadFileBytes(captured) : std::string(kept.begin(), kept.end())};
+    });
+    s.user.PressEscape();
+  }
+  s.Run();
+  for (size_t i = 0; i < std::size(presses); ++i) {
+    SCOPED_TRACE(presses[i].output);
+    const PlayedPiece played = ReadPlayedFile(made[i].file);
+    ASSERT_TRUE(played.written);
+    EXPECT_EQ(made[i].file, made[0].file) << "another file";
+    if (presses[i].shown) {
+      EXPECT_EQ(made[i].bars, static_cast<size_t>(piece.barsPlayed));
+      EXPECT_EQ(made[i].strokes, played.kudum[1].size());
+      EXPECT_FALSE(played.kudum[1].empty());
+    } else {
+      EXPECT_EQ(made[i].bars, 0u);
+      EXPECT_EQ(made[i].strokes, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -1123,14 +1123,14 @@ TEST(PlayOutputs, FileAndMemoryTakeTheFileThatWouldHaveBeenPlayed) {
   press(PlayOutput::File(written), &duringFile);
   press(PlayOutput::Memory(), &duringMemory);
   std::vector<unsigned char> pressed;
-  session.user.Do([&](HeadlessWindowSystem&) { pressed = session.dlg.m_playOutput.bytes; });
+  session.user.Do([&](HeadlessWindowSystem&) { pressed = session.dlg.m_playOutput.Bytes(); });
   // A file of its own handed to a memory output: its bytes kept, the file removed.
   std::string own;
   int ownResult = -1;
   session.user.Do([&](HeadlessWindowSystem&) {
     own = out.Write("own.mid", SmallMidiFile());
     ownResult = session.dlg.PlayMidiFile(own.c_str());
-    kept = session.dlg.m_playOutput.bytes;
+    kept = session.dlg.m_playOutput.Bytes();
   });
   session.user.Press(IDCANCEL);
   session.user.Do([&](HeadlessWindowSystem&) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,7 +105,43 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+bool WriteAll(int fd, std::span<const std::span<const unsigned char>> pieces) {
+  constexpr size_t kMostPieces = 16;
+  if (pieces.size() > kMostPieces) {
+    errno = EINVAL;
+    return false;
+  }
+  iovec vector[kMostPieces];
+  int count = 0;
+  for (const std::span<const unsigned char> piece : pieces)
+    if (!piece.empty()) vector[count++] = {const_cast<unsigned char*>(piece.data()), piece.size()};
+  // A write that took only part goes on from where it stopped, inside a piece or after it.
+  for (iovec* next = vector; count > 0;) {
+    const ssize_t written = writev(fd, next, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    for (size_t left = static_cast<size_t>(written); left > 0;) {
+      const size_t taken = left < next->iov_len ? left : next->iov_len;
+      next->iov_base = static_cast<char*>(next->iov_base) + taken;
+      next->iov_len -= taken;
+      left -= taken;
+      if (next->iov_len == 0) {
+        ++next;
+        --count;
+      }
+    }
+  }
+  return true;
+}
+
 bool SafeOutput::Write(const void* data, size_t size) { return WriteAll(m_fd, data, size) || Fail(); }
+
+bool SafeOutput::Write(std::span<const std::span<const unsigned char>> pieces) {
+  return WriteAll(m_fd, pieces) || Fail();
+}
 
 bool SafeOutput::Commit() {
   if (m_fd < 0) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 class SafeOutput {
@@ -30,6 +31,9 @@ class SafeOutput {
 
   // Appends bytes; false, with Error() set, when not all of them were written.
   bool Write(const void* data, size_t size);
+  // Appends the pieces in order, gathered into one write where the system takes them all at once
+  // (writev): a file made of a few large blocks is never copied into one. Up to 16 pieces.
+  bool Write(std::span<const std::span<const unsigned char>> pieces);
 
   // Sets the permissions, closes, and renames the fresh file over the target. False, with Error()
   // set, when any step fails: the fresh file is then removed and the target left as it was.
@@ -52,6 +56,8 @@ class SafeOutput {
 // Writes all `size` bytes to `fd`, going on after an interrupted or a partial write. False, with
 // errno set (ENOSPC for a write that took nothing), when not all of them were written.
 bool WriteAll(int fd, const void* data, size_t size);
+// The same for pieces gathered in order, at most 16 of them; EINVAL for more.
+bool WriteAll(int fd, std::span<const std::span<const unsigned char>> pieces);
 
 // The permissions a file created now gets: 0666 less the process's umask, read once.
 unsigned NewFileMode();
