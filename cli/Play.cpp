@@ -200,6 +200,11 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
 
+// Whether the usul selector chooses "Kudüm yok", its last entry, as the Play command reads it.
+bool KudumSilent(const HeadlessWindowSystem& user, int controlId) {
+  return user.CurrentEntryOf(controlId) >= static_cast<int>(user.EntriesOf(controlId).size()) - 1;
+}
+
 // The stop dialog's view on one line: the usul and its cycle as letters, the stroke now sounding in
 // brackets (or the line that says no kudüm is heard), the bar and the time; cut to `columns`.
 std::string ViewLine(const HeadlessWindowSystem& user, int columns) {
@@ -285,9 +290,12 @@ bool CheckGain(const char* option) {
   return true;
 }
 
+// The piece's length, kept in `context` for the line at the end and for a collection.
+void KeepRenderLength(int, int totalMs, void* context) { *static_cast<int*>(context) = totalMs; }
+
 // The rendering's progress line; `context` keeps the piece's length, for the line at the end.
 void ShowRenderProgress(int doneMs, int totalMs, void* context) {
-  *static_cast<int*>(context) = totalMs;
+  KeepRenderLength(doneMs, totalMs, context);
   char time[32];
   FormatPlayTime(time, doneMs, totalMs);
   std::fprintf(stderr, "\r  WAV %s", time);
@@ -309,7 +317,7 @@ int TempFolderError(int error) {
   return kExitMessage;
 }
 
-// Several note files, or outputs into folders: each rendering in a copy of this process of its own.
+// Several note files, or outputs into folders: the renderings shared among a few workers.
 int RenderIntoFolders(const PlayRequest& request) {
   BatchRequest batch;
   batch.command = "render";
@@ -346,8 +354,8 @@ int MakeWavFile(const std::string& midi, const std::string& temp, const char* wa
   const bool showProgress = isatty(STDERR_FILENO);
   int totalMs = -1;
   if (MCIERROR error =
-          RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : nullptr, &totalMs)) {
-    if (totalMs >= 0) std::fputs("\n", stderr);
+          RenderWavFile(midi.c_str(), temp.c_str(), showProgress ? ShowRenderProgress : KeepRenderLength, &totalMs)) {
+    if (totalMs >= 0 && showProgress) std::fputs("\n", stderr);
     // Said as a press says it: which library, SoundFont or file, and why.
     if (SequencerFileError())
       OutputError(wav, SequencerFileError());
@@ -356,10 +364,11 @@ int MakeWavFile(const std::string& midi, const std::string& temp, const char* wa
                    TerminalText(SequencerFailureText(GetSequencerFailure(error))).c_str());
     return kExitMessage;
   }
-  if (totalMs >= 0) {
+  if (totalMs >= 0 && showProgress) {
     ShowRenderProgress(totalMs, totalMs, &totalMs);  // done: the whole piece
     std::fputs("\n", stderr);
   }
+  CurrentPieceNotes().audioMs = std::max(totalMs, 0);
   return kExitDone;
 }
 
@@ -414,6 +423,11 @@ int RunPlay(int argc, char** argv, bool render) {
     if (!optionsOk) return;
     if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
+    // Once the controls are set, as the Play command will read them.
+    user.Do([&](HeadlessWindowSystem& set) {
+      CurrentPieceNotes().withoutKudum =
+          KudumSilent(set, IDC_USUL1) || (session.dlg.m_identification.HasSecondUsul() && KudumSilent(set, IDC_USUL2));
+    });
     user.Press(IDC_PLAY);
     pressed = true;
     if (!render) user.Do(PromptToStop);

@@ -630,7 +630,7 @@ TEST(Render, ACollectionIntoAFolder) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + missing +
                             " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                            "nuv-cli: 1 of 5 failed\n");
+                            "nuv-cli: 5 pieces: 4 clean, 0 approximated, 0 without kudüm, 1 failed\n");
   EXPECT_EQ(out.Files(),
             (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid", "sofyan-semai.mid"}));
   for (const std::string& input : inputs) {
@@ -649,7 +649,7 @@ TEST(Render, ACollectionIntoAFolder) {
                          "nuv-cli: " +
                          lost +
                          " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                         "nuv-cli: 2 of 3 failed\n");
+                         "nuv-cli: 3 pieces: 1 clean, 0 approximated, 0 without kudüm, 2 failed\n");
   std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
   const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
@@ -686,7 +686,9 @@ TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
   ASSERT_EQ(kill(std::stoi(children), SIGKILL), 0);
   const CliResult result = render.Wait();
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status 137):\nnuv-cli: 1 of 2 failed\n");
+  EXPECT_EQ(result.err, "nuv-cli: " + stuck +
+                            " failed (exit status 137):\n"
+                            "nuv-cli: 2 pieces: 1 clean, 0 approximated, 0 without kudüm, 1 failed\n");
   EXPECT_EQ(out.Files(), std::vector<std::string>{"sofyan-rast.mid"}) << "the other input is not written, or the "
                                                                          "killed copy's fresh file is left";
 }
@@ -735,9 +737,12 @@ TEST(Render, OnATerminalACollectionShowsOneLineOfProgress) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
-  const std::string last = "\r  render: 4 of 4 done, 1 failed\r\nnuv-cli: 1 of 4 failed\r\n";
-  ASSERT_GE(terminal.size(), last.size()) << terminal;
-  EXPECT_EQ(terminal.substr(terminal.size() - last.size()), last) << terminal;
+  // The line's end is cleared where it became shorter (the time left gone at the end).
+  const std::string shown = std::regex_replace(terminal, std::regex("\r\033\\[K  render"), "\r  render");
+  const std::string last =
+      "\r  render: 4 of 4 done, 1 failed\r\nnuv-cli: 4 pieces: 3 clean, 0 approximated, 0 without kudüm, 1 failed\r\n";
+  ASSERT_GE(shown.size(), last.size()) << terminal;
+  EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << terminal;
   EXPECT_EQ(terminal.substr(0, 11), "\r  render: ") << terminal;
   EXPECT_NE(terminal.find("\r\033[Knuv-cli: " + missing + " failed (exit status 1):\r\n"), std::string::npos)
       << terminal;
