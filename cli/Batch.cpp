@@ -99,11 +99,13 @@ class PieceClaims {
     return -1;
   }
 
-  bool AnyLeft() const {
-    for (size_t piece = m_next->load(); piece < m_count; ++piece)
-      if (m_takers[piece].load() == 0) return true;
-    return false;
+  // The pieces still to take.
+  size_t Left() const {
+    size_t left = 0;
+    for (size_t piece = m_next->load(); piece < m_count; ++piece) left += m_takers[piece].load() == 0;
+    return left;
   }
+  bool AnyLeft() const { return Left() > 0; }
 
  private:
   size_t m_count, m_size = 0;
@@ -375,11 +377,18 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
   std::fflush(nullptr);  // nothing buffered is written twice by the workers
   std::vector<Worker> workers;
   int numbers = 0;
+  // The workers start taking pieces as soon as each is made. Making one costs about what a small
+  // piece does, so one more is made at first only while each would have two pieces at least to
+  // take; while pieces are left and none has ended for a millisecond (pieces that take their time),
+  // one more is made then, up to the number asked for.
+  const auto addWorker = [&] {
+    Worker worker = StartWorker(request, claims, files, ++numbers, workers, run);
+    if (worker.pid < 0) return false;
+    workers.push_back(std::move(worker));
+    return true;
+  };
   if (claims.Made())
-    for (size_t i = 0; i < workerCount; ++i) {
-      Worker worker = StartWorker(request, claims, files, ++numbers, workers, run);
-      if (worker.pid < 0) break;
-      workers.push_back(std::move(worker));
+    while (workers.size() < workerCount && claims.Left() > 2 * workers.size() && addWorker()) {
     }
   progress(true);
 
@@ -388,8 +397,11 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
     waits.clear();
     for (const Worker& worker : workers) waits.push_back({worker.records, POLLIN, 0});
     // On a terminal the line's time left is brought up to date while nothing ends.
-    if (poll(waits.data(), waits.size(), terminal ? 250 : -1) < 0 && errno != EINTR) break;
-    for (size_t w = workers.size(); w-- > 0;) {
+    const bool more = workers.size() < workerCount && claims.AnyLeft();
+    const int ready = poll(waits.data(), waits.size(), more ? 1 : terminal ? 250 : -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0 && more) addWorker();
+    for (size_t w = waits.size(); w-- > 0;) {
       if (!waits[w].revents) continue;
       Worker& worker = workers[w];
       char buffer[16384];
@@ -428,10 +440,7 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
       workers.erase(workers.begin() + static_cast<long>(w));
       // Another takes over from a worker that ended in the middle; one that could do nothing at
       // all is not made again, but those left go on.
-      if (replace) {
-        Worker next = StartWorker(request, claims, files, ++numbers, workers, run);
-        if (next.pid > 0) workers.push_back(std::move(next));
-      }
+      if (replace) addWorker();
       break;  // the waits are of the workers as they were
     }
     progress(false);
