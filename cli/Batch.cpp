@@ -137,10 +137,41 @@ struct Worker {
   std::string pending;  // a record not read whole yet
 };
 
+// Runs the command on one piece in a copy of the worker made for it, which the piece's end ends,
+// and tells what the piece's command noted in `notes` (memory the two share). The exit status as a
+// shell gives it.
+int RunInCopy(int (*run)(int argc, char** argv), int argc, char** argv, PieceNotes* notes) {
+  const pid_t worker = getpid();
+  const pid_t copy = fork();
+  if (copy == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != worker) raise(SIGTERM);
+    const int status = run(argc, argv);
+    if (notes) *notes = CurrentPieceNotes();
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  if (copy < 0) {
+    std::fputs("nuv-cli: no copy of nuv-cli could be made\n", stderr);
+    return kExitMessage;
+  }
+  int raw = 0;
+  while (waitpid(copy, &raw, 0) < 0)
+    if (errno != EINTR) return kExitMessage;
+  return ExitStatus(raw);
+}
+
 // The worker's life: takes piece after piece until none is left, each run as the command alone
-// runs it, then ends.
+// runs it, then ends. A piece with a WAV file is run in a copy of the worker of its own: the
+// synthesizer keeps what it played (its voices, its effects' tails), which would sound in the
+// next piece; against seconds of sound, a copy costs nothing.
 [[noreturn]] void Work(const BatchRequest& request, PieceClaims& claims, int number, int err, int records,
                        int (*run)(int argc, char** argv)) {
+  const bool sound = std::any_of(request.outputs.begin(), request.outputs.end(),
+                                 [](const BatchOutput& output) { return output.option == "--wav"; });
+  void* shared =
+      sound ? mmap(nullptr, sizeof(PieceNotes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+  PieceNotes* copyNotes = shared != MAP_FAILED ? new (shared) PieceNotes : nullptr;  // none: the notes go untold
   for (;;) {
     // Emptied before the piece is taken: what the file holds is only ever the piece under way's.
     if (ftruncate(err, 0) != 0 || lseek(err, 0, SEEK_SET) != 0) break;
@@ -156,7 +187,14 @@ struct Worker {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     CurrentPieceNotes() = {};
-    const int status = run(static_cast<int>(arguments.size()), argv.data());
+    int status = 0;
+    if (sound) {
+      if (copyNotes) *copyNotes = {};
+      status = RunInCopy(run, static_cast<int>(arguments.size()), argv.data(), copyNotes);
+      if (copyNotes) CurrentPieceNotes() = *copyNotes;
+    } else {
+      status = run(static_cast<int>(arguments.size()), argv.data());
+    }
     std::fflush(nullptr);
     const std::string said = ReadFrom(err);
     const PieceNotes& notes = CurrentPieceNotes();

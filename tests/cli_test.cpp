@@ -850,6 +850,31 @@ TEST(Render, OnATerminalACollectionTellsTheAudioMade) {
   EXPECT_EQ(out.Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
 }
 
+// A collection's WAV files are the single renders' byte for byte, the second piece of a worker too:
+// nothing the synthesizer played for one piece sounds in the next.
+TEST(Render, ACollectionsWavFilesAreTheSingleRenders) {
+  TempDir in, out, alone;
+  std::vector<std::string> arguments = {"render"};
+  const struct {
+    std::string name;
+    const char* bars;
+  } pieces[] = {{"a", "4d4s|4l4t|"}, {"b", "2d|4m4f|"}};
+  for (const auto& piece : pieces) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += piece.bars;
+    arguments.push_back(in.Write(piece.name + ".nta", NoteFileBytes({{0, 0}}, 2, 4, text)));
+    ASSERT_EQ(RunCli({"render", arguments.back(), "--wav", alone.Path() + "/" + piece.name + ".wav", "--tempo1", "240"})
+                  .status,
+              0);
+  }
+  arguments.insert(arguments.end(), {"--wav", out.Path() + "/", "-j", "1", "--tempo1", "240"});
+  const CliResult result = RunCli(arguments);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(out.Files(), alone.Files());
+  for (const std::string& file : alone.Files())
+    EXPECT_TRUE(ReadFileBytes(out.Path() + "/" + file) == ReadFileBytes(alone.Path() + "/" + file)) << file;
+}
+
 TEST(Render, WavFileHoldsThePiece) {
   TempDir dir;
   // Eight bars of 2/4 at 120 to the quarter: 8 seconds of music and a whole-note closing rest.
