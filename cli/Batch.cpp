@@ -318,6 +318,187 @@ struct Tally {
   unsigned long long bytes = 0;  // of the inputs done, for the time left
 };
 
+// One collection in the command: its workers, its pieces' ends and the line that shows them.
+class Collection {
+ public:
+  Collection(const BatchRequest& request, int (*run)(int argc, char** argv), const std::vector<std::string>& refusals,
+             size_t jobs)
+      : m_request(request),
+        m_run(run),
+        m_count(request.inputs.size()),
+        m_workerCount(std::min(jobs, m_count - static_cast<size_t>(std::count_if(
+                                                   refusals.begin(), refusals.end(),
+                                                   [](const std::string& refusal) { return !refusal.empty(); })))),
+        m_claims(m_count),
+        m_files(static_cast<int>(m_workerCount)),
+        m_finished(m_count, false),
+        m_sizes(m_count, 0) {
+    // The inputs' sizes: the time left is told by the bytes still to do.
+    for (size_t i = 0; i < m_count; ++i)
+      if (struct stat info = {}; stat(request.inputs[i].c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        m_totalBytes += m_sizes[i] = static_cast<unsigned long long>(info.st_size);
+    for (size_t i = 0; i < m_count; ++i)
+      if (!refusals[i].empty()) {
+        if (m_claims.Made()) m_claims.Refuse(i);
+        Finish(i, kExitUsage, refusals[i], {});
+      }
+  }
+
+  int Run() {
+    std::fflush(nullptr);  // nothing buffered is written twice by the workers
+    // The workers start taking pieces as soon as each is made. Making one costs about what a
+    // small piece does, so one more is made at first only while each would have two pieces at
+    // least to take; while pieces are left and none has ended for a millisecond (pieces that take
+    // their time), one more is made then, up to the number asked for.
+    if (m_claims.Made())
+      while (m_workers.size() < m_workerCount && m_claims.Left() > 2 * m_workers.size() && AddWorker()) {
+      }
+    ShowProgress(true);
+    std::vector<pollfd> waits;
+    while (!m_workers.empty()) {
+      waits.clear();
+      for (const Worker& worker : m_workers) waits.push_back({worker.records, POLLIN, 0});
+      // On a terminal the line's time left is brought up to date while nothing ends.
+      const bool more = m_workers.size() < m_workerCount && m_claims.AnyLeft();
+      const int ready = poll(waits.data(), waits.size(), more ? 1 : m_terminal ? 250 : -1);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready == 0 && more) AddWorker();
+      for (size_t w = waits.size(); w-- > 0;)
+        if (waits[w].revents && !ReadRecords(m_workers[w])) {
+          EndWorker(w);
+          break;  // the waits are of the workers as they were
+        }
+      ShowProgress(false);
+    }
+    // What no worker could take fails.
+    for (size_t piece = 0; piece < m_count; ++piece)
+      if (!m_finished[piece]) Finish(piece, kExitMessage, "no copy of nuv-cli could be made\n", {});
+    ShowProgress(true);
+    if (m_terminal) std::fputs("\n", stderr);
+    Report(LastLine());
+    return m_tally.failed ? kExitMessage : m_tally.partly ? kExitPartly : kExitDone;
+  }
+
+ private:
+  // The progress line, a twentieth of a second apart at most (`now`: at once).
+  void ShowProgress(bool now) {
+    if (!m_terminal) return;
+    const long long at = NowMs();
+    if (!now && m_shownAt >= 0 && at - m_shownAt < 50) return;
+    std::string line =
+        "  " + m_request.command + ": " + std::to_string(m_tally.done) + " of " + std::to_string(m_count) + " done";
+    if (m_tally.failed) line += ", " + std::to_string(m_tally.failed) + " failed";
+    if (m_audio) line += ", " + ClockText(m_tally.audioMs) + " of audio";
+    if (m_tally.done > 0 && m_tally.done < m_count) {
+      const double left = m_tally.bytes > 0 && m_totalBytes > m_tally.bytes
+                              ? static_cast<double>(m_totalBytes - m_tally.bytes) / static_cast<double>(m_tally.bytes)
+                              : static_cast<double>(m_count - m_tally.done) / static_cast<double>(m_tally.done);
+      line += ", " + ClockText(static_cast<long long>(static_cast<double>(at - m_start) * left)) + " left";
+    }
+    if (line == m_shownLine) return;
+    // A line shorter than the one shown clears what is left of it.
+    const bool shorter = line.size() < m_shownLine.size();
+    m_shownLine = line;
+    m_shownAt = at;
+    std::fprintf(stderr, "\r%s%s", shorter ? "\033[K" : "", line.c_str());
+    std::fflush(stderr);
+  }
+
+  // A piece's end, with what it said.
+  void Finish(size_t piece, int status, const std::string& said, const PieceNotes& notes) {
+    m_finished[piece] = true;
+    ++m_tally.done;
+    m_tally.bytes += m_sizes[piece];
+    m_tally.audioMs += notes.audioMs;
+    if (status == kExitDone || status == kExitPartly) {
+      if (status == kExitPartly) ++m_tally.partly;
+      ++(notes.withoutKudum ? m_tally.withoutKudum : status == kExitPartly ? m_tally.approximated : m_tally.clean);
+    } else {
+      ++m_tally.failed;
+    }
+    if (status != kExitDone || !said.empty()) {
+      Report(PieceReport(m_request.inputs[piece], status, said, m_terminal));
+      m_shownLine.clear();
+    }
+  }
+
+  bool AddWorker() {
+    Worker worker = StartWorker(m_request, m_claims, m_files, ++m_numbers, m_workers, m_run);
+    if (worker.pid < 0) return false;
+    m_workers.push_back(std::move(worker));
+    return true;
+  }
+
+  // Reads what the worker told and finishes each piece told whole; false once it has ended.
+  bool ReadRecords(Worker& worker) {
+    char buffer[16384];
+    const ssize_t got = read(worker.records, buffer, sizeof buffer);
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    worker.pending.append(buffer, static_cast<size_t>(got));
+    while (worker.pending.size() >= sizeof(PieceRecord)) {
+      PieceRecord record;
+      std::memcpy(&record, worker.pending.data(), sizeof record);
+      if (worker.pending.size() < sizeof record + record.said || record.piece >= m_count) break;
+      Finish(record.piece, record.status, worker.pending.substr(sizeof record, record.said),
+             {record.withoutKudum != 0, record.audioMs});
+      worker.pending.erase(0, sizeof record + record.said);
+      worker.didAny = true;
+    }
+    return true;
+  }
+
+  // The worker has ended: by itself with nothing left to take, or by a signal or a crash in the
+  // middle of a piece, which is told as failed with what it had said, and what it had under way (an
+  // output's fresh file) is removed; another takes over then. One that could do nothing at all is
+  // not made again, but those left go on.
+  void EndWorker(size_t index) {
+    Worker& worker = m_workers[index];
+    int raw = 0;
+    while (waitpid(worker.pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    m_files.Leave(worker.room);
+    bool underWay = false;
+    for (size_t piece = 0; piece < m_count; ++piece)
+      if (!m_finished[piece] && m_claims.TakerOf(piece) == worker.number) {
+        const int status = ExitStatus(raw);
+        Finish(piece, status == kExitDone ? kExitMessage : status, ReadFrom(worker.err), {});
+        underWay = true;
+      }
+    close(worker.records);
+    close(worker.err);
+    const bool replace = (underWay || worker.didAny) && m_claims.AnyLeft();
+    m_workers.erase(m_workers.begin() + static_cast<long>(index));
+    if (replace) AddWorker();
+  }
+
+  std::string LastLine() const {
+    std::string last = "nuv-cli: " + std::to_string(m_count) + (m_count == 1 ? " piece: " : " pieces: ") +
+                       std::to_string(m_tally.clean) + " clean, " + std::to_string(m_tally.approximated) +
+                       " approximated, ";
+    if (m_request.command == "render") last += std::to_string(m_tally.withoutKudum) + " without kudüm, ";
+    return last + std::to_string(m_tally.failed) + " failed\n";
+  }
+
+  const BatchRequest& m_request;
+  int (*m_run)(int argc, char** argv);
+  const size_t m_count, m_workerCount;
+  PieceClaims m_claims;
+  SharedExitFiles m_files;  // where each worker registers its files, for what one killed leaves
+  std::vector<Worker> m_workers;
+  int m_numbers = 0;  // of the workers made so far
+  Tally m_tally;
+  std::vector<bool> m_finished;
+  std::vector<unsigned long long> m_sizes;
+  unsigned long long m_totalBytes = 0;
+  const bool m_terminal = isatty(STDERR_FILENO) != 0;
+  const bool m_audio = std::any_of(m_request.outputs.begin(), m_request.outputs.end(),
+                                   [](const BatchOutput& output) { return output.option == "--wav"; });
+  const long long m_start = NowMs();
+  long long m_shownAt = -1;
+  std::string m_shownLine;
+};
+
 }  // namespace
 
 PieceNotes& CurrentPieceNotes() {
@@ -340,158 +521,11 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
       return kExitUsage;
     }
   }
-  const size_t count = request.inputs.size();
   const std::vector<std::string> refusals = Clashes(request);
-  // The inputs' sizes: the time left is told by the bytes still to do.
-  std::vector<unsigned long long> sizes(count, 0);
-  unsigned long long totalBytes = 0;
-  for (size_t i = 0; i < count; ++i)
-    if (struct stat info = {}; stat(request.inputs[i].c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      totalBytes += sizes[i] = static_cast<unsigned long long>(info.st_size);
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   const size_t jobs = request.jobs > 0 ? static_cast<size_t>(request.jobs)
                       : processors > 0 ? static_cast<size_t>(processors)
                                        : 1;
-  const bool terminal = isatty(STDERR_FILENO);
-  const bool audio = std::any_of(request.outputs.begin(), request.outputs.end(),
-                                 [](const BatchOutput& output) { return output.option == "--wav"; });
-  const long long start = NowMs();
-
-  Tally tally;
-  std::vector<bool> finished(count, false);
-  long long shownAt = -1;
-  std::string shownLine;
-  // The progress line, a twentieth of a second apart at most (`now`: at once).
-  const auto progress = [&](bool now) {
-    if (!terminal) return;
-    const long long at = NowMs();
-    if (!now && shownAt >= 0 && at - shownAt < 50) return;
-    std::string line =
-        "  " + request.command + ": " + std::to_string(tally.done) + " of " + std::to_string(count) + " done";
-    if (tally.failed) line += ", " + std::to_string(tally.failed) + " failed";
-    if (audio) line += ", " + ClockText(tally.audioMs) + " of audio";
-    if (tally.done > 0 && tally.done < count) {
-      const double left = tally.bytes > 0 && totalBytes > tally.bytes
-                              ? static_cast<double>(totalBytes - tally.bytes) / static_cast<double>(tally.bytes)
-                              : static_cast<double>(count - tally.done) / static_cast<double>(tally.done);
-      line += ", " + ClockText(static_cast<long long>(static_cast<double>(at - start) * left)) + " left";
-    }
-    if (line == shownLine) return;
-    // A line shorter than the one shown clears what is left of it.
-    const bool shorter = line.size() < shownLine.size();
-    shownLine = line;
-    shownAt = at;
-    std::fprintf(stderr, "\r%s%s", shorter ? "\033[K" : "", line.c_str());
-    std::fflush(stderr);
-  };
-  // A piece's end, with what it said.
-  const auto finish = [&](size_t piece, int status, const std::string& said, const PieceNotes& notes) {
-    finished[piece] = true;
-    ++tally.done;
-    tally.bytes += sizes[piece];
-    tally.audioMs += notes.audioMs;
-    if (status == kExitDone || status == kExitPartly) {
-      if (status == kExitPartly) ++tally.partly;
-      ++(notes.withoutKudum ? tally.withoutKudum : status == kExitPartly ? tally.approximated : tally.clean);
-    } else {
-      ++tally.failed;
-    }
-    if (status != kExitDone || !said.empty()) {
-      Report(PieceReport(request.inputs[piece], status, said, terminal));
-      shownLine.clear();
-    }
-  };
-
-  PieceClaims claims(count);
-  for (size_t i = 0; i < count; ++i)
-    if (!refusals[i].empty()) {
-      if (claims.Made()) claims.Refuse(i);
-      finish(i, kExitUsage, refusals[i], {});
-    }
-  const size_t toDo = count - tally.done;
-  const size_t workerCount = std::min(jobs, toDo);
-  // Where each worker registers its files, for what one killed leaves to be removed.
-  SharedExitFiles files(static_cast<int>(workerCount));
-  std::fflush(nullptr);  // nothing buffered is written twice by the workers
-  std::vector<Worker> workers;
-  int numbers = 0;
-  // The workers start taking pieces as soon as each is made. Making one costs about what a small
-  // piece does, so one more is made at first only while each would have two pieces at least to
-  // take; while pieces are left and none has ended for a millisecond (pieces that take their time),
-  // one more is made then, up to the number asked for.
-  const auto addWorker = [&] {
-    Worker worker = StartWorker(request, claims, files, ++numbers, workers, run);
-    if (worker.pid < 0) return false;
-    workers.push_back(std::move(worker));
-    return true;
-  };
-  if (claims.Made())
-    while (workers.size() < workerCount && claims.Left() > 2 * workers.size() && addWorker()) {
-    }
-  progress(true);
-
-  std::vector<pollfd> waits;
-  while (!workers.empty()) {
-    waits.clear();
-    for (const Worker& worker : workers) waits.push_back({worker.records, POLLIN, 0});
-    // On a terminal the line's time left is brought up to date while nothing ends.
-    const bool more = workers.size() < workerCount && claims.AnyLeft();
-    const int ready = poll(waits.data(), waits.size(), more ? 1 : terminal ? 250 : -1);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready == 0 && more) addWorker();
-    for (size_t w = waits.size(); w-- > 0;) {
-      if (!waits[w].revents) continue;
-      Worker& worker = workers[w];
-      char buffer[16384];
-      const ssize_t got = read(worker.records, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got > 0) {
-        worker.pending.append(buffer, static_cast<size_t>(got));
-        while (worker.pending.size() >= sizeof(PieceRecord)) {
-          PieceRecord record;
-          std::memcpy(&record, worker.pending.data(), sizeof record);
-          if (worker.pending.size() < sizeof record + record.said || record.piece >= count) break;
-          finish(record.piece, record.status, worker.pending.substr(sizeof record, record.said),
-                 {record.withoutKudum != 0, record.audioMs});
-          worker.pending.erase(0, sizeof record + record.said);
-          worker.didAny = true;
-        }
-        continue;
-      }
-      // The worker has ended: ended by itself with nothing left to take, or by a signal or a crash
-      // in the middle of a piece, which is told as failed with what it had said, and what it had
-      // under way (an output's fresh file) is removed.
-      int raw = 0;
-      while (waitpid(worker.pid, &raw, 0) < 0 && errno == EINTR) {
-      }
-      files.Leave(worker.room);
-      bool underWay = false;
-      for (size_t piece = 0; piece < count; ++piece)
-        if (!finished[piece] && claims.TakerOf(piece) == worker.number) {
-          const int status = ExitStatus(raw);
-          finish(piece, status == kExitDone ? kExitMessage : status, ReadFrom(worker.err), {});
-          underWay = true;
-        }
-      close(worker.records);
-      close(worker.err);
-      const bool replace = (underWay || worker.didAny) && claims.AnyLeft();
-      workers.erase(workers.begin() + static_cast<long>(w));
-      // Another takes over from a worker that ended in the middle; one that could do nothing at
-      // all is not made again, but those left go on.
-      if (replace) addWorker();
-      break;  // the waits are of the workers as they were
-    }
-    progress(false);
-  }
-  // What no worker could take fails.
-  for (size_t piece = 0; piece < count; ++piece)
-    if (!finished[piece]) finish(piece, kExitMessage, "no copy of nuv-cli could be made\n", {});
-  progress(true);
-  if (terminal) std::fputs("\n", stderr);
-  std::string last = "nuv-cli: " + std::to_string(count) + (count == 1 ? " piece: " : " pieces: ") +
-                     std::to_string(tally.clean) + " clean, " + std::to_string(tally.approximated) + " approximated, ";
-  if (request.command == "render") last += std::to_string(tally.withoutKudum) + " without kudüm, ";
-  last += std::to_string(tally.failed) + " failed\n";
-  Report(last);
-  return tally.failed ? kExitMessage : tally.partly ? kExitPartly : kExitDone;
+  Collection collection(request, run, refusals, jobs);
+  return collection.Run();
 }
