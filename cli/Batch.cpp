@@ -393,7 +393,8 @@ class Collection {
       const double left = m_tally.bytes > 0 && m_totalBytes > m_tally.bytes
                               ? static_cast<double>(m_totalBytes - m_tally.bytes) / static_cast<double>(m_tally.bytes)
                               : static_cast<double>(m_count - m_tally.done) / static_cast<double>(m_tally.done);
-      line += ", " + ClockText(static_cast<long long>(static_cast<double>(at - m_start) * left)) + " left";
+      // Rounded up: a second at least while any piece is left.
+      line += ", " + ClockText(static_cast<long long>(static_cast<double>(at - m_start) * left) + 999) + " left";
     }
     if (line == m_shownLine) return;
     // A line shorter than the one shown clears what is left of it.
