@@ -738,7 +738,8 @@ std::string ChildrenOf(const CliProcess& command) {
 // rest. Here one worker renders a piece, then waits for a named pipe that nobody writes until it
 // is ended; the command's only child is that worker until then.
 TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
-  for (const int signal : {SIGKILL, SIGSEGV}) {
+  // SIGABRT for a crash: a sanitizer's build catches SIGSEGV itself and ends with its own status.
+  for (const int signal : {SIGKILL, SIGABRT}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir in, out;
     const std::string first = in.Write("sofyan-rast.nta", ReadFileBytes(NUV_SOURCE_DIR "/examples/sofyan-rast.nta"));
