@@ -283,6 +283,11 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
                static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
 }
 
+// Whether the usul selector chooses "Kudüm yok", its last entry, as the Play command reads it.
+bool KudumSilent(const HeadlessWindowSystem& user, int controlId) {
+  return user.CurrentEntryOf(controlId) >= static_cast<int>(user.EntriesOf(controlId).size()) - 1;
+}
+
 // The stop dialog's view on one line: the usul and its cycle as letters, the stroke now sounding in
 // brackets (or the line that says no kudüm is heard), the bar and the time, then what the practice
 // player has set (`practice`, nothing when nothing is); cut to `columns`.
@@ -452,15 +457,18 @@ bool CheckGain(const char* option) {
 }
 
 // The rendering's progress line, by the format's name; it keeps the piece's length, for the line at
-// the end.
+// the end and for a collection.
 struct RenderProgress {
   std::string_view format;
   int totalMs = -1;
 };
 
+// The piece's length, kept in `context` (a RenderProgress).
+void KeepRenderLength(int, int totalMs, void* context) { static_cast<RenderProgress*>(context)->totalMs = totalMs; }
+
 void ShowRenderProgress(int doneMs, int totalMs, void* context) {
-  auto* progress = static_cast<RenderProgress*>(context);
-  progress->totalMs = totalMs;
+  KeepRenderLength(doneMs, totalMs, context);
+  const auto* progress = static_cast<const RenderProgress*>(context);
   char time[32];
   FormatPlayTime(time, doneMs, totalMs);
   std::fprintf(stderr, "\r  %.*s %s", static_cast<int>(progress->format.size()), progress->format.data(), time);
@@ -482,7 +490,7 @@ int TempFolderError(int error) {
   return kExitMessage;
 }
 
-// Several note files, or outputs into folders: each rendering in a copy of this process of its own.
+// Several note files, or outputs into folders: the renderings shared among a few workers.
 int RenderIntoFolders(const PlayRequest& request, AudioFormat format) {
   BatchRequest batch;
   batch.command = "render";
@@ -582,9 +590,9 @@ bool SetControls(HeadlessWindowSystem& user, const PlayRequest& request) {
 int MakeAudioFile(const std::string& midi, const std::string& temp, const char* wav, const AudioFileRequest& audio) {
   const bool showProgress = isatty(STDERR_FILENO);
   RenderProgress progress{AudioFormatOf(audio.format).name};
-  if (MCIERROR error =
-          RenderAudioFile(midi.c_str(), temp.c_str(), audio, showProgress ? ShowRenderProgress : nullptr, &progress)) {
-    if (progress.totalMs >= 0) std::fputs("\n", stderr);
+  if (MCIERROR error = RenderAudioFile(midi.c_str(), temp.c_str(), audio,
+                                       showProgress ? ShowRenderProgress : KeepRenderLength, &progress)) {
+    if (progress.totalMs >= 0 && showProgress) std::fputs("\n", stderr);
     // Said as a press says it: which library, SoundFont or file, and why.
     if (SequencerFileError())
       OutputError(wav, SequencerFileError());
@@ -593,10 +601,11 @@ int MakeAudioFile(const std::string& midi, const std::string& temp, const char* 
                    progress.format.data(), TerminalText(SequencerFailureText(GetSequencerFailure(error))).c_str());
     return kExitMessage;
   }
-  if (progress.totalMs >= 0) {
+  if (progress.totalMs >= 0 && showProgress) {
     ShowRenderProgress(progress.totalMs, progress.totalMs, &progress);  // done: the whole piece
     std::fputs("\n", stderr);
   }
+  CurrentPieceNotes().audioMs = std::max(progress.totalMs, 0);
   return kExitDone;
 }
 
@@ -667,6 +676,11 @@ int RunPlay(int argc, char** argv, bool render) {
     if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
     // The tags of the audio file, from the trailer and the usuls chosen, as the press finds them.
     if (request.wav) user.Do([&](HeadlessWindowSystem&) { audio = PieceAudioFile(session.dlg, request.path, format); });
+    // Once the controls are set, as the Play command will read them.
+    user.Do([&](HeadlessWindowSystem& set) {
+      CurrentPieceNotes().withoutKudum =
+          KudumSilent(set, IDC_USUL1) || (session.dlg.m_identification.HasSecondUsul() && KudumSilent(set, IDC_USUL2));
+    });
     user.Press(IDC_PLAY);
     pressed = true;
     if (!render) user.Do([&session](HeadlessWindowSystem& stop) { PromptToStop(stop, session.dlg.m_practice); });

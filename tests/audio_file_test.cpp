@@ -217,7 +217,9 @@ TEST_F(AudioFile, ACollectionInOneFormat) {
       RunCli({"render", m_note, missing, other, "--wav", out.Path() + "/", "--audio-format", "ogg", "-j", "2"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("nuv-cli: " + missing + " failed (exit status 1)"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("nuv-cli: 1 of 3 failed\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("nuv-cli: 3 pieces: 2 clean, 0 approximated, 0 without kudüm, 1 failed\n"),
+            std::string::npos)
+      << result.err;
   ASSERT_EQ(out.Files(), (std::vector<std::string>{"other.ogg", "piece.ogg"}));
   for (const std::string name : {"other", "piece"}) {
     const Sound sound = ReadSound(out.Path() + "/" + name + ".ogg");

@@ -143,7 +143,9 @@ TEST(Outputs, ACollectionNeverWritesThroughAnotherInput) {
                                   : std::string(c.command) == "import" ? ".nta"
                                                                        : ".mid";
     EXPECT_EQ(result.err, "nuv-cli: " + refused + " failed (exit status 2):\n  nuv-cli: '" + output + extension +
-                              "' and '" + folder + c.same + "' are the same file\nnuv-cli: 1 of 2 failed\n");
+                              "' and '" + folder + c.same +
+                              "' are the same file\nnuv-cli: 2 pieces: 1 clean, 0 approximated, " +
+                              (std::string(c.command) == "render" ? "0 without kudüm, " : "") + "1 failed\n");
     EXPECT_EQ(ReadFileBytes(a), bytes) << "an input was written through";
     EXPECT_EQ(ReadFileBytes(b), bytes) << "an input was written through";
     EXPECT_GT(FileSize(folder + c.written), 20);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -631,7 +633,7 @@ TEST(Render, ACollectionIntoAFolder) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + missing +
                             " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                            "nuv-cli: 1 of 5 failed\n");
+                            "nuv-cli: 5 pieces: 4 clean, 0 approximated, 0 without kudüm, 1 failed\n");
   EXPECT_EQ(out.Files(),
             (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid", "sofyan-semai.mid"}));
   for (const std::string& input : inputs) {
@@ -650,7 +652,7 @@ TEST(Render, ACollectionIntoAFolder) {
                          "nuv-cli: " +
                          lost +
                          " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
-                         "nuv-cli: 2 of 3 failed\n");
+                         "nuv-cli: 3 pieces: 1 clean, 0 approximated, 0 without kudüm, 2 failed\n");
   std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
   const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
@@ -661,35 +663,107 @@ TEST(Render, ACollectionIntoAFolder) {
   EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
 }
 
+// What a collection tells of each piece is what the piece alone says, under its name and how it
+// ended, and its output is the piece's own; the last line counts the pieces by what they came to.
+// One worker renders every piece in turn (-j 1: told in the inputs' order), then three share them.
+TEST(Render, ACollectionTellsEachPieceAsItAloneAndCountsThem) {
+  TempDir in, out, alone;
+  const std::string missing = in.Path() + "/missing.nta";
+  const struct {
+    std::string input;
+    int status;  // of the piece alone
+    const char* kind;
+  } cases[] = {
+      {DataPath("four-four.nta"), 0, "clean"},
+      {DataPath("nine-eighths.nta"), 0, "without kudüm"},  // no usul chosen, said so
+      {in.Write("fault.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m4f|0|4d4r4m4f|")), 3, "approximated"},
+      {DataPath("two-usuls.nta"), 0, "clean"},
+      {DataPath("message-b.nta"), 3, "without kudüm"},  // no usul fits: the kudüm is left out
+      {missing, 1, "failed"},
+      {DataPath("message-c.nta"), 1, "failed"},  // the Play command ends at its message
+  };
+  std::vector<std::string> arguments = {"render"}, reports;
+  std::map<std::string, int> kinds;
+  for (const auto& c : cases) {
+    const std::string name =
+        c.input.substr(c.input.find_last_of('/') + 1, c.input.size() - c.input.find_last_of('/') - 5);
+    const CliResult single = RunCli({"render", c.input, "-o", alone.Path() + "/" + name + ".mid"});
+    ASSERT_EQ(single.status, c.status) << c.input << "\n" << single.err;
+    arguments.push_back(c.input);
+    ++kinds[c.kind];
+    if (single.err.empty()) continue;
+    std::string report = "nuv-cli: " + c.input +
+                         (c.status == 0   ? " done:\n"
+                          : c.status == 3 ? " done, with a message (exit status 3):\n"
+                                          : " failed (exit status " + std::to_string(c.status) + "):\n");
+    std::istringstream said(single.err);
+    for (std::string line; std::getline(said, line);) report += "  " + line + "\n";
+    reports.push_back(report);
+  }
+  const std::string last = "nuv-cli: 7 pieces: " + std::to_string(kinds["clean"]) + " clean, " +
+                           std::to_string(kinds["approximated"]) + " approximated, " +
+                           std::to_string(kinds["without kudüm"]) + " without kudüm, " +
+                           std::to_string(kinds["failed"]) + " failed\n";
+  arguments.insert(arguments.end(), {"-o", out.Path() + "/"});
+
+  arguments.insert(arguments.end(), {"-j", "1"});
+  const CliResult inOrder = RunCli(arguments);
+  EXPECT_EQ(inOrder.status, 1);
+  std::string told;
+  for (const std::string& report : reports) told += report;
+  EXPECT_EQ(inOrder.err, told + last);
+  EXPECT_EQ(out.Files(), alone.Files());
+  for (const std::string& file : alone.Files())
+    EXPECT_EQ(ReadFileBytes(out.Path() + "/" + file), ReadFileBytes(alone.Path() + "/" + file)) << file;
+
+  // Three workers: the same reports, each whole, in the order the pieces end.
+  for (const std::string& file : out.Files()) std::remove((out.Path() + "/" + file).c_str());
+  arguments.back() = "3";
+  const CliResult shared = RunCli(arguments);
+  EXPECT_EQ(shared.status, 1);
+  for (const std::string& report : reports) EXPECT_NE(shared.err.find(report), std::string::npos) << report;
+  EXPECT_EQ(shared.err.size(), told.size() + last.size()) << shared.err;
+  EXPECT_TRUE(shared.err.ends_with(last)) << shared.err;
+  for (const std::string& file : alone.Files())
+    EXPECT_EQ(ReadFileBytes(out.Path() + "/" + file), ReadFileBytes(alone.Path() + "/" + file)) << file;
+}
+
 // The pids of a running command's children, as /proc lists them ("PID PID "), "" while it has none.
 std::string ChildrenOf(const CliProcess& command) {
   const std::string pid = std::to_string(command.Pid());
   return ReadFileBytes("/proc/" + pid + "/task/" + pid + "/children");
 }
 
-// A copy that a signal ends is told as a shell tells it, 128 + the signal, and the rest go on: here
-// the copy for a named pipe that nobody writes waits for it until it is killed. One copy at a time,
-// the pipe's first: the command's only child is that copy until it has ended.
+// A worker that a signal or a crash ends in the middle of a piece has that piece told as a shell
+// tells it, 128 + the signal, and what it had under way removed; another worker takes over the
+// rest. Here one worker renders a piece, then waits for a named pipe that nobody writes until it
+// is ended; the command's only child is that worker until then.
 TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
-  TempDir in, out;
-  const std::string piece = in.Write("sofyan-rast.nta", ReadFileBytes(NUV_SOURCE_DIR "/examples/sofyan-rast.nta"));
-  const std::string stuck = in.Path() + "/stuck.nta";
-  ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
-  CliProcess render({"render", stuck, piece, "-o", out.Path() + "/", "-j", "1", "--usul1", "0"}, {});
-  std::string children;
-  // The copy has made its output's fresh file and waits for the pipe; no handler of its own sees
-  // SIGKILL, and the command removes that file.
-  ASSERT_TRUE(WaitFor([&] {
-    children = ChildrenOf(render);
-    return !children.empty() && out.Files().size() == 1;
-  }));
-  ASSERT_EQ(children.find(' '), children.size() - 1) << children;
-  ASSERT_EQ(kill(std::stoi(children), SIGKILL), 0);
-  const CliResult result = render.Wait();
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status 137):\nnuv-cli: 1 of 2 failed\n");
-  EXPECT_EQ(out.Files(), std::vector<std::string>{"sofyan-rast.mid"}) << "the other input is not written, or the "
-                                                                         "killed copy's fresh file is left";
+  // SIGABRT for a crash: a sanitizer's build catches SIGSEGV itself and ends with its own status.
+  for (const int signal : {SIGKILL, SIGABRT}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir in, out;
+    const std::string first = in.Write("sofyan-rast.nta", ReadFileBytes(NUV_SOURCE_DIR "/examples/sofyan-rast.nta"));
+    const std::string stuck = in.Path() + "/stuck.nta";
+    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+    const std::string after = in.Write("sofyan-semai.nta", ReadFileBytes(NUV_SOURCE_DIR "/examples/sofyan-semai.nta"));
+    CliProcess render({"render", first, stuck, after, "-o", out.Path() + "/", "-j", "1", "--usul1", "0"}, {});
+    std::string children;
+    // The worker has written the first piece, made the pipe's output's fresh file and waits for
+    // the pipe; no handler of its own sees SIGKILL or a crash, and the command removes that file.
+    ASSERT_TRUE(WaitFor([&] {
+      children = ChildrenOf(render);
+      return !children.empty() && out.Files().size() == 2;
+    }));
+    ASSERT_EQ(children.find(' '), children.size() - 1) << children;
+    ASSERT_EQ(kill(std::stoi(children), signal), 0);
+    const CliResult result = render.Wait();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status " + std::to_string(128 + signal) +
+                              "):\nnuv-cli: 3 pieces: 2 clean, 0 approximated, 0 without kudüm, 1 failed\n");
+    EXPECT_EQ(out.Files(), (std::vector<std::string>{"sofyan-rast.mid", "sofyan-semai.mid"}))
+        << "the piece after it is not written, or the ended worker's fresh file is left";
+  }
 }
 
 // A signal that ends the command ends its copies with it: none goes on writing after the command
@@ -736,13 +810,71 @@ TEST(Render, OnATerminalACollectionShowsOneLineOfProgress) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
-  const std::string last = "\r  render: 4 of 4 done, 1 failed\r\nnuv-cli: 1 of 4 failed\r\n";
-  ASSERT_GE(terminal.size(), last.size()) << terminal;
-  EXPECT_EQ(terminal.substr(terminal.size() - last.size()), last) << terminal;
+  // The line's end is cleared where it became shorter (the time left gone at the end).
+  const std::string shown = std::regex_replace(terminal, std::regex("\r\033\\[K  render"), "\r  render");
+  const std::string last =
+      "\r  render: 4 of 4 done, 1 failed\r\nnuv-cli: 4 pieces: 3 clean, 0 approximated, 0 without kudüm, 1 failed\r\n";
+  ASSERT_GE(shown.size(), last.size()) << terminal;
+  EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << terminal;
   EXPECT_EQ(terminal.substr(0, 11), "\r  render: ") << terminal;
   EXPECT_NE(terminal.find("\r\033[Knuv-cli: " + missing + " failed (exit status 1):\r\n"), std::string::npos)
       << terminal;
   EXPECT_EQ(out.Files(), (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid"}));
+}
+
+// With WAV files the line tells the audio made so far, which ends as the pieces' lengths together:
+// here two pieces, each as long as the same piece rendered alone says.
+TEST(Render, OnATerminalACollectionTellsTheAudioMade) {
+  TempDir in, out, dir;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "4d4s|";
+  const std::string a = in.Write("a.nta", NoteFileBytes({{0, 0}}, 2, 4, text));
+  in.Write("b.nta", NoteFileBytes({{0, 0}}, 2, 4, text));
+  const auto onTerminal = [&](const std::string& arguments) {
+    const std::string command = "script -qec \"'" NUV_BINARY_DIR "/nuv-cli' render " + arguments +
+                                " </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << arguments;
+    return ReadFileBytes(dir.Path() + "/terminal");
+  };
+  std::smatch alone, together;
+  const std::string single = onTerminal("'" + a + "' --wav '" + dir.Path() + "/a.wav'");
+  ASSERT_TRUE(std::regex_search(single, alone, std::regex("WAV 0:\\d\\d / 0:(\\d\\d)\r\n$"))) << single;
+  const std::string both = onTerminal("'" + a + "' '" + in.Path() + "/b.nta' --wav '" + out.Path() + "/' -j 2");
+  ASSERT_TRUE(
+      std::regex_search(both, together,
+                        std::regex("\r(?:\033\\[K)?  render: 2 of 2 done, (\\d+):(\\d\\d) of audio\r\n"
+                                   "nuv-cli: 2 pieces: 2 clean, 0 approximated, 0 without kudüm, 0 failed\r\n$")))
+      << both;
+  // Each piece's length in whole seconds as shown, and their sum, which may carry a second more.
+  const int seconds = std::stoi(alone[1]), sum = std::stoi(together[1]) * 60 + std::stoi(together[2]);
+  EXPECT_GE(sum, 2 * seconds) << both;
+  EXPECT_LE(sum, 2 * seconds + 1) << both;
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
+// A collection's WAV files are the single renders' byte for byte, the second piece of a worker too:
+// nothing the synthesizer played for one piece sounds in the next.
+TEST(Render, ACollectionsWavFilesAreTheSingleRenders) {
+  TempDir in, out, alone;
+  std::vector<std::string> arguments = {"render"};
+  const struct {
+    std::string name;
+    const char* bars;
+  } pieces[] = {{"a", "4d4s|4l4t|"}, {"b", "2d|4m4f|"}};
+  for (const auto& piece : pieces) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += piece.bars;
+    arguments.push_back(in.Write(piece.name + ".nta", NoteFileBytes({{0, 0}}, 2, 4, text)));
+    ASSERT_EQ(RunCli({"render", arguments.back(), "--wav", alone.Path() + "/" + piece.name + ".wav", "--tempo1", "240"})
+                  .status,
+              0);
+  }
+  arguments.insert(arguments.end(), {"--wav", out.Path() + "/", "-j", "1", "--tempo1", "240"});
+  const CliResult result = RunCli(arguments);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(out.Files(), alone.Files());
+  for (const std::string& file : alone.Files())
+    EXPECT_TRUE(ReadFileBytes(out.Path() + "/" + file) == ReadFileBytes(alone.Path() + "/" + file)) << file;
 }
 
 TEST(Render, WavFileHoldsThePiece) {
