@@ -5,6 +5,7 @@
 
 #include "AboutDlg.h"
 #include "AudioDlg.h"
+#include "ProgramLanguage.h"
 #include "platform/FileDialog.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
@@ -60,6 +61,10 @@ BOOL CNuvDlg::OnInitDialog() {
     sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
     // The choices made for the piece, kept in its note file for the next time it is read.
     sysMenu->AppendMenu(MF_STRING, IDM_WRITE_SETTINGS, ResourceText(IDS_WRITE_SETTINGS));
+    // The language, each named in itself, remembered for the next start.
+    sysMenu->AppendMenu(MF_SEPARATOR);
+    sysMenu->AppendMenu(MF_STRING, IDM_LANGUAGE_TURKISH, ResourceText(IDS_LANGUAGE_TURKISH));
+    sysMenu->AppendMenu(MF_STRING, IDM_LANGUAGE_ENGLISH, ResourceText(IDS_LANGUAGE_ENGLISH));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -88,6 +93,8 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     OnSoundFont();
   } else if ((id & 0xFFF0) == IDM_WRITE_SETTINGS) {
     OnWriteSettings();
+  } else if ((id & 0xFFF0) == IDM_LANGUAGE_TURKISH || (id & 0xFFF0) == IDM_LANGUAGE_ENGLISH) {
+    OnLanguage((id & 0xFFF0) == IDM_LANGUAGE_TURKISH ? Language::Turkish : Language::English);
   } else {
     CDialog::OnSysCommand(id, lParam);
   }
@@ -103,6 +110,15 @@ void CNuvDlg::OnSoundFont() {
   if (fileDialog.DoModal() != IDOK) return;
   if (!CurrentSettings().SetValue(kSoundFontSetting, fileDialog.GetPathName()))
     ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
+}
+
+// The language chosen, kept for the next start and said in that language, for a user who reads only it.
+void CNuvDlg::OnLanguage(Language language) {
+  if (!RememberLanguage(language)) {
+    ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
+    return;
+  }
+  MessageBox(LanguageText(language, IDS_LANGUAGE_NEXT_START).data(), ResourceText(IDS_APP_CAPTION), MB_ICONINFORMATION);
 }
 
 // While minimised, the dialog paints its icon in the middle of its client area.

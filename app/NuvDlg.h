@@ -23,6 +23,7 @@
 #include "platform/mci/Mci.h"
 #include "render/MidiFileWriter.h"
 #include "render/Renderer.h"
+#include "res/Language.h"
 #include "res/Resource.h"
 #include "score/Score.h"
 #include "score/UsulIdentifier.h"
@@ -48,7 +49,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   // The note file read last, by the path it was read from; empty after standard input, a score of
   // another format, or a file that was not read: there is no note file to write the settings into.
   std::string m_notePath;
-  Score m_score;              // the note file read last, and its bar table
+  Score m_score;  // the note file read last, and its bar table
   // What the identification made of the bar table's measures: the families the usul selectors
   // offer, and where their entries count from in the catalogue.
   UsulIdentification m_identification;
@@ -66,6 +67,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   HCURSOR OnQueryDragIcon();
   void OnInfo();
   void OnSoundFont();
+  void OnLanguage(Language language);
 
   // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();

@@ -132,9 +132,15 @@ constexpr unsigned IDS_SETTINGS_CUT = 393;        // %d: the line of the file
 constexpr unsigned IDS_SETTING_UNUSED = 394;      // %s: the setting as key=value
 constexpr unsigned IDS_NO_NOTE_FILE = 395;
 constexpr unsigned IDS_SETTINGS_NOT_WRITTEN = 396;  // %s: why, from the system
+// The language of the program, chosen in the window menu.
+constexpr unsigned IDS_LANGUAGE_TURKISH = 400;  // each language's name in itself
+constexpr unsigned IDS_LANGUAGE_ENGLISH = 401;
+constexpr unsigned IDS_LANGUAGE_NEXT_START = 402;  // in the language chosen: from the next start on
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_AUDIO_OUTPUT = 0x0020;
 constexpr unsigned IDM_SOUNDFONT = 0x0030;
 constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;
+constexpr unsigned IDM_LANGUAGE_TURKISH = 0x00C0;
+constexpr unsigned IDM_LANGUAGE_ENGLISH = 0x00D0;

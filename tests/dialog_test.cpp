@@ -222,23 +222,28 @@ TEST(Closing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
   }
 }
 
-TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesAndTheSettingsEntry) {
+TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheLanguages) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
     const std::vector<MenuItem>& menu = user.TopWindow()->systemMenu;
-    ASSERT_EQ(menu.size(), 5u);
-    EXPECT_EQ(menu[0].flags, MF_SEPARATOR);
     const struct {
+      UINT flags;
       UINT id;
       const char* text;
-    } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."},
-                   {IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
-                   {IDM_SOUNDFONT, "&SoundFont..."},
-                   {IDM_WRITE_SETTINGS, "Ayarları notaya yaz"}};
+    } entries[] = {{MF_SEPARATOR, 0, ""},
+                   {MF_STRING, IDM_ABOUTBOX, "&About Nuv..."},
+                   {MF_STRING, IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
+                   {MF_STRING, IDM_SOUNDFONT, "&SoundFont..."},
+                   {MF_STRING, IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
+                   {MF_SEPARATOR, 0, ""},
+                   {MF_STRING, IDM_LANGUAGE_TURKISH, "Türkçe"},
+                   {MF_STRING, IDM_LANGUAGE_ENGLISH, "English"}};
+    ASSERT_EQ(menu.size(), std::size(entries));
     for (size_t i = 0; i < std::size(entries); ++i) {
-      EXPECT_EQ(menu[i + 1].flags, MF_STRING) << i;
-      EXPECT_EQ(menu[i + 1].id, entries[i].id) << i;
-      EXPECT_EQ(menu[i + 1].text, entries[i].text) << i;
+      EXPECT_EQ(menu[i].flags, entries[i].flags) << i;
+      if (entries[i].flags == MF_SEPARATOR) continue;
+      EXPECT_EQ(menu[i].id, entries[i].id) << i;
+      EXPECT_EQ(menu[i].text, entries[i].text) << i;
     }
   });
   session.Run();

@@ -674,7 +674,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 6);
+    ASSERT_EQ(actions.size(), 9);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Nuv...");
@@ -685,6 +685,11 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     EXPECT_EQ(actions[4]->data().toUInt(), IDM_SOUNDFONT);
     EXPECT_EQ(actions[5]->text(), "Ayarları notaya yaz");
     EXPECT_EQ(actions[5]->data().toUInt(), IDM_WRITE_SETTINGS);
+    EXPECT_TRUE(actions[6]->isSeparator());
+    EXPECT_EQ(actions[7]->text(), "Türkçe");
+    EXPECT_EQ(actions[7]->data().toUInt(), IDM_LANGUAGE_TURKISH);
+    EXPECT_EQ(actions[8]->text(), "English");
+    EXPECT_EQ(actions[8]->data().toUInt(), IDM_LANGUAGE_ENGLISH);
     menu->setActiveAction(actions[2]);
     QTest::keyClick(menu, Qt::Key_Return);
   });
