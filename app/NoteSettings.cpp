@@ -124,11 +124,11 @@ bool PickNamed(CComboBox& combo, const std::string& name) {
 }
 
 // The entry a list shows as chosen, as the trailer keeps it, in its code page; none while the list
-// asks the user to choose ("Listeden seciniz") or holds nothing to choose from.
+// asks the user to choose ("Listeden seçiniz") or holds nothing to choose from.
 std::optional<std::string> ChosenEntry(const CComboBox& combo) {
   const int current = combo.GetCurSel();
   if (current < 0 || combo.GetCount() < 2) return std::nullopt;
-  // An entry without a text leaves the instrument out as "2. saz yok" does, which is the one kept.
+  // An entry without a text leaves the instrument out as "2. Saz yok" does, which is the one kept.
   const std::string entry = combo.GetLBText(current);
   if (entry.empty() || combo.GetWindowText() != entry) return std::nullopt;
   return TrailerTextOf(KeptName(entry));

@@ -33,8 +33,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   explicit CNuvDlg(CWnd* parent = nullptr);
 
   // The controls.
-  CComboBox m_cmbUsul2;        // IDC_USUL2, "Varsa 2. usûl :"
-  CComboBox m_cmbUsul1;        // IDC_USUL1, "Kudüm icin - usûl :"
+  CComboBox m_cmbUsul2;        // IDC_USUL2, "Varsa 2. usûl:"
+  CComboBox m_cmbUsul1;        // IDC_USUL1, "Kudüm için - usûl:"
   CComboBox m_cmbInstrument2;  // IDC_INSTRUMENT2
   CComboBox m_cmbInstrument1;  // IDC_INSTRUMENT1
   CComboBox m_cmbAheng;        // IDC_AHENG

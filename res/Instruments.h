@@ -23,7 +23,7 @@ constexpr std::array<Instrument, 11> kInstruments1 = {{
     {"Elektrogitar", 26, false, "Electric guitar"},
     {"Elektrobas (pes)", 33, true, "Electric bass (low)"},
     {"Harp", 46, false, "Harp"},
-    {"Sitar (Hint sazi)", 104, false, "Sitar (Indian lute)"},
+    {"Sitar (Hint sazı)", 104, false, "Sitar (Indian lute)"},
     {"Banco", 105, false, "Banjo"},
     {"1. Saz yok", -1, false, "No 1st instrument"},
 }};
@@ -39,8 +39,8 @@ constexpr std::array<Instrument, 13> kInstruments2 = {{
     {"Tenör saksofon (pes)", 66, true, "Tenor saxophone (low)"},
     {"Trompet", 56, false, "Trumpet"},
     {"Akordeon", 21, false, "Accordion"},
-    {"Kilise Orgu", 19, false, "Church organ"},
-    {"2. saz yok", -1, false, "No 2nd instrument"},
+    {"Kilise orgu", 19, false, "Church organ"},
+    {"2. Saz yok", -1, false, "No 2nd instrument"},
     {"", -1, false, ""},
     {"", -1, false, ""},
 }};

@@ -12,18 +12,18 @@ namespace {
 
 constexpr StringResource kTurkish[] = {
     {IDS_ABOUTBOX, "&About Nuv..."},
-    {IDS_AUDIO_OUTPUT, "Ses &cikisi..."},
+    {IDS_AUDIO_OUTPUT, "Ses &çıkışı..."},
     {IDS_SOUNDFONT, "&SoundFont..."},
     {IDS_APP_CAPTION, "Nuv"},
     {IDS_READ_CAPTION, "Nuv: Nota oku"},
     {IDS_PLAY_CAPTION, "Nuv: Nota nuv"},
     {IDS_KUDUM_CAPTION, "Nota: Nuv"},
     {IDS_TITLE, "Nuv - "},
-    {IDS_EMPTY_TITLE, "Nuv - [bos]"},
+    {IDS_EMPTY_TITLE, "Nuv - [boş]"},
     {IDS_NOTE_FILTER,
      "Nota (*.nta)|*.nta|MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||"},
     {IDS_NO_KUDUM, "Kudüm yok"},
-    {IDS_CHOOSE_USUL, "Listeden seciniz"},
+    {IDS_CHOOSE_USUL, "Listeden seçiniz"},
     // Reading.
     {IDS_CANNOT_OPEN, "Nota dosyasi acilamadi.\n"},
     {IDS_KEY_FAULT, "Donanimda hata var.\n"},
@@ -54,13 +54,13 @@ constexpr StringResource kTurkish[] = {
     // The window menu's sound settings.
     {IDS_SETTING_NOT_SAVED, "Ayar kaydedilemedi.\n"},
     {IDS_SOUNDFONT_FILTER, "SoundFont (*.sf2;*.sf3)|*.sf2;*.sf3||"},
-    {IDS_OWN_DRIVER, " (varsayilan)"},
+    {IDS_OWN_DRIVER, " (varsayılan)"},
     {IDS_NO_FLUIDSYNTH, "FluidSynth yüklenemedi."},
-    {IDS_ENVIRONMENT_FIRST, " bunun yerine gecer."},
-    {IDS_SOUNDFONT_CAPTION, "Nuv: SoundFont sec"},
+    {IDS_ENVIRONMENT_FIRST, " bunun yerine geçer."},
+    {IDS_SOUNDFONT_CAPTION, "Nuv: SoundFont seç"},
     // The stop dialog.
     {IDS_PLAY_BAR, "Ölçü %d / %d"},
-    {IDS_PLAY_NO_KUDUM, "Kudüm yok: usul listeden seciniz"},
+    {IDS_PLAY_NO_KUDUM, "Kudüm yok: usûlü listeden seçiniz"},
     // The sequencer.
     {IDS_SEQ_NO_LIBRARY, "FluidSynth kitapligi yüklenemedi"},
     {IDS_SEQ_NO_SYNTHESIZER, "FluidSynth sentezleyici kuramadi"},

@@ -17,7 +17,7 @@ constexpr unsigned kEditField = kBorder | kAutoHScroll | kTabStop;
 // The names of score/Pitch.h's kAhengs, which holds their shifts (res/ includes nothing of the core).
 // They are names, the same in every language.
 constexpr std::array<std::string_view, 12> kAhengEntries = {
-    "Davud",     "Dik Sah", "Sah mabeyn",     "Mansur",   "Mansur mabeyn",   "Kiz", "Kiz mabeyn (Yildiz)",
+    "Davud",     "Dik Şah", "Şah mabeyn",     "Mansur",   "Mansur mabeyn",   "Kız", "Kız mabeyn (Yıldız)",
     "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn",
 };
 
@@ -43,38 +43,38 @@ struct Words {
 
 constexpr Words kTurkish = {
     "&Oku",
-    "Aheng :",
+    "Aheng:",
     "Metronom: Dörtlük=",
-    "1. Saz (Telli-vurmali) :",
-    "Gücü (%) :",
-    "2. Saz (yayli ya da havali) :",
-    "Kudüm icin - usûl :",
-    "Kudümün gücü (%) :",
-    "Varsa 2. usûl :",
-    "Ve 2. metronom: Dörtlük =",
+    "1. Saz (telli ya da vurmalı):",
+    "Gücü (%):",
+    "2. Saz (yaylı ya da havalı):",
+    "Kudüm için - usûl:",
+    "Kudümün gücü (%):",
+    "Varsa 2. usûl:",
+    "Ve 2. metronom: Dörtlük=",
     "&Nuv",
     "&Son",
     "Bilgi",
     kInstrument1Turkish,
     kInstrument2Turkish,
     "&Tamam",
-    "Bitince ya da önceden durdurmak icin bas:",
-    "Nuv: Ses cikisi",
-    "Ses cikisi (FluidSynth sürücüsü) :",
-    "&Vazgec",
+    "Bitince ya da önceden durdurmak için bas:",
+    "Nuv: Ses çıkışı",
+    "Ses çıkışı (FluidSynth sürücüsü):",
+    "&Vazgeç",
 };
 
 constexpr Words kEnglish = {
     "&Read",
-    "Aheng :",
+    "Aheng:",
     "Metronome: quarter=",
-    "Instrument 1 (strings) :",
-    "Volume (%) :",
-    "Instrument 2 (bow, wind) :",
-    "Usul for the kudüm :",
-    "Kudüm volume (%) :",
-    "2nd usul, if any :",
-    "2nd metronome: quarter =",
+    "Instrument 1 (strings):",
+    "Volume (%):",
+    "Instrument 2 (bow, wind):",
+    "Usul for the kudüm:",
+    "Kudüm volume (%):",
+    "2nd usul, if any:",
+    "2nd metronome: quarter=",
     "&Play",
     "&Quit",
     "Info",
@@ -83,7 +83,7 @@ constexpr Words kEnglish = {
     "&OK",
     "Press when it ends, or to stop it sooner:",
     "Nuv: Sound output",
-    "Sound output (FluidSynth driver) :",
+    "Sound output (FluidSynth driver):",
     "&Cancel",
 };
 

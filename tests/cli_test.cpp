@@ -29,8 +29,11 @@ const std::vector<JsonCase> kJsonCases = {
     {"nine-eighths.nta", 0,
      R"j({"keyCount":1,"keySig":[0,7,0,0,3,0,0,0],"meterNum":9,"meterDen":8,"noteLen":39,"barPos":[18,37],)j"
      R"j("barUsul":[1,1],"usul1":10,"usul2":-1,"usulList1":["Aksak (Cifte Sofyan)","Evfer","Raks aksagi","Oynak",)j"
-     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seciniz",)j"
-     R"j("usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seçiniz",)j"
+     R"j("usulText2":"",)j"
+     R"j("usulShown1":["Aksak (Çifte Sofyan)","Evfer","Raks aksağı","Oynak","Mürekkeb Semâî","Kudüm yok"],)j"
+     R"j("usulShown2":[],"usulTextShown1":"Listeden seçiniz","usulTextShown2":"",)j"
+     R"j("tempo2":0,"messages":[],)j"
      R"j("keySignature":"fa bakiye bemol (b), si diyez (#)","bars":[{"usul":1,"count":2,"beats":9}],)j"
      R"j("warnings":[],"title":"Nuv - nine-eighths.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
@@ -39,7 +42,9 @@ const std::vector<JsonCase> kJsonCases = {
     {"four-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":17,"barPos":[8,15],)j"
      R"j("barUsul":[1,1],"usul1":2,"usul2":-1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
-     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"",)j"
+     R"j("usulShown1":["Sofyan","Kudüm yok"],"usulShown2":[],"usulTextShown1":"Sofyan","usulTextShown2":"",)j"
+     R"j("tempo2":0,"messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4}],"warnings":[],"title":"Nuv - four-four.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
@@ -47,7 +52,9 @@ const std::vector<JsonCase> kJsonCases = {
     {"two-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":13,"barPos":[4,11],)j"
      R"j("barUsul":[1,1],"usul1":0,"usul2":-1,"usulList1":["Nîm Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
-     R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"",)j"
+     R"j("usulShown1":["Nîm Sofyan","Kudüm yok"],"usulShown2":[],"usulTextShown1":"Nîm Sofyan","usulTextShown2":"",)j"
+     R"j("tempo2":0,"messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":2}],"warnings":[],"title":"Nuv - two-four.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
@@ -55,7 +62,10 @@ const std::vector<JsonCase> kJsonCases = {
     {"two-usuls.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":33,"barPos":[8,17,24,31],)j"
      R"j("barUsul":[1,1,2,2],"usul1":2,"usul2":1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Semâî",)j"
-     R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî","tempo2":90,)j"
+     R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî",)j"
+     R"j("usulShown1":["Sofyan","Kudüm yok"],)j"
+     R"j("usulShown2":["Semâî","Kudüm yok"],"usulTextShown1":"Sofyan","usulTextShown2":"Semâî",)j"
+     R"j("tempo2":90,)j"
      R"j("messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4},{"usul":2,"count":2,"beats":3}],)j"
      R"j("warnings":[],"title":"Nuv - two-usuls.nta",)j"
@@ -65,7 +75,10 @@ const std::vector<JsonCase> kJsonCases = {
     {"message-a.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":12,"barPos":[4,7],)j"
      R"j("barUsul":[1,2],"usul1":-1,"usul2":32,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
-     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
+     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok",)j"
+     R"j("usulShown1":["Kudüm yok"],)j"
+     R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Kudüm yok","usulTextShown2":"Kudüm yok",)j"
+     R"j("tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \n)j"
      R"j(var. Lütfen yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden )j"
      R"j(farkli)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta",)j"
@@ -76,7 +89,10 @@ const std::vector<JsonCase> kJsonCases = {
     {"message-b.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":11,"barPos":[4,9],)j"
      R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
-     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
+     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok",)j"
+     R"j("usulShown1":["Kudüm yok"],)j"
+     R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Kudüm yok","usulTextShown2":"Kudüm yok",)j"
+     R"j("tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)"}],)j"
      R"j("keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-b.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
@@ -85,7 +101,10 @@ const std::vector<JsonCase> kJsonCases = {
     {"message-c.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":21,"barPos":[8,19],)j"
      R"j("barUsul":[1,2],"usul1":2,"usul2":17,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Kudüm yok"],)j"
-     R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
+     R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok",)j"
+     R"j("usulShown1":["Sofyan","Kudüm yok"],)j"
+     R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Sofyan","usulTextShown2":"Kudüm yok",)j"
+     R"j("tempo2":0,"messages":[{"caption":)j"
      R"j("Nuv: Nota oku","text":"Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen )j"
      R"j(yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)"}],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":1,"beats":4},{"usul":2,"count":1,"beats":-1}],)j"
@@ -121,11 +140,11 @@ TEST(Info, TellsTheBarsAndTheUsulsAsAMusicianReadsThem) {
             "Key signature: fa bakiye bemol (b), si diyez (#)\n"
             "Bars: 2 ölçü, 9/8\n"
             "Usuls of 9 beats:\n"
-            "    Aksak (Cifte Sofyan): DÜM 2 Düm 1 tek 1 DÜM 2 Tek 2 tek 1\n"
+            "    Aksak (Çifte Sofyan): DÜM 2 Düm 1 tek 1 DÜM 2 Tek 2 tek 1\n"
             "    Evfer: DÜM 2 Düm 1 tek 1 DÜM 2 tek 1 Tek 2\n"
-            "    Raks aksagi: DÜM 2 Tek 3 DÜM 2 tek 2\n"
+            "    Raks aksağı: DÜM 2 Tek 3 DÜM 2 tek 2\n"
             "    Oynak: DÜM 1 Tek 1 tek 1 DÜM 2 Tek 2 tek 2\n"
-            "    Mürekeb Semâî: DÜM 3 Tek 3 tek 3\n"
+            "    Mürekkeb Semâî: DÜM 3 Tek 3 tek 3\n"
             "Usul: none chosen\n"
             "Bar lines: 2\n"
             "  entry 0 at 18: usul 1, measure value 144\n"
@@ -449,8 +468,8 @@ TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
   const CliResult result = RunCli({"render", DataPath("nine-eighths.nta"), "-o", dir.Path() + "/out.mid"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
-            "nuv-cli: no usul chosen, so the kudüm stays silent; --usul1 takes one of: 0 Aksak (Cifte Sofyan), "
-            "1 Evfer, 2 Raks aksagi, 3 Oynak, 4 Mürekeb Semâî\n");
+            "nuv-cli: no usul chosen, so the kudüm stays silent; --usul1 takes one of: 0 Aksak (Çifte Sofyan), "
+            "1 Evfer, 2 Raks aksağı, 3 Oynak, 4 Mürekkeb Semâî\n");
   const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(dir.Path() + "/out.mid"));
   EXPECT_TRUE(piece.kudum[1].empty());
   EXPECT_FALSE(piece.melody[1].empty());
@@ -892,7 +911,7 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, "8d8r8m8f|"));
   const CliResult result = RunCli({"play", piece, "--tempo1", "240"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak icin bas: [Enter]\n");
+  EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak için bas: [Enter]\n");
   // Half a second of notes at 240 to the quarter, and the closing rest.
   const Wav sound = ReadWav(wav);
   EXPECT_GT(sound.Seconds(), 0.45);
@@ -914,7 +933,7 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
                               "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
-  const std::string prompt = "Bitince ya da önceden durdurmak icin bas: [Enter]\r\n";
+  const std::string prompt = "Bitince ya da önceden durdurmak için bas: [Enter]\r\n";
   ASSERT_EQ(terminal.substr(0, prompt.size()), prompt) << terminal;
   // The line is written again in place as it changes, and ends with the whole piece played.
   std::vector<std::string> shown;

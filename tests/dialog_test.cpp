@@ -43,11 +43,11 @@ TEST(StartUp, ListsHoldTheirEntriesInOrder) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
     const std::vector<std::string> aheng = {
-        "Davud",     "Dik Sah", "Sah mabeyn",     "Mansur",   "Mansur mabeyn",  "Kiz", "Kiz mabeyn (Yildiz)",
+        "Davud",     "Dik Şah", "Şah mabeyn",     "Mansur",   "Mansur mabeyn",  "Kız", "Kız mabeyn (Yıldız)",
         "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn"};
     const std::vector<std::string> first = {
         "Piyano (pes)",     "Piyano (tiz)", "Klavikord (eski piyano)", "Silofon", "Klasik gitar", "Elektrogitar",
-        "Elektrobas (pes)", "Harp",         "Sitar (Hint sazi)",       "Banco",   "1. Saz yok"};
+        "Elektrobas (pes)", "Harp",         "Sitar (Hint sazı)",       "Banco",   "1. Saz yok"};
     const std::vector<std::string> second = {"Keman",
                                              "Viyolonsel (pes)",
                                              "Shakuhachi (Japon neyi)",
@@ -57,8 +57,8 @@ TEST(StartUp, ListsHoldTheirEntriesInOrder) {
                                              "Tenör saksofon (pes)",
                                              "Trompet",
                                              "Akordeon",
-                                             "Kilise Orgu",
-                                             "2. saz yok",
+                                             "Kilise orgu",
+                                             "2. Saz yok",
                                              "",
                                              ""};
     EXPECT_EQ(Entries(user, IDC_AHENG), aheng);
@@ -232,7 +232,7 @@ TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheLa
       const char* text;
     } entries[] = {{MF_SEPARATOR, 0, ""},
                    {MF_STRING, IDM_ABOUTBOX, "&About Nuv..."},
-                   {MF_STRING, IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
+                   {MF_STRING, IDM_AUDIO_OUTPUT, "Ses &çıkışı..."},
                    {MF_STRING, IDM_SOUNDFONT, "&SoundFont..."},
                    {MF_STRING, IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
                    {MF_SEPARATOR, 0, ""},

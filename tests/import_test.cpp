@@ -312,8 +312,7 @@ TEST(HostileScore, APieceLongerThanTheNoteLineIsRefusedAsItIsRead) {
   // A little too long: read, and the note line's check tells by how much.
   const ImportResult over = ImportScoreBytes(SymbTrRepeated(7500), ScoreFormat::SymbTr);
   ASSERT_FALSE(over.error) << ImportFaultText(over.error);
-  EXPECT_EQ(NoteTextTooLong(over.score.fit),
-            "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
+  EXPECT_EQ(NoteTextTooLong(over.score.fit), "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
 }
 
 TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
@@ -505,11 +504,11 @@ TEST(UsulNameMatches, FoldsTurkishLettersBlanksAndTheCataloguesAlternatives) {
     const char* entry;
     bool matches;
   } cases[] = {
-      {"Türkaksağı", "Türk Aksagi", true},
-      {"TÜRK AKSAĞI", "Türk Aksagi", true},
+      {"Türkaksağı", "Türk Aksağı", true},
+      {"TÜRK AKSAĞI", "Türk Aksağı", true},
       {"Nîmsofyan", "Nîm Sofyan", true},
       {"Devr-i Kebîr", "Devr-i Kebîr", true},
-      {"Çenber", "Cember", true},
+      {"Çenber", "Çember", true},
       {"Aksaksemâî", "Aksak Semâî/Curcuna", true},
       {"Curcuna", "Aksak Semâî/Curcuna", true},
       {"Senginsemâî", "Yürük/Sengin Semâî", true},
@@ -518,7 +517,7 @@ TEST(UsulNameMatches, FoldsTurkishLettersBlanksAndTheCataloguesAlternatives) {
       {"Sofyan I", "Sofyan", true},
       {"Yürüksemâî (6/4)", "Yürük/Sengin Semâî", true},
       {"Müsemmen", "Müsemmen (Katikofti)", true},
-      {"Aksak", "Aksak (Cifte Sofyan)", true},
+      {"Aksak", "Aksak (Çifte Sofyan)", true},
       {"Aksak", "Aksak Semâî/Curcuna", false},
       {"Sofyan", "Nîm Sofyan", false},
       {"Semâî", "Yürük/Sengin Semâî", false},
@@ -546,10 +545,10 @@ TEST(ReadScore, SelectsTheUsulTheScoreNamesAndTakesItsTempo) {
     int beats, beatType;
     std::string shown;  // the usul selector's text after reading
   } cases[] = {
-      {"Mürekkeb Nîm Sofyan", 6, 4, "Mürekkeb Nim Sofyan"},  // the second of its family
+      {"Mürekkeb Nîm Sofyan", 6, 4, "Mürekkeb Nîm Sofyan"},  // the second of its family
       {"Yürüksemâî", 6, 4, "Yürük/Sengin Semâî"},
       {"Evfer", 9, 8, "Evfer"},
-      {"Zencîr", 9, 8, "Listeden seciniz"},  // not in the catalogue: the user chooses
+      {"Zencîr", 9, 8, "Listeden seçiniz"},  // not in the catalogue: the user chooses
   };
   for (const auto& c : cases) {
     DialogSession session;

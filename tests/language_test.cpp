@@ -1,6 +1,7 @@
 // The program's two languages: every text in both tables with the same blanks to fill, both dialogs'
 // templates alike but for their words, the language picked from NUV_LANG, the menu's choice and the
-// locale, nuv-cli's messages in it, and a note file's settings that read alike in either.
+// locale, nuv-cli's messages in it, and a note file's settings that read alike in either; and the
+// usul names in Turkish letters, typed in the spellings of earlier versions too.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/os/Settings.h"
 #include "res/Instruments.h"
 #include "res/Language.h"
+#include "score/UsulCatalogue.h"
 #include "support/Cli.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -61,7 +63,7 @@ TEST(StringTables, EachLanguageAnswersInItsOwnWords) {
   } cases[] = {
       {Language::Turkish, IDS_NO_KUDUM, "Kudüm yok"},
       {Language::English, IDS_NO_KUDUM, "No kudüm"},
-      {Language::Turkish, IDS_CHOOSE_USUL, "Listeden seciniz"},
+      {Language::Turkish, IDS_CHOOSE_USUL, "Listeden seçiniz"},
       {Language::English, IDS_CHOOSE_USUL, "Choose from the list"},
       {Language::English, IDS_PLAY_BAR, "Bar %d / %d"},
   };
@@ -245,3 +247,44 @@ TEST(LanguageChoice, TheNoteFilesSettingsReadAlikeInBothLanguages) {
 }
 
 }  // namespace
+
+// The usul names in Turkish letters, and the spellings earlier versions showed, which a user may
+// still type: both choose the same entry as its number does.
+TEST(UsulSpelling, OldAndNewSpellingsChooseTheSameUsul) {
+  const struct {
+    const char* typed;
+    const char* name;  // the catalogue's name now
+    int beats;
+  } cases[] = {
+      {"Türk Aksagi", "Türk Aksağı", 5},
+      {"Mürekkeb Nim Sofyan", "Mürekkeb Nîm Sofyan", 6},
+      {"Aksak (Cifte Sofyan)", "Aksak (Çifte Sofyan)", 9},
+      {"Raks aksagi", "Raks aksağı", 9},
+      {"Mürekeb Semâî", "Mürekkeb Semâî", 9},
+      {"Ikiz Aksak", "İkiz Aksak", 12},
+      {"Nîm  Evsat", "Nîm Evsat", 13},
+      {"Sarki Devr-i Revâni", "Şarkı Devr-i Revânî", 13},
+      {"Bektasî Devr-i Revâni", "Bektaşî Devr-i Revânî", 13},
+      {"Cember", "Çember", 24},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const UsulFamily family = FindUsulFamily(c.beats);
+    int entry = -1;
+    for (int i = 0; i < family.size; ++i)
+      if (UsulCatalogue[static_cast<size_t>(family.first + i)].name == c.name) entry = i;
+    ASSERT_GE(entry, 0) << c.name;
+    std::string notes;
+    for (int i = 0; i < c.beats; ++i) notes += "8D";
+    const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, c.beats, 8, notes + "|"));
+    const auto render = [&](const std::string& usul, const std::string& out) {
+      const CliResult result = RunCli({"render", piece, "-o", dir.Path() + "/" + out, "--usul1", usul});
+      EXPECT_EQ(result.status, 0) << usul << ": " << result.err;
+      return ReadFileBytes(dir.Path() + "/" + out);
+    };
+    const std::string byNumber = render(std::to_string(entry), "number.mid");
+    EXPECT_FALSE(byNumber.empty()) << c.name;
+    EXPECT_EQ(render(c.typed, "old.mid"), byNumber) << c.typed;
+    EXPECT_EQ(render(c.name, "new.mid"), byNumber) << c.name;
+  }
+}

@@ -205,7 +205,7 @@ TEST(NoteLine, LinesUpToTheLimitAreReadWholeAndLongerOnesRefused) {
     ASSERT_EQ(dlg.m_score.note.length, c.noteLen);
     if (c.noteLen < 0) {
       EXPECT_EQ(session.MessageTexts(), (std::vector<std::string>{kUnreadable, kNothingMeasured}));
-      EXPECT_EQ(title, "Nuv - [bos]");
+      EXPECT_EQ(title, "Nuv - [boş]");
       EXPECT_EQ(dlg.m_score.bars.count, 0);
       continue;
     }
@@ -249,7 +249,7 @@ TEST(ReadCommand, TitleShowsTheFileNameWithoutItsFolder) {
 TEST(ReadCommand, FailedNoteLineShowsEmptyTitleAndStillCountsAsLoaded) {
   DialogSession session;
   session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv - [bos]"); });
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv - [boş]"); });
   session.Run();
   EXPECT_EQ(session.dlg.m_fileLoaded, true);
   EXPECT_EQ(session.dlg.m_score.note.length, -1);

@@ -65,17 +65,17 @@ TEST(NoteSettings, TheTrailerSetsTheControlsAsAUserWould) {
       {"usuls by their names",
        kTwoUsuls,
        "usul1=Evfer\r\nusul2=M\xFCrekkeb Nim Sofyan\r\n",
-       {{IDC_USUL1, "Evfer"}, {IDC_USUL2, "Mürekkeb Nim Sofyan"}},
+       {{IDC_USUL1, "Evfer"}, {IDC_USUL2, "Mürekkeb Nîm Sofyan"}},
        ""},
       {"code page 1254 letters",
        kTwoUsuls,
        "usul1=M\xFCrekeb Sem\xE2\xEE\r\naheng=Sip\xFCrde\r\n",
-       {{IDC_USUL1, "Mürekeb Semâî"}, {IDC_AHENG, "Sipürde"}},
+       {{IDC_USUL1, "Mürekkeb Semâî"}, {IDC_AHENG, "Sipürde"}},
        ""},
       {"UTF-8, folded as a musician types it",
        kTwoUsuls,
        "usul1=raks aksağı\r\ninst1=klasik\r\n",
-       {{IDC_USUL1, "Raks aksagi"}, {IDC_INSTRUMENT1, "Klasik gitar"}},
+       {{IDC_USUL1, "Raks aksağı"}, {IDC_INSTRUMENT1, "Klasik gitar"}},
        ""},
       {"instruments, LF lines",
        kTwoUsuls,
@@ -136,7 +136,7 @@ TEST(NoteSettings, TheTrailerSetsTheControlsAsAUserWould) {
        "Nota dosyasinin 8. satirindan itibaren ayarlar okunmadi; nota okundu.\n"},
   };
   const std::map<int, std::string> plain = ReadNote(kTwoUsuls).shown, plainOne = ReadNote(kOneUsul).shown;
-  ASSERT_EQ(plain.at(IDC_USUL1), "Listeden seciniz");
+  ASSERT_EQ(plain.at(IDC_USUL1), "Listeden seçiniz");
   ASSERT_EQ(plain.at(IDC_TEMPO1), "90");
   for (const auto& c : cases) {
     const Read read = ReadNote(c.piece + c.trailer);
@@ -206,8 +206,8 @@ std::string Rendered(const TempDir& dir, const std::string& piece, std::vector<s
 TEST(NoteSettings, AnOptionGivenBeatsTheTrailer) {
   TempDir dir;
   const std::string withTrailer = kOneUsul + "usul1=Evfer\r\ntempo1=120\r\naheng=Kiz\r\n";
-  const std::string asTrailer = Rendered(dir, kOneUsul, {"--usul1", "Evfer", "--tempo1", "120", "--aheng", "Kiz"});
-  const std::string overTrailer = Rendered(dir, kOneUsul, {"--usul1", "Oynak", "--tempo1", "100", "--aheng", "Kiz"});
+  const std::string asTrailer = Rendered(dir, kOneUsul, {"--usul1", "Evfer", "--tempo1", "120", "--aheng", "Kız"});
+  const std::string overTrailer = Rendered(dir, kOneUsul, {"--usul1", "Oynak", "--tempo1", "100", "--aheng", "Kız"});
   ASSERT_NE(asTrailer, overTrailer);
   EXPECT_EQ(Rendered(dir, withTrailer, {}), asTrailer);
   EXPECT_EQ(Rendered(dir, withTrailer, {"--usul1", "Oynak", "--tempo1", "100"}), overTrailer);

@@ -34,7 +34,7 @@ TEST(ComboBox, TypingATextThatMatchesNoEntryLeavesNoCurrentEntry) {
     EXPECT_EQ(session.dlg.m_cmbAheng.GetCurSel(), CB_ERR);
     EXPECT_EQ(Text(user, IDC_AHENG), "Rast");
   });
-  session.user.Type(IDC_AHENG, "Kiz");
+  session.user.Type(IDC_AHENG, "Kız");
   session.user.Do([&](HeadlessWindowSystem&) { EXPECT_EQ(session.dlg.m_cmbAheng.GetCurSel(), 5); });
   session.user.Pick(IDC_AHENG, 0);
   session.user.Do([&](HeadlessWindowSystem& user) {

@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kCaption = "Nuv: Nota nuv";
 constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
-constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak icin bas:";
+constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak için bas:";
 
 // The piece: three quarter notes at metronome 120 on the piano and the violin, 1.5 seconds.
 constexpr int kPieceMs = 1500;
@@ -986,7 +986,7 @@ TEST_F(Playback, TheWindowMenusSoundSettingsAreRememberedAndTheEnvironmentWins) 
     const std::vector<std::string> listed = Entries(user, IDC_AUDIO_DRIVER);
     ASSERT_EQ(listed.size(), drivers.size());
     // FluidSynth's own choice first, and selected while nothing is remembered.
-    EXPECT_EQ(listed[0], drivers[0] + " (varsayilan)");
+    EXPECT_EQ(listed[0], drivers[0] + " (varsayılan)");
     EXPECT_EQ(user.Control(IDC_AUDIO_DRIVER)->curSel, 0);
     EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "");
   });
@@ -1017,7 +1017,7 @@ TEST_F(Playback, TheWindowMenusSoundSettingsAreRememberedAndTheEnvironmentWins) 
   session.user.Do([&](HeadlessWindowSystem& user) {
     // The remembered entry is the current one, and the dialog tells whose setting goes first.
     EXPECT_EQ(Text(user, IDC_AUDIO_DRIVER).substr(0, 4), "file");
-    EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "NUV_AUDIO_DRIVER=no-such-driver bunun yerine gecer.");
+    EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "NUV_AUDIO_DRIVER=no-such-driver bunun yerine geçer.");
   });
   session.user.PressEscape();
   QueuePlay();

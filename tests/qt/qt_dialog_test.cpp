@@ -376,10 +376,10 @@ TEST(QtMainDialog, TheProgramsChangesReachTheWidgets) {
     usul.AddString("Oynak");
     usul.AddString("Kudüm yok");
     usul.SetCurSel(2);
-    usul.SetWindowText("Listeden seciniz");
+    usul.SetWindowText("Listeden seçiniz");
     ASSERT_EQ(s.Combo(IDC_USUL1)->count(), 3);
     EXPECT_EQ(s.Combo(IDC_USUL1)->itemText(2), QString::fromUtf8("Kudüm yok"));
-    EXPECT_EQ(s.Combo(IDC_USUL1)->currentText(), "Listeden seciniz");
+    EXPECT_EQ(s.Combo(IDC_USUL1)->currentText(), "Listeden seçiniz");
     EXPECT_EQ(usul.GetCurSel(), 2);
     usul.ResetContent();
     EXPECT_EQ(s.Combo(IDC_USUL1)->count(), 0);
@@ -546,7 +546,7 @@ TEST(QtClosing, EnterInAFieldTakesTheFieldsAndTheDialogStays) {
       {IDC_VOLUME2, "35", &CNuvDlg::m_volume2, 35},
       {IDC_KUDUM_VOLUME, "0", &CNuvDlg::m_kudumVolume, 0},
       {IDC_TEMPO2, "120", &CNuvDlg::m_tempo2, 120},
-      {IDC_AHENG, "Kiz", nullptr, 0},
+      {IDC_AHENG, "Kız", nullptr, 0},
       {IDC_INSTRUMENT1, "Harp", nullptr, 0},
       {IDC_INSTRUMENT2, "Keman", nullptr, 0},
       {IDC_USUL1, "Evfer", nullptr, 0},
@@ -579,7 +579,7 @@ TEST(QtClosing, EnterInTheSoundOutputsListIsItsOk) {
   s.script.Then([&] {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+    EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses çıkışı");
     QWidget* list = dialog->findChild<QWidget*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
     ASSERT_NE(list, nullptr);
     list->setFocus();
@@ -679,7 +679,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Nuv...");
     EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
-    EXPECT_EQ(actions[3]->text(), "Ses &cikisi...");
+    EXPECT_EQ(actions[3]->text(), "Ses &çıkışı...");
     EXPECT_EQ(actions[3]->data().toUInt(), IDM_AUDIO_OUTPUT);
     EXPECT_EQ(actions[4]->text(), "&SoundFont...");
     EXPECT_EQ(actions[4]->data().toUInt(), IDM_SOUNDFONT);
@@ -748,11 +748,11 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
     s.script.Then([&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+      EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses çıkışı");
       auto* list = dialog->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
       ASSERT_NE(list, nullptr);
       ASSERT_EQ(list->count(), static_cast<int>(drivers.size()));
-      EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayilan)"));
+      EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayılan)"));
       EXPECT_EQ(list->currentIndex(), 0);
       EXPECT_TRUE(SaveScreenshot(dialog, "sound-output.png"));
       UserPicks(GetActiveModalWindow()->Child(IDC_AUDIO_DRIVER), static_cast<int>(file - drivers.begin()));
@@ -801,7 +801,7 @@ TEST(QtSoundSettings, TheSoundFontDialogOpensOnTheSoundFontInUse) {
     s.script.Then([&] {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(files, nullptr);
-      EXPECT_EQ(files->windowTitle(), "Nuv: SoundFont sec");
+      EXPECT_EQ(files->windowTitle(), "Nuv: SoundFont seç");
       EXPECT_EQ(files->nameFilters(), QStringList{"SoundFont (*.sf2 *.sf3)"});
       EXPECT_EQ(files->directory().absolutePath(), c.folder);
       auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -934,7 +934,7 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       auto* dialog = qobject_cast<QDialog*>(QtWindowSystem::Widget(stop.m_hWnd));
       ASSERT_NE(dialog, nullptr);
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
-      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       const QSize base = BaseUnitsOf(dialog);
       EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(103, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
@@ -978,7 +978,7 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
   s.script.Then([&] {
     stop = QApplication::activeModalWidget();
     ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+    EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
     auto* button = stop->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDCANCEL));
     time = stop->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_PLAY_TIME));
     bar = stop->findChild<QProgressBar*>(QStringLiteral("control%1").arg(IDC_PLAY_PROGRESS));
@@ -1138,7 +1138,7 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   s.script.Then([&] {
     QWidget* stop = QApplication::activeModalWidget();
     ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usul listeden seciniz"));
+    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usûlü listeden seçiniz"));
     EXPECT_TRUE(GetActiveModalWindow()->Child(IDC_PLAY_CYCLE)->marks.empty());
     EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-no-kudum.png"));
     QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
@@ -1170,7 +1170,7 @@ TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
       SCOPED_TRACE(press);
       QWidget* stop = QApplication::activeModalWidget();
       ASSERT_NE(stop, nullptr) << "the press started nothing";
-      EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       EXPECT_TRUE(inPress) << "the command started after the key press, not within it";
       ++started;
       stop->close();
@@ -1281,7 +1281,7 @@ TEST(QtProgram, StartsWithTheGivenUsulChosen) {
     const char* entry;
     int selection;
     const char* shown;
-  } cases[] = {{"Evfer", 1, "Evfer"}, {"Evfe", 5, "Listeden seciniz"}};
+  } cases[] = {{"Evfer", 1, "Evfer"}, {"Evfe", 5, "Listeden seçiniz"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     QtWindowSystem windows;

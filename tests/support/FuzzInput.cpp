@@ -201,7 +201,7 @@ std::string CheckSelector(const CComboBox& combo, int first, const char* which) 
 std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
   if (!dlg.m_fileLoaded) return "the note file was not taken";
   const std::string title = user.TopWindow()->text;
-  if (title != (dlg.m_score.note.length < 0 ? "Nuv - [bos]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
+  if (title != (dlg.m_score.note.length < 0 ? "Nuv - [boş]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
   // A line without a carriage return has its first "@" after its last character: one more.
   if (dlg.m_score.note.length != -1 && (dlg.m_score.note.length < 1 || dlg.m_score.note.length > kMaxNoteLen + 1))
     return "note length " + std::to_string(dlg.m_score.note.length);
@@ -227,7 +227,7 @@ std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
 // --- The user's settings ---
 
 // Texts typed into a combo box's edit field: nothing, entries of the lists, and texts of none.
-constexpr const char* kTypedTexts[] = {"", "Mansur", "Keman", "Kudüm yok", "Listeden seciniz", "Evfer", "Sofyan", "x"};
+constexpr const char* kTypedTexts[] = {"", "Mansur", "Keman", "Kudüm yok", "Listeden seçiniz", "Evfer", "Sofyan", "x"};
 constexpr char kNumberCharacters[] = " -+0123456789ab";
 
 struct PlaySettings {
