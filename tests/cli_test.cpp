@@ -79,13 +79,13 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("usulShown1":["Kudüm yok"],)j"
      R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Kudüm yok","usulTextShown2":"Kudüm yok",)j"
      R"j("tempo2":0,"messages":[{"caption":)j"
-     R"j("Nuv: Nota oku","text":"Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \n)j"
-     R"j(var. Lütfen yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden )j"
-     R"j(farkli)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta",)j"
+     R"j("Nuv: Nota oku","text":"Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\n)j"
+     R"j(var. Lütfen yazılımı kapatınız veya\nkudümsüz olarak icra ediniz.\n(7. usûl, önceki ikisinden )j"
+     R"j(farklı)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
-     "Nuv: Nota oku: Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen "
-     "yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden farkli)\n"},
+     "Nuv: Nota oku: Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\nvar. Lütfen "
+     "yazılımı kapatınız veya\nkudümsüz olarak icra ediniz.\n(7. usûl, önceki ikisinden farklı)\n"},
     {"message-b.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":11,"barPos":[4,9],)j"
      R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
@@ -93,11 +93,11 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("usulShown1":["Kudüm yok"],)j"
      R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Kudüm yok","usulTextShown2":"Kudüm yok",)j"
      R"j("tempo2":0,"messages":[{"caption":)j"
-     R"j("Nuv: Nota oku","text":"Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)"}],)j"
+     R"j("Nuv: Nota oku","text":"Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: 0. usûl)"}],)j"
      R"j("keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-b.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
-     "Nuv: Nota oku: Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)\n"},
+     "Nuv: Nota oku: Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: 0. usûl)\n"},
     {"message-c.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":21,"barPos":[8,19],)j"
      R"j("barUsul":[1,2],"usul1":2,"usul2":17,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Kudüm yok"],)j"
@@ -105,14 +105,14 @@ const std::vector<JsonCase> kJsonCases = {
      R"j("usulShown1":["Sofyan","Kudüm yok"],)j"
      R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Sofyan","usulTextShown2":"Kudüm yok",)j"
      R"j("tempo2":0,"messages":[{"caption":)j"
-     R"j("Nuv: Nota oku","text":"Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen )j"
-     R"j(yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)"}],)j"
+     R"j("Nuv: Nota oku","text":"Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen )j"
+     R"j(yazılımı kapatınız veya\nkudümsüz olarak icra ediniz.\n(1. usûlün toplam ika değeri 17)"}],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":1,"beats":4},{"usul":2,"count":1,"beats":-1}],)j"
      R"j("warnings":[],"title":"Nuv - message-c.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
-     "Nuv: Nota oku: Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz "
-     "veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)\n"},
+     "Nuv: Nota oku: Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen yazılımı kapatınız "
+     "veya\nkudümsüz olarak icra ediniz.\n(1. usûlün toplam ika değeri 17)\n"},
 };
 
 class InfoJsonTest : public testing::TestWithParam<JsonCase> {};
@@ -353,11 +353,11 @@ TEST(Info, FileThatCannotBeOpenedGivesItsMessage) {
   CliResult result = RunCli({"info", missing});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyasi acilamadi.\n");
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyası açılamadı.\n");
 
   result = RunCli({"info", "--json", missing});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find(R"j("messages":[{"caption":"Nuv: Nota oku","text":"Nota dosyasi acilamadi.\n"}])j"),
+  EXPECT_NE(result.out.find(R"j("messages":[{"caption":"Nuv: Nota oku","text":"Nota dosyası açılamadı.\n"}])j"),
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find(R"j("title":"Nuv",)j"), std::string::npos) << result.out;
@@ -371,7 +371,7 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
   file += "2\r\n4\r\n4D4R|\r\n";
   const CliResult result = RunCli({"info", "--json", dir.Write("piece.nta", file)});
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "Nuv: Nota oku: Donanimda hata var.\n");
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Donanımda hata var.\n");
   EXPECT_NE(result.out.find(R"j("usulList1":["Nîm Sofyan","Kudüm yok"])j"), std::string::npos) << result.out;
 }
 
@@ -498,13 +498,13 @@ TEST(Render, ExitStatusesTellWhatWasWritten) {
   const Case cases[] = {
       {{"render", DataPath("four-four.nta"), "-o", out}, 0, ""},
       // Written, with a fault of the note text passed over, a misread header, no usul for the kudüm.
-      {{"render", fault, "-o", out}, 3, "Nuv: Nota nuv: Nota dosyasi hatali.\n"},
-      {{"render", badHeader, "-o", out}, 3, "Nuv: Nota oku: Donanimda hata var.\n"},
-      {{"render", unmeasured, "-o", out}, 3, "Nuv: Nota oku: Nota hatali ya da birden fazla usul"},
+      {{"render", fault, "-o", out}, 3, "Nuv: Nota nuv: Nota dosyası hatalı.\n"},
+      {{"render", badHeader, "-o", out}, 3, "Nuv: Nota oku: Donanımda hata var.\n"},
+      {{"render", unmeasured, "-o", out}, 3, "Nuv: Nota oku: Nota hatalı ya da birden fazla usûl"},
       // Nothing written: the Play command ended at a message, the file or its note line failed.
-      {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota cok büyük.\n"},
-      {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi acilamadi.\n"},
-      {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi cok büyük ya da okunamadi.\n"},
+      {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota çok büyük.\n"},
+      {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyası açılamadı.\n"},
+      {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyası çok büyük ya da okunamadı.\n"},
       // Refused before the dialog opens.
       {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"},
        2,
@@ -648,7 +648,7 @@ TEST(Render, ACollectionIntoAFolder) {
   const CliResult result = RunCli(arguments);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + missing +
-                            " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                            " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                             "nuv-cli: 1 of 5 failed\n");
   EXPECT_EQ(out.Files(),
             (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid", "sofyan-semai.mid"}));
@@ -664,10 +664,10 @@ TEST(Render, ACollectionIntoAFolder) {
       RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.err, "nuv-cli: " + missing +
-                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                          "nuv-cli: " +
                          lost +
-                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                          "nuv-cli: 2 of 3 failed\n");
   std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
@@ -964,7 +964,7 @@ TEST(Play, DeviceThatCannotBeOpenedEndsWithItsMessage) {
   ScopedEnv driver("NUV_AUDIO_DRIVER", "no-such-driver");
   const CliResult result = RunCli({"play", DataPath("four-four.nta")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Nuv: Nota nuv: MIDI aygiti acilamadi.\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Nuv: Nota nuv: MIDI aygıtı açılamadı.\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("[Enter]"), std::string::npos) << result.err;
 }
 
@@ -1006,11 +1006,11 @@ TEST(CliImport, ApproximationsGoToStderrAndThePieceIsRead) {
   TempDir dir;
   const CliResult imported = RunCli({"import", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/a.nta"});
   EXPECT_EQ(imported.status, 3);
-  EXPECT_EQ(imported.err, "Nuv: Nota oku: Nota yaklasik okundu: 1 akor ya da ikinci ses notasi atildi.\n");
+  EXPECT_EQ(imported.err, "Nuv: Nota oku: Nota yaklaşık okundu: 1 akor ya da ikinci ses notası atıldı.\n");
   const CliResult third =
       RunCli({"import", "--part", "3", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/b.nta"});
   EXPECT_EQ(third.status, 3);
-  EXPECT_EQ(third.err, "Nuv: Nota oku: Nota yaklasik okundu: 3 akor ya da ikinci ses notasi atildi.\n");
+  EXPECT_EQ(third.err, "Nuv: Nota oku: Nota yaklaşık okundu: 3 akor ya da ikinci ses notası atıldı.\n");
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/b.nta"),
             "0\r\n0\r\n0\r\n3\r\n4\r\n2R.|\r\nusul1=Sem\xE2\xEE\r\nsource=two-parts.musicxml\r\n");
 
@@ -1025,7 +1025,7 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   const std::string out = dir.Write("kept.nta", "what was there\r\n");
   const CliResult broken = RunCli({"import", DataPath("import/truncated.musicxml"), "-o", out});
   EXPECT_EQ(broken.status, 1);
-  EXPECT_EQ(broken.err, "Nuv: Nota oku: MusicXML dosyasi bozuk: Start-end tags mismatch (157. bayt).\n");
+  EXPECT_EQ(broken.err, "Nuv: Nota oku: MusicXML dosyası bozuk: Start-end tags mismatch (157. bayt).\n");
 
   // A piece longer than the note line is refused, never cut.
   std::string longPiece = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
@@ -1035,16 +1035,16 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
                  std::to_string((row + 1) / 4) + ((row + 1) % 4 ? ".5" : "") + "\n";
   const CliResult tooLong = RunCli({"import", dir.Write("long.txt", longPiece), "-o", out});
   EXPECT_EQ(tooLong.status, 1);
-  EXPECT_NE(tooLong.err.find("Nota cok uzun"), std::string::npos) << tooLong.err;
+  EXPECT_NE(tooLong.err.find("Nota çok uzun"), std::string::npos) << tooLong.err;
 
   // A note file is no score to import; an output that cannot be made says why.
   const CliResult noteFile = RunCli({"import", out, "-o", dir.Path() + "/other.nta"});
   EXPECT_EQ(noteFile.status, 1);
-  EXPECT_EQ(noteFile.err, "Nuv: Nota oku: Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
+  EXPECT_EQ(noteFile.err, "Nuv: Nota oku: Nota dosyası bir MusicXML ya da SymbTr notası değil.\n");
   const std::string nowhere = dir.Path() + "/missing/x.nta";
   const CliResult unwritten = RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", nowhere});
   EXPECT_EQ(unwritten.status, 1);
-  EXPECT_EQ(unwritten.err, "Nuv: Nota oku: Nota dosyasi yazilamadi: " + nowhere + ": No such file or directory\n");
+  EXPECT_EQ(unwritten.err, "Nuv: Nota oku: Nota dosyası yazılamadı: " + nowhere + ": No such file or directory\n");
 
   EXPECT_EQ(ReadFileBytes(out), "what was there\r\n");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));

@@ -589,7 +589,7 @@ TEST_F(MidiFileWriter, MetronomeOutsideItsRangeWritesAndPlaysNothing) {
       session.Run();
       ASSERT_EQ(session.user.Messages().size(), 1u);
       EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
-      EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasinda olmali.\n");
+      EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasında olmalı.\n");
       EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
       EXPECT_FALSE(Captured());
       EXPECT_TRUE(m_tmp.Files().empty());
@@ -617,7 +617,7 @@ TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
   EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
   // The folder the file was to be made in, and why it could not be.
   EXPECT_EQ(session.user.Messages()[0].text,
-            "Diskte ses kaydi icin yer yok.\n" + m_tmp.Path() + "/missing: No such file or directory\n");
+            "Diskte ses kaydı için yer yok.\n" + m_tmp.Path() + "/missing: No such file or directory\n");
   EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
   EXPECT_FALSE(Captured());
   EXPECT_EQ(StopDialogs(), 0);

@@ -55,9 +55,9 @@ TEST(ComboBox, EntriesCurrentEntryAndEditField) {
     EXPECT_EQ(combo.AddString("Nîm  Evsat"), 1);
     EXPECT_EQ(combo.AddString("Kudüm yok"), 2);
     EXPECT_EQ(combo.SetCurSel(2), 2);
-    combo.SetWindowText("Listeden seciniz");  // the text changes, the current entry does not
+    combo.SetWindowText("Listeden seçiniz");  // the text changes, the current entry does not
     EXPECT_EQ(combo.GetCurSel(), 2);
-    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seçiniz");
     char text[64];
     EXPECT_EQ(combo.GetLBText(1, text), 11);  // bytes of UTF-8
     EXPECT_STREQ(text, "Nîm  Evsat");

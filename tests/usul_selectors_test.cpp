@@ -212,7 +212,7 @@ TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
   });
   session.Run();
   EXPECT_EQ(session.MessageTexts(),
-            (std::vector<std::string>{"Nota dosyasi cok büyük ya da okunamadi.\n", MessageA(0)}));
+            (std::vector<std::string>{"Nota dosyası çok büyük ya da okunamadı.\n", MessageA(0)}));
   EXPECT_EQ(session.dlg.m_identification.usuls[0].stageValue, -1);
   EXPECT_EQ(session.dlg.m_identification.usuls[1].stageValue, -1);
 }

@@ -476,7 +476,7 @@ TEST(QtRead, AFileThatCannotBeOpenedShowsACriticalMessage) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->windowTitle(), "Nuv: Nota oku");
-    EXPECT_EQ(box->text(), "Nota dosyasi acilamadi.\n");
+    EXPECT_EQ(box->text(), "Nota dosyası açılamadı.\n");
     EXPECT_EQ(box->parentWidget(), s.Window());
     box->button(QMessageBox::Ok)->click();
   });
@@ -1263,7 +1263,7 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
       if (!named) {
         QMessageBox* box = ShownMessageBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), "Nota dosyasi acilamadi.\n");
+        EXPECT_EQ(box->text(), "Nota dosyası açılamadı.\n");
         box->button(QMessageBox::Ok)->click();
       }
     });

@@ -83,44 +83,44 @@ struct KnownMessage {
 
 constexpr long long kAny = 1LL << 40;
 
-// Every message that a note file, or the user's settings, can bring up. "Nota dosyasi acilamadi.",
-// "Diskte ses kaydi icin yer yok." and "MIDI aygiti acilamadi." are not among them: the note file is
+// Every message that a note file, or the user's settings, can bring up. "Nota dosyası açılamadı.",
+// "Diskte ses kaydı için yer yok." and "MIDI aygıtı açılamadı." are not among them: the note file is
 // there, the temporary folder is writable and the sequencer captures, so each would be a fault here.
 const KnownMessage kKnownMessages[] = {
-    {Phase::Read, "Nuv: Nota oku", "Donanimda hata var.\n", MB_ICONERROR, {}, {}},
-    {Phase::Read, "Nuv: Nota oku", "Nota dosyasi cok büyük ya da okunamadi.\n", MB_ICONERROR, {}, {}},
+    {Phase::Read, "Nuv: Nota oku", "Donanımda hata var.\n", MB_ICONERROR, {}, {}},
+    {Phase::Read, "Nuv: Nota oku", "Nota dosyası çok büyük ya da okunamadı.\n", MB_ICONERROR, {}, {}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
-     "veya \nkudümsüz olarak icra ediniz.        \n(%d. usûl, önceki ikisinden farkli)",
+     "Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\nvar. Lütfen yazılımı kapatınız "
+     "veya\nkudümsüz olarak icra ediniz.\n(%d. usûl, önceki ikisinden farklı)",
      MB_ICONERROR,
      {0},
      {kMaxNoteLen - 1}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: %d. usûl)",
+     "Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: %d. usûl)",
      MB_ICONERROR,
      {0},
      {kMaxBars}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
-     "\nkudümsüz olarak icra ediniz.   \n(%d. usûlün toplam ika degeri %d)",
+     "Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen yazılımı kapatınız veya"
+     "\nkudümsüz olarak icra ediniz.\n(%d. usûlün toplam ika değeri %d)",
      MB_ICONERROR,
      {0, -kAny},
      {kMaxBars, kAny}},
-    {Phase::Play, "Nuv: Nota nuv", "Nota dosyasi hatali.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Nota dosyası hatalı.\n", MB_ICONERROR, {}, {}},
     {Phase::Play,
      "Nuv: Nota nuv",
-     "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)",
+     "Notada hata: Arızayı perde izlemiyor.\n(Bkz.: %d. ölçü)",
      MB_ICONERROR,
      {1},
      {kMaxNoteLen + 1}},
-    {Phase::Play, "Nuv: Nota nuv", "Nota cok büyük.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Nota çok büyük.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv: Nota nuv", "Notada tekrarlar bitmiyor.\n", MB_ICONERROR, {}, {}},
-    {Phase::Play, "Nuv: Nota nuv", "2. usûl icin 2. metronomu giriniz.\n", MB_ICONERROR, {}, {}},
-    {Phase::Play, "Nuv: Nota nuv", "Metronom 4 ile 60000000 arasinda olmali.\n", MB_ICONERROR, {}, {}},
-    {Phase::Play, "Nota: Nuv", "Kudüm bellege sigmiyor.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "2. usûl için 2. metronomu giriniz.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Metronom 4 ile 60000000 arasında olmalı.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nota: Nuv", "Kudüm belleğe sığmıyor.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv", "Please enter a positive integer.", MB_ICONEXCLAMATION, {}, {}},
     {Phase::Play, "Nuv", "Please enter an integer between 0 and 100.", MB_ICONEXCLAMATION, {}, {}},
 };
@@ -130,7 +130,7 @@ const KnownMessage kKnownMessages[] = {
 constexpr int kMaxFaultMessages = 10;
 
 bool IsNoteTextFault(const ShownMessage& shown) {
-  return shown.text == "Nota dosyasi hatali.\n" || shown.text.rfind("Notada hata: Arizayi perde izlemiyor.", 0) == 0;
+  return shown.text == "Nota dosyası hatalı.\n" || shown.text.rfind("Notada hata: Arızayı perde izlemiyor.", 0) == 0;
 }
 
 // Does `text` spell `pattern`, with numbers in range where it says "%d"?
