@@ -34,6 +34,7 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "res/Language.h"
 #include "score/UsulCatalogue.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -1188,27 +1189,34 @@ double ExpectedScale() {
   return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
 }
 
+// In both languages: the English lists hold other words.
 TEST(QtLayout, EveryEntryOfEveryListFitsItsField) {
-  QtSession s;
-  s.script.Then([&] {
-    EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
-    std::vector<std::string> usuls = {ResourceText(IDS_NO_KUDUM), ResourceText(IDS_CHOOSE_USUL)};
-    for (const UsulEntry& usul : UsulCatalogue) usuls.emplace_back(usul.name);
-    for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1, IDC_USUL2}) {
-      QLineEdit* field = s.Combo(id)->lineEdit();
-      ASSERT_NE(field, nullptr) << id;
-      const std::vector<std::string>& entries =
-          s.dlg.GetDlgItem(id)->entries.empty() ? usuls : s.dlg.GetDlgItem(id)->entries;
-      // The room a line edit gives its text: its contents, less its margin of 2 pixels either side.
-      const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
-      const QFontMetrics metrics(field->font());
-      for (const std::string& entry : entries)
-        EXPECT_LE(metrics.horizontalAdvance(Utf8(entry)), room) << "\"" << entry << "\" in list " << id;
-    }
-    EXPECT_TRUE(SaveScreenshot(s.Window(), ExpectedScale() == 1.0 ? "layout-main.png" : "layout-main-2x.png"));
-  });
-  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
-  s.Run();
+  for (const Language language : {Language::Turkish, Language::English}) {
+    SCOPED_TRACE(LanguageCode(language).data());
+    UseResources(&ProgramResources(language));
+    QtSession s;
+    s.script.Then([&] {
+      EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
+      std::vector<std::string> usuls = {ResourceText(IDS_NO_KUDUM), ResourceText(IDS_CHOOSE_USUL)};
+      for (const UsulEntry& usul : UsulCatalogue) usuls.emplace_back(usul.name);
+      for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1, IDC_USUL2}) {
+        QLineEdit* field = s.Combo(id)->lineEdit();
+        ASSERT_NE(field, nullptr) << id;
+        const std::vector<std::string>& entries =
+            s.dlg.GetDlgItem(id)->entries.empty() ? usuls : s.dlg.GetDlgItem(id)->entries;
+        // The room a line edit gives its text: its contents, less its margin of 2 pixels either side.
+        const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
+        const QFontMetrics metrics(field->font());
+        for (const std::string& entry : entries)
+          EXPECT_LE(metrics.horizontalAdvance(Utf8(entry)), room) << "\"" << entry << "\" in list " << id;
+      }
+      const std::string name = std::string("layout-main") + (language == Language::English ? "-en" : "");
+      EXPECT_TRUE(SaveScreenshot(s.Window(), (name + (ExpectedScale() == 1.0 ? ".png" : "-2x.png")).c_str()));
+    });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+  }
+  UseResources(&ProgramResources(Language::Turkish));
 }
 
 TEST(QtLayout, TheStopDialogHasNoEmptyBand) {
