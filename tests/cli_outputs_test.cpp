@@ -574,7 +574,7 @@ TEST(Outputs, ControlCharactersOfTheEnvironmentAreEscapedInEveryMessage) {
       {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "requested audio driver '" + shown + "'"},
       {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/" + bad + "/out.wav"}},
        {"play", note},
-       "cannot write a file beside '" + dir.Path() + "/" + shown + "/out.wav'"},
+       "'" + dir.Path() + "/" + shown + "/out.wav' dosyasının yanına dosya yazılamıyor"},
       {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/out.wav"}, {"NUV_SOUNDFONT", bad}},
        {"play", note},
        "SoundFont y\xC3\xBCklenemedi: \"" + shown + "\""},

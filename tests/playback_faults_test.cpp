@@ -61,9 +61,10 @@ TEST(SequencerFaults, EachFaultIsSaidInItsOwnWords) {
        "Ses çıkışı açılamadı: \"pulseaudio\" (no server)"},
       {Failure(SequencerFault::AudioOutput, "", "no driver"), "Ses çıkışı açılamadı (no driver)"},
       {Failure(SequencerFault::AudioOutput, "sndio", "", SequencerWhy::NoSuchDriver),
-       "Ses çıkışı açılamadı: \"sndio\" (FluidSynth has no such audio driver)"},
+       "Ses çıkışı açılamadı: \"sndio\" (FluidSynth'in böyle bir ses sürücüsü yok)"},
       {Failure(SequencerFault::AudioOutput, "file", "", SequencerWhy::NoFileBeside, "/gone/sound.wav", ENOENT),
-       "Ses çıkışı açılamadı: \"file\" (cannot write a file beside '/gone/sound.wav': No such file or directory)"},
+       "Ses çıkışı açılamadı: \"file\" ('/gone/sound.wav' dosyasının yanına dosya yazılamıyor: No such file or "
+       "directory)"},
       {Failure(SequencerFault::Player), "MIDI dosyası çalınamadı"},
       {Failure(SequencerFault::FileNotRead), "MIDI dosyası okunamadı"},
       {Failure(SequencerFault::InvalidFile), "MIDI dosyası bozuk"},
@@ -124,7 +125,7 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
       // Run as root, a folder without write permission is written all the same: a folder that is
       // not there, or is a file, is one that no one can write into.
       {"a pipe without a reader as the sound's file", "NUV_AUDIO_FILE", pipe,
-       std::string(kNoDevice) + "Ses çıkışı açılamadı: \"file\" ('" + pipe + "' is a pipe that nobody reads)\n"},
+       std::string(kNoDevice) + "Ses çıkışı açılamadı: \"file\" ('" + pipe + "' kimsenin okumadığı bir boru)\n"},
       // The folder is named, with the reason.
       {"a temporary folder that does not exist", "TMPDIR", missing,
        kNoRoom + missing + ": No such file or directory\n"},

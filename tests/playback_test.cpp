@@ -741,7 +741,7 @@ TEST_F(KeptOutput, AServerThatStopsAnsweringEndsThePieceNamingTheDevice) {
   EXPECT_EQ(StopDialogs(), 1);
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].text,
-            "MIDI aygıtı açılamadı.\nSes çıkışı açılamadı: \"pulseaudio\" (the device has taken no sound for 2 s)\n");
+            "MIDI aygıtı açılamadı.\nSes çıkışı açılamadı: \"pulseaudio\" (aygıt 2 saniyedir ses almıyor)\n");
   EXPECT_FALSE(GetSequencerOutputState().kept);
   m_server.Resume();
 }
