@@ -99,9 +99,9 @@ std::optional<std::vector<char32_t>> Utf8Letters(std::string_view text) {
   return letters;
 }
 
-// An entry as a note file keeps it: in Turkish, whatever language the list shows, so that a file
-// written in one language reads in the other. Usul and aheng names are the same in both.
-std::string KeptName(const std::string& shown) {
+}  // namespace
+
+std::string TurkishEntryName(const std::string& shown) {
   if (shown == ResourceText(IDS_NO_KUDUM)) return std::string(LanguageText(Language::Turkish, IDS_NO_KUDUM));
   for (const auto& table : {std::span<const Instrument>(kInstruments1), std::span<const Instrument>(kInstruments2)})
     for (const Instrument& instrument : table)
@@ -109,13 +109,15 @@ std::string KeptName(const std::string& shown) {
   return shown;
 }
 
+namespace {
+
 // The entry a trailer's name picks in a list, as --usul1 and its kind pick one: by the names a note
 // file keeps, else by those the list shows; false when it names none, or several.
 bool PickNamed(CComboBox& combo, const std::string& name) {
   std::vector<std::string> entries(static_cast<size_t>(combo.GetCount()));
   for (size_t i = 0; i < entries.size(); ++i) entries[i] = combo.GetLBText(static_cast<int>(i));
   std::vector<std::string> kept(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) kept[i] = KeptName(entries[i]);
+  for (size_t i = 0; i < entries.size(); ++i) kept[i] = TurkishEntryName(entries[i]);
   EntryMatch match = MatchEntry(kept, TrailerTextShown(name));
   if (match.entry < 0 && kept != entries) match = MatchEntry(entries, TrailerTextShown(name));
   if (match.entry < 0) return false;
@@ -131,7 +133,7 @@ std::optional<std::string> ChosenEntry(const CComboBox& combo) {
   // An entry without a text leaves the instrument out as "2. Saz yok" does, which is the one kept.
   const std::string entry = combo.GetLBText(current);
   if (entry.empty() || combo.GetWindowText() != entry) return std::nullopt;
-  return TrailerTextOf(KeptName(entry));
+  return TrailerTextOf(TurkishEntryName(entry));
 }
 
 // A value as a message quotes it: a long one cut after kQuotedLetters letters, never inside one.

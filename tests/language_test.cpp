@@ -196,6 +196,24 @@ TEST(LanguageChoice, NuvCliSpeaksTheLanguagePicked) {
   }
 }
 
+// The lists' Turkish names choose their entries in English too, as a script written for them names
+// them; the English ones choose theirs.
+TEST(LanguageChoice, NuvCliTakesTheTurkishNamesInEnglish) {
+  TempDir dir;
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|"));
+  const auto render = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"render", piece, "-o", dir.Path() + "/out.mid"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CliResult result = RunCli(arguments, "NUV_LANG=en");
+    EXPECT_EQ(result.status, 0) << result.err;
+    return ReadFileBytes(dir.Path() + "/out.mid");
+  };
+  const std::string byNumber = render({"--inst1", "1", "--inst2", "9", "--usul1", "5"});  // 5: "No kudüm"
+  EXPECT_EQ(render({"--inst1", "Piyano (tiz)", "--inst2", "kilise orgu", "--usul1", "Kudüm yok"}), byNumber);
+  EXPECT_EQ(render({"--inst1", "piano (high)", "--inst2", "Church organ", "--usul1", "no kudüm"}), byNumber);
+  EXPECT_NE(render({"--inst1", "1", "--inst2", "keman", "--usul1", "5"}), byNumber);
+}
+
 // A note file keeps its instruments and its "no kudüm" in Turkish, so that the settings written in
 // one language read in the other.
 TEST(LanguageChoice, TheNoteFilesSettingsReadAlikeInBothLanguages) {
