@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/NuvDlg.h"
 #include "platform/Format.h"
 #include "platform/os/SafeOutput.h"
+#include "res/Instruments.h"
+#include "res/Language.h"
 #include "score/EntryMatch.h"
 
 namespace {
@@ -96,26 +99,41 @@ std::optional<std::vector<char32_t>> Utf8Letters(std::string_view text) {
   return letters;
 }
 
-// The entry a trailer's name picks in a list, as --usul1 and its kind pick one; false when it
-// names none, or several.
+}  // namespace
+
+std::string TurkishEntryName(const std::string& shown) {
+  if (shown == ResourceText(IDS_NO_KUDUM)) return std::string(LanguageText(Language::Turkish, IDS_NO_KUDUM));
+  for (const auto& table : {std::span<const Instrument>(kInstruments1), std::span<const Instrument>(kInstruments2)})
+    for (const Instrument& instrument : table)
+      if (!shown.empty() && shown == instrument.english) return std::string(instrument.name);
+  return shown;
+}
+
+namespace {
+
+// The entry a trailer's name picks in a list, as --usul1 and its kind pick one: by the names a note
+// file keeps, else by those the list shows; false when it names none, or several.
 bool PickNamed(CComboBox& combo, const std::string& name) {
   std::vector<std::string> entries(static_cast<size_t>(combo.GetCount()));
   for (size_t i = 0; i < entries.size(); ++i) entries[i] = combo.GetLBText(static_cast<int>(i));
-  const EntryMatch match = MatchEntry(entries, TrailerTextShown(name));
+  std::vector<std::string> kept(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) kept[i] = TurkishEntryName(entries[i]);
+  EntryMatch match = MatchEntry(kept, TrailerTextShown(name));
+  if (match.entry < 0 && kept != entries) match = MatchEntry(entries, TrailerTextShown(name));
   if (match.entry < 0) return false;
   combo.SetCurSel(match.entry);
   return true;
 }
 
-// The entry a list shows as chosen, in the trailer's code page; none while the list asks the user
-// to choose ("Listeden seciniz") or holds nothing to choose from.
+// The entry a list shows as chosen, as the trailer keeps it, in its code page; none while the list
+// asks the user to choose ("Listeden seçiniz") or holds nothing to choose from.
 std::optional<std::string> ChosenEntry(const CComboBox& combo) {
   const int current = combo.GetCurSel();
   if (current < 0 || combo.GetCount() < 2) return std::nullopt;
-  // An entry without a text leaves the instrument out as "2. saz yok" does, which is the one kept.
+  // An entry without a text leaves the instrument out as "2. Saz yok" does, which is the one kept.
   const std::string entry = combo.GetLBText(current);
   if (entry.empty() || combo.GetWindowText() != entry) return std::nullopt;
-  return TrailerTextOf(entry);
+  return TrailerTextOf(TurkishEntryName(entry));
 }
 
 // A value as a message quotes it: a long one cut after kQuotedLetters letters, never inside one.

@@ -11,6 +11,9 @@ std::string TrailerTextShown(std::string_view bytes);
 // A text of the dialog as the trailer keeps it, in code page 1254; a character the code page lacks
 // becomes "?".
 std::string TrailerTextOf(std::string_view text);
+// A list entry by its Turkish name, whatever language the list shows: as a note file keeps it, and as
+// a script written for the Turkish lists names it. Usul and aheng names are the same in both.
+std::string TurkishEntryName(const std::string& shown);
 
 // What the fields take from a trailer: the metronomes as the Play command accepts them, the
 // volumes as their fields do.

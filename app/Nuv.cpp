@@ -1,10 +1,11 @@
 #include "Nuv.h"
 
 #include "NuvDlg.h"
+#include "ProgramLanguage.h"
 #include "platform/mci/Mci.h"
-#include "res/Resources.h"
 
-CNuvApp::CNuvApp() : CWinApp("Nuv") { UseResources(&ProgramResources()); }
+// The settings store may come later (the window system brings its own): UseProgramLanguage() again then.
+CNuvApp::CNuvApp() : CWinApp("Nuv") { UseProgramLanguage(); }
 
 BOOL CNuvApp::InitInstance() {
   AfxEnableControlContainer();

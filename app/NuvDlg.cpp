@@ -5,6 +5,7 @@
 
 #include "AboutDlg.h"
 #include "AudioDlg.h"
+#include "ProgramLanguage.h"
 #include "platform/FileDialog.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
@@ -64,6 +65,10 @@ BOOL CNuvDlg::OnInitDialog() {
     sysMenu->AppendMenu(MF_STRING, IDM_SAVE_SCORE, ResourceText(IDS_SAVE_SCORE));
     sysMenu->AppendMenu(MF_STRING, IDM_SAVE_MUSICXML, ResourceText(IDS_SAVE_MUSICXML));
     sysMenu->AppendMenu(MF_STRING, IDM_SAVE_AUDIO, ResourceText(IDS_SAVE_AUDIO));
+    // The language, each named in itself, remembered for the next start.
+    sysMenu->AppendMenu(MF_SEPARATOR);
+    sysMenu->AppendMenu(MF_STRING, IDM_LANGUAGE_TURKISH, ResourceText(IDS_LANGUAGE_TURKISH));
+    sysMenu->AppendMenu(MF_STRING, IDM_LANGUAGE_ENGLISH, ResourceText(IDS_LANGUAGE_ENGLISH));
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
@@ -98,6 +103,8 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
     OnSaveMusicXml();
   } else if ((id & 0xFFF0) == IDM_SAVE_AUDIO) {
     OnSaveAudio();
+  } else if ((id & 0xFFF0) == IDM_LANGUAGE_TURKISH || (id & 0xFFF0) == IDM_LANGUAGE_ENGLISH) {
+    OnLanguage((id & 0xFFF0) == IDM_LANGUAGE_TURKISH ? Language::Turkish : Language::English);
   } else {
     CDialog::OnSysCommand(id, lParam);
   }
@@ -113,6 +120,15 @@ void CNuvDlg::OnSoundFont() {
   if (fileDialog.DoModal() != IDOK) return;
   if (!CurrentSettings().SetValue(kSoundFontSetting, fileDialog.GetPathName()))
     ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
+}
+
+// The language chosen, kept for the next start and said in that language, for a user who reads only it.
+void CNuvDlg::OnLanguage(Language language) {
+  if (!RememberLanguage(language)) {
+    ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
+    return;
+  }
+  MessageBox(LanguageText(language, IDS_LANGUAGE_NEXT_START).data(), ResourceText(IDS_APP_CAPTION), MB_ICONINFORMATION);
 }
 
 // While minimised, the dialog paints its icon in the middle of its client area.

@@ -28,6 +28,7 @@
 #include "platform/mci/Mci.h"
 #include "render/MidiFileWriter.h"
 #include "render/Renderer.h"
+#include "res/Language.h"
 #include "res/Resource.h"
 #include "score/Score.h"
 #include "score/UsulIdentifier.h"
@@ -37,8 +38,8 @@ class CNuvDlg : public CDialog, public RenderPort {
   explicit CNuvDlg(CWnd* parent = nullptr);
 
   // The controls.
-  CComboBox m_cmbUsul2;        // IDC_USUL2, "Varsa 2. usûl :"
-  CComboBox m_cmbUsul1;        // IDC_USUL1, "Kudüm icin - usûl :"
+  CComboBox m_cmbUsul2;        // IDC_USUL2, "Varsa 2. usûl:"
+  CComboBox m_cmbUsul1;        // IDC_USUL1, "Kudüm için - usûl:"
   CComboBox m_cmbInstrument2;  // IDC_INSTRUMENT2
   CComboBox m_cmbInstrument1;  // IDC_INSTRUMENT1
   CComboBox m_cmbAheng;        // IDC_AHENG
@@ -74,6 +75,7 @@ class CNuvDlg : public CDialog, public RenderPort {
   HCURSOR OnQueryDragIcon();
   void OnInfo();
   void OnSoundFont();
+  void OnLanguage(Language language);
 
   // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();

@@ -43,6 +43,18 @@ Selector SelectorOf(const HeadlessWindowSystem& user, int controlId) {
   return {user.EntriesOf(controlId), user.CurrentEntryOf(controlId), user.TextOf(controlId)};
 }
 
+// `info --json` names the catalogue's usuls as earlier versions wrote them, so that a script that
+// compares them goes on working; any other text stays as shown.
+std::string EarlierName(const std::string& shown) {
+  for (const UsulEntry& entry : UsulCatalogue)
+    if (entry.name == shown) return std::string(JsonName(entry));
+  return shown;
+}
+std::vector<std::string> EarlierNames(std::vector<std::string> shown) {
+  for (std::string& text : shown) text = EarlierName(text);
+  return shown;
+}
+
 // The note names of the key signature's steps, and the accidentals' Turkish names by code (the
 // position in kAccidentals; 0 alters nothing).
 constexpr const char* kStepNames[7] = {"mi", "fa", "sol", "la", "si", "do", "re"};
@@ -228,12 +240,17 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"barUsul\":" + JsonInts(dlg.m_score.bars.usul, dlg.m_score.bars.count);
   out += ",\"usul1\":" + std::to_string(dlg.m_identification.usuls[0].stageValue);
   out += ",\"usul2\":" + std::to_string(dlg.m_identification.usuls[1].stageValue);
-  out += ",\"usulList1\":" + JsonTexts(seen.usul1.entries);
-  out += ",\"usulList2\":" + JsonTexts(seen.usul2.entries);
+  out += ",\"usulList1\":" + JsonTexts(EarlierNames(seen.usul1.entries));
+  out += ",\"usulList2\":" + JsonTexts(EarlierNames(seen.usul2.entries));
   out += ",\"usulSel1\":" + std::to_string(seen.usul1.current);
   out += ",\"usulSel2\":" + std::to_string(seen.usul2.current);
-  out += ",\"usulText1\":" + JsonString(seen.usul1.text);
-  out += ",\"usulText2\":" + JsonString(seen.usul2.text);
+  out += ",\"usulText1\":" + JsonString(EarlierName(seen.usul1.text));
+  out += ",\"usulText2\":" + JsonString(EarlierName(seen.usul2.text));
+  // The lists and their texts as the window shows them, usul names in Turkish letters.
+  out += ",\"usulShown1\":" + JsonTexts(seen.usul1.entries);
+  out += ",\"usulShown2\":" + JsonTexts(seen.usul2.entries);
+  out += ",\"usulTextShown1\":" + JsonString(seen.usul1.text);
+  out += ",\"usulTextShown2\":" + JsonString(seen.usul2.text);
   out += ",\"tempo2\":" + std::to_string(dlg.m_tempo2);
   out += ",\"messages\":" + messages;
   // What the plain output tells a musician; beats -1 for bars that fit no usul.

@@ -28,6 +28,7 @@
 #include "Session.h"
 #include "Terminal.h"
 #include "app/AudioTags.h"
+#include "app/NoteSettings.h"
 #include "app/PlayerDlg.h"
 #include "app/PracticePlayer.h"
 #include "platform/mci/Mci.h"
@@ -258,7 +259,12 @@ std::string EntryList(const std::vector<std::string>& entries, const std::vector
 // Picks the entry a list option names; false, and why on stderr, when it names none or several.
 bool PickNamed(HeadlessWindowSystem& user, const ControlOption& control, const char* value) {
   const std::vector<std::string> entries = user.EntriesOf(control.controlId);
-  const EntryMatch match = MatchEntry(entries, value);
+  EntryMatch match = MatchEntry(entries, value);
+  // The Turkish names too, whatever language the lists show: a script names the entries alike.
+  std::vector<std::string> turkish(entries.size());
+  std::transform(entries.begin(), entries.end(), turkish.begin(), TurkishEntryName);
+  if (match.entry < 0 && turkish != entries)
+    if (const EntryMatch inTurkish = MatchEntry(turkish, value); inTurkish.entry >= 0) match = inTurkish;
   if (match.entry >= 0) {
     user.Pick(control.controlId, match.entry);
     return true;

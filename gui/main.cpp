@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include "app/Nuv.h"
+#include "app/ProgramLanguage.h"
 #include "platform/Template.h"
 #include "platform/os/ExitSignals.h"
 #include "platform/qt/QtScoreView.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   QtWindowSystem windowSystem;
   QtSettings settings;    // ~/.config/Nuv/
   QtScoreView scoreView;  // the page of music beside the dialog, outliving it
-  windowSystem.UseQtTranslation(QLocale::system());
+  // The language again, now that the menu's choice can be read; Qt's own texts speak it too.
+  const bool turkish = UseProgramLanguage() == Language::Turkish;
+  windowSystem.UseQtTranslation(turkish ? QLocale(QLocale::Turkish, QLocale::Turkey) : QLocale(QLocale::English));
   QApplication::setWindowIcon(windowSystem.Icon(LoadResourceIcon(IDR_MAINFRAME)));
   // As if the user pressed "&Oku" and chose the file, then the usuls: the read command stays the one
   // way in.

@@ -170,6 +170,10 @@ constexpr unsigned IDS_SAVE_AUDIO_CAPTION = 821;
 constexpr unsigned IDS_NO_PIECE_TO_SAVE = 822;
 constexpr unsigned IDS_AUDIO_FORMAT_UNKNOWN = 823;  // %s: the extensions written
 constexpr unsigned IDS_AUDIO_NOT_SAVED = 824;       // %s: why
+// The language of the program, chosen in the window menu.
+constexpr unsigned IDS_LANGUAGE_TURKISH = 400;  // each language's name in itself
+constexpr unsigned IDS_LANGUAGE_ENGLISH = 401;
+constexpr unsigned IDS_LANGUAGE_NEXT_START = 402;  // in the language chosen: from the next start on
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
@@ -179,3 +183,5 @@ constexpr unsigned IDM_WRITE_SETTINGS = 0x0080;
 constexpr unsigned IDM_SAVE_SCORE = 0x00A0;
 constexpr unsigned IDM_SAVE_MUSICXML = 0x00B0;
 constexpr unsigned IDM_SAVE_AUDIO = 0x00C0;
+constexpr unsigned IDM_LANGUAGE_TURKISH = 0x00D0;
+constexpr unsigned IDM_LANGUAGE_ENGLISH = 0x00E0;

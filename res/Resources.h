@@ -1,13 +1,10 @@
-// The program's resources: its dialog templates, string table, icon and version information, as
-// one table for the platform (UseResources).
+// The program's resources: its dialog templates, string tables, icon and version information, as
+// one table per language for the platform (UseResources; res/Language.h picks the language).
 #pragma once
 
 #include "platform/Template.h"
+#include "res/Language.h"
 
-const ResourceTable& ProgramResources();
-
-// The parts, for the tools that use one of them on its own.
-std::span<const DialogTemplate> DialogTemplates();
-std::span<const StringResource> StringTable();
+// The parts that are the same in every language, for the tools that use one of them on its own.
 const IconResource& MainIcon();
 VersionInfo ProgramVersion();

@@ -53,6 +53,8 @@ std::string FoldName(std::string_view name) {
         if (fold.from == code) c = fold.to;
     // "n" before "b" is spoken, and often written, "m": Çenber and Cember are one usul.
     if (c == 'b' && !folded.empty() && folded.back() == 'n') folded.back() = 'm';
+    // A doubled letter is written single as often: Mürekkeb and Mürekeb are one usul.
+    if (c >= 'a' && c <= 'z' && !folded.empty() && folded.back() == c) continue;
     if (c != 0) folded += c;
   }
   return folded;

@@ -8,7 +8,7 @@
 #include "score/UsulCatalogue.h"
 
 // The name in plain lower-case ASCII letters and digits: ç→c, ğ→g, ı/İ→i, ö→o, ş→s, ü→u, â→a,
-// î→i, û→u; blanks, hyphens and punctuation left out.
+// î→i, û→u; blanks, hyphens and punctuation left out, a doubled letter single ("kk" is "k").
 std::string FoldName(std::string_view name);
 
 // Whether a name given by a score names this usul of the catalogue: equal when folded, or equal to

@@ -43,12 +43,12 @@ struct Aheng {
 };
 constexpr std::array<Aheng, 12> kAhengs = {{
     {"Davud", 9},
-    {"Dik Sah", 10},
-    {"Sah mabeyn", 11},
+    {"Dik Şah", 10},
+    {"Şah mabeyn", 11},
     {"Mansur", 12},
     {"Mansur mabeyn", 13},
-    {"Kiz", 14},
-    {"Kiz mabeyn (Yildiz)", 15},
+    {"Kız", 14},
+    {"Kız mabeyn (Yıldız)", 15},
     {"Müstahsen", 16},
     {"Sipürde", 17},
     {"Sipürde mabeyn", 18},

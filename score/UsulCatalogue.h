@@ -5,9 +5,10 @@
 #include <string_view>
 
 struct UsulEntry {
-  std::string_view name;     // as the usul selectors show it, UTF-8
-  int timeValue;             // beats of the time signature's denominator in one cycle
-  std::string_view pattern;  // strokes of two characters: a letter (abcxyzhkg), a duration ('!123456)
+  std::string_view name;         // as the usul selectors show it, UTF-8, in Turkish letters
+  int timeValue;                 // beats of the time signature's denominator in one cycle
+  std::string_view earlierName;  // as earlier versions wrote it, where that differs; `info --json` keeps it
+  std::string_view pattern;      // strokes of two characters: a letter (abcxyzhkg), a duration ('!123456)
 };
 
 constexpr int kUsulCount = 52;
@@ -20,6 +21,11 @@ struct UsulFamily {
 };
 
 UsulFamily FindUsulFamily(int timeValue);
+
+// The name `info --json` gives an entry: the one earlier versions wrote, which scripts may compare.
+constexpr std::string_view JsonName(const UsulEntry& entry) {
+  return entry.earlierName.empty() ? entry.name : entry.earlierName;
+}
 
 // Names the sources give a catalogue usul under: its slow form and its variants of the same beats,
 // each with the name, or the alternative of the entry's name, that the catalogue knows it by.

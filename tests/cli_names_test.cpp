@@ -45,7 +45,7 @@ TEST(MatchEntry, FindsAnEntryByAnyNameAMusicianUses) {
                                  sixteen = UsulList(16);
   ASSERT_EQ(aheng.size(), 12u);
   ASSERT_EQ(ten[0], "Aksak Semâî/Curcuna");
-  ASSERT_EQ(thirteen[0], "Nîm  Evsat");
+  ASSERT_EQ(thirteen[0], "Nîm Evsat");
   const NameCase cases[] = {
       // Found.
       {"aheng", aheng, "Kız", 5, {}, -1},

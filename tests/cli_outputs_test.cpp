@@ -385,7 +385,7 @@ TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFi
   } cases[] = {
       {{"play", note},
        disk.Path(),
-       "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n" + disk.Path() + "/nuv-",
+       "Nuv: Nota nuv: Diskte ses kaydı için yer yok.\n" + disk.Path() + "/nuv-",
        ".mid: No space left on device\n"},
       {{"render", note, "--wav", wav},
        disk.Path(),
@@ -393,7 +393,7 @@ TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFi
        ".mid: No space left on device\n"},
       {{"play", note},
        missing,
-       "Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n" + missing,
+       "Nuv: Nota nuv: Diskte ses kaydı için yer yok.\n" + missing,
        ": No such file or directory\n"},
       {{"render", note, "--wav", wav},
        missing,
@@ -450,7 +450,7 @@ TEST(Outputs, ASoundFontIsRefusedOrHeardAlikeWhenPlayedAndWhenRendered) {
     EXPECT_EQ(std::remove(wav.c_str()) == 0, c.heard) << c.soundFont;
     if (c.heard) continue;
     const std::string line = "SoundFont yüklenemedi: \"" + c.soundFont + "\" (";
-    const size_t inPlayed = played.err.find("MIDI aygiti acilamadi.\n" + line);
+    const size_t inPlayed = played.err.find("MIDI aygıtı açılamadı.\n" + line);
     const size_t inRendered = rendered.err.find("nuv-cli: the WAV file could not be made: " + line);
     ASSERT_NE(inPlayed, std::string::npos) << played.err;
     ASSERT_NE(inRendered, std::string::npos) << rendered.err;
@@ -477,7 +477,7 @@ TEST(Outputs, SoundThatStopsInTheMiddleEndsPlaying) {
   const std::string note = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 4, 4, "1d|1r|1m|1f|1s|1l|1t|1u|"));  // 16 s
   const CliResult result = RunCli({"play", note, "--tempo1", "120"}, TmpDir(tmp.Path()));
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Nuv: Nota nuv: Diskte ses kaydi icin yer yok.\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Nuv: Nota nuv: Diskte ses kaydı için yer yok.\n"), std::string::npos) << result.err;
   EXPECT_TRUE(tmp.Files().empty());
   EXPECT_EQ(ReadFileBytes(wav), old);
   EXPECT_EQ(std::system(("test \"$(ls -A '" + disk.Path() + "')\" = sound.wav").c_str()), 0) << "a fresh file was left";
@@ -595,11 +595,11 @@ TEST(Outputs, ControlCharactersOfTheEnvironmentAreEscapedInEveryMessage) {
     std::vector<std::string> arguments;
     std::string told;  // what stderr holds, the value escaped
   } cases[] = {
-      {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "Ses cikisi acilamadi: \"" + shown + "\""},
+      {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "Ses çıkışı açılamadı: \"" + shown + "\""},
       {{{"NUV_AUDIO_DRIVER", bad}}, {"play", note}, "requested audio driver '" + shown + "'"},
       {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/" + bad + "/out.wav"}},
        {"play", note},
-       "cannot write a file beside '" + dir.Path() + "/" + shown + "/out.wav'"},
+       "'" + dir.Path() + "/" + shown + "/out.wav' dosyasının yanına dosya yazılamıyor"},
       {{{"NUV_AUDIO_DRIVER", "file"}, {"NUV_AUDIO_FILE", dir.Path() + "/out.wav"}, {"NUV_SOUNDFONT", bad}},
        {"play", note},
        "SoundFont y\xC3\xBCklenemedi: \"" + shown + "\""},
@@ -647,7 +647,7 @@ TEST(Outputs, TheFileNamedIsTheFileRead) {
   std::remove(plain.c_str());
   const CliResult result = RunCli({"info", plain});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyasi acilamadi.\n");
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyası açılamadı.\n");
 }
 
 }  // namespace

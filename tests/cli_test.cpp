@@ -31,8 +31,11 @@ const std::vector<JsonCase> kJsonCases = {
     {"nine-eighths.nta", 0,
      R"j({"keyCount":1,"keySig":[0,7,0,0,3,0,0,0],"meterNum":9,"meterDen":8,"noteLen":39,"barPos":[18,37],)j"
      R"j("barUsul":[1,1],"usul1":10,"usul2":-1,"usulList1":["Aksak (Cifte Sofyan)","Evfer","Raks aksagi","Oynak",)j"
-     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seciniz",)j"
-     R"j("usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seçiniz",)j"
+     R"j("usulText2":"",)j"
+     R"j("usulShown1":["Aksak (Çifte Sofyan)","Evfer","Raks aksağı","Oynak","Mürekkeb Semâî","Kudüm yok"],)j"
+     R"j("usulShown2":[],"usulTextShown1":"Listeden seçiniz","usulTextShown2":"",)j"
+     R"j("tempo2":0,"messages":[],)j"
      R"j("keySignature":"fa bakiye bemol (b), si diyez (#)","bars":[{"usul":1,"count":2,"beats":9}],)j"
      R"j("warnings":[],"title":"Nuv - nine-eighths.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
@@ -41,7 +44,9 @@ const std::vector<JsonCase> kJsonCases = {
     {"four-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":17,"barPos":[8,15],)j"
      R"j("barUsul":[1,1],"usul1":2,"usul2":-1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
-     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("usulSel2":-1,"usulText1":"Sofyan","usulText2":"",)j"
+     R"j("usulShown1":["Sofyan","Kudüm yok"],"usulShown2":[],"usulTextShown1":"Sofyan","usulTextShown2":"",)j"
+     R"j("tempo2":0,"messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4}],"warnings":[],"title":"Nuv - four-four.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
@@ -49,7 +54,9 @@ const std::vector<JsonCase> kJsonCases = {
     {"two-four.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":13,"barPos":[4,11],)j"
      R"j("barUsul":[1,1],"usul1":0,"usul2":-1,"usulList1":["Nîm Sofyan","Kudüm yok"],"usulList2":[],"usulSel1":0,)j"
-     R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"","tempo2":0,"messages":[],)j"
+     R"j("usulSel2":-1,"usulText1":"Nîm Sofyan","usulText2":"",)j"
+     R"j("usulShown1":["Nîm Sofyan","Kudüm yok"],"usulShown2":[],"usulTextShown1":"Nîm Sofyan","usulTextShown2":"",)j"
+     R"j("tempo2":0,"messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":2}],"warnings":[],"title":"Nuv - two-four.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
@@ -57,7 +64,10 @@ const std::vector<JsonCase> kJsonCases = {
     {"two-usuls.nta", 0,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":33,"barPos":[8,17,24,31],)j"
      R"j("barUsul":[1,1,2,2],"usul1":2,"usul2":1,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Semâî",)j"
-     R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî","tempo2":90,)j"
+     R"j("Kudüm yok"],"usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Semâî",)j"
+     R"j("usulShown1":["Sofyan","Kudüm yok"],)j"
+     R"j("usulShown2":["Semâî","Kudüm yok"],"usulTextShown1":"Sofyan","usulTextShown2":"Semâî",)j"
+     R"j("tempo2":90,)j"
      R"j("messages":[],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":2,"beats":4},{"usul":2,"count":2,"beats":3}],)j"
      R"j("warnings":[],"title":"Nuv - two-usuls.nta",)j"
@@ -67,35 +77,44 @@ const std::vector<JsonCase> kJsonCases = {
     {"message-a.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":2,"meterDen":4,"noteLen":12,"barPos":[4,7],)j"
      R"j("barUsul":[1,2],"usul1":-1,"usul2":32,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
-     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
-     R"j("Nuv: Nota oku","text":"Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \n)j"
-     R"j(var. Lütfen yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden )j"
-     R"j(farkli)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta",)j"
+     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok",)j"
+     R"j("usulShown1":["Kudüm yok"],)j"
+     R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Kudüm yok","usulTextShown2":"Kudüm yok",)j"
+     R"j("tempo2":0,"messages":[{"caption":)j"
+     R"j("Nuv: Nota oku","text":"Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\n)j"
+     R"j(var. Lütfen yazılımı kapatınız veya\nkudümsüz olarak icra ediniz.\n(7. usûl, önceki ikisinden )j"
+     R"j(farklı)"}],"keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-a.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
-     "Nuv: Nota oku: Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen "
-     "yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.        \n(7. usûl, önceki ikisinden farkli)\n"},
+     "Nuv: Nota oku: Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\nvar. Lütfen "
+     "yazılımı kapatınız veya\nkudümsüz olarak icra ediniz.\n(7. usûl, önceki ikisinden farklı)\n"},
     {"message-b.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":11,"barPos":[4,9],)j"
      R"j("barUsul":[1,1],"usul1":192,"usul2":-1,"usulList1":["Kudüm yok"],"usulList2":["Kudüm yok"],"usulSel1":0,)j"
-     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
-     R"j("Nuv: Nota oku","text":"Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)"}],)j"
+     R"j("usulSel2":0,"usulText1":"Kudüm yok","usulText2":"Kudüm yok",)j"
+     R"j("usulShown1":["Kudüm yok"],)j"
+     R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Kudüm yok","usulTextShown2":"Kudüm yok",)j"
+     R"j("tempo2":0,"messages":[{"caption":)j"
+     R"j("Nuv: Nota oku","text":"Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: 0. usûl)"}],)j"
      R"j("keySignature":"none","bars":[],"warnings":[],"title":"Nuv - message-b.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
-     "Nuv: Nota oku: Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)\n"},
+     "Nuv: Nota oku: Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: 0. usûl)\n"},
     {"message-c.nta", 3,
      R"j({"keyCount":0,"keySig":[0,0,0,0,0,0,0,0],"meterNum":4,"meterDen":4,"noteLen":21,"barPos":[8,19],)j"
      R"j("barUsul":[1,2],"usul1":2,"usul2":17,"usulList1":["Sofyan","Kudüm yok"],"usulList2":["Kudüm yok"],)j"
-     R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok","tempo2":0,"messages":[{"caption":)j"
-     R"j("Nuv: Nota oku","text":"Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen )j"
-     R"j(yazilimi kapatiniz veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)"}],)j"
+     R"j("usulSel1":0,"usulSel2":0,"usulText1":"Sofyan","usulText2":"Kudüm yok",)j"
+     R"j("usulShown1":["Sofyan","Kudüm yok"],)j"
+     R"j("usulShown2":["Kudüm yok"],"usulTextShown1":"Sofyan","usulTextShown2":"Kudüm yok",)j"
+     R"j("tempo2":0,"messages":[{"caption":)j"
+     R"j("Nuv: Nota oku","text":"Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen )j"
+     R"j(yazılımı kapatınız veya\nkudümsüz olarak icra ediniz.\n(1. usûlün toplam ika değeri 17)"}],)j"
      R"j("keySignature":"none","bars":[{"usul":1,"count":1,"beats":4},{"usul":2,"count":1,"beats":-1}],)j"
      R"j("warnings":[],"title":"Nuv - message-c.nta",)j"
      R"j("tempo1":90,"piece":{}})j"
      "\n",
-     "Nuv: Nota oku: Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz "
-     "veya \nkudümsüz olarak icra ediniz.   \n(1. usûlün toplam ika degeri 17)\n"},
+     "Nuv: Nota oku: Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen yazılımı kapatınız "
+     "veya\nkudümsüz olarak icra ediniz.\n(1. usûlün toplam ika değeri 17)\n"},
 };
 
 class InfoJsonTest : public testing::TestWithParam<JsonCase> {};
@@ -123,11 +142,11 @@ TEST(Info, TellsTheBarsAndTheUsulsAsAMusicianReadsThem) {
             "Key signature: fa bakiye bemol (b), si diyez (#)\n"
             "Bars: 2 ölçü, 9/8\n"
             "Usuls of 9 beats:\n"
-            "    Aksak (Cifte Sofyan): DÜM 2 Düm 1 tek 1 DÜM 2 Tek 2 tek 1\n"
+            "    Aksak (Çifte Sofyan): DÜM 2 Düm 1 tek 1 DÜM 2 Tek 2 tek 1\n"
             "    Evfer: DÜM 2 Düm 1 tek 1 DÜM 2 tek 1 Tek 2\n"
-            "    Raks aksagi: DÜM 2 Tek 3 DÜM 2 tek 2\n"
+            "    Raks aksağı: DÜM 2 Tek 3 DÜM 2 tek 2\n"
             "    Oynak: DÜM 1 Tek 1 tek 1 DÜM 2 Tek 2 tek 2\n"
-            "    Mürekeb Semâî: DÜM 3 Tek 3 tek 3\n"
+            "    Mürekkeb Semâî: DÜM 3 Tek 3 tek 3\n"
             "Usul: none chosen\n"
             "Bar lines: 2\n"
             "  entry 0 at 18: usul 1, measure value 144\n"
@@ -336,11 +355,11 @@ TEST(Info, FileThatCannotBeOpenedGivesItsMessage) {
   CliResult result = RunCli({"info", missing});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyasi acilamadi.\n");
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Nota dosyası açılamadı.\n");
 
   result = RunCli({"info", "--json", missing});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find(R"j("messages":[{"caption":"Nuv: Nota oku","text":"Nota dosyasi acilamadi.\n"}])j"),
+  EXPECT_NE(result.out.find(R"j("messages":[{"caption":"Nuv: Nota oku","text":"Nota dosyası açılamadı.\n"}])j"),
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find(R"j("title":"Nuv",)j"), std::string::npos) << result.out;
@@ -354,7 +373,7 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
   file += "2\r\n4\r\n4D4R|\r\n";
   const CliResult result = RunCli({"info", "--json", dir.Write("piece.nta", file)});
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "Nuv: Nota oku: Donanimda hata var.\n");
+  EXPECT_EQ(result.err, "Nuv: Nota oku: Donanımda hata var.\n");
   EXPECT_NE(result.out.find(R"j("usulList1":["Nîm Sofyan","Kudüm yok"])j"), std::string::npos) << result.out;
 }
 
@@ -452,8 +471,8 @@ TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
   const CliResult result = RunCli({"render", DataPath("nine-eighths.nta"), "-o", dir.Path() + "/out.mid"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
-            "nuv-cli: no usul chosen, so the kudüm stays silent; --usul1 takes one of: 0 Aksak (Cifte Sofyan), "
-            "1 Evfer, 2 Raks aksagi, 3 Oynak, 4 Mürekeb Semâî\n");
+            "nuv-cli: no usul chosen, so the kudüm stays silent; --usul1 takes one of: 0 Aksak (Çifte Sofyan), "
+            "1 Evfer, 2 Raks aksağı, 3 Oynak, 4 Mürekkeb Semâî\n");
   const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(dir.Path() + "/out.mid"));
   EXPECT_TRUE(piece.kudum[1].empty());
   EXPECT_FALSE(piece.melody[1].empty());
@@ -482,13 +501,13 @@ TEST(Render, ExitStatusesTellWhatWasWritten) {
   const Case cases[] = {
       {{"render", DataPath("four-four.nta"), "-o", out}, 0, ""},
       // Written, with a fault of the note text passed over, a misread header, no usul for the kudüm.
-      {{"render", fault, "-o", out}, 3, "Nuv: Nota nuv: Nota dosyasi hatali.\n"},
-      {{"render", badHeader, "-o", out}, 3, "Nuv: Nota oku: Donanimda hata var.\n"},
-      {{"render", unmeasured, "-o", out}, 3, "Nuv: Nota oku: Nota hatali ya da birden fazla usul"},
+      {{"render", fault, "-o", out}, 3, "Nuv: Nota nuv: Nota dosyası hatalı.\n"},
+      {{"render", badHeader, "-o", out}, 3, "Nuv: Nota oku: Donanımda hata var.\n"},
+      {{"render", unmeasured, "-o", out}, 3, "Nuv: Nota oku: Nota hatalı ya da birden fazla usûl"},
       // Nothing written: the Play command ended at a message, the file or its note line failed.
-      {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota cok büyük.\n"},
-      {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi acilamadi.\n"},
-      {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyasi cok büyük ya da okunamadi.\n"},
+      {{"render", longPiece, "-o", out}, 1, "Nuv: Nota nuv: Nota çok büyük.\n"},
+      {{"render", dir.Path() + "/missing.nta", "-o", out}, 1, "Nuv: Nota oku: Nota dosyası açılamadı.\n"},
+      {{"render", noLine, "-o", out}, 1, "Nuv: Nota oku: Nota dosyası çok büyük ya da okunamadı.\n"},
       // Refused before the dialog opens.
       {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"},
        2,
@@ -632,7 +651,7 @@ TEST(Render, ACollectionIntoAFolder) {
   const CliResult result = RunCli(arguments);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + missing +
-                            " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                            " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                             "nuv-cli: 5 pieces: 4 clean, 0 approximated, 0 without kudüm, 1 failed\n");
   EXPECT_EQ(out.Files(),
             (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid", "sofyan-semai.mid"}));
@@ -648,10 +667,10 @@ TEST(Render, ACollectionIntoAFolder) {
       RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.err, "nuv-cli: " + missing +
-                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                          "nuv-cli: " +
                          lost +
-                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyasi acilamadi.\n"
+                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                          "nuv-cli: 3 pieces: 1 clean, 0 approximated, 0 without kudüm, 2 failed\n");
   std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
@@ -1025,7 +1044,7 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, "8d8r8m8f|"));
   const CliResult result = RunCli({"play", piece, "--tempo1", "240"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak icin bas: [Enter]\n");
+  EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak için bas: [Enter]\n");
   // Half a second of notes at 240 to the quarter, and the closing rest.
   const Wav sound = ReadWav(wav);
   EXPECT_GT(sound.Seconds(), 0.45);
@@ -1047,7 +1066,7 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
                               "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
-  const std::string prompt = "Bitince ya da önceden durdurmak icin bas: [Enter]\r\n";
+  const std::string prompt = "Bitince ya da önceden durdurmak için bas: [Enter]\r\n";
   ASSERT_EQ(terminal.substr(0, prompt.size()), prompt) << terminal;
   // The line is written again in place as it changes, and ends with the whole piece played.
   std::vector<std::string> shown;
@@ -1078,7 +1097,7 @@ TEST(Play, DeviceThatCannotBeOpenedEndsWithItsMessage) {
   ScopedEnv driver("NUV_AUDIO_DRIVER", "no-such-driver");
   const CliResult result = RunCli({"play", DataPath("four-four.nta")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Nuv: Nota nuv: MIDI aygiti acilamadi.\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Nuv: Nota nuv: MIDI aygıtı açılamadı.\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("[Enter]"), std::string::npos) << result.err;
 }
 
@@ -1120,11 +1139,11 @@ TEST(CliImport, ApproximationsGoToStderrAndThePieceIsRead) {
   TempDir dir;
   const CliResult imported = RunCli({"import", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/a.nta"});
   EXPECT_EQ(imported.status, 3);
-  EXPECT_EQ(imported.err, "Nuv: Nota oku: Nota yaklasik okundu: 1 akor ya da ikinci ses notasi atildi.\n");
+  EXPECT_EQ(imported.err, "Nuv: Nota oku: Nota yaklaşık okundu: 1 akor ya da ikinci ses notası atıldı.\n");
   const CliResult third =
       RunCli({"import", "--part", "3", DataPath("import/two-parts.musicxml"), "-o", dir.Path() + "/b.nta"});
   EXPECT_EQ(third.status, 3);
-  EXPECT_EQ(third.err, "Nuv: Nota oku: Nota yaklasik okundu: 3 akor ya da ikinci ses notasi atildi.\n");
+  EXPECT_EQ(third.err, "Nuv: Nota oku: Nota yaklaşık okundu: 3 akor ya da ikinci ses notası atıldı.\n");
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/b.nta"),
             "0\r\n0\r\n0\r\n3\r\n4\r\n2R.|\r\nusul1=Sem\xE2\xEE\r\nsource=two-parts.musicxml\r\n");
 
@@ -1139,7 +1158,7 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   const std::string out = dir.Write("kept.nta", "what was there\r\n");
   const CliResult broken = RunCli({"import", DataPath("import/truncated.musicxml"), "-o", out});
   EXPECT_EQ(broken.status, 1);
-  EXPECT_EQ(broken.err, "Nuv: Nota oku: MusicXML dosyasi bozuk: Start-end tags mismatch (157. bayt).\n");
+  EXPECT_EQ(broken.err, "Nuv: Nota oku: MusicXML dosyası bozuk: Start-end tags mismatch (157. bayt).\n");
 
   // A piece longer than the note line is refused, never cut.
   std::string longPiece = "Sira\tKod\tNota53\tNotaAE\tKoma53\tKomaAE\tPay\tPayda\tMs\tLNS\tBas\tSoz1\tOffset\n";
@@ -1149,16 +1168,16 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
                  std::to_string((row + 1) / 4) + ((row + 1) % 4 ? ".5" : "") + "\n";
   const CliResult tooLong = RunCli({"import", dir.Write("long.txt", longPiece), "-o", out});
   EXPECT_EQ(tooLong.status, 1);
-  EXPECT_NE(tooLong.err.find("Nota cok uzun"), std::string::npos) << tooLong.err;
+  EXPECT_NE(tooLong.err.find("Nota çok uzun"), std::string::npos) << tooLong.err;
 
   // A note file is no score to import; an output that cannot be made says why.
   const CliResult noteFile = RunCli({"import", out, "-o", dir.Path() + "/other.nta"});
   EXPECT_EQ(noteFile.status, 1);
-  EXPECT_EQ(noteFile.err, "Nuv: Nota oku: Nota dosyasi bir MusicXML ya da SymbTr notasi degil.\n");
+  EXPECT_EQ(noteFile.err, "Nuv: Nota oku: Nota dosyası bir MusicXML ya da SymbTr notası değil.\n");
   const std::string nowhere = dir.Path() + "/missing/x.nta";
   const CliResult unwritten = RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", nowhere});
   EXPECT_EQ(unwritten.status, 1);
-  EXPECT_EQ(unwritten.err, "Nuv: Nota oku: Nota dosyasi yazilamadi: " + nowhere + ": No such file or directory\n");
+  EXPECT_EQ(unwritten.err, "Nuv: Nota oku: Nota dosyası yazılamadı: " + nowhere + ": No such file or directory\n");
 
   EXPECT_EQ(ReadFileBytes(out), "what was there\r\n");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));

@@ -43,11 +43,11 @@ TEST(StartUp, ListsHoldTheirEntriesInOrder) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
     const std::vector<std::string> aheng = {
-        "Davud",     "Dik Sah", "Sah mabeyn",     "Mansur",   "Mansur mabeyn",  "Kiz", "Kiz mabeyn (Yildiz)",
+        "Davud",     "Dik Şah", "Şah mabeyn",     "Mansur",   "Mansur mabeyn",  "Kız", "Kız mabeyn (Yıldız)",
         "Müstahsen", "Sipürde", "Sipürde mabeyn", "Bolaheng", "Bolaheng mabeyn"};
     const std::vector<std::string> first = {
         "Piyano (pes)",     "Piyano (tiz)", "Klavikord (eski piyano)", "Silofon", "Klasik gitar", "Elektrogitar",
-        "Elektrobas (pes)", "Harp",         "Sitar (Hint sazi)",       "Banco",   "1. Saz yok"};
+        "Elektrobas (pes)", "Harp",         "Sitar (Hint sazı)",       "Banco",   "1. Saz yok"};
     const std::vector<std::string> second = {"Keman",
                                              "Viyolonsel (pes)",
                                              "Shakuhachi (Japon neyi)",
@@ -57,8 +57,8 @@ TEST(StartUp, ListsHoldTheirEntriesInOrder) {
                                              "Tenör saksofon (pes)",
                                              "Trompet",
                                              "Akordeon",
-                                             "Kilise Orgu",
-                                             "2. saz yok",
+                                             "Kilise orgu",
+                                             "2. Saz yok",
                                              "",
                                              ""};
     EXPECT_EQ(Entries(user, IDC_AHENG), aheng);
@@ -222,23 +222,31 @@ TEST(Closing, SonEscapeAndTheCloseBoxCancelWithoutExchange) {
   }
 }
 
-TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheAudioFile) {
+TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheLanguages) {
   DialogSession session;
   session.user.Do([](HeadlessWindowSystem& user) {
     const std::vector<MenuItem>& menu = user.TopWindow()->systemMenu;
-    ASSERT_EQ(menu.size(), 8u);
-    EXPECT_EQ(menu[0].flags, MF_SEPARATOR);
     const struct {
+      UINT flags;
       UINT id;
       const char* text;
-    } entries[] = {{IDM_ABOUTBOX, "&About Nuv..."},     {IDM_AUDIO_OUTPUT, "Ses &cikisi..."},
-                   {IDM_SOUNDFONT, "&SoundFont..."},    {IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
-                   {IDM_SAVE_SCORE, "&Notayı kaydet…"}, {IDM_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
-                   {IDM_SAVE_AUDIO, "Sesi kaydet…"}};
+    } entries[] = {{MF_SEPARATOR, 0, ""},
+                   {MF_STRING, IDM_ABOUTBOX, "&About Nuv..."},
+                   {MF_STRING, IDM_AUDIO_OUTPUT, "Ses &çıkışı..."},
+                   {MF_STRING, IDM_SOUNDFONT, "&SoundFont..."},
+                   {MF_STRING, IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
+                   {MF_STRING, IDM_SAVE_SCORE, "&Notayı kaydet…"},
+                   {MF_STRING, IDM_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
+                   {MF_STRING, IDM_SAVE_AUDIO, "Sesi kaydet…"},
+                   {MF_SEPARATOR, 0, ""},
+                   {MF_STRING, IDM_LANGUAGE_TURKISH, "Türkçe"},
+                   {MF_STRING, IDM_LANGUAGE_ENGLISH, "English"}};
+    ASSERT_EQ(menu.size(), std::size(entries));
     for (size_t i = 0; i < std::size(entries); ++i) {
-      EXPECT_EQ(menu[i + 1].flags, MF_STRING) << i;
-      EXPECT_EQ(menu[i + 1].id, entries[i].id) << i;
-      EXPECT_EQ(menu[i + 1].text, entries[i].text) << i;
+      EXPECT_EQ(menu[i].flags, entries[i].flags) << i;
+      if (entries[i].flags == MF_SEPARATOR) continue;
+      EXPECT_EQ(menu[i].id, entries[i].id) << i;
+      EXPECT_EQ(menu[i].text, entries[i].text) << i;
     }
   });
   session.Run();

@@ -52,18 +52,18 @@ const std::vector<ImportCase> kImportCases = {
     // B a bakiye flat in the key; each accidental name on F, E, B and C, a natural against the key,
     // a quarter tone read as two commas (32.8 cents from Nuv's nearest: told), a quarter of a sharp.
     {"accidentals.musicxml", "0 7 4 4 4 4T=4T-4T4L|+4F*4F$4F#4F|+4Rb4M$4d+4d| ",
-     "Nota yaklasik okundu: 2 ariza bir komadan fazla yuvarlandi.\n"},
+     "Nota yaklaşık okundu: 2 arıza bir komadan fazla yuvarlandı.\n"},
     // A pickup after a rest, a dotted quarter, a triplet, the top note of a chord, a tie across the
     // bar line, the last of two grace notes, quintuplets on the 1/64 grid, 5/16 + 3/16 under one
     // slur, a short last measure; the second voice and the chord's lower note left out.
     {"rhythm.musicxml", "0 0 0 2 4 4?4S|4L.8T|(8d8r8d34r|(2L|8L)0T8L4?|5S.5F.7M5F.5S.4L|(4S7S8S.)|4F4?| ",
-     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (6. ölcüde), 1 süsleme notasi "
-     "atildi, "
-     "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
+     "Nota yaklaşık okundu: 1 nota bağlı notalara bölündü, 5 süre 1/64'e yuvarlandı (6. ölçüde), 1 süsleme notası "
+     "atıldı, "
+     "2 akor ya da ikinci ses notası atıldı, 2 ölçü suslarla tamamlandı.\n"},
     {"rhythm.mxl", "0 0 0 2 4 4?4S|4L.8T|(8d8r8d34r|(2L|8L)0T8L4?|5S.5F.7M5F.5S.4L|(4S7S8S.)|4F4?| ",
-     "Nota yaklasik okundu: 1 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (6. ölcüde), 1 süsleme notasi "
-     "atildi, "
-     "2 akor ya da ikinci ses notasi atildi, 2 ölcü suslarla tamamlandi.\n"},
+     "Nota yaklaşık okundu: 1 nota bağlı notalara bölündü, 5 süre 1/64'e yuvarlandı (6. ölçüde), 1 süsleme notası "
+     "atıldı, "
+     "2 akor ya da ikinci ses notası atıldı, 2 ölçü suslarla tamamlandı.\n"},
     // First and second endings of a repeat; segno, to coda, dal segno with the coda behind it.
     {"repeats.musicxml",
      "0 0 0 2 4 {2d|[1.\"2r]}[2.\"2m]|\xAB"
@@ -76,7 +76,7 @@ const std::vector<ImportCase> kImportCases = {
      "2r!2m|\xAB ",
      ""},
     // The first part with notes; the third part's note is counted.
-    {"two-parts.musicxml", "0 0 0 3 4 4L4T4d| ", "Nota yaklasik okundu: 1 akor ya da ikinci ses notasi atildi.\n"},
+    {"two-parts.musicxml", "0 0 0 3 4 4L4T4d| ", "Nota yaklaşık okundu: 1 akor ya da ikinci ses notası atıldı.\n"},
     // SymbTr: a grace note (8), the measure again (35), an ornament (12) as its note, a change of
     // usul (51) to 3/4, a rest, Fa a bakiye sharp.
     {"usul-change.txt", "0 0 0 2 4 4L-0T4d|4L-0T4d|2r|-4T4?#4f|2s.| ", ""},
@@ -158,28 +158,28 @@ TEST(Import, RefusesWhatIsNoScoreWithAMessageNamingIt) {
     int part;
     std::string error;
   } cases[] = {
-      {"truncated.musicxml", 0, "MusicXML dosyasi bozuk: Start-end tags mismatch (157. bayt).\n"},
-      {"not-a-score.xml", 0, "Dosya bir MusicXML notasi degil: score-partwise yok.\n"},
-      {"timewise.xml", 0, "Zaman sirali (timewise) MusicXML okunmuyor: yalniz partwise.\n"},
-      {"no-notes.musicxml", 0, "MusicXML notasinin partisinde hic nota yok.\n"},
-      {"two-parts.musicxml", 1, "MusicXML notasinin partisinde hic nota yok.\n"},
-      {"two-parts.musicxml", 4, "MusicXML notasinda 4. parti yok.\n"},
-      {"symbtr-named.xml", 0, "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir SymbTr notasina benziyor.\n"},
+      {"truncated.musicxml", 0, "MusicXML dosyası bozuk: Start-end tags mismatch (157. bayt).\n"},
+      {"not-a-score.xml", 0, "Dosya bir MusicXML notası değil: score-partwise yok.\n"},
+      {"timewise.xml", 0, "Zaman sıralı (timewise) MusicXML okunmuyor: yalnız partwise.\n"},
+      {"no-notes.musicxml", 0, "MusicXML notasının partisinde hiç nota yok.\n"},
+      {"two-parts.musicxml", 1, "MusicXML notasının partisinde hiç nota yok.\n"},
+      {"two-parts.musicxml", 4, "MusicXML notasında 4. parti yok.\n"},
+      {"symbtr-named.xml", 0, "Dosyanın adı bir MusicXML notası diyor, ama içeriği bir SymbTr notasına benziyor.\n"},
       {"not-symbtr.txt", 0,
-       "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n"},
-      {"no-score.mxl", 0, "MXL arsivinde nota dosyasi yok.\n"},
-      {"missing.musicxml", 0, "Nota dosyasi acilamadi.\n"},
+       "Dosya bir SymbTr notası değil: başlık satırında Kod, Koma53, Pay ve Payda sütunları yok.\n"},
+      {"no-score.mxl", 0, "MXL arşivinde nota dosyası yok.\n"},
+      {"missing.musicxml", 0, "Nota dosyası açılamadı.\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ImportFaultText(Import(c.fixture, c.part).error), c.error) << c.fixture;
 
   // A .mxl that is not an archive, and a score file named as a .mxl.
   EXPECT_EQ(ImportFaultText(ImportScoreBytes("not a zip", ScoreFormat::Mxl).error),
-            "Dosya bir MXL (sikistirilmis MusicXML) notasi degil: zip arsivi okunamadi.\n");
+            "Dosya bir MXL (sıkıştırılmış MusicXML) notası değil: zip arşivi okunamadı.\n");
   EXPECT_EQ(
       ImportFaultText(ImportScoreBytes(ReadFileBytes(ImportPath("rhythm.mxl")), ScoreFormat::MusicXml).error),
-      "Dosyanin adi bir MusicXML notasi diyor, ama icerigi bir MXL (sikistirilmis MusicXML) notasina benziyor.\n");
+      "Dosyanın adı bir MusicXML notası diyor, ama içeriği bir MXL (sıkıştırılmış MusicXML) notasına benziyor.\n");
   EXPECT_EQ(ImportFaultText(ImportScoreBytes("", ScoreFormat::SymbTr).error),
-            "Dosya bir SymbTr notasi degil: baslik satirinda Kod, Koma53, Pay ve Payda sütunlari yok.\n");
+            "Dosya bir SymbTr notası değil: başlık satırında Kod, Koma53, Pay ve Payda sütunları yok.\n");
 }
 
 // The pitches Nuv plays for the sounding notes of a piece, in order: as the builder spells them,
@@ -304,10 +304,10 @@ TEST(NoteTextBuilder, RoundedValuesAreToldWithTheirBars) {
     std::string message;
   } cases[] = {
       {{whole, fifths, whole},
-       "Nota yaklasik okundu: 4 nota bagli notalara bölündü, 5 süre 1/64'e yuvarlandi (2. ölcüde).\n"},
+       "Nota yaklaşık okundu: 4 nota bağlı notalara bölündü, 5 süre 1/64'e yuvarlandı (2. ölçüde).\n"},
       {{whole, fifths, whole, fifths},
-       "Nota yaklasik okundu: 8 nota bagli notalara bölündü, 10 süre 1/64'e yuvarlandi (2. ile 4. ölcüler "
-       "arasinda).\n"},
+       "Nota yaklaşık okundu: 8 nota bağlı notalara bölündü, 10 süre 1/64'e yuvarlandı (2. ile 4. ölçüler "
+       "arasında).\n"},
       {{whole, whole}, ""},
   };
   for (const auto& c : cases) {
@@ -482,11 +482,11 @@ TEST(HostileScore, APieceLongerThanTheNoteLineIsRefusedAsItIsRead) {
   EXPECT_EQ(fits.score.file.Text().size(), 101u * 9);
   const ImportResult endless = ImportScoreBytes(SymbTrRepeated(40000), ScoreFormat::SymbTr);
   EXPECT_EQ(endless.error.fault, ImportFault::TooLong);
-  EXPECT_EQ(ImportFaultText(endless.error), "Nota cok uzun: en fazla 65532 karakter okunur.\n");
+  EXPECT_EQ(ImportFaultText(endless.error), "Nota çok uzun: en fazla 65532 karakter okunur.\n");
   // A little too long: read, and the note line's check tells by how much.
   const ImportResult over = ImportScoreBytes(SymbTrRepeated(7500), ScoreFormat::SymbTr);
   ASSERT_FALSE(over.error) << ImportFaultText(over.error);
-  EXPECT_EQ(NoteTextTooLong(over.score.fit), "Nota cok uzun: notasi 67510 karakter, en fazla 65532 karakter okunur.\n");
+  EXPECT_EQ(NoteTextTooLong(over.score.fit), "Nota çok uzun: notası 67510 karakter, en fazla 65532 karakter okunur.\n");
 }
 
 TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
@@ -502,11 +502,11 @@ TEST(HostileScore, AScoreLargerThanItsFormatsLimitIsRefusedBeforeItIsParsed) {
       {"the most tags", score + "<!--" + std::string(static_cast<size_t>(kMaxXmlMarkup) - 200, '<') + "-->",
        ScoreFormat::MusicXml, ""},
       {"a tag more", score + "<!--" + tags + "-->", ScoreFormat::MusicXml,
-       "MusicXML notasi cok büyük: en fazla 262144 etiket okunur.\n"},
+       "MusicXML notası çok büyük: en fazla 262144 etiket okunur.\n"},
       {"a byte more than 8 MiB of MusicXML", score + std::string(static_cast<size_t>(kMaxXmlBytes), ' '),
-       ScoreFormat::MusicXml, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+       ScoreFormat::MusicXml, "Nota dosyası çok büyük ya da okunamadı.\n"},
       {"a byte more than 16 MiB of SymbTr", SymbTrRepeated(1) + std::string(static_cast<size_t>(kMaxSymbTrBytes), '\n'),
-       ScoreFormat::SymbTr, "Nota dosyasi cok büyük ya da okunamadi.\n"},
+       ScoreFormat::SymbTr, "Nota dosyası çok büyük ya da okunamadı.\n"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ImportFaultText(ImportScoreBytes(c.bytes, c.format).error), c.message) << c.what;
@@ -556,7 +556,7 @@ TEST(HostileScore, NotesThatCannotBeReadAreCountedWithTheirBar) {
   ASSERT_FALSE(result.error) << ImportFaultText(result.error);
   EXPECT_EQ(result.score.file.Text(), "4L4L|4L4L|");
   EXPECT_EQ(ApproximationText(result.score.approximations),
-            "Nota yaklasik okundu: 6 nota okunamadigi icin atildi (ilki 2. ölcüde).\n");
+            "Nota yaklaşık okundu: 6 nota okunamadığı için atıldı (ilki 2. ölçüde).\n");
 
   // SymbTr rows of a pitch or a duration out of range, in the third measure.
   std::string symbtr = SymbTrRepeated(1);
@@ -645,19 +645,19 @@ TEST(HostileScore, EachFaultOfAnArchiveIsToldAsItself) {
   } cases[] = {
       {"a good one", with({.data = score}), ImportFault::None, ""},
       {"encrypted", with({.data = score, .flags = 1}), ImportFault::ArchiveEncrypted,
-       "MXL arsivindeki nota dosyasi sifreli: okunamadi.\n"},
+       "MXL arşivindeki nota dosyası şifreli: okunamadı.\n"},
       {"LZMA", with({.data = score, .method = 14}), ImportFault::ArchiveMethod,
-       "MXL arsivindeki nota dosyasi okunamayan bir yöntemle sikistirilmis: "},
+       "MXL arşivindeki nota dosyası okunamayan bir yöntemle sıkıştırılmış: "},
       {"over 8 MiB", with({.data = score, .sizeChange = kMaxXmlBytes}), ImportFault::ArchiveTooLarge,
-       "MXL arsivindeki nota dosyasi cok büyük: en fazla 8 MB okunur.\n"},
+       "MXL arşivindeki nota dosyası çok büyük: en fazla 8 MB okunur.\n"},
       {"longer than it holds", with({.data = score, .sizeChange = 10}), ImportFault::ArchiveDamaged,
-       "MXL arsivindeki nota dosyasi bozuk: "},
+       "MXL arşivindeki nota dosyası bozuk: "},
       {"shorter than it holds", with({.data = score, .sizeChange = -10}), ImportFault::ArchiveSizeMismatch,
-       "MXL arsivindeki nota dosyasi bozuk: boyu arsivin yazdigindan farkli.\n"},
+       "MXL arşivindeki nota dosyası bozuk: boyu arşivin yazdığından farklı.\n"},
       {"a wrong check sum", with({.data = score, .crcChange = 1}), ImportFault::ArchiveDamaged,
-       "MXL arsivindeki nota dosyasi bozuk: "},
-      {"empty", with({.data = ""}), ImportFault::ArchiveEmptyScore, "MXL arsivindeki nota dosyasi bos.\n"},
-      {"no score of the name", ZipOf({container}), ImportFault::NoScoreInArchive, "MXL arsivinde nota dosyasi yok.\n"},
+       "MXL arşivindeki nota dosyası bozuk: "},
+      {"empty", with({.data = ""}), ImportFault::ArchiveEmptyScore, "MXL arşivindeki nota dosyası boş.\n"},
+      {"no score of the name", ZipOf({container}), ImportFault::NoScoreInArchive, "MXL arşivinde nota dosyası yok.\n"},
   };
   for (const auto& c : cases) {
     const ImportResult result = ImportScoreBytes(c.archive, ScoreFormat::Mxl);
@@ -678,11 +678,11 @@ TEST(UsulNameMatches, FoldsTurkishLettersBlanksAndTheCataloguesAlternatives) {
     const char* entry;
     bool matches;
   } cases[] = {
-      {"Türkaksağı", "Türk Aksagi", true},
-      {"TÜRK AKSAĞI", "Türk Aksagi", true},
+      {"Türkaksağı", "Türk Aksağı", true},
+      {"TÜRK AKSAĞI", "Türk Aksağı", true},
       {"Nîmsofyan", "Nîm Sofyan", true},
       {"Devr-i Kebîr", "Devr-i Kebîr", true},
-      {"Çenber", "Cember", true},
+      {"Çenber", "Çember", true},
       {"Aksaksemâî", "Aksak Semâî/Curcuna", true},
       {"Curcuna", "Aksak Semâî/Curcuna", true},
       {"Senginsemâî", "Yürük/Sengin Semâî", true},
@@ -691,7 +691,7 @@ TEST(UsulNameMatches, FoldsTurkishLettersBlanksAndTheCataloguesAlternatives) {
       {"Sofyan I", "Sofyan", true},
       {"Yürüksemâî (6/4)", "Yürük/Sengin Semâî", true},
       {"Müsemmen", "Müsemmen (Katikofti)", true},
-      {"Aksak", "Aksak (Cifte Sofyan)", true},
+      {"Aksak", "Aksak (Çifte Sofyan)", true},
       {"Aksak", "Aksak Semâî/Curcuna", false},
       {"Sofyan", "Nîm Sofyan", false},
       {"Semâî", "Yürük/Sengin Semâî", false},
@@ -719,10 +719,10 @@ TEST(ReadScore, SelectsTheUsulTheScoreNamesAndTakesItsTempo) {
     int beats, beatType;
     std::string shown;  // the usul selector's text after reading
   } cases[] = {
-      {"Mürekkeb Nîm Sofyan", 6, 4, "Mürekkeb Nim Sofyan"},  // the second of its family
+      {"Mürekkeb Nîm Sofyan", 6, 4, "Mürekkeb Nîm Sofyan"},  // the second of its family
       {"Yürüksemâî", 6, 4, "Yürük/Sengin Semâî"},
       {"Evfer", 9, 8, "Evfer"},
-      {"Zencîr", 9, 8, "Listeden seciniz"},  // not in the catalogue: the user chooses
+      {"Zencîr", 9, 8, "Listeden seçiniz"},  // not in the catalogue: the user chooses
   };
   for (const auto& c : cases) {
     DialogSession session;
@@ -778,7 +778,7 @@ TEST(ReadScore, AFaultyScoreChangesNothing) {
   session.Run();
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].type & MB_ICONMASK, MB_ICONERROR);
-  EXPECT_EQ(session.user.Messages()[0].text, "MusicXML dosyasi bozuk: Start-end tags mismatch (157. bayt).\n");
+  EXPECT_EQ(session.user.Messages()[0].text, "MusicXML dosyası bozuk: Start-end tags mismatch (157. bayt).\n");
   // The note file read before stays, with its title.
   EXPECT_EQ(title, "Nuv - piece.nta");
   EXPECT_EQ(session.dlg.m_score.note.meterNum, 4);

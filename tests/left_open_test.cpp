@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kUnreadable = "Nota dosyasi cok büyük ya da okunamadi.\n";
+const std::string kUnreadable = "Nota dosyası çok büyük ya da okunamadı.\n";
 
 // The volume byte of a track's opening: 0x50 when it stays empty, the volume field's value (60 %
 // gives 0x4C) when it plays.

@@ -80,7 +80,7 @@ TEST(UsulSections, SecondUsulWithoutASecondMetronomeAsksForOne) {
       PlayNoteFile(session, FourFour("4d4d4d4d|4r4r4r|"), [](HeadlessWindowSystem& u) { u.Type(IDC_TEMPO2, "0"); });
   EXPECT_FALSE(piece.written);
   ASSERT_EQ(piece.messages.size(), 1u);
-  EXPECT_EQ(piece.messages[0].text, "2. usûl icin 2. metronomu giriniz.\n");
+  EXPECT_EQ(piece.messages[0].text, "2. usûl için 2. metronomu giriniz.\n");
   EXPECT_EQ(piece.messages[0].caption, kPlayCaption);
 }
 
@@ -131,11 +131,11 @@ TEST(Messages, EachIsShownWithItsTextAndCaption) {
     const char* text;
     const char* caption;
   } cases[] = {
-      {RenderMessage::NoteFault, 0, "Nota dosyasi hatali.\n", kPlayCaption},
-      {RenderMessage::AccidentalFault, 2, "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: 2. ölcü)", kPlayCaption},
-      {RenderMessage::TooBig, 0, "Nota cok büyük.\n", kPlayCaption},
-      {RenderMessage::KudumFull, 0, "Kudüm bellege sigmiyor.\n", "Nota: Nuv"},
-      {RenderMessage::NoSecondTempo, 0, "2. usûl icin 2. metronomu giriniz.\n", kPlayCaption},
+      {RenderMessage::NoteFault, 0, "Nota dosyası hatalı.\n", kPlayCaption},
+      {RenderMessage::AccidentalFault, 2, "Notada hata: Arızayı perde izlemiyor.\n(Bkz.: 2. ölçü)", kPlayCaption},
+      {RenderMessage::TooBig, 0, "Nota çok büyük.\n", kPlayCaption},
+      {RenderMessage::KudumFull, 0, "Kudüm belleğe sığmıyor.\n", "Nota: Nuv"},
+      {RenderMessage::NoSecondTempo, 0, "2. usûl için 2. metronomu giriniz.\n", kPlayCaption},
       {RenderMessage::Endless, 0, "Notada tekrarlar bitmiyor.\n", kPlayCaption},
   };
   DialogSession session;
@@ -205,7 +205,7 @@ TEST(Limits, LongPieceStopsWithItsMessageAndKeepsTheEarlierLengths) {
   EXPECT_EQ(melodyLen, 5 * 13);
   EXPECT_GT(kudumLen, 0);
   ASSERT_EQ(session.user.Messages().size(), 1u);
-  EXPECT_EQ(session.user.Messages()[0].text, "Nota cok büyük.\n");
+  EXPECT_EQ(session.user.Messages()[0].text, "Nota çok büyük.\n");
   EXPECT_EQ(session.user.Messages()[0].caption, kPlayCaption);
   EXPECT_EQ(session.dlg.m_renderer.tracks.melodyLen, melodyLen);
   EXPECT_EQ(session.dlg.m_renderer.tracks.kudumLen, kudumLen);

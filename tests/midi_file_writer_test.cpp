@@ -60,7 +60,7 @@ struct Piece {
   UINT volume1 = 60;
   UINT volume2 = 60;
   UINT kudumVolume = 60;
-  std::vector<std::string> usul1List = {"Evfer", "Raks aksagi", "Kudüm yok"};
+  std::vector<std::string> usul1List = {"Evfer", "Raks aksağı", "Kudüm yok"};
   int usul1 = 0;
   std::vector<std::string> usul2List = {};
   int usul2 = -1;
@@ -184,7 +184,7 @@ TEST_F(MidiFileWriter, NothingPlaysGivesThe117ByteFile) {
   for (int channel : {0, 1, 9, 9}) expected += "MTrk" + Bytes({0x00, 0x00, 0x00, 0x0B}) + EmptyTrack(channel);
   ASSERT_EQ(expected.size(), 117u);
 
-  // "1. Saz yok", "2. saz yok" or the second list's two empty entries, or no current entry at all.
+  // "1. Saz yok", "2. Saz yok" or the second list's two empty entries, or no current entry at all.
   const struct { int instrument1, instrument2; } cases[] = {{10, 10}, {10, 11}, {10, 12}, {-1, -1}, {-1, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE("instruments " + std::to_string(c.instrument1) + ", " + std::to_string(c.instrument2));
@@ -375,8 +375,8 @@ TEST_F(MidiFileWriter, EveryInstrumentEntryHasItsGeneralMidiProgram) {
       {5, "Elektrogitar", 26, "Klarnet", 71},
       {6, "Elektrobas (pes)", 33, "Tenör saksofon (pes)", 66},
       {7, "Harp", 46, "Trompet", 56},
-      {8, "Sitar (Hint sazi)", 104, "Akordeon", 21},
-      {9, "Banco", 105, "Kilise Orgu", 19},
+      {8, "Sitar (Hint sazı)", 104, "Akordeon", 21},
+      {9, "Banco", 105, "Kilise orgu", 19},
   };
   std::vector<std::string> programs;
   session.user.Do([&](HeadlessWindowSystem& user) {
@@ -446,7 +446,7 @@ TEST_F(MidiFileWriter, VolumeFieldsBecomeChannelVolumesAndAreLoweredTo100) {
 TEST_F(MidiFileWriter, VolumeAbove100OfATrackThatStaysEmptyIsLeftAsItIs) {
   Piece piece;
   piece.instrument1 = 10;  // "1. Saz yok"
-  piece.instrument2 = 10;  // "2. saz yok"
+  piece.instrument2 = 10;  // "2. Saz yok"
   piece.usul1 = 2;         // "Kudüm yok"
   piece.volume1 = 150;
   std::string shown;
@@ -591,7 +591,7 @@ TEST_F(MidiFileWriter, MetronomeOutsideItsRangeWritesAndPlaysNothing) {
       session.Run();
       ASSERT_EQ(session.user.Messages().size(), 1u);
       EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
-      EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasinda olmali.\n");
+      EXPECT_EQ(session.user.Messages()[0].text, "Metronom 4 ile 60000000 arasında olmalı.\n");
       EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
       EXPECT_FALSE(Captured());
       EXPECT_TRUE(m_tmp.Files().empty());
@@ -628,7 +628,7 @@ TEST(MemoryOutput, KeepsOnlyTheFileOfTheLastPress) {
   EXPECT_EQ(ReadPlayedFile(std::string(kept[0].begin(), kept[0].end())).melody[0].size(), 9u);
   EXPECT_TRUE(kept[1].empty()) << "the metronome out of range made no file";
   EXPECT_EQ(kept[2], kept[0]);
-  EXPECT_EQ(s.MessageTexts(), std::vector<std::string>{"Metronom 4 ile 60000000 arasinda olmali.\n"});
+  EXPECT_EQ(s.MessageTexts(), std::vector<std::string>{"Metronom 4 ile 60000000 arasında olmalı.\n"});
 }
 
 TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
@@ -646,7 +646,7 @@ TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
   EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
   // The folder the file was to be made in, and why it could not be.
   EXPECT_EQ(session.user.Messages()[0].text,
-            "Diskte ses kaydi icin yer yok.\n" + m_tmp.Path() + "/missing: No such file or directory\n");
+            "Diskte ses kaydı için yer yok.\n" + m_tmp.Path() + "/missing: No such file or directory\n");
   EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
   EXPECT_FALSE(Captured());
   EXPECT_EQ(StopDialogs(), 0);

@@ -26,13 +26,13 @@ const std::string kLine10 = "4D4R|4M4F|";  // ten characters
 // What the usul identification then says of these files: nothing measured (a failed or empty note
 // line), a measure of no whole number of beats, a measure of one quarter note (no usul has one beat).
 const std::string kNothingMeasured =
-    "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
-    "veya \nkudümsüz olarak icra ediniz.        \n(0. usûl, önceki ikisinden farkli)";
-const std::string kNoWholeBeats = "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: 0. usûl)";
+    "Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\nvar. Lütfen yazılımı kapatınız "
+    "veya\nkudümsüz olarak icra ediniz.\n(0. usûl, önceki ikisinden farklı)";
+const std::string kNoWholeBeats = "Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: 0. usûl)";
 const std::string kOneBeat =
-    "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
-    "\nkudümsüz olarak icra ediniz.   \n(0. usûlün toplam ika degeri 1)";
-const std::string kUnreadable = "Nota dosyasi cok büyük ya da okunamadi.\n";
+    "Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen yazılımı kapatınız veya"
+    "\nkudümsüz olarak icra ediniz.\n(0. usûlün toplam ika değeri 1)";
+const std::string kUnreadable = "Nota dosyası çok büyük ya da okunamadı.\n";
 
 std::vector<ReadCase> ReadCases() {
   return {
@@ -65,7 +65,7 @@ std::vector<ReadCase> ReadCases() {
        8,
        4,
        "4D|@@",
-       {"Donanimda hata var.\n"}},
+       {"Donanımda hata var.\n"}},
       {"StepsFoldIntoSevenIndexes",
        "3\r\n1\r\n8\r\n2\r\n14\r\n3\r\n-1\r\n4\r\n-7\r\n4\r\n4\r\n4D|\r\n",
        3,
@@ -137,7 +137,7 @@ std::vector<ReadCase> ReadCases() {
        0,
        -1,
        "",
-       {"Donanimda hata var.\n", kUnreadable, kNothingMeasured}},
+       {"Donanımda hata var.\n", kUnreadable, kNothingMeasured}},
   };
 }
 
@@ -205,7 +205,7 @@ TEST(NoteLine, LinesUpToTheLimitAreReadWholeAndLongerOnesRefused) {
     ASSERT_EQ(dlg.m_score.note.length, c.noteLen);
     if (c.noteLen < 0) {
       EXPECT_EQ(session.MessageTexts(), (std::vector<std::string>{kUnreadable, kNothingMeasured}));
-      EXPECT_EQ(title, "Nuv - [bos]");
+      EXPECT_EQ(title, "Nuv - [boş]");
       EXPECT_EQ(dlg.m_score.bars.count, 0);
       continue;
     }
@@ -249,7 +249,7 @@ TEST(ReadCommand, TitleShowsTheFileNameWithoutItsFolder) {
 TEST(ReadCommand, FailedNoteLineShowsEmptyTitleAndStillCountsAsLoaded) {
   DialogSession session;
   session.QueueRead("0\r\n0\r\n0\r\n4\r\n4\r\n\n");
-  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv - [bos]"); });
+  session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv - [boş]"); });
   session.Run();
   EXPECT_EQ(session.dlg.m_fileLoaded, true);
   EXPECT_EQ(session.dlg.m_score.note.length, -1);
@@ -262,7 +262,7 @@ TEST(ReadCommand, FileThatCannotBeOpenedChangesNothing) {
   session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(user.TopTitle(), "Nuv"); });
   session.Run();
   ASSERT_EQ(session.user.Messages().size(), 1u);
-  EXPECT_EQ(session.user.Messages()[0].text, "Nota dosyasi acilamadi.\n");
+  EXPECT_EQ(session.user.Messages()[0].text, "Nota dosyası açılamadı.\n");
   EXPECT_EQ(session.user.Messages()[0].caption, "Nuv: Nota oku");
   EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
   EXPECT_EQ(session.dlg.m_fileLoaded, false);

@@ -65,17 +65,17 @@ TEST(NoteSettings, TheTrailerSetsTheControlsAsAUserWould) {
       {"usuls by their names",
        kTwoUsuls,
        "usul1=Evfer\r\nusul2=M\xFCrekkeb Nim Sofyan\r\n",
-       {{IDC_USUL1, "Evfer"}, {IDC_USUL2, "Mürekkeb Nim Sofyan"}},
+       {{IDC_USUL1, "Evfer"}, {IDC_USUL2, "Mürekkeb Nîm Sofyan"}},
        ""},
       {"code page 1254 letters",
        kTwoUsuls,
        "usul1=M\xFCrekeb Sem\xE2\xEE\r\naheng=Sip\xFCrde\r\n",
-       {{IDC_USUL1, "Mürekeb Semâî"}, {IDC_AHENG, "Sipürde"}},
+       {{IDC_USUL1, "Mürekkeb Semâî"}, {IDC_AHENG, "Sipürde"}},
        ""},
       {"UTF-8, folded as a musician types it",
        kTwoUsuls,
        "usul1=raks aksağı\r\ninst1=klasik\r\n",
-       {{IDC_USUL1, "Raks aksagi"}, {IDC_INSTRUMENT1, "Klasik gitar"}},
+       {{IDC_USUL1, "Raks aksağı"}, {IDC_INSTRUMENT1, "Klasik gitar"}},
        ""},
       {"instruments, LF lines",
        kTwoUsuls,
@@ -102,41 +102,41 @@ TEST(NoteSettings, TheTrailerSetsTheControlsAsAUserWould) {
        kTwoUsuls,
        "usul1=Zencir\r\ntempo1=100\r\n",
        {{IDC_TEMPO1, "100"}},
-       "Nota dosyasindaki usul1=Zencir ayari kullanilamadi; nota okundu.\n"},
+       "Nota dosyasındaki usul1=Zencir ayarı kullanılamadı; nota okundu.\n"},
       {"a metronome out of range",
        kTwoUsuls,
        "tempo1=3\r\ntempo2=100\r\n",
        {{IDC_TEMPO2, "100"}},
-       "Nota dosyasindaki tempo1=3 ayari kullanilamadi; nota okundu.\n"},
+       "Nota dosyasındaki tempo1=3 ayarı kullanılamadı; nota okundu.\n"},
       {"a long name, quoted in part",
        kTwoUsuls,
        "inst2=" + std::string(30, 'x') + "\xFC" + std::string(30, 'y') + "\r\n",
        {},
-       "Nota dosyasindaki inst2=" + std::string(30, 'x') + "ü" + std::string(9, 'y') +
-           "… ayari kullanilamadi; nota okundu.\n"},
+       "Nota dosyasındaki inst2=" + std::string(30, 'x') + "ü" + std::string(9, 'y') +
+           "… ayarı kullanılamadı; nota okundu.\n"},
       {"a volume out of range",
        kTwoUsuls,
        "volume1=101\r\n",
        {},
-       "Nota dosyasindaki volume1=101 ayari kullanilamadi; nota okundu.\n"},
+       "Nota dosyasındaki volume1=101 ayarı kullanılamadı; nota okundu.\n"},
       {"a line that is no setting, then one that is",
        kTwoUsuls,
        "tempo1=100\r\njust words\r\nvolume1=30\r\n",
        {{IDC_TEMPO1, "100"}, {IDC_VOLUME1, "30"}},
-       "Nota dosyasinin 8. satirindaki ayar okunamadi; nota okundu.\n"},
+       "Nota dosyasının 8. satırındaki ayar okunamadı; nota okundu.\n"},
       {"two faults, one box: the first",
        kTwoUsuls,
        "tempo1=fast\r\nusul1=Zencir\r\nvolume2=500\r\n",
        {},
-       "Nota dosyasinin 7. satirindaki ayar okunamadi; nota okundu.\n"},
+       "Nota dosyasının 7. satırındaki ayar okunamadı; nota okundu.\n"},
       {"a line too long ends the trailer",
        kTwoUsuls,
        "tempo1=100\r\nx=" + std::string(5000, 'y') + "\r\ntempo1=50\r\n",
        {{IDC_TEMPO1, "100"}},
-       "Nota dosyasinin 8. satirindan itibaren ayarlar okunmadi; nota okundu.\n"},
+       "Nota dosyasının 8. satırından itibaren ayarlar okunmadı; nota okundu.\n"},
   };
   const std::map<int, std::string> plain = ReadNote(kTwoUsuls).shown, plainOne = ReadNote(kOneUsul).shown;
-  ASSERT_EQ(plain.at(IDC_USUL1), "Listeden seciniz");
+  ASSERT_EQ(plain.at(IDC_USUL1), "Listeden seçiniz");
   ASSERT_EQ(plain.at(IDC_TEMPO1), "90");
   for (const auto& c : cases) {
     const Read read = ReadNote(c.piece + c.trailer);
@@ -206,8 +206,8 @@ std::string Rendered(const TempDir& dir, const std::string& piece, std::vector<s
 TEST(NoteSettings, AnOptionGivenBeatsTheTrailer) {
   TempDir dir;
   const std::string withTrailer = kOneUsul + "usul1=Evfer\r\ntempo1=120\r\naheng=Kiz\r\n";
-  const std::string asTrailer = Rendered(dir, kOneUsul, {"--usul1", "Evfer", "--tempo1", "120", "--aheng", "Kiz"});
-  const std::string overTrailer = Rendered(dir, kOneUsul, {"--usul1", "Oynak", "--tempo1", "100", "--aheng", "Kiz"});
+  const std::string asTrailer = Rendered(dir, kOneUsul, {"--usul1", "Evfer", "--tempo1", "120", "--aheng", "Kız"});
+  const std::string overTrailer = Rendered(dir, kOneUsul, {"--usul1", "Oynak", "--tempo1", "100", "--aheng", "Kız"});
   ASSERT_NE(asTrailer, overTrailer);
   EXPECT_EQ(Rendered(dir, withTrailer, {}), asTrailer);
   EXPECT_EQ(Rendered(dir, withTrailer, {"--usul1", "Oynak", "--tempo1", "100"}), overTrailer);
@@ -366,8 +366,8 @@ TEST(WriteSettings, AFolderThatTakesNoFileLeavesTheFileAsItWas) {
   const ShownMessage& message = session.user.Messages()[0];
   EXPECT_EQ(message.caption, "Nuv: Ayarları notaya yaz");
   EXPECT_EQ(message.type & MB_ICONMASK, MB_ICONERROR);
-  const bool why = message.text == "Ayarlar nota dosyasina yazilamadi: " + std::string(std::strerror(EACCES)) + "\n" ||
-                   message.text == "Ayarlar nota dosyasina yazilamadi: " + std::string(std::strerror(EROFS)) + "\n";
+  const bool why = message.text == "Ayarlar nota dosyasına yazılamadı: " + std::string(std::strerror(EACCES)) + "\n" ||
+                   message.text == "Ayarlar nota dosyasına yazılamadı: " + std::string(std::strerror(EROFS)) + "\n";
   EXPECT_TRUE(why) << message.text;
   EXPECT_EQ(ReadFileBytes(path), bytes);
   EXPECT_EQ(session.dir.Files(), std::vector<std::string>{"piece.nta"});
@@ -376,7 +376,7 @@ TEST(WriteSettings, AFolderThatTakesNoFileLeavesTheFileAsItWas) {
 // Only a note file read by its path takes the settings: not a score of another format, not
 // standard input, not before anything was read; nor when a metronome is one the piece cannot play.
 TEST(WriteSettings, RefusedWhereThereIsNoNoteFileOrTheMetronomeCannotPlay) {
-  const std::string noNoteFile = "Ayarlar yalnizca okunan bir nota dosyasina yazilir.\n";
+  const std::string noNoteFile = "Ayarlar yalnızca okunan bir nota dosyasına yazılır.\n";
   const struct {
     const char* name;
     std::string file;  // read first, under this name, when not empty
@@ -386,7 +386,7 @@ TEST(WriteSettings, RefusedWhereThereIsNoNoteFileOrTheMetronomeCannotPlay) {
   } cases[] = {
       {"nothing read", "", "", nullptr, noNoteFile},
       {"a score", ReadFileBytes(DataPath("import/evfer.txt")), "evfer.txt", nullptr, noNoteFile},
-      {"a metronome too slow", kTwoUsuls, "piece.nta", "3", "Metronom 4 ile 60000000 arasinda olmali.\n"},
+      {"a metronome too slow", kTwoUsuls, "piece.nta", "3", "Metronom 4 ile 60000000 arasında olmalı.\n"},
   };
   for (const auto& c : cases) {
     DialogSession session;

@@ -34,7 +34,7 @@ TEST(ComboBox, TypingATextThatMatchesNoEntryLeavesNoCurrentEntry) {
     EXPECT_EQ(session.dlg.m_cmbAheng.GetCurSel(), CB_ERR);
     EXPECT_EQ(Text(user, IDC_AHENG), "Rast");
   });
-  session.user.Type(IDC_AHENG, "Kiz");
+  session.user.Type(IDC_AHENG, "Kız");
   session.user.Do([&](HeadlessWindowSystem&) { EXPECT_EQ(session.dlg.m_cmbAheng.GetCurSel(), 5); });
   session.user.Pick(IDC_AHENG, 0);
   session.user.Do([&](HeadlessWindowSystem& user) {
@@ -55,9 +55,9 @@ TEST(ComboBox, EntriesCurrentEntryAndEditField) {
     EXPECT_EQ(combo.AddString("Nîm  Evsat"), 1);
     EXPECT_EQ(combo.AddString("Kudüm yok"), 2);
     EXPECT_EQ(combo.SetCurSel(2), 2);
-    combo.SetWindowText("Listeden seciniz");  // the text changes, the current entry does not
+    combo.SetWindowText("Listeden seçiniz");  // the text changes, the current entry does not
     EXPECT_EQ(combo.GetCurSel(), 2);
-    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seçiniz");
     char text[64];
     EXPECT_EQ(combo.GetLBText(1, text), 11);  // bytes of UTF-8
     EXPECT_STREQ(text, "Nîm  Evsat");

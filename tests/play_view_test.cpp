@@ -204,7 +204,7 @@ TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
     ASSERT_EQ(seen.size(), bars.size()) << c.what;
     for (size_t i = 0; i < seen.size(); ++i) {
       EXPECT_EQ(seen[i].bar, bars[i]) << c.what << " at " << i;
-      EXPECT_EQ(seen[i].usul, "Kudüm yok: usul listeden seciniz") << c.what;
+      EXPECT_EQ(seen[i].usul, "Kudüm yok: usûlü listeden seçiniz") << c.what;
       EXPECT_EQ(seen[i].cycle, "") << c.what;
     }
   }

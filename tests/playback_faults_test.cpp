@@ -21,9 +21,9 @@ namespace {
 
 constexpr const char* kReadCaption = "Nuv: Nota oku";
 constexpr const char* kPlayCaption = "Nuv: Nota nuv";
-constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
-const std::string kNoRoom = "Diskte ses kaydi icin yer yok.\n";
-constexpr const char* kNotOpened = "Nota dosyasi acilamadi.\n";
+constexpr const char* kNoDevice = "MIDI aygıtı açılamadı.\n";
+const std::string kNoRoom = "Diskte ses kaydı için yer yok.\n";
+constexpr const char* kNotOpened = "Nota dosyası açılamadı.\n";
 
 // 2/4, eight quarters at metronome 90 with the kudüm on "Nîm Sofyan": more than five seconds.
 const std::string kPiece = NoteFileBytes({{0, 0}}, 2, 4, "4d4r|4m4f|4s4l|4t4d|");
@@ -54,23 +54,24 @@ TEST(SequencerFaults, EachFaultIsSaidInItsOwnWords) {
     std::string says;
   } cases[] = {
       {Failure(SequencerFault::Library, "libfluidsynth.so.3", "cannot open shared object file"),
-       "FluidSynth kitapligi yüklenemedi: \"libfluidsynth.so.3\" (cannot open shared object file)"},
-      {Failure(SequencerFault::Synthesizer), "FluidSynth sentezleyici kuramadi"},
+       "FluidSynth kitaplığı yüklenemedi: \"libfluidsynth.so.3\" (cannot open shared object file)"},
+      {Failure(SequencerFault::Synthesizer), "FluidSynth sentezleyici kuramadı"},
       {Failure(SequencerFault::SoundFont, "/a/b.sf2"), "SoundFont yüklenemedi: \"/a/b.sf2\""},
       {Failure(SequencerFault::AudioOutput, "pulseaudio", "no server"),
-       "Ses cikisi acilamadi: \"pulseaudio\" (no server)"},
-      {Failure(SequencerFault::AudioOutput, "", "no driver"), "Ses cikisi acilamadi (no driver)"},
+       "Ses çıkışı açılamadı: \"pulseaudio\" (no server)"},
+      {Failure(SequencerFault::AudioOutput, "", "no driver"), "Ses çıkışı açılamadı (no driver)"},
       {Failure(SequencerFault::AudioOutput, "sndio", "", SequencerWhy::NoSuchDriver),
-       "Ses cikisi acilamadi: \"sndio\" (FluidSynth has no such audio driver)"},
+       "Ses çıkışı açılamadı: \"sndio\" (FluidSynth'in böyle bir ses sürücüsü yok)"},
       {Failure(SequencerFault::AudioOutput, "file", "", SequencerWhy::NoFileBeside, "/gone/sound.wav", ENOENT),
-       "Ses cikisi acilamadi: \"file\" (cannot write a file beside '/gone/sound.wav': No such file or directory)"},
-      {Failure(SequencerFault::Player), "MIDI dosyasi calinamadi"},
-      {Failure(SequencerFault::FileNotRead), "MIDI dosyasi okunamadi"},
-      {Failure(SequencerFault::InvalidFile), "MIDI dosyasi bozuk"},
-      {Failure(SequencerFault::FileNotSaved), "Dosya yazilamadi"},
-      {Failure(SequencerFault::DeviceOpen), "MIDI aygiti zaten acik"},
-      {Failure(SequencerFault::Gain, "12"), "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"12\""},
-      {Failure(SequencerFault::Other), "MCI hatasi"},
+       "Ses çıkışı açılamadı: \"file\" ('/gone/sound.wav' dosyasının yanına dosya yazılamıyor: No such file or "
+       "directory)"},
+      {Failure(SequencerFault::Player), "MIDI dosyası çalınamadı"},
+      {Failure(SequencerFault::FileNotRead), "MIDI dosyası okunamadı"},
+      {Failure(SequencerFault::InvalidFile), "MIDI dosyası bozuk"},
+      {Failure(SequencerFault::FileNotSaved), "Dosya yazılamadı"},
+      {Failure(SequencerFault::DeviceOpen), "MIDI aygıtı zaten açık"},
+      {Failure(SequencerFault::Gain, "12"), "NUV_GAIN 0 ile 10 arasında bir sayı değil: \"12\""},
+      {Failure(SequencerFault::Other), "MCI hatası"},
   };
   for (const auto& c : cases) EXPECT_EQ(SequencerFailureText(c.failure), c.says);
 
@@ -120,11 +121,11 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
       {"no SoundFont", "NUV_SOUNDFONT", m_out.Path() + "/missing.sf2",
        std::string(kNoDevice) + "SoundFont yüklenemedi: \"" + m_out.Path() + "/missing.sf2\" ("},
       {"an audio driver that cannot start", "NUV_AUDIO_DRIVER", "nonexistent",
-       std::string(kNoDevice) + "Ses cikisi acilamadi: \"nonexistent\" ("},
+       std::string(kNoDevice) + "Ses çıkışı açılamadı: \"nonexistent\" ("},
       // Run as root, a folder without write permission is written all the same: a folder that is
       // not there, or is a file, is one that no one can write into.
       {"a pipe without a reader as the sound's file", "NUV_AUDIO_FILE", pipe,
-       std::string(kNoDevice) + "Ses cikisi acilamadi: \"file\" ('" + pipe + "' is a pipe that nobody reads)\n"},
+       std::string(kNoDevice) + "Ses çıkışı açılamadı: \"file\" ('" + pipe + "' kimsenin okumadığı bir boru)\n"},
       // The folder is named, with the reason.
       {"a temporary folder that does not exist", "TMPDIR", missing,
        kNoRoom + missing + ": No such file or directory\n"},

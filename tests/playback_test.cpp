@@ -33,8 +33,8 @@
 namespace {
 
 constexpr const char* kCaption = "Nuv: Nota nuv";
-constexpr const char* kNoDevice = "MIDI aygiti acilamadi.\n";
-constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak icin bas:";
+constexpr const char* kNoDevice = "MIDI aygıtı açılamadı.\n";
+constexpr const char* kStopCaption = "Bitince ya da önceden durdurmak için bas:";
 
 // The piece: three quarter notes at metronome 120 on the piano and the violin, 1.5 seconds.
 constexpr int kPieceMs = 1500;
@@ -509,7 +509,7 @@ struct AheadCase {
   const char* name;
   const char* driver;
   const char* soundFont;
-  const char* says;  // the message's line after "MIDI aygiti acilamadi.", up to FluidSynth's reason; null: it plays
+  const char* says;  // the message's line after "MIDI aygıtı açılamadı.", up to FluidSynth's reason; null: it plays
 };
 
 class PressWhilePreparing : public Playback, public ::testing::WithParamInterface<AheadCase> {
@@ -558,7 +558,7 @@ TEST_P(PressWhilePreparing, PlaysOrSaysWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Drivers, PressWhilePreparing,
     ::testing::Values(AheadCase{"AlsaNullDevice", "alsa", kSoundFont, nullptr},
-                      AheadCase{"NoSoundServer", "pulseaudio", kSoundFont, "Ses cikisi acilamadi: \"pulseaudio\" ("},
+                      AheadCase{"NoSoundServer", "pulseaudio", kSoundFont, "Ses çıkışı açılamadı: \"pulseaudio\" ("},
                       AheadCase{"MissingSoundFontBeforeNoServer", "pulseaudio", "/nonexistent/none.sf2",
                                 "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("}),
     [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
@@ -741,7 +741,7 @@ TEST_F(KeptOutput, AServerThatStopsAnsweringEndsThePieceNamingTheDevice) {
   EXPECT_EQ(StopDialogs(), 1);
   ASSERT_EQ(session.user.Messages().size(), 1u);
   EXPECT_EQ(session.user.Messages()[0].text,
-            "MIDI aygiti acilamadi.\nSes cikisi acilamadi: \"pulseaudio\" (the device has taken no sound for 2 s)\n");
+            "MIDI aygıtı açılamadı.\nSes çıkışı açılamadı: \"pulseaudio\" (aygıt 2 saniyedir ses almıyor)\n");
   EXPECT_FALSE(GetSequencerOutputState().kept);
   m_server.Resume();
 }
@@ -807,7 +807,7 @@ TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
     bool file;                     // through the file driver, heard in its file; else on the monitor
     int started;                   // audio drivers the press started
     bool kept;                     // an output is kept after the press (waited for, when not)
-    const char* says;              // the message's line after "MIDI aygiti acilamadi.", up to FluidSynth's reason
+    const char* says;              // the message's line after "MIDI aygıtı açılamadı.", up to FluidSynth's reason
   } cases[] = {
       {"first press", {}, false, 1, true, nullptr},
       {"nothing changed", {}, false, 0, true, nullptr},
@@ -827,7 +827,7 @@ TEST_F(KeptOutput, ClosedWhenTheDriverChangesItIdlesOrItsServerGoes) {
          ASSERT_TRUE(m_monitor.Start());
        },
        false, 1, true, nullptr},
-      {"the server gone between presses", serverGone, false, 0, false, "Ses cikisi acilamadi: \"pulseaudio\" ("},
+      {"the server gone between presses", serverGone, false, 0, false, "Ses çıkışı açılamadı: \"pulseaudio\" ("},
   };
   std::vector<Press> presses(std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -905,13 +905,13 @@ TEST_F(Playback, DeviceThatCannotBeOpenedIsReportedAndLeavesNoFile) {
       {"missing SoundFont", "/nonexistent/none.sf2", "file", nullptr, MCIERR_NO_SOUNDFONT,
        "SoundFont yüklenemedi: \"/nonexistent/none.sf2\" ("},
       {"no such audio driver", kSoundFont, "no-such-driver", nullptr, MCIERR_NO_AUDIO_OUTPUT,
-       "Ses cikisi acilamadi: \"no-such-driver\" ("},
+       "Ses çıkışı açılamadı: \"no-such-driver\" ("},
       {"sound file in a folder that is not there", kSoundFont, "file", nullptr, MCIERR_NO_AUDIO_OUTPUT,
-       "Ses cikisi acilamadi: \"file\" (", "/nonexistent/sound.wav"},
+       "Ses çıkışı açılamadı: \"file\" (", "/nonexistent/sound.wav"},
       {"gain above its range", kSoundFont, "file", "12", MCIERR_OUTOFRANGE,
-       "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"12\"\n"},
+       "NUV_GAIN 0 ile 10 arasında bir sayı değil: \"12\"\n"},
       {"gain that is no number", kSoundFont, "file", "loud", MCIERR_OUTOFRANGE,
-       "NUV_GAIN 0 ile 10 arasinda bir sayi degil: \"loud\"\n"},
+       "NUV_GAIN 0 ile 10 arasında bir sayı değil: \"loud\"\n"},
   };
   ScopedEnv gain("NUV_GAIN", nullptr);
   for (const auto& c : cases) {
@@ -986,7 +986,7 @@ TEST_F(Playback, TheWindowMenusSoundSettingsAreRememberedAndTheEnvironmentWins) 
     const std::vector<std::string> listed = Entries(user, IDC_AUDIO_DRIVER);
     ASSERT_EQ(listed.size(), drivers.size());
     // FluidSynth's own choice first, and selected while nothing is remembered.
-    EXPECT_EQ(listed[0], drivers[0] + " (varsayilan)");
+    EXPECT_EQ(listed[0], drivers[0] + " (varsayılan)");
     EXPECT_EQ(user.Control(IDC_AUDIO_DRIVER)->curSel, 0);
     EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "");
   });
@@ -1017,7 +1017,7 @@ TEST_F(Playback, TheWindowMenusSoundSettingsAreRememberedAndTheEnvironmentWins) 
   session.user.Do([&](HeadlessWindowSystem& user) {
     // The remembered entry is the current one, and the dialog tells whose setting goes first.
     EXPECT_EQ(Text(user, IDC_AUDIO_DRIVER).substr(0, 4), "file");
-    EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "NUV_AUDIO_DRIVER=no-such-driver bunun yerine gecer.");
+    EXPECT_EQ(Text(user, IDC_AUDIO_NOTE), "NUV_AUDIO_DRIVER=no-such-driver bunun yerine geçer.");
   });
   session.user.PressEscape();
   QueuePlay();
@@ -1153,7 +1153,7 @@ TEST(PlayOutputs, FileAndMemoryTakeTheFileThatWouldHaveBeenPlayed) {
   EXPECT_NE(access(own.c_str(), F_OK), 0) << "the file handed over is left";
   EXPECT_EQ(out.Files(), std::vector<std::string>{"played.mid"});
   ASSERT_EQ(session.user.Messages().size(), 1u);
-  EXPECT_EQ(session.user.Messages()[0].text, kNoDevice + std::string("Dosya yazilamadi\n"));
+  EXPECT_EQ(session.user.Messages()[0].text, kNoDevice + std::string("Dosya yazılamadı\n"));
   EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
   const std::vector<int>& shown = session.user.DialogsShown();
   EXPECT_EQ(std::count(shown.begin(), shown.end(), IDD_OK_DIALOG), 3);

@@ -235,7 +235,7 @@ TEST_F(PlayerWindow, PauseKeepsThePlaceAndTheArrowGoesToTheNextBar) {
   // The piano alone, loud: its notes rise out of silence, and die away in the rests.
   constexpr int kNoSecond = 10;
   session.user.Do(
-      [](HeadlessWindowSystem& user) { ASSERT_EQ(Entries(user, IDC_INSTRUMENT2)[kNoSecond], "2. saz yok"); });
+      [](HeadlessWindowSystem& user) { ASSERT_EQ(Entries(user, IDC_INSTRUMENT2)[kNoSecond], "2. Saz yok"); });
   session.user.Pick(IDC_INSTRUMENT1, 0);
   session.user.Pick(IDC_INSTRUMENT2, kNoSecond);
   session.user.Pick(IDC_USUL1, 1);  // "Kudüm yok", after the one usul of four beats
@@ -245,7 +245,7 @@ TEST_F(PlayerWindow, PauseKeepsThePlaceAndTheArrowGoesToTheNextBar) {
   int pausedAt = -1;
   session.user.Do([&](HeadlessWindowSystem& user) {
     ASSERT_EQ(user.TopDialogId(), IDD_OK_DIALOG);
-    EXPECT_EQ(Text(user, IDC_PLAY_USUL), "Kudüm yok: usul listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_PLAY_USUL), "Kudüm yok: usûlü listeden seçiniz");
     EXPECT_EQ(Text(user, IDC_PLAY_SPEED), "hız %25");
     EXPECT_EQ(Text(user, IDC_PLAY_PAUSE), "&Duraklat");
     ASSERT_TRUE(WaitFor([] { return GetSequencerProgress().tick > 10; }));

@@ -49,13 +49,13 @@ TEST(UsulCatalogue, StrokesLastTheTimeValueExceptDarbiHunerAndDarbiFetih) {
 }
 
 TEST(UsulCatalogue, NamesAreWrittenExactly) {
-  EXPECT_EQ(UsulCatalogue[22].name, "Nîm  Evsat");
-  EXPECT_EQ(UsulCatalogue[5].name, "Mürekkeb Nim Sofyan");
-  EXPECT_EQ(UsulCatalogue[14].name, "Mürekeb Semâî");
-  EXPECT_EQ(UsulCatalogue[29].name, "Fer(Fer-i Muhammes)");
-  EXPECT_EQ(UsulCatalogue[37].name, "Cember");
+  EXPECT_EQ(UsulCatalogue[22].name, "Nîm Evsat");
+  EXPECT_EQ(UsulCatalogue[5].name, "Mürekkeb Nîm Sofyan");
+  EXPECT_EQ(UsulCatalogue[14].name, "Mürekkeb Semâî");
+  EXPECT_EQ(UsulCatalogue[29].name, "Fer (Fer-i Muhammes)");
+  EXPECT_EQ(UsulCatalogue[37].name, "Çember");
   EXPECT_EQ(UsulCatalogue[20].name, "Nîm Çember");
-  EXPECT_EQ(UsulCatalogue[25].name, "Âyîn Devr-i Revâni");
+  EXPECT_EQ(UsulCatalogue[25].name, "Âyîn Devr-i Revânî");
 }
 
 struct FamilyCase {
@@ -97,21 +97,21 @@ TEST(NamedUsul, ChoosesTheEntryOfTheFamilyTheNameStandsFor) {
     std::string entry;  // "" when the name chooses none of the family
     std::string alias;  // the catalogue's name an alias stands for
   } cases[] = {
-      {"Ağır Aksak", 9, "Aksak (Cifte Sofyan)", "Aksak"},
-      {"Ağıraksak", 9, "Aksak (Cifte Sofyan)", "Aksak"},
+      {"Ağır Aksak", 9, "Aksak (Çifte Sofyan)", "Aksak"},
+      {"Ağıraksak", 9, "Aksak (Çifte Sofyan)", "Aksak"},
       {"AĞIR DÜYEK", 8, "Düyek", "Düyek"},
       {"Ağır Evfer", 9, "Evfer", "Evfer"},
       {"Ağır Aksak Semâî", 10, "Aksak Semâî/Curcuna", "Aksak Semâî"},
-      {"Ağır Çenber", 24, "Cember", "Çenber"},
+      {"Ağır Çenber", 24, "Çember", "Çenber"},
       {"Ağır Sengin Semâî", 6, "Yürük/Sengin Semâî", "Sengin Semâî"},
       {"Ağırsenginsemâî (6/4)", 6, "Yürük/Sengin Semâî", "Sengin Semâî"},
       {"K. Curcuna", 10, "Aksak Semâî/Curcuna", "Curcuna"},
       {"Kapalı Curcuna", 10, "Aksak Semâî/Curcuna", "Curcuna"},
-      {"Lenk Fahte", 10, "Lenk (Nim) Fahte", "Lenk (Nim) Fahte"},
+      {"Lenk Fahte", 10, "Lenk (Nîm) Fahte", "Lenk (Nîm) Fahte"},
       {"Âzerî Yürük Semâî", 6, "Yürük/Sengin Semâî", "Yürük Semâî"},
       // Named as the catalogue names them: no alias.
       {"Evfer", 9, "Evfer", ""},
-      {"Lenk (Nim) Fahte", 10, "Lenk (Nim) Fahte", ""},
+      {"Lenk (Nim) Fahte", 10, "Lenk (Nîm) Fahte", ""},
       {"Yürüksemâî II", 6, "Yürük/Sengin Semâî", ""},
       // Not of the family the bars have, or of none.
       {"Ağır Aksak", 18, "", ""},

@@ -17,7 +17,7 @@ struct Selector {
 const Selector kNoKudumOnly = {{"Kudüm yok"}, 0, "Kudüm yok"};
 const Selector kEmpty = {{}, -1, ""};
 const Selector kNineBeats = {
-    {"Aksak (Cifte Sofyan)", "Evfer", "Raks aksagi", "Oynak", "Mürekeb Semâî", "Kudüm yok"}, 5, "Listeden seciniz"};
+    {"Aksak (Çifte Sofyan)", "Evfer", "Raks aksağı", "Oynak", "Mürekkeb Semâî", "Kudüm yok"}, 5, "Listeden seçiniz"};
 
 struct IdentifyCase {
   const char* name;
@@ -38,7 +38,7 @@ std::vector<IdentifyCase> IdentifyCases() {
        6,
        8,
        "8D8R8M8F8S8L|",
-       {{"Yürük/Sengin Semâî", "Mürekkeb Nim Sofyan", "Kudüm yok"}, 2, "Listeden seciniz"},
+       {{"Yürük/Sengin Semâî", "Mürekkeb Nîm Sofyan", "Kudüm yok"}, 2, "Listeden seçiniz"},
        kEmpty,
        4,
        -1,
@@ -72,7 +72,7 @@ std::vector<IdentifyCase> IdentifyCases() {
        8,
        8,
        "1D|1D8D|",
-       {{"Düyek", "Müsemmen (Katikofti)", "Kudüm yok"}, 2, "Listeden seciniz"},
+       {{"Düyek", "Müsemmen (Katikofti)", "Kudüm yok"}, 2, "Listeden seçiniz"},
        kNineBeats,
        8,
        10,
@@ -212,7 +212,7 @@ TEST(IdentifyUsuls, FailedNoteLineIsReportedWithNothingToPlay) {
   });
   session.Run();
   EXPECT_EQ(session.MessageTexts(),
-            (std::vector<std::string>{"Nota dosyasi cok büyük ya da okunamadi.\n", MessageA(0)}));
+            (std::vector<std::string>{"Nota dosyası çok büyük ya da okunamadı.\n", MessageA(0)}));
   EXPECT_EQ(session.dlg.m_identification.usuls[0].stageValue, -1);
   EXPECT_EQ(session.dlg.m_identification.usuls[1].stageValue, -1);
 }
@@ -227,7 +227,7 @@ TEST(IdentifyUsuls, SecondTimeSignatureOffersItsOwnFamily) {
     session.dlg.m_score.note.trailer.meter2 = TrailerMeter{4, 4};
     session.dlg.IdentifyUsuls();
     ExpectSelector(user, IDC_USUL2, {{"Sofyan", "Kudüm yok"}, 0, "Sofyan"});
-    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seciniz");
+    EXPECT_EQ(Text(user, IDC_USUL1), "Listeden seçiniz");
     EXPECT_EQ(Text(user, IDC_TEMPO2), "90");
   });
   session.Run();
@@ -266,21 +266,21 @@ TEST(NamedUsuls, TheSourcesUsulIsChosenAndAnAliasTold) {
   } cases[] = {
       {"SlowForm",
        SymbTrScore("Ağır Aksak", 9, 4),
-       "Aksak (Cifte Sofyan)",
+       "Aksak (Çifte Sofyan)",
        "",
        {"Ağır Aksak: Aksak usûlü ile çalınıyor."}},
       {"Variant",
        SymbTrScore("Lenk Fahte", 10, 8),
-       "Lenk (Nim) Fahte",
+       "Lenk (Nîm) Fahte",
        "",
-       {"Lenk Fahte: Lenk (Nim) Fahte usûlü ile çalınıyor."}},
+       {"Lenk Fahte: Lenk (Nîm) Fahte usûlü ile çalınıyor."}},
       {"OwnName", SymbTrScore("Evfer", 9, 8), "Evfer", "", {}},
       {"BothUsulsOneBox",
        SymbTrScore("K. Curcuna", 10, 8, "Âzerî Yürük Semâî", 6, 8),
        "Aksak Semâî/Curcuna",
        "Yürük/Sengin Semâî",
        {"K. Curcuna: Curcuna usûlü ile çalınıyor.\nÂzerî Yürük Semâî: Yürük Semâî usûlü ile çalınıyor."}},
-      {"NameOfAnotherFamily", SymbTrScore("Ağır Düyek", 9, 8), "Listeden seciniz", "", {}},
+      {"NameOfAnotherFamily", SymbTrScore("Ağır Düyek", 9, 8), "Listeden seçiniz", "", {}},
   };
   for (const auto& c : cases) {
     DialogSession session;

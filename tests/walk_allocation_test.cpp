@@ -81,7 +81,7 @@ int posix_memalign(void** p, std::size_t alignment, std::size_t size) noexcept {
 
 namespace {
 
-constexpr const char* kNoRoomOnDisk = "Diskte ses kaydi icin yer yok.\n";
+constexpr const char* kNoRoomOnDisk = "Diskte ses kaydı için yer yok.\n";
 
 // The scripted user, who also stops the count when the first message box comes up, before the
 // message is recorded.

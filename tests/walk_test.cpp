@@ -145,7 +145,7 @@ TEST(Bars, EachBarLineAddsTheUsulCycleOfTheBarBeforeIt) {
 
 TEST(Bars, SlashInLongCyclesResetsAccidentalsButRendersNoCycle) {
   // 16 quarters written with a '/' in the middle. From 16 on, '/' only divides the cycle: one bar of
-  // "Cifte Düyek" (8 strokes); at 15 it is a bar line: two bars of "Düyek" (5 strokes each).
+  // "Çifte Düyek" (8 strokes); at 15 it is a bar line: two bars of "Düyek" (5 strokes each).
   const std::string half = "4d4d4d4d4d4d4d4d";
   const std::string text = "#" + half + "/" + half + "|";
   for (const auto& [numerator, strokes] : {std::pair{16, 8u}, std::pair{15, 10u}}) {

@@ -334,8 +334,8 @@ bool QtWindowSystem::UseQtTranslation(const QLocale& locale) {
     QCoreApplication::removeTranslator(m_translator.get());
     m_translator.reset();
   }
-  // The program speaks Turkish or, in its About box, English: Qt's texts in a third language would
-  // make a window of three.
+  // The program speaks Turkish or English, and main hands the language it speaks: Qt's texts in a
+  // third language would make a window of two.
   if (locale.language() != QLocale::Turkish) return false;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),

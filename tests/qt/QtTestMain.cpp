@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  PrepareRuntimeFolder();  // as the program does
+  setenv("NUV_LANG", "tr", 1);  // the tests read the Turkish texts, whatever the machine's locale
+  PrepareRuntimeFolder();       // as the program does
   QApplication application(argc, argv);
   CNuvApp app;  // the program's resources, and the application whose main window a test opens
   testing::InitGoogleTest(&argc, argv);

@@ -34,6 +34,7 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "res/Language.h"
 #include "score/UsulCatalogue.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -376,10 +377,10 @@ TEST(QtMainDialog, TheProgramsChangesReachTheWidgets) {
     usul.AddString("Oynak");
     usul.AddString("Kudüm yok");
     usul.SetCurSel(2);
-    usul.SetWindowText("Listeden seciniz");
+    usul.SetWindowText("Listeden seçiniz");
     ASSERT_EQ(s.Combo(IDC_USUL1)->count(), 3);
     EXPECT_EQ(s.Combo(IDC_USUL1)->itemText(2), QString::fromUtf8("Kudüm yok"));
-    EXPECT_EQ(s.Combo(IDC_USUL1)->currentText(), "Listeden seciniz");
+    EXPECT_EQ(s.Combo(IDC_USUL1)->currentText(), "Listeden seçiniz");
     EXPECT_EQ(usul.GetCurSel(), 2);
     usul.ResetContent();
     EXPECT_EQ(s.Combo(IDC_USUL1)->count(), 0);
@@ -476,7 +477,7 @@ TEST(QtRead, AFileThatCannotBeOpenedShowsACriticalMessage) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->windowTitle(), "Nuv: Nota oku");
-    EXPECT_EQ(box->text(), "Nota dosyasi acilamadi.\n");
+    EXPECT_EQ(box->text(), "Nota dosyası açılamadı.\n");
     EXPECT_EQ(box->parentWidget(), s.Window());
     box->button(QMessageBox::Ok)->click();
   });
@@ -546,7 +547,7 @@ TEST(QtClosing, EnterInAFieldTakesTheFieldsAndTheDialogStays) {
       {IDC_VOLUME2, "35", &CNuvDlg::m_volume2, 35},
       {IDC_KUDUM_VOLUME, "0", &CNuvDlg::m_kudumVolume, 0},
       {IDC_TEMPO2, "120", &CNuvDlg::m_tempo2, 120},
-      {IDC_AHENG, "Kiz", nullptr, 0},
+      {IDC_AHENG, "Kız", nullptr, 0},
       {IDC_INSTRUMENT1, "Harp", nullptr, 0},
       {IDC_INSTRUMENT2, "Keman", nullptr, 0},
       {IDC_USUL1, "Evfer", nullptr, 0},
@@ -579,7 +580,7 @@ TEST(QtClosing, EnterInTheSoundOutputsListIsItsOk) {
   s.script.Then([&] {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+    EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses çıkışı");
     QWidget* list = dialog->findChild<QWidget*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
     ASSERT_NE(list, nullptr);
     list->setFocus();
@@ -674,12 +675,12 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 9);
+    ASSERT_EQ(actions.size(), 12);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), "&About Nuv...");
     EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
-    EXPECT_EQ(actions[3]->text(), "Ses &cikisi...");
+    EXPECT_EQ(actions[3]->text(), "Ses &çıkışı...");
     EXPECT_EQ(actions[3]->data().toUInt(), IDM_AUDIO_OUTPUT);
     EXPECT_EQ(actions[4]->text(), "&SoundFont...");
     EXPECT_EQ(actions[4]->data().toUInt(), IDM_SOUNDFONT);
@@ -691,6 +692,11 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     EXPECT_EQ(actions[7]->data().toUInt(), IDM_SAVE_MUSICXML);
     EXPECT_EQ(actions[8]->text(), "Sesi kaydet…");
     EXPECT_EQ(actions[8]->data().toUInt(), IDM_SAVE_AUDIO);
+    EXPECT_TRUE(actions[9]->isSeparator());
+    EXPECT_EQ(actions[10]->text(), "Türkçe");
+    EXPECT_EQ(actions[10]->data().toUInt(), IDM_LANGUAGE_TURKISH);
+    EXPECT_EQ(actions[11]->text(), "English");
+    EXPECT_EQ(actions[11]->data().toUInt(), IDM_LANGUAGE_ENGLISH);
     menu->setActiveAction(actions[2]);
     QTest::keyClick(menu, Qt::Key_Return);
   });
@@ -749,11 +755,11 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
     s.script.Then([&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses cikisi");
+      EXPECT_EQ(dialog->windowTitle(), "Nuv: Ses çıkışı");
       auto* list = dialog->findChild<QComboBox*>(QStringLiteral("control%1").arg(IDC_AUDIO_DRIVER));
       ASSERT_NE(list, nullptr);
       ASSERT_EQ(list->count(), static_cast<int>(drivers.size()));
-      EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayilan)"));
+      EXPECT_EQ(list->itemText(0), QString::fromStdString(drivers[0] + " (varsayılan)"));
       EXPECT_EQ(list->currentIndex(), 0);
       EXPECT_TRUE(SaveScreenshot(dialog, "sound-output.png"));
       UserPicks(GetActiveModalWindow()->Child(IDC_AUDIO_DRIVER), static_cast<int>(file - drivers.begin()));
@@ -802,7 +808,7 @@ TEST(QtSoundSettings, TheSoundFontDialogOpensOnTheSoundFontInUse) {
     s.script.Then([&] {
       auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(files, nullptr);
-      EXPECT_EQ(files->windowTitle(), "Nuv: SoundFont sec");
+      EXPECT_EQ(files->windowTitle(), "Nuv: SoundFont seç");
       EXPECT_EQ(files->nameFilters(), QStringList{"SoundFont (*.sf2 *.sf3)"});
       EXPECT_EQ(files->directory().absolutePath(), c.folder);
       auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -935,7 +941,7 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       auto* dialog = qobject_cast<QDialog*>(QtWindowSystem::Widget(stop.m_hWnd));
       ASSERT_NE(dialog, nullptr);
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
-      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       const QSize base = BaseUnitsOf(dialog);
       EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(103, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
@@ -979,7 +985,7 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
   s.script.Then([&] {
     stop = QApplication::activeModalWidget();
     ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+    EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
     auto* button = stop->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDCANCEL));
     time = stop->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_PLAY_TIME));
     bar = stop->findChild<QProgressBar*>(QStringLiteral("control%1").arg(IDC_PLAY_PROGRESS));
@@ -1139,7 +1145,7 @@ TEST(QtStopDialog, WithoutAKudumSaysSo) {
   s.script.Then([&] {
     QWidget* stop = QApplication::activeModalWidget();
     ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usul listeden seciniz"));
+    EXPECT_EQ(LabelText(stop, IDC_PLAY_USUL), QString::fromUtf8("Kudüm yok: usûlü listeden seçiniz"));
     EXPECT_TRUE(GetActiveModalWindow()->Child(IDC_PLAY_CYCLE)->marks.empty());
     EXPECT_TRUE(SaveScreenshot(stop, "stop-dialog-no-kudum.png"));
     QTest::mouseClick(qobject_cast<QPushButton*>(StopControl(stop, IDCANCEL)), Qt::LeftButton);
@@ -1171,7 +1177,7 @@ TEST(QtMnemonic, EveryAltNStartsThePlayCommandAtOnce) {
       SCOPED_TRACE(press);
       QWidget* stop = QApplication::activeModalWidget();
       ASSERT_NE(stop, nullptr) << "the press started nothing";
-      EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak icin bas:"));
+      EXPECT_EQ(stop->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       EXPECT_TRUE(inPress) << "the command started after the key press, not within it";
       ++started;
       stop->close();
@@ -1189,27 +1195,34 @@ double ExpectedScale() {
   return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
 }
 
+// In both languages: the English lists hold other words.
 TEST(QtLayout, EveryEntryOfEveryListFitsItsField) {
-  QtSession s;
-  s.script.Then([&] {
-    EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
-    std::vector<std::string> usuls = {ResourceText(IDS_NO_KUDUM), ResourceText(IDS_CHOOSE_USUL)};
-    for (const UsulEntry& usul : UsulCatalogue) usuls.emplace_back(usul.name);
-    for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1, IDC_USUL2}) {
-      QLineEdit* field = s.Combo(id)->lineEdit();
-      ASSERT_NE(field, nullptr) << id;
-      const std::vector<std::string>& entries =
-          s.dlg.GetDlgItem(id)->entries.empty() ? usuls : s.dlg.GetDlgItem(id)->entries;
-      // The room a line edit gives its text: its contents, less its margin of 2 pixels either side.
-      const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
-      const QFontMetrics metrics(field->font());
-      for (const std::string& entry : entries)
-        EXPECT_LE(metrics.horizontalAdvance(Utf8(entry)), room) << "\"" << entry << "\" in list " << id;
-    }
-    EXPECT_TRUE(SaveScreenshot(s.Window(), ExpectedScale() == 1.0 ? "layout-main.png" : "layout-main-2x.png"));
-  });
-  s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
-  s.Run();
+  for (const Language language : {Language::Turkish, Language::English}) {
+    SCOPED_TRACE(LanguageCode(language).data());
+    UseResources(&ProgramResources(language));
+    QtSession s;
+    s.script.Then([&] {
+      EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
+      std::vector<std::string> usuls = {ResourceText(IDS_NO_KUDUM), ResourceText(IDS_CHOOSE_USUL)};
+      for (const UsulEntry& usul : UsulCatalogue) usuls.emplace_back(usul.name);
+      for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1, IDC_USUL2}) {
+        QLineEdit* field = s.Combo(id)->lineEdit();
+        ASSERT_NE(field, nullptr) << id;
+        const std::vector<std::string>& entries =
+            s.dlg.GetDlgItem(id)->entries.empty() ? usuls : s.dlg.GetDlgItem(id)->entries;
+        // The room a line edit gives its text: its contents, less its margin of 2 pixels either side.
+        const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
+        const QFontMetrics metrics(field->font());
+        for (const std::string& entry : entries)
+          EXPECT_LE(metrics.horizontalAdvance(Utf8(entry)), room) << "\"" << entry << "\" in list " << id;
+      }
+      const std::string name = std::string("layout-main") + (language == Language::English ? "-en" : "");
+      EXPECT_TRUE(SaveScreenshot(s.Window(), (name + (ExpectedScale() == 1.0 ? ".png" : "-2x.png")).c_str()));
+    });
+    s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+    s.Run();
+  }
+  UseResources(&ProgramResources(Language::Turkish));
 }
 
 TEST(QtLayout, TheStopDialogHasNoEmptyBand) {
@@ -1264,7 +1277,7 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
       if (!named) {
         QMessageBox* box = ShownMessageBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), "Nota dosyasi acilamadi.\n");
+        EXPECT_EQ(box->text(), "Nota dosyası açılamadı.\n");
         box->button(QMessageBox::Ok)->click();
       }
     });
@@ -1282,7 +1295,7 @@ TEST(QtProgram, StartsWithTheGivenUsulChosen) {
     const char* entry;
     int selection;
     const char* shown;
-  } cases[] = {{"Evfer", 1, "Evfer"}, {"Evfe", 5, "Listeden seciniz"}};
+  } cases[] = {{"Evfer", 1, "Evfer"}, {"Evfe", 5, "Listeden seçiniz"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     QtWindowSystem windows;

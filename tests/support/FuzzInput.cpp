@@ -83,63 +83,63 @@ struct KnownMessage {
 
 constexpr long long kAny = 1LL << 40;
 
-// Every message that a note file, or the user's settings, can bring up. "Nota dosyasi acilamadi.",
-// "Diskte ses kaydi icin yer yok." and "MIDI aygiti acilamadi." are not among them: the note file is
+// Every message that a note file, or the user's settings, can bring up. "Nota dosyası açılamadı.",
+// "Diskte ses kaydı için yer yok." and "MIDI aygıtı açılamadı." are not among them: the note file is
 // there, the temporary folder is writable and the sequencer captures, so each would be a fault here.
 const KnownMessage kKnownMessages[] = {
-    {Phase::Read, "Nuv: Nota oku", "Donanimda hata var.\n", MB_ICONERROR, {}, {}},
-    {Phase::Read, "Nuv: Nota oku", "Nota dosyasi cok büyük ya da okunamadi.\n", MB_ICONERROR, {}, {}},
+    {Phase::Read, "Nuv: Nota oku", "Donanımda hata var.\n", MB_ICONERROR, {}, {}},
+    {Phase::Read, "Nuv: Nota oku", "Nota dosyası çok büyük ya da okunamadı.\n", MB_ICONERROR, {}, {}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
-     "veya \nkudümsüz olarak icra ediniz.        \n(%d. usûl, önceki ikisinden farkli)",
+     "Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\nvar. Lütfen yazılımı kapatınız "
+     "veya\nkudümsüz olarak icra ediniz.\n(%d. usûl, önceki ikisinden farklı)",
      MB_ICONERROR,
      {0},
      {kMaxNoteLen - 1}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: %d. usûl)",
+     "Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: %d. usûl)",
      MB_ICONERROR,
      {0},
      {kMaxBars}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
-     "\nkudümsüz olarak icra ediniz.   \n(%d. usûlün toplam ika degeri %d)",
+     "Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen yazılımı kapatınız veya"
+     "\nkudümsüz olarak icra ediniz.\n(%d. usûlün toplam ika değeri %d)",
      MB_ICONERROR,
      {0, -kAny},
      {kMaxBars, kAny}},
     // What the lines after the note line could not give: one information box at most.
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota dosyasinin %d. satirindaki ayar okunamadi; nota okundu.\n",
+     "Nota dosyasının %d. satırındaki ayar okunamadı; nota okundu.\n",
      MB_ICONINFORMATION,
      {1},
      {kAny}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota dosyasinin %d. satirindan itibaren ayarlar okunmadi; nota okundu.\n",
+     "Nota dosyasının %d. satırından itibaren ayarlar okunmadı; nota okundu.\n",
      MB_ICONINFORMATION,
      {1},
      {kAny}},
     {Phase::Read,
      "Nuv: Nota oku",
-     "Nota dosyasindaki %s ayari kullanilamadi; nota okundu.\n",
+     "Nota dosyasındaki %s ayarı kullanılamadı; nota okundu.\n",
      MB_ICONINFORMATION,
      {},
      {}},
-    {Phase::Play, "Nuv: Nota nuv", "Nota dosyasi hatali.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Nota dosyası hatalı.\n", MB_ICONERROR, {}, {}},
     {Phase::Play,
      "Nuv: Nota nuv",
-     "Notada hata: Arizayi perde izlemiyor.\n(Bkz.: %d. ölcü)",
+     "Notada hata: Arızayı perde izlemiyor.\n(Bkz.: %d. ölçü)",
      MB_ICONERROR,
      {1},
      {kMaxNoteLen + 1}},
-    {Phase::Play, "Nuv: Nota nuv", "Nota cok büyük.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Nota çok büyük.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv: Nota nuv", "Notada tekrarlar bitmiyor.\n", MB_ICONERROR, {}, {}},
-    {Phase::Play, "Nuv: Nota nuv", "2. usûl icin 2. metronomu giriniz.\n", MB_ICONERROR, {}, {}},
-    {Phase::Play, "Nuv: Nota nuv", "Metronom 4 ile 60000000 arasinda olmali.\n", MB_ICONERROR, {}, {}},
-    {Phase::Play, "Nota: Nuv", "Kudüm bellege sigmiyor.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "2. usûl için 2. metronomu giriniz.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nuv: Nota nuv", "Metronom 4 ile 60000000 arasında olmalı.\n", MB_ICONERROR, {}, {}},
+    {Phase::Play, "Nota: Nuv", "Kudüm belleğe sığmıyor.\n", MB_ICONERROR, {}, {}},
     {Phase::Play, "Nuv", "Please enter a positive integer.", MB_ICONEXCLAMATION, {}, {}},
     {Phase::Play, "Nuv", "Please enter an integer between 0 and 100.", MB_ICONEXCLAMATION, {}, {}},
 };
@@ -149,7 +149,7 @@ const KnownMessage kKnownMessages[] = {
 constexpr int kMaxFaultMessages = 10;
 
 bool IsNoteTextFault(const ShownMessage& shown) {
-  return shown.text == "Nota dosyasi hatali.\n" || shown.text.rfind("Notada hata: Arizayi perde izlemiyor.", 0) == 0;
+  return shown.text == "Nota dosyası hatalı.\n" || shown.text.rfind("Notada hata: Arızayı perde izlemiyor.", 0) == 0;
 }
 
 // Does `text` spell `pattern`, with numbers in range where it says "%d"?
@@ -226,7 +226,7 @@ std::string CheckSelector(const CComboBox& combo, int first, const char* which) 
 std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
   if (!dlg.m_fileLoaded) return "the note file was not taken";
   const std::string title = user.TopWindow()->text;
-  if (title != (dlg.m_score.note.length < 0 ? "Nuv - [bos]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
+  if (title != (dlg.m_score.note.length < 0 ? "Nuv - [boş]" : "Nuv - piece.nta")) return "title \"" + title + "\"";
   // A line without a carriage return has its first "@" after its last character: one more.
   if (dlg.m_score.note.length != -1 && (dlg.m_score.note.length < 1 || dlg.m_score.note.length > kMaxNoteLen + 1))
     return "note length " + std::to_string(dlg.m_score.note.length);
@@ -252,7 +252,7 @@ std::string CheckRead(CNuvDlg& dlg, HeadlessWindowSystem& user) {
 // --- The user's settings ---
 
 // Texts typed into a combo box's edit field: nothing, entries of the lists, and texts of none.
-constexpr const char* kTypedTexts[] = {"", "Mansur", "Keman", "Kudüm yok", "Listeden seciniz", "Evfer", "Sofyan", "x"};
+constexpr const char* kTypedTexts[] = {"", "Mansur", "Keman", "Kudüm yok", "Listeden seçiniz", "Evfer", "Sofyan", "x"};
 constexpr char kNumberCharacters[] = " -+0123456789ab";
 
 struct PlaySettings {

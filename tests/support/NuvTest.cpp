@@ -79,19 +79,19 @@ std::string Text(const HeadlessWindowSystem& user, int controlId) {
 }
 
 std::string MessageA(int position) {
-  return "Nota hatali ya da birden fazla usul \ngeckisi (ikiden fazla  farkli usûl) \nvar. Lütfen yazilimi kapatiniz "
-         "veya \nkudümsüz olarak icra ediniz.        \n(" +
-         std::to_string(position) + ". usûl, önceki ikisinden farkli)";
+  return "Nota hatalı ya da birden fazla usûl\ngeçişi (ikiden fazla farklı usûl)\nvar. Lütfen yazılımı kapatınız "
+         "veya\nkudümsüz olarak icra ediniz.\n(" +
+         std::to_string(position) + ". usûl, önceki ikisinden farklı)";
 }
 
 std::string MessageB(int entry) {
-  return "Agir ölcü hatasi var.\nLütfen yazilimi kapatiniz!\n(Bkz.: " + std::to_string(entry) + ". usûl)";
+  return "Ağır ölçü hatası var.\nLütfen yazılımı kapatınız!\n(Bkz.: " + std::to_string(entry) + ". usûl)";
 }
 
 std::string MessageC(int entry, int timeValue) {
-  return "Nota hatali ya da ölcüler Türk \nMusikîsi  usullerinden farkli. \nLütfen yazilimi kapatiniz veya "
-         "\nkudümsüz olarak icra ediniz.   \n(" +
-         std::to_string(entry) + ". usûlün toplam ika degeri " + std::to_string(timeValue) + ")";
+  return "Nota hatalı ya da ölçüler Türk\nMusikîsi usûllerinden farklı.\nLütfen yazılımı kapatınız veya"
+         "\nkudümsüz olarak icra ediniz.\n(" +
+         std::to_string(entry) + ". usûlün toplam ika değeri " + std::to_string(timeValue) + ")";
 }
 
 std::string Repeat(const std::string& piece, int times) {

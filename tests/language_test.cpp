@@ -1,0 +1,308 @@
+// The program's two languages: every text in both tables with the same blanks to fill, both dialogs'
+// templates alike but for their words, the language picked from NUV_LANG, the menu's choice and the
+// locale, nuv-cli's messages in it, and a note file's settings that read alike in either; and the
+// usul names in Turkish letters, typed in the spellings of earlier versions too.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ProgramLanguage.h"
+#include "platform/os/Settings.h"
+#include "res/Instruments.h"
+#include "res/Language.h"
+#include "score/UsulCatalogue.h"
+#include "support/Cli.h"
+#include "support/Midi.h"
+#include "support/NuvTest.h"
+
+namespace {
+
+constexpr Language kLanguages[] = {Language::Turkish, Language::English};
+
+// The conversions of a printf text in their order ("%d%s"), which the callers fill alike in both
+// languages; "%%" is no conversion.
+std::string Conversions(std::string_view text) {
+  std::string conversions;
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '%') {
+      if (text[i + 1] != '%') conversions += text.substr(i, 2);
+      ++i;
+    }
+  return conversions;
+}
+
+// The platform answers in `language` for the life of the object, then in Turkish again, as the test
+// main set it.
+class ResourcesIn {
+ public:
+  explicit ResourcesIn(Language language) { UseResources(&ProgramResources(language)); }
+  ~ResourcesIn() { UseResources(&ProgramResources(Language::Turkish)); }
+  ResourcesIn(const ResourcesIn&) = delete;
+  ResourcesIn& operator=(const ResourcesIn&) = delete;
+};
+
+TEST(StringTables, EveryIdHasATextInBothLanguagesWithTheSameConversions) {
+  for (const Language language : kLanguages) {
+    const Language other = language == Language::Turkish ? Language::English : Language::Turkish;
+    for (const StringResource& string : StringTable(language)) {
+      const std::string_view there = LanguageText(other, string.id);
+      EXPECT_FALSE(there.empty()) << "id " << string.id << " has no text in " << LanguageCode(other);
+      EXPECT_FALSE(string.text.empty()) << "id " << string.id << " in " << LanguageCode(language);
+      EXPECT_EQ(Conversions(there), Conversions(string.text)) << "id " << string.id;
+    }
+  }
+  EXPECT_EQ(StringTable(Language::Turkish).size(), StringTable(Language::English).size());
+}
+
+TEST(StringTables, EachLanguageAnswersInItsOwnWords) {
+  const struct {
+    Language language;
+    UINT id;
+    const char* text;
+  } cases[] = {
+      {Language::Turkish, IDS_NO_KUDUM, "Kudüm yok"},
+      {Language::English, IDS_NO_KUDUM, "No kudüm"},
+      {Language::Turkish, IDS_CHOOSE_USUL, "Listeden seçiniz"},
+      {Language::English, IDS_CHOOSE_USUL, "Choose from the list"},
+      {Language::English, IDS_PLAY_BAR, "Bar %d / %d"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LanguageText(c.language, c.id), c.text);
+    ResourcesIn resources(c.language);
+    EXPECT_STREQ(ResourceText(c.id), c.text);
+  }
+  ResourcesIn english(Language::English);
+  EXPECT_EQ(FindDialogTemplate(IDD_NUV_DIALOG)->controls[0].text, "&Read");
+  EXPECT_EQ(FindDialogTemplate(IDD_AUDIO_DIALOG)->controls[4].text, "&Cancel");
+}
+
+// The two languages' dialogs differ in their words only: the same controls in the same places, and
+// a word in English wherever there is one in Turkish.
+TEST(DialogTemplates, BothLanguagesHaveTheSameDialogsWithWordsInEach) {
+  const std::span<const DialogTemplate> turkish = DialogTemplates(Language::Turkish);
+  const std::span<const DialogTemplate> english = DialogTemplates(Language::English);
+  ASSERT_EQ(turkish.size(), english.size());
+  for (size_t d = 0; d < turkish.size(); ++d) {
+    const DialogTemplate& tr = turkish[d];
+    const DialogTemplate& en = english[d];
+    EXPECT_EQ(tr.id, en.id);
+    EXPECT_EQ(tr.cx, en.cx);
+    EXPECT_EQ(tr.cy, en.cy);
+    EXPECT_FALSE(en.caption.empty());
+    ASSERT_EQ(tr.controls.size(), en.controls.size()) << tr.id;
+    for (size_t i = 0; i < tr.controls.size(); ++i) {
+      const ControlTemplate& a = tr.controls[i];
+      const ControlTemplate& b = en.controls[i];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.kind, b.kind);
+      EXPECT_EQ(std::vector<int>({a.x, a.y, a.cx, a.cy}), std::vector<int>({b.x, b.y, b.cx, b.cy}));
+      EXPECT_EQ(a.text.empty(), b.text.empty()) << "dialog " << tr.id << ", control " << i;
+      ASSERT_EQ(a.initialEntries.size(), b.initialEntries.size()) << "dialog " << tr.id << ", control " << i;
+      for (size_t e = 0; e < a.initialEntries.size(); ++e)
+        EXPECT_EQ(a.initialEntries[e].empty(), b.initialEntries[e].empty()) << a.initialEntries[e];
+    }
+  }
+}
+
+TEST(LanguageChoice, NuvLangThenTheMenusChoiceThenTheLocale) {
+  const struct {
+    const char* nuvLang;
+    std::string_view chosen;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    Language expected;
+  } cases[] = {
+      {nullptr, "", nullptr, nullptr, "tr_TR.UTF-8", Language::Turkish},
+      {nullptr, "", nullptr, nullptr, "en_GB.UTF-8", Language::English},
+      {nullptr, "", nullptr, nullptr, "C.UTF-8", Language::English},
+      {nullptr, "", nullptr, nullptr, nullptr, Language::English},
+      {nullptr, "", nullptr, nullptr, "", Language::English},
+      {nullptr, "", nullptr, "tr_TR", "de_DE", Language::Turkish},  // LC_MESSAGES before LANG
+      {nullptr, "", "de_DE", "tr_TR", "tr_TR", Language::English},  // LC_ALL before both
+      {nullptr, "", "", "tr_TR", "de_DE", Language::Turkish},       // an empty one is not set
+      {nullptr, "", nullptr, nullptr, "tr", Language::Turkish},
+      {nullptr, "", nullptr, nullptr, "et_EE.UTF-8", Language::English},
+      {"en", "", nullptr, nullptr, "tr_TR.UTF-8", Language::English},
+      {"tr", "", "C", nullptr, nullptr, Language::Turkish},
+      {"TR", "", nullptr, nullptr, nullptr, Language::Turkish},
+      {"de", "", nullptr, nullptr, "tr_TR", Language::Turkish},  // another language: NUV_LANG is passed over
+      {"", "", nullptr, nullptr, "tr_TR", Language::Turkish},
+      {nullptr, "en", nullptr, nullptr, "tr_TR.UTF-8", Language::English},
+      {nullptr, "tr", "en_US", nullptr, nullptr, Language::Turkish},
+      {"en", "tr", nullptr, nullptr, "tr_TR", Language::English},
+      {nullptr, "xx", nullptr, nullptr, "tr_TR", Language::Turkish},
+  };
+  for (const auto& c : cases) {
+    const Language picked = PickLanguage({c.nuvLang, c.chosen, c.lcAll, c.lcMessages, c.lang});
+    EXPECT_EQ(picked, c.expected) << (c.nuvLang ? c.nuvLang : "-") << " " << c.chosen << " "
+                                  << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+                                  << (c.lang ? c.lang : "-");
+  }
+  // The same from the process's environment.
+  ScopedEnv nuvLang("NUV_LANG", nullptr);
+  ScopedEnv lcAll("LC_ALL", nullptr);
+  ScopedEnv lcMessages("LC_MESSAGES", nullptr);
+  ScopedEnv lang("LANG", "tr_TR.UTF-8");
+  EXPECT_EQ(EnvironmentLanguage(), Language::Turkish);
+  lang.Set("en_US.UTF-8");
+  EXPECT_EQ(EnvironmentLanguage(), Language::English);
+  nuvLang.Set("tr");
+  EXPECT_EQ(EnvironmentLanguage(), Language::Turkish);
+}
+
+// The menu's choice is kept, said in the language chosen, and picks the language of the next start
+// over the locale; the window keeps its own until then.
+TEST(LanguageChoice, TheMenuKeepsTheChoiceForTheNextStart) {
+  ScopedEnv nuvLang("NUV_LANG", nullptr);
+  ScopedEnv lcAll("LC_ALL", nullptr);
+  ScopedEnv lcMessages("LC_MESSAGES", nullptr);
+  ScopedEnv lang("LANG", "tr_TR.UTF-8");
+  for (const Language language : {Language::English, Language::Turkish}) {
+    DialogSession session;
+    session.user.ChooseSystemMenu(language == Language::English ? IDM_LANGUAGE_ENGLISH : IDM_LANGUAGE_TURKISH);
+    session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_READ), "&Oku"); });
+    session.Run();
+    EXPECT_EQ(CurrentSettings().Value(kLanguageSetting), LanguageCode(language));
+    ASSERT_EQ(session.user.Messages().size(), 1u);
+    EXPECT_EQ(session.user.Messages()[0].text, LanguageText(language, IDS_LANGUAGE_NEXT_START));
+    EXPECT_EQ(ProgramLanguage(), language);
+  }
+  lang.Set("en_US.UTF-8");
+  EXPECT_EQ(ProgramLanguage(), Language::Turkish) << "the choice goes before the locale";
+  nuvLang.Set("en");
+  EXPECT_EQ(ProgramLanguage(), Language::English) << "NUV_LANG goes before the choice";
+  CurrentSettings().SetValue(kLanguageSetting, "");
+}
+
+// nuv-cli says its messages in the language picked, from NUV_LANG or from the locale.
+TEST(LanguageChoice, NuvCliSpeaksTheLanguagePicked) {
+  const struct {
+    const char* environment;
+    Language language;
+  } cases[] = {
+      {"NUV_LANG=en", Language::English},
+      {"NUV_LANG=tr LANG=en_US.UTF-8", Language::Turkish},
+      {"env -u NUV_LANG -u LC_ALL -u LC_MESSAGES LANG=tr_TR.UTF-8", Language::Turkish},
+      {"env -u NUV_LANG -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8", Language::English},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = RunCli({"info", DataPath("message-b.nta")}, c.environment);
+    char text[256];
+    std::snprintf(text, sizeof text, LanguageText(c.language, IDS_BROKEN_BEAT).data(), 0);
+    EXPECT_EQ(result.err, std::string(LanguageText(c.language, IDS_READ_CAPTION)) + ": " + text + "\n")
+        << c.environment;
+  }
+}
+
+// The lists' Turkish names choose their entries in English too, as a script written for them names
+// them; the English ones choose theirs.
+TEST(LanguageChoice, NuvCliTakesTheTurkishNamesInEnglish) {
+  TempDir dir;
+  const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|"));
+  const auto render = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"render", piece, "-o", dir.Path() + "/out.mid"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CliResult result = RunCli(arguments, "NUV_LANG=en");
+    EXPECT_EQ(result.status, 0) << result.err;
+    return ReadFileBytes(dir.Path() + "/out.mid");
+  };
+  const std::string byNumber = render({"--inst1", "1", "--inst2", "9", "--usul1", "5"});  // 5: "No kudüm"
+  EXPECT_EQ(render({"--inst1", "Piyano (tiz)", "--inst2", "kilise orgu", "--usul1", "Kudüm yok"}), byNumber);
+  EXPECT_EQ(render({"--inst1", "piano (high)", "--inst2", "Church organ", "--usul1", "no kudüm"}), byNumber);
+  EXPECT_NE(render({"--inst1", "1", "--inst2", "keman", "--usul1", "5"}), byNumber);
+}
+
+// A note file keeps its instruments and its "no kudüm" in Turkish, so that the settings written in
+// one language read in the other.
+TEST(LanguageChoice, TheNoteFilesSettingsReadAlikeInBothLanguages) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|") + "inst1=Harp\r\ninst2=Keman\r\n");
+  {
+    ResourcesIn english(Language::English);
+    int noKudum = -1;  // the last entry of the usul list
+    {
+      DialogSession look;
+      look.user.Press(IDC_READ);
+      look.user.AnswerFile(path);
+      look.user.Do([&](HeadlessWindowSystem& user) {
+        const std::vector<std::string> usuls = user.EntriesOf(IDC_USUL1);
+        ASSERT_GE(usuls.size(), 2u);
+        EXPECT_EQ(usuls.back(), "No kudüm");
+        noKudum = static_cast<int>(usuls.size()) - 1;
+      });
+      look.Run();
+    }
+    DialogSession session;
+    session.user.Press(IDC_READ);
+    session.user.AnswerFile(path);
+    session.user.Do([](HeadlessWindowSystem& user) {
+      EXPECT_EQ(Text(user, IDC_INSTRUMENT1), kInstruments1[7].english);
+      EXPECT_EQ(Text(user, IDC_INSTRUMENT2), "Violin");
+    });
+    session.user.Pick(IDC_INSTRUMENT2, 4);  // "Flute"
+    session.user.Pick(IDC_USUL1, noKudum);
+    session.user.ChooseSystemMenu(IDM_WRITE_SETTINGS);
+    session.Run();
+    EXPECT_TRUE(session.user.Messages().empty()) << session.MessageTexts()[0];
+  }
+  const std::string written = ReadFileBytes(path);
+  EXPECT_NE(written.find("\r\nusul1=Kud\xFCm yok\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\ninst2=Fl\xFCt\r\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Flute"), std::string::npos) << written;
+  DialogSession turkish;
+  turkish.user.Press(IDC_READ);
+  turkish.user.AnswerFile(path);
+  turkish.user.Do([](HeadlessWindowSystem& user) {
+    EXPECT_EQ(Text(user, IDC_USUL1), "Kudüm yok");
+    EXPECT_EQ(Text(user, IDC_INSTRUMENT1), "Harp");
+    EXPECT_EQ(Text(user, IDC_INSTRUMENT2), "Flüt");
+  });
+  turkish.Run();
+  EXPECT_TRUE(turkish.user.Messages().empty()) << turkish.MessageTexts()[0];
+}
+
+}  // namespace
+
+// The usul names in Turkish letters, and the spellings earlier versions showed, which a user may
+// still type: both choose the same entry as its number does.
+TEST(UsulSpelling, OldAndNewSpellingsChooseTheSameUsul) {
+  const struct {
+    const char* typed;
+    const char* name;  // the catalogue's name now
+    int beats;
+  } cases[] = {
+      {"Türk Aksagi", "Türk Aksağı", 5},
+      {"Mürekkeb Nim Sofyan", "Mürekkeb Nîm Sofyan", 6},
+      {"Aksak (Cifte Sofyan)", "Aksak (Çifte Sofyan)", 9},
+      {"Raks aksagi", "Raks aksağı", 9},
+      {"Mürekeb Semâî", "Mürekkeb Semâî", 9},
+      {"Ikiz Aksak", "İkiz Aksak", 12},
+      {"Nîm  Evsat", "Nîm Evsat", 13},
+      {"Sarki Devr-i Revâni", "Şarkı Devr-i Revânî", 13},
+      {"Bektasî Devr-i Revâni", "Bektaşî Devr-i Revânî", 13},
+      {"Cember", "Çember", 24},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const UsulFamily family = FindUsulFamily(c.beats);
+    int entry = -1;
+    for (int i = 0; i < family.size; ++i)
+      if (UsulCatalogue[static_cast<size_t>(family.first + i)].name == c.name) entry = i;
+    ASSERT_GE(entry, 0) << c.name;
+    std::string notes;
+    for (int i = 0; i < c.beats; ++i) notes += "8D";
+    const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, c.beats, 8, notes + "|"));
+    const auto render = [&](const std::string& usul, const std::string& out) {
+      const CliResult result = RunCli({"render", piece, "-o", dir.Path() + "/" + out, "--usul1", usul});
+      EXPECT_EQ(result.status, 0) << usul << ": " << result.err;
+      return ReadFileBytes(dir.Path() + "/" + out);
+    };
+    const std::string byNumber = render(std::to_string(entry), "number.mid");
+    EXPECT_FALSE(byNumber.empty()) << c.name;
+    EXPECT_EQ(render(c.typed, "old.mid"), byNumber) << c.typed;
+    EXPECT_EQ(render(c.name, "new.mid"), byNumber) << c.name;
+  }
+}
