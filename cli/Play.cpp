@@ -101,6 +101,8 @@ struct PlayRequest {
   }
 };
 
+std::string CheckRequest(const PlayRequest& request, bool render);
+
 // Parses "--name VALUE" and "--name=VALUE". An empty result, or what is wrong with the command line.
 std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& request) {
   for (int i = 1; i < argc; ++i) {
@@ -170,6 +172,12 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
     if (!request.path) request.path = argv[i];
     request.paths.emplace_back(argv[i]);
   }
+  return CheckRequest(request, render);
+}
+
+// What is wrong with a parsed command line as a whole, or empty: the note file, the jobs, the
+// outputs and the numbers in their ranges.
+std::string CheckRequest(const PlayRequest& request, bool render) {
   if (!request.path) return "no note file given";
   if (request.jobs) {
     const std::string_view jobs = request.jobs;
@@ -644,6 +652,41 @@ int WriteRendered(const MidiFilePieces& midi, const PlayRequest& request, SafeOu
   return request.out && midiOut.Direct() ? writeOut() : kExitDone;
 }
 
+// What the user's steps for one piece leave: whether the options fit the controls, whether "&Nuv"
+// was pressed, and the tags of the audio file.
+struct PressSteps {
+  bool optionsOk = true, pressed = false;
+  AudioFileRequest audio;
+};
+
+// Queues the user's steps for one piece: the options set on the controls, the usuls hinted, the
+// audio file's tags, then "&Nuv" pressed and, playing, the prompt that stops it.
+void QueuePress(CliSession& session, const PlayRequest& request, bool render, AudioFormat format, PressSteps& steps) {
+  session.QueueRead(request.path);
+  session.user.Do([&session, &request, render, format, &steps](HeadlessWindowSystem& user) {
+    // A file that was not read, or whose note line failed, has nothing to play: nothing is written.
+    if (!session.dlg.m_fileLoaded || session.dlg.m_score.note.length < 0) return;
+    steps.optionsOk = SetControls(user, request);
+    if (!steps.optionsOk) return;
+    if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
+    if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
+    // The tags of the audio file, from the trailer and the usuls chosen, as the press finds them.
+    if (request.wav)
+      user.Do([&session, &request, format, &steps](HeadlessWindowSystem&) {
+        steps.audio = PieceAudioFile(session.dlg, request.path, format);
+      });
+    // Once the controls are set, as the Play command will read them.
+    user.Do([&session](HeadlessWindowSystem& set) {
+      CurrentPieceNotes().withoutKudum =
+          KudumSilent(set, IDC_USUL1) || (session.dlg.m_identification.HasSecondUsul() && KudumSilent(set, IDC_USUL2));
+    });
+    user.Press(IDC_PLAY);
+    steps.pressed = true;
+    if (!render) user.Do([&session](HeadlessWindowSystem& stop) { PromptToStop(stop, session.dlg.m_practice); });
+    // A rendering closes the stop dialog at once; the queue is empty then.
+  });
+}
+
 int RunPlay(int argc, char** argv, bool render) {
   const std::string_view usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
@@ -670,28 +713,9 @@ int RunPlay(int argc, char** argv, bool render) {
       return UsageError(usage, wrong);
 
   if (!render) PrepareSequencer();
-  bool optionsOk = true, pressed = false;
-  AudioFileRequest audio;
-  session.QueueRead(request.path);
-  session.user.Do([&](HeadlessWindowSystem& user) {
-    // A file that was not read, or whose note line failed, has nothing to play: nothing is written.
-    if (!session.dlg.m_fileLoaded || session.dlg.m_score.note.length < 0) return;
-    optionsOk = SetControls(user, request);
-    if (!optionsOk) return;
-    if (!request.Given("--usul1")) HintUsulChoice(user, IDC_USUL1, "--usul1");
-    if (!request.Given("--usul2")) HintUsulChoice(user, IDC_USUL2, "--usul2");
-    // The tags of the audio file, from the trailer and the usuls chosen, as the press finds them.
-    if (request.wav) user.Do([&](HeadlessWindowSystem&) { audio = PieceAudioFile(session.dlg, request.path, format); });
-    // Once the controls are set, as the Play command will read them.
-    user.Do([&](HeadlessWindowSystem& set) {
-      CurrentPieceNotes().withoutKudum =
-          KudumSilent(set, IDC_USUL1) || (session.dlg.m_identification.HasSecondUsul() && KudumSilent(set, IDC_USUL2));
-    });
-    user.Press(IDC_PLAY);
-    pressed = true;
-    if (!render) user.Do([&session](HeadlessWindowSystem& stop) { PromptToStop(stop, session.dlg.m_practice); });
-    // A rendering closes the stop dialog at once; the queue is empty then.
-  });
+  PressSteps steps;
+  QueuePress(session, request, render, format, steps);
+  AudioFileRequest& audio = steps.audio;
 
   // Each output a user named is written beside itself first and takes its name only once whole (a
   // device or a pipe is written as it is).
@@ -712,10 +736,12 @@ int RunPlay(int argc, char** argv, bool render) {
 
   // The stop dialog opens only once the file has been written and the sequencer has taken it; a
   // message after it opened ended the playing.
-  int status = !optionsOk ? kExitUsage : session.StopShown() && !session.MessageAfterStop() ? kExitDone : kExitMessage;
+  int status = !steps.optionsOk                                     ? kExitUsage
+               : session.StopShown() && !session.MessageAfterStop() ? kExitDone
+                                                                    : kExitMessage;
   // The "file" driver's sound takes its file's name once the device has closed: played whole, it
   // may still fail to (a full disk at the header, a folder put in its place).
-  if (pressed && status == kExitDone && !render && SequencerFileError())
+  if (steps.pressed && status == kExitDone && !render && SequencerFileError())
     status = OutputError(SequencerAudioFile(), SequencerFileError());
   if (status == kExitDone && render) {
     if (request.audioQuality) ParseGain(request.audioQuality, &audio.quality);

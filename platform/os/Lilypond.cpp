@@ -37,6 +37,38 @@ int LilypondTimeLimit() {
   return 300;
 }
 
+namespace {
+
+// The child's messages from `fd` into run.messages until it closes its end, the time limit passes
+// (run.timedOut) or `stop` is set (run.stopped).
+void ReadMessages(int fd, int limitSeconds, const std::atomic<bool>* stop, LilypondRun& run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  char buffer[4096];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timedOut = true;
+      break;
+    }
+    if (stop && stop->load()) {
+      run.stopped = true;
+      break;
+    }
+    const long long slice = stop ? 50 : 60000;
+    pollfd in = {fd, POLLIN, 0};
+    const int ready = poll(&in, 1, static_cast<int>(left.count() > slice ? slice : left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (run.messages.size() < kMaxMessages) run.messages.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::string& folder, int limitSeconds,
                         const std::atomic<bool>* stop) {
   LilypondRun run;
@@ -89,29 +121,7 @@ LilypondRun RunLilypond(const std::vector<std::string>& arguments, const std::st
   run.started = got == 0;  // the exec closed the pipe without a word
   if (!run.started) run.startError = error;
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  char buffer[4096];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timedOut = true;
-      break;
-    }
-    if (stop && stop->load()) {
-      run.stopped = true;
-      break;
-    }
-    const long long slice = stop ? 50 : 60000;
-    pollfd in = {output[0], POLLIN, 0};
-    const int ready = poll(&in, 1, static_cast<int>(left.count() > slice ? slice : left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    const ssize_t n = read(output[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (run.messages.size() < kMaxMessages) run.messages.append(buffer, static_cast<size_t>(n));
-  }
+  ReadMessages(output[0], limitSeconds, stop, run);
   close(output[0]);
   if (run.timedOut || run.stopped) kill(pid, SIGKILL);
   int status = 0;
