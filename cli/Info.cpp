@@ -15,6 +15,8 @@
 #include "Json.h"
 #include "Session.h"
 #include "Terminal.h"
+#include "app/ResourceText.h"
+#include "res/Resource.h"
 #include "score/Notation.h"
 #include "score/Symbols.h"
 #include "score/UsulCatalogue.h"
@@ -48,6 +50,10 @@ Selector SelectorOf(const HeadlessWindowSystem& user, int controlId) {
 std::string EarlierName(const std::string& shown) {
   for (const UsulEntry& entry : UsulCatalogue)
     if (entry.name == shown) return std::string(JsonName(entry));
+  // The lists' own words too, as the program has always written them, in whichever language the
+  // window shows them: a script that reads them keeps working.
+  if (shown == ResourceText(IDS_NO_KUDUM)) return "Kudüm yok";
+  if (shown == ResourceText(IDS_CHOOSE_USUL)) return "Listeden seciniz";
   return shown;
 }
 std::vector<std::string> EarlierNames(std::vector<std::string> shown) {

@@ -31,7 +31,7 @@ const std::vector<JsonCase> kJsonCases = {
     {"nine-eighths.nta", 0,
      R"j({"keyCount":1,"keySig":[0,7,0,0,3,0,0,0],"meterNum":9,"meterDen":8,"noteLen":39,"barPos":[18,37],)j"
      R"j("barUsul":[1,1],"usul1":10,"usul2":-1,"usulList1":["Aksak (Cifte Sofyan)","Evfer","Raks aksagi","Oynak",)j"
-     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seçiniz",)j"
+     R"j("Mürekeb Semâî","Kudüm yok"],"usulList2":[],"usulSel1":5,"usulSel2":-1,"usulText1":"Listeden seciniz",)j"
      R"j("usulText2":"",)j"
      R"j("usulShown1":["Aksak (Çifte Sofyan)","Evfer","Raks aksağı","Oynak","Mürekkeb Semâî","Kudüm yok"],)j"
      R"j("usulShown2":[],"usulTextShown1":"Listeden seçiniz","usulTextShown2":"",)j"

@@ -196,6 +196,21 @@ TEST(LanguageChoice, NuvCliSpeaksTheLanguagePicked) {
   }
 }
 
+// info --json keeps the names scripts read, whatever the language: the catalogue's earlier names and
+// the lists' own "Kudüm yok" and "Listeden seciniz"; the names as shown stand beside them.
+TEST(LanguageChoice, InfoJsonKeepsItsNamesInEveryLanguage) {
+  for (const char* environment : {"NUV_LANG=tr", "NUV_LANG=en"}) {
+    const CliResult result = RunCli({"info", "--json", DataPath("nine-eighths.nta")}, environment);
+    EXPECT_NE(result.out.find(R"("Mürekeb Semâî","Kudüm yok"],"usulList2":[])"), std::string::npos)
+        << environment << "\n"
+        << result.out;
+    EXPECT_NE(result.out.find(R"("usulText1":"Listeden seciniz")"), std::string::npos) << environment << "\n"
+                                                                                       << result.out;
+  }
+  const CliResult english = RunCli({"info", "--json", DataPath("nine-eighths.nta")}, "NUV_LANG=en");
+  EXPECT_NE(english.out.find(R"("usulTextShown1":"Choose from the list")"), std::string::npos) << english.out;
+}
+
 // The lists' Turkish names choose their entries in English too, as a script written for them names
 // them; the English ones choose theirs.
 TEST(LanguageChoice, NuvCliTakesTheTurkishNamesInEnglish) {
