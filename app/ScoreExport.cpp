@@ -13,6 +13,7 @@
 #include "platform/os/ExitSignals.h"
 #include "platform/os/SafeOutput.h"
 #include "platform/os/TempFile.h"
+#include "score/CodePage.h"
 
 namespace {
 
@@ -60,22 +61,6 @@ bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
   error = std::ferror(in) ? EIO : 0;
   std::fclose(in);
   return error == 0;
-}
-
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80             ? 1
-                          : (lead & 0xE0) == 0xC0 ? 2
-                          : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
 }
 
 std::string_view Extension(std::string_view path) {
@@ -137,7 +122,7 @@ std::string PieceTitle(std::string_view name) {
   if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   if (name == "-") return "";
-  return IsUtf8(name) ? std::string(name) : Utf8OfCp1254(name);
+  return Utf8Letters(name) ? std::string(name) : Utf8OfCp1254(name);
 }
 
 int WriteWholeFile(const std::string& path, std::string_view bytes) {

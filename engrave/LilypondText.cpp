@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "score/CodePage.h"
 #include "score/UsulCatalogue.h"
 
 namespace {
@@ -260,36 +261,6 @@ std::vector<std::string> LilypondDurations(int length) {
   std::vector<std::string> out;
   for (const NoteValue& value : NoteValuesOf(length))
     out.push_back(std::to_string(1 << value.log) + (value.dot ? "." : ""));
-  return out;
-}
-
-std::string Utf8OfCp1254(std::string_view bytes) {
-  static constexpr std::uint16_t kHigh[32] = {0x20ac, 0xfffd, 0x201a, 0x192,  0x201e, 0x2026, 0x2020, 0x2021,
-                                              0x2c6,  0x2030, 0x160,  0x2039, 0x152,  0xfffd, 0xfffd, 0xfffd,
-                                              0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
-                                              0x2dc,  0x2122, 0x161,  0x203a, 0x153,  0xfffd, 0xfffd, 0x178};
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    unsigned code = byte;
-    if (byte >= 0x80 && byte < 0xA0) code = kHigh[byte - 0x80];
-    if (byte == 0xD0) code = 0x11E;
-    if (byte == 0xDD) code = 0x130;
-    if (byte == 0xDE) code = 0x15E;
-    if (byte == 0xF0) code = 0x11F;
-    if (byte == 0xFD) code = 0x131;
-    if (byte == 0xFE) code = 0x15F;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
   return out;
 }
 

@@ -26,6 +26,3 @@ LilypondText WriteLilypond(const Engraving& engraving);
 // A duration of `length` 384ths of a whole note as LilyPond durations ("2", "8.", …), longest
 // first, to be tied; empty when no sum of them gives it.
 std::vector<std::string> LilypondDurations(int length);
-
-// Note-text bytes (code page 1254) as UTF-8, for labels and titles.
-std::string Utf8OfCp1254(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engrave/LilypondText.h"
+#include "score/CodePage.h"
 #include "score/UsulCatalogue.h"
 
 namespace {
