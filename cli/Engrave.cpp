@@ -137,11 +137,6 @@ ReadPiece Read(const Request& request) {
   return piece;
 }
 
-int OutputError(const std::string& path, int error) {
-  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
-  return kExitMessage;
-}
-
 // Written whole or not at all.
 int WriteOutput(const char* path, std::string_view bytes) {
   if (const int error = WriteWholeFile(path, bytes)) return OutputError(path, error);

@@ -1,7 +1,11 @@
 // The end of a command: the process's end that nuv-cli's main sets, and the usage lines.
 #include "ExitStatus.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "Terminal.h"
 
 namespace {
 int (*s_processEnd)(int) = nullptr;
@@ -20,4 +24,9 @@ int UsageError(std::string_view usage, std::string_view wrong) {
 int PrintUsage(std::string_view usage) {
   std::printf("usage: %.*s\n", static_cast<int>(usage.size()), usage.data());
   return kExitDone;
+}
+
+int OutputError(const std::string& path, int error) {
+  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
+  return kExitMessage;
 }

@@ -2,6 +2,7 @@
 // line printed for --help or for a wrong command line.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Exit statuses: done exactly as asked; nothing done (the file was not read, the command ended at a
@@ -25,6 +26,10 @@ int EndCommand(int status);
 // Prints "nuv-cli: " and what is wrong, when anything is, then "usage: " and the command's usage
 // line, on stderr; returns kExitUsage.
 int UsageError(std::string_view usage, std::string_view wrong = {});
+
+// Prints "nuv-cli: PATH: the system's reason" for an output that could not be made or written
+// (error 0: EIO); returns kExitMessage.
+int OutputError(const std::string& path, int error);
 
 // The usage line on stdout, for --help; returns kExitDone.
 int PrintUsage(std::string_view usage);

@@ -491,12 +491,6 @@ void ShowRenderProgress(int doneMs, int totalMs, void* context) {
 
 int RunRender(int argc, char** argv);
 
-// An output that could not be made or written, by its path and the system's reason.
-int OutputError(const std::string& path, int error) {
-  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), std::strerror(error ? error : EIO));
-  return kExitMessage;
-}
-
 // The temporary MIDI file that could not be made, by the folder it was to be made in and the reason.
 int TempFolderError(int error) {
   std::fprintf(stderr, "nuv-cli: the temporary MIDI file in %s: %s\n", TerminalText(TempFolder()).c_str(),
