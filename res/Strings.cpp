@@ -283,14 +283,14 @@ constexpr StringResource kTurkish[] = {
     {IDS_CLI_INFO_SECOND_USUL, "; 2. usûl: %s, dakikada %u dörtlük"},
     {IDS_CLI_INFO_WARNING, "Uyarı: %s\n"},
     {IDS_CLI_INFO_SHORT_BAR,
-     "%d. ölçü (ölçü çizgisi nota satırının %d. karakterinde) %s tutuyor, ötekilerin %s değerinden bir zaman kısa, "
+     "%d. ölçü (ölçü çizgisi nota satırının %d. karakterinde) %s tutuyor, ötekilerin %s değerinden bir zaman kısa "
      "ve usûl geçişi olarak okunuyor: usûl değişmiyorsa sürelerini denetleyin"},
     {IDS_CLI_INFO_UNDERFULL,
      "ölçüler %s tutuyor, %d/%d ölçü rakamını doldurmuyor: önerilen usûller %d zamanlı olanlar"},
     {IDS_CLI_INFO_OVERFULL, "ölçüler %s tutuyor, %d/%d ölçü rakamından fazla: önerilen usûller %d zamanlı olanlar"},
     {IDS_CLI_INFO_BAR_LINES, "Ölçü çizgileri: %d\n"},
-    {IDS_CLI_INFO_ENTRY, "  %d. kayıt, %d. karakterde: %d. usûl, ölçü değeri %d\n"},
-    {IDS_CLI_INFO_ENTRY_EARLY, "  %d. kayıt, %d. karakterde: %d. usûl, henüz ölçü yok\n"},
+    {IDS_CLI_INFO_ENTRY, "  kayıt %d, konum %d: usûl %d, ölçü değeri %d\n"},
+    {IDS_CLI_INFO_ENTRY_EARLY, "  kayıt %d, konum %d: usûl %d, henüz ölçü yok\n"},
     {IDS_CLI_ENOENT, "Böyle bir dosya ya da klasör yok"},
     {IDS_CLI_EACCES, "Erişim izni yok"},
     {IDS_CLI_EPERM, "İşleme izin verilmiyor"},

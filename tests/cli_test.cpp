@@ -149,8 +149,8 @@ TEST(Info, TellsTheBarsAndTheUsulsAsAMusicianReadsThem) {
             "    Mürekkeb Semâî: DÜM 3 Tek 3 tek 3\n"
             "Usûl: seçilmedi\n"
             "Ölçü çizgileri: 2\n"
-            "  0. kayıt, 18. karakterde: 1. usûl, ölçü değeri 144\n"
-            "  1. kayıt, 37. karakterde: 1. usûl, ölçü değeri 144\n");
+            "  kayıt 0, konum 18: usûl 1, ölçü değeri 144\n"
+            "  kayıt 1, konum 37: usûl 1, ölçü değeri 144\n");
 }
 
 // The summary at the head of the plain output: key signature by name, the bars of each usul in
@@ -201,7 +201,7 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
        "  * Semâî: DÜM 1 Tek 1 tek 1\n"
        "Usûl: Sofyan; 2. usûl: Semâî, dakikada 90 dörtlük\n"
        "Uyarı: 2. ölçü (ölçü çizgisi nota satırının 16. karakterinde) 3/4 tutuyor, ötekilerin 4/4 değerinden bir "
-       "zaman kısa, ve usûl geçişi olarak okunuyor: usûl değişmiyorsa sürelerini denetleyin\n"},
+       "zaman kısa ve usûl geçişi olarak okunuyor: usûl değişmiyorsa sürelerini denetleyin\n"},
       {"BarsShortOfTheTimeSignature",
        {{0, 0}},
        4,
@@ -277,34 +277,34 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   const std::vector<Case> cases = {
       {"TwoUsuls", 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|",
        "Ölçü çizgileri: 3\n"
-       "  0. kayıt, 8. karakterde: 1. usûl, ölçü değeri 128\n"
-       "  1. kayıt, 15. karakterde: 2. usûl, ölçü değeri 96\n"
-       "  2. kayıt, 24. karakterde: 1. usûl, ölçü değeri 128\n"},
+       "  kayıt 0, konum 8: usûl 1, ölçü değeri 128\n"
+       "  kayıt 1, konum 15: usûl 2, ölçü değeri 96\n"
+       "  kayıt 2, konum 24: usûl 1, ölçü değeri 128\n"},
       {"LeadingBarLineAndMarks", 2, 4,
        "|4D4R|\xAB"
        "4M4F\xBB|4D|",
        "Ölçü çizgileri: 6\n"
-       "  0. kayıt, 0. karakterde: 1. usûl, henüz ölçü yok\n"
-       "  1. kayıt, 5. karakterde: 1. usûl, ölçü değeri 64\n"
-       "  2. kayıt, 6. karakterde: 1. usûl, ölçü değeri 64\n"
-       "  3. kayıt, 11. karakterde: 1. usûl, ölçü değeri 64\n"
-       "  4. kayıt, 12. karakterde: 1. usûl, ölçü değeri 64\n"
-       "  5. kayıt, 15. karakterde: 2. usûl, ölçü değeri 32\n"},
+       "  kayıt 0, konum 0: usûl 1, henüz ölçü yok\n"
+       "  kayıt 1, konum 5: usûl 1, ölçü değeri 64\n"
+       "  kayıt 2, konum 6: usûl 1, ölçü değeri 64\n"
+       "  kayıt 3, konum 11: usûl 1, ölçü değeri 64\n"
+       "  kayıt 4, konum 12: usûl 1, ölçü değeri 64\n"
+       "  kayıt 5, konum 15: usûl 2, ölçü değeri 32\n"},
       {"ToCodaClosesBeforeTheNewValue", 4, 4, "4D|2D\xBB|4D|",
        "Ölçü çizgileri: 4\n"
-       "  0. kayıt, 2. karakterde: 1. usûl, ölçü değeri 32\n"
-       "  1. kayıt, 5. karakterde: 2. usûl, ölçü değeri 64\n"
-       "  2. kayıt, 6. karakterde: 2. usûl, ölçü değeri 64\n"
-       "  3. kayıt, 9. karakterde: 1. usûl, ölçü değeri 32\n"},
+       "  kayıt 0, konum 2: usûl 1, ölçü değeri 32\n"
+       "  kayıt 1, konum 5: usûl 2, ölçü değeri 64\n"
+       "  kayıt 2, konum 6: usûl 2, ölçü değeri 64\n"
+       "  kayıt 3, konum 9: usûl 1, ölçü değeri 32\n"},
       {"TripletOverABarLine", 4, 4, "(4D4R|4M3)|",
        "Ölçü çizgileri: 2\n"
-       "  0. kayıt, 5. karakterde: 1. usûl, ölçü değeri 42\n"
-       "  1. kayıt, 10. karakterde: 2. usûl, ölçü değeri 21\n"},
+       "  kayıt 0, konum 5: usûl 1, ölçü değeri 42\n"
+       "  kayıt 1, konum 10: usûl 2, ölçü değeri 21\n"},
       {"StoppedAtAThirdValue", 4, 4, "2D|4D|2D|8D|",
        "Ölçü çizgileri: 3\n"
-       "  0. kayıt, 2. karakterde: 1. usûl, ölçü değeri 64\n"
-       "  1. kayıt, 5. karakterde: 2. usûl, ölçü değeri 32\n"
-       "  2. kayıt, 8. karakterde: 1. usûl, ölçü değeri 64\n"},
+       "  kayıt 0, konum 2: usûl 1, ölçü değeri 64\n"
+       "  kayıt 1, konum 5: usûl 2, ölçü değeri 32\n"
+       "  kayıt 2, konum 8: usûl 1, ölçü değeri 64\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
