@@ -256,6 +256,22 @@ std::set<std::string> OnlyWordsOf(Language language) {
   return only;
 }
 
+// The Turkish table writes Turkish with its letters: none of its words as a keyboard without them
+// would spell it (the usuls' "usûl" too; option names and the values typed after them aside).
+TEST(StringTables, TurkishIsSpelledWithTheTurkishLetters) {
+  const std::set<std::string> words = [] {
+    std::set<std::string> all;
+    for (const StringResource& string : StringTable(Language::Turkish)) all.merge(WordsOf(string.text));
+    return all;
+  }();
+  for (const char* ascii :
+       {"usul",   "usuller",  "olcu",       "olculer",    "secilmedi", "seciniz",  "dosyasi", "cikti",
+        "klasor", "degil",    "yapilamadi", "kullanim",   "baslik",    "donanim",  "uyari",   "sayi",
+        "alir",   "kudumsuz", "yaklasik",   "calinamadi", "acilamadi", "okunamadi"})
+    EXPECT_FALSE(words.contains(ascii)) << ascii;
+  EXPECT_TRUE(words.contains("usûl") && words.contains("değil") && words.contains("kullanım"));
+}
+
 // Every command of nuv-cli, under the locale or NUV_LANG, says all it says to a person in one
 // language: none of the other table's own words on stdout or stderr, some of its own, and its
 // lines as the table words them.
