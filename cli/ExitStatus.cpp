@@ -26,6 +26,6 @@ int PrintUsage(UINT usage) {
 }
 
 int OutputError(const std::string& path, int error) {
-  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), SystemReason(error).c_str());
+  std::fprintf(stderr, "nuv-cli: %s: %s\n", TerminalText(path).c_str(), SystemReason(error));
   return kExitMessage;
 }

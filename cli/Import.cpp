@@ -101,7 +101,7 @@ int RunImport(int argc, char** argv) {
   const std::string bytes = NoteFileBytes(result.score.file);
   if (!note.Begin(out) || !note.Write(bytes.data(), bytes.size()) || !note.Commit()) {
     std::fprintf(stderr, "%s: %s: %s: %s\n", ResourceText(IDS_READ_CAPTION), ResourceText(IDS_NOT_WRITTEN),
-                 TerminalText(out).c_str(), SystemReason(note.Error()).c_str());
+                 TerminalText(out).c_str(), SystemReason(note.Error()));
     return kExitMessage;
   }
   const std::string approximated = ApproximationText(result.score.approximations);

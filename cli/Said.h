@@ -1,5 +1,5 @@
 // nuv-cli's own lines in the run's language: a text of the string table filled in as printf fills
-// it, and the system's reason for a call that failed in the same language.
+// it (the system's reasons in the same language are SystemReason's, app/ResourceText.h).
 #pragma once
 
 #include <cstdio>
@@ -35,7 +35,3 @@ template <typename... Args>
 void Complain(UINT id, const Args&... args) {
   std::fprintf(stderr, "nuv-cli: %s\n", Said(id, args...).c_str());
 }
-
-// Why a call failed (an errno value; 0 as EIO), in the run's language where the string table has
-// the reason, else as the C library words it.
-std::string SystemReason(int error);

@@ -41,7 +41,7 @@ int PrintVersion() {
 int FlushedStatus(int status) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "nuv-cli: %s: %s\n", ResourceText(IDS_CLI_STANDARD_OUTPUT), SystemReason(errno).c_str());
+    std::fprintf(stderr, "nuv-cli: %s: %s\n", ResourceText(IDS_CLI_STANDARD_OUTPUT), SystemReason(errno));
     return status == kExitDone || status == kExitPartly ? kExitMessage : status;
   }
   return status;

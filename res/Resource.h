@@ -294,24 +294,24 @@ constexpr unsigned IDS_CLI_INFO_OVERFULL = 2160;     // the same
 constexpr unsigned IDS_CLI_INFO_BAR_LINES = 2161;    // %d
 constexpr unsigned IDS_CLI_INFO_ENTRY = 2162;        // %d the entry, %d its position, %d its usul, %d the value
 constexpr unsigned IDS_CLI_INFO_ENTRY_EARLY = 2163;  // %d the entry, %d its position, %d its usul
-// The system's reasons, where nuv-cli tells one; any other as the C library words it.
-constexpr unsigned IDS_CLI_ENOENT = 2200;
-constexpr unsigned IDS_CLI_EACCES = 2201;
-constexpr unsigned IDS_CLI_EPERM = 2202;
-constexpr unsigned IDS_CLI_ENOSPC = 2203;
-constexpr unsigned IDS_CLI_EDQUOT = 2204;
-constexpr unsigned IDS_CLI_EISDIR = 2205;
-constexpr unsigned IDS_CLI_ENOTDIR = 2206;
-constexpr unsigned IDS_CLI_EROFS = 2207;
-constexpr unsigned IDS_CLI_ELOOP = 2208;
-constexpr unsigned IDS_CLI_ENAMETOOLONG = 2209;
-constexpr unsigned IDS_CLI_EIO = 2210;
-constexpr unsigned IDS_CLI_EEXIST = 2211;
-constexpr unsigned IDS_CLI_EFBIG = 2212;
-constexpr unsigned IDS_CLI_EPIPE = 2213;
-constexpr unsigned IDS_CLI_EBUSY = 2214;
-constexpr unsigned IDS_CLI_ETXTBSY = 2215;
-constexpr unsigned IDS_CLI_ENOEXEC = 2216;
+// The system's reasons, where a message tells one (SystemReason); any other as the C library words it.
+constexpr unsigned IDS_SYSTEM_ENOENT = 2200;
+constexpr unsigned IDS_SYSTEM_EACCES = 2201;
+constexpr unsigned IDS_SYSTEM_EPERM = 2202;
+constexpr unsigned IDS_SYSTEM_ENOSPC = 2203;
+constexpr unsigned IDS_SYSTEM_EDQUOT = 2204;
+constexpr unsigned IDS_SYSTEM_EISDIR = 2205;
+constexpr unsigned IDS_SYSTEM_ENOTDIR = 2206;
+constexpr unsigned IDS_SYSTEM_EROFS = 2207;
+constexpr unsigned IDS_SYSTEM_ELOOP = 2208;
+constexpr unsigned IDS_SYSTEM_ENAMETOOLONG = 2209;
+constexpr unsigned IDS_SYSTEM_EIO = 2210;
+constexpr unsigned IDS_SYSTEM_EEXIST = 2211;
+constexpr unsigned IDS_SYSTEM_EFBIG = 2212;
+constexpr unsigned IDS_SYSTEM_EPIPE = 2213;
+constexpr unsigned IDS_SYSTEM_EBUSY = 2214;
+constexpr unsigned IDS_SYSTEM_ETXTBSY = 2215;
+constexpr unsigned IDS_SYSTEM_ENOEXEC = 2216;
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
