@@ -76,7 +76,7 @@ void CNuvDlg::OnSaveAudio() {
   if (*midiPath) RemoveTempFile(midiPath);
   if (!error && !rendering && !out.Commit()) error = out.Error() ? out.Error() : EIO;
   if (error || rendering) {
-    const std::string why = error ? std::strerror(error) : SequencerFailureText(GetSequencerFailure(rendering));
+    const std::string why = error ? SystemReason(error) : SequencerFailureText(GetSequencerFailure(rendering));
     wsprintf(text, ResourceText(IDS_AUDIO_NOT_SAVED), why.c_str());
     ShowError(text, IDS_SAVE_AUDIO_CAPTION);
   }

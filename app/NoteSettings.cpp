@@ -200,7 +200,7 @@ void CNuvDlg::OnWriteSettings() {
     error = out.Error() ? out.Error() : EIO;
   if (error) {
     char text[kWsprintfMax];
-    wsprintf(text, ResourceText(IDS_SETTINGS_NOT_WRITTEN), std::strerror(error));
+    wsprintf(text, ResourceText(IDS_SETTINGS_NOT_WRITTEN), SystemReason(error));
     ShowError(text, IDS_SETTINGS_CAPTION);
     return;
   }

@@ -66,8 +66,7 @@ namespace {
 struct TempFault {
   char text[kTempPathSize + 256];
   TempFault(const char* where, int error) {
-    std::snprintf(text, sizeof text, "%s%s: %s\n", ResourceText(IDS_NO_DISK), where,
-                  std::strerror(error ? error : EIO));
+    std::snprintf(text, sizeof text, "%s%s: %s\n", ResourceText(IDS_NO_DISK), where, SystemReason(error));
   }
 };
 

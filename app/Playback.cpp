@@ -75,7 +75,7 @@ std::string WhyText(const SequencerFailure& failure) {
       // Filled by hand: a path may be longer than wsprintf's room.
       const bool pipe = failure.ownWhy == SequencerWhy::NoReader;
       std::string text = ResourceText(pipe ? IDS_SEQ_NO_READER : IDS_SEQ_NO_FILE_BESIDE);
-      const std::string parts[] = {failure.besideFile, std::strerror(failure.besideError)};
+      const std::string parts[] = {failure.besideFile, SystemReason(failure.besideError)};
       size_t at = 0;
       for (const std::string& part : parts)
         if ((at = text.find("%s", at)) != std::string::npos) {

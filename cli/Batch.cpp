@@ -24,6 +24,7 @@
 
 #include "ExitStatus.h"
 #include "Files.h"
+#include "Said.h"
 #include "Terminal.h"
 #include "platform/os/ExitSignals.h"
 
@@ -152,7 +153,7 @@ int RunInCopy(int (*run)(int argc, char** argv), int argc, char** argv, PieceNot
     _exit(status);
   }
   if (copy < 0) {
-    std::fputs("nuv-cli: no copy of nuv-cli could be made\n", stderr);
+    Complain(IDS_CLI_NO_COPY);
     return kExitMessage;
   }
   int raw = 0;
@@ -282,10 +283,11 @@ std::vector<std::string> Clashes(const BatchRequest& request) {
 // The report of a piece that said anything: the input, how it ended, then what its command said,
 // line by line.
 std::string PieceReport(const std::string& input, int status, const std::string& said, bool terminal) {
-  std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " + TerminalText(input) +
-                     (status == kExitDone     ? " done:\n"
-                      : status == kExitPartly ? " done, with a message (exit status 3):\n"
-                                              : " failed (exit status " + std::to_string(status) + "):\n");
+  std::string text = std::string(terminal ? "\r\033[K" : "") + "nuv-cli: " +
+                     (status == kExitDone     ? Said(IDS_CLI_PIECE_DONE, TerminalText(input))
+                      : status == kExitPartly ? Said(IDS_CLI_PIECE_PARTLY, TerminalText(input))
+                                              : Said(IDS_CLI_PIECE_FAILED, TerminalText(input), status)) +
+                     "\n";
   for (size_t from = 0, end; from < said.size(); from = end + 1) {
     end = said.find('\n', from);
     if (end == std::string::npos) end = said.size();
@@ -372,7 +374,7 @@ class Collection {
     }
     // What no worker could take fails.
     for (size_t piece = 0; piece < m_count; ++piece)
-      if (!m_finished[piece]) Finish(piece, kExitMessage, "no copy of nuv-cli could be made\n", {});
+      if (!m_finished[piece]) Finish(piece, kExitMessage, Said(IDS_CLI_NO_COPY) + "\n", {});
     ShowProgress(true);
     if (m_terminal) std::fputs("\n", stderr);
     Report(LastLine());
@@ -386,15 +388,16 @@ class Collection {
     const long long at = NowMs();
     if (!now && m_shownAt >= 0 && at - m_shownAt < 50) return;
     std::string line =
-        "  " + m_request.command + ": " + std::to_string(m_tally.done) + " of " + std::to_string(m_count) + " done";
-    if (m_tally.failed) line += ", " + std::to_string(m_tally.failed) + " failed";
-    if (m_audio) line += ", " + ClockText(m_tally.audioMs) + " of audio";
+        "  " + Said(IDS_CLI_PROGRESS, m_request.command, static_cast<int>(m_tally.done), static_cast<int>(m_count));
+    if (m_tally.failed) line += Said(IDS_CLI_PROGRESS_FAILED, static_cast<int>(m_tally.failed));
+    if (m_audio) line += Said(IDS_CLI_PROGRESS_AUDIO, ClockText(m_tally.audioMs));
     if (m_tally.done > 0 && m_tally.done < m_count) {
       const double left = m_tally.bytes > 0 && m_totalBytes > m_tally.bytes
                               ? static_cast<double>(m_totalBytes - m_tally.bytes) / static_cast<double>(m_tally.bytes)
                               : static_cast<double>(m_count - m_tally.done) / static_cast<double>(m_tally.done);
       // Rounded up: a second at least while any piece is left.
-      line += ", " + ClockText(static_cast<long long>(static_cast<double>(at - m_start) * left) + 999) + " left";
+      line += Said(IDS_CLI_PROGRESS_LEFT,
+                   ClockText(static_cast<long long>(static_cast<double>(at - m_start) * left) + 999));
     }
     if (line == m_shownLine) return;
     // A line shorter than the one shown clears what is left of it.
@@ -474,11 +477,17 @@ class Collection {
   }
 
   std::string LastLine() const {
-    std::string last = "nuv-cli: " + std::to_string(m_count) + (m_count == 1 ? " piece: " : " pieces: ") +
-                       std::to_string(m_tally.clean) + " clean, " + std::to_string(m_tally.approximated) +
-                       " approximated, ";
-    if (m_request.command == "render") last += std::to_string(m_tally.withoutKudum) + " without kudüm, ";
-    return last + std::to_string(m_tally.failed) + " failed\n";
+    const auto count = [](size_t number) { return static_cast<int>(number); };
+    const std::string pieces = ResourceText(m_count == 1 ? IDS_CLI_PIECE : IDS_CLI_PIECES);
+    if (m_request.command == "render")
+      return "nuv-cli: " +
+             Said(IDS_CLI_LAST_RENDER, count(m_count), pieces, count(m_tally.clean), count(m_tally.approximated),
+                  count(m_tally.withoutKudum), count(m_tally.failed)) +
+             "\n";
+    return "nuv-cli: " +
+           Said(IDS_CLI_LAST, count(m_count), pieces, count(m_tally.clean), count(m_tally.approximated),
+                count(m_tally.failed)) +
+           "\n";
   }
 
   const BatchRequest& m_request;
@@ -512,13 +521,12 @@ int RunBatch(const BatchRequest& request, int (*run)(int argc, char** argv)) {
   std::map<std::string, std::string> outputs;
   for (const std::string& input : request.inputs) {
     if (input == "-") {
-      std::fputs("nuv-cli: standard input (-) is one note file, not one of a collection\n", stderr);
+      Complain(IDS_CLI_STDIN_IN_COLLECTION);
       return kExitUsage;
     }
     const std::string out = OutputPath(request.outputs.empty() ? "" : request.outputs[0].folder, input, "");
     if (const auto [at, added] = outputs.emplace(out, input); !added) {
-      std::fprintf(stderr, "nuv-cli: '%s' and '%s' would write one output\n", TerminalText(at->second).c_str(),
-                   TerminalText(input).c_str());
+      Complain(IDS_CLI_ONE_OUTPUT, TerminalText(at->second), TerminalText(input));
       return kExitUsage;
     }
   }

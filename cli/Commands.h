@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "ExitStatus.h"
+#include "platform/Afx.h"
 
 // One command of nuv-cli: the word after "nuv-cli", its one-line usage, and what it does.
 struct CliCommand {
   std::string_view name;
-  std::string_view usage;             // e.g. "nuv-cli info [--json] FILE.nta"
+  UINT usage;                         // the string table's usage line, e.g. "nuv-cli info [--json] FILE.nta"
   int (*run)(int argc, char** argv);  // argv[0] is the command's own name
 };
 

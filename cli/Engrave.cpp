@@ -14,6 +14,7 @@
 
 #include "Commands.h"
 #include "Files.h"
+#include "Said.h"
 #include "Session.h"
 #include "Terminal.h"
 #include "app/ScoreExport.h"
@@ -24,10 +25,8 @@
 
 namespace {
 
-constexpr std::string_view kEngraveUsage =
-    "nuv-cli engrave FILE -o OUT.pdf|OUT.svg|OUT.png|OUT.ly [--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N]";
-constexpr std::string_view kExportUsage =
-    "nuv-cli export FILE -o OUT.musicxml|OUT.mxl [--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N]";
+constexpr UINT kEngraveUsage = IDS_CLI_USAGE_ENGRAVE;
+constexpr UINT kExportUsage = IDS_CLI_USAGE_EXPORT;
 
 struct Request {
   const char* path = nullptr;
@@ -59,24 +58,23 @@ std::string Parse(int argc, char** argv, Request& request) {
                         : argument == "--tempo2" ? &request.tempo[1]
                                                  : nullptr;
     if (slot) {
-      if (!(*slot = take())) return named + " needs a value";
-      if (!**slot) return named + " needs a value, not an empty one";
+      if (!(*slot = take())) return Said(IDS_CLI_NEEDS_VALUE, named);
+      if (!**slot) return Said(IDS_CLI_NEEDS_VALUE_NOT_EMPTY, named);
       continue;
     }
-    if (argument.size() > 1 && argument[0] == '-') return "unknown option " + TerminalText(named);
-    if (request.path) return "one file only; " + TerminalText(argv[i]) + " is a second one";
+    if (argument.size() > 1 && argument[0] == '-') return Said(IDS_CLI_UNKNOWN_OPTION, TerminalText(named));
+    if (request.path) return Said(IDS_CLI_ONE_FILE, TerminalText(argv[i]));
     request.path = argv[i];
   }
-  if (!request.path) return "no note file given";
-  if (!request.out) return "nothing to write: give -o OUT";
+  if (!request.path) return ResourceText(IDS_CLI_NO_NOTE_FILE);
+  if (!request.out) return ResourceText(IDS_CLI_ENGRAVE_NOTHING);
   for (int side = 0; side < 2; ++side) {
     const char* text = request.tempo[side];
     if (!text) continue;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 4 || value > 60000000 || !std::isdigit(static_cast<unsigned char>(*text)))
-      return std::string(side == 0 ? "--tempo1" : "--tempo2") + " takes a whole number from 4 to 60000000, not " +
-             TerminalText(text);
+      return Said(IDS_CLI_WHOLE_NUMBER, side == 0 ? "--tempo1" : "--tempo2", 4, 60000000, TerminalText(text));
   }
   return "";
 }
@@ -91,8 +89,8 @@ bool ChosenUsul(const CliSession& session, int controlId, int first, const char*
     if (match.entry < 0) {
       std::string list;
       for (size_t i = 0; i < entries.size(); ++i) list += (i ? ", " : "") + std::to_string(i) + " " + entries[i];
-      std::fprintf(stderr, "nuv-cli: %s %s names no single entry; it takes one of: %s\n", option,
-                   TerminalText(name).c_str(), list.empty() ? "(none: the list is empty)" : list.c_str());
+      Complain(IDS_CLI_NO_SINGLE_ENTRY, std::string(option) + " " + TerminalText(name),
+               list.empty() ? std::string(ResourceText(IDS_CLI_LIST_EMPTY)) : list);
       return false;
     }
     entry = match.entry;
@@ -148,8 +146,7 @@ int Done(const ReadPiece& piece) {
   if (!piece.engraving.passedOver.empty()) {
     std::string positions;
     for (const int pos : piece.engraving.passedOver) positions += (positions.empty() ? "" : ", ") + std::to_string(pos);
-    std::fprintf(stderr, "nuv-cli: symbols that stand where they mean nothing were left out, at %s\n",
-                 positions.c_str());
+    Complain(IDS_CLI_LEFT_OUT, positions);
   }
   return piece.message || !piece.engraving.passedOver.empty() ? kExitPartly : kExitDone;
 }
@@ -159,7 +156,7 @@ int RunEngrave(int argc, char** argv) {
   if (const std::string wrong = Parse(argc, argv, request); !wrong.empty()) return UsageError(kEngraveUsage, wrong);
   if (request.help) return PrintUsage(kEngraveUsage);
   const std::string_view kind = PageKindOf(request.out);
-  if (kind.empty()) return UsageError(kEngraveUsage, "OUT must end in .pdf, .svg, .png or .ly");
+  if (kind.empty()) return UsageError(kEngraveUsage, ResourceText(IDS_CLI_PAGE_KIND));
   if (std::string_view(request.path) != "-" && SameFile(request.out, request.path))
     return UsageError(kEngraveUsage, SameFileText(request.out, request.path));
 
@@ -172,28 +169,26 @@ int RunEngrave(int argc, char** argv) {
   }
   const int limit = LilypondTimeLimit();
   const EngravedPage page = EngravePage(std::move(ly.text), kind, limit);
-  if (!page.madeFiles) return OutputError("the temporary LilyPond file", page.error);
+  if (!page.madeFiles) return OutputError(ResourceText(IDS_CLI_TEMP_LILYPOND), page.error);
   const LilypondRun& run = page.run;
   if (!run.started) {
     if (run.startError == ENOENT)
-      std::fprintf(stderr, "nuv-cli: lilypond is not installed (no lilypond on PATH): install Debian's lilypond\n");
+      Complain(IDS_CLI_NO_LILYPOND);
     else
-      std::fprintf(stderr, "nuv-cli: lilypond could not be run: %s\n", std::strerror(run.startError));
+      Complain(IDS_CLI_LILYPOND_NOT_RUN, SystemReason(run.startError));
     return kExitMessage;
   }
   if (!run.Succeeded()) {
     if (run.timedOut)
-      std::fprintf(stderr, "nuv-cli: lilypond did not finish within %d s (NUV_LILYPOND_TIMEOUT) and was stopped\n",
-                   limit);
+      Complain(IDS_CLI_LILYPOND_TIMEOUT, limit);
     else
-      std::fprintf(stderr, "nuv-cli: lilypond failed (exit status %d):\n", run.status);
+      Complain(IDS_CLI_LILYPOND_FAILED, run.status);
     std::fputs(TerminalText(run.messages).c_str(), stderr);
     if (!run.messages.empty() && run.messages.back() != '\n') std::fputs("\n", stderr);
     return kExitMessage;
   }
   if (page.error) {
-    std::fprintf(stderr, "nuv-cli: lilypond wrote no %s file (%s):\n", std::string(kind).c_str() + 1,
-                 std::strerror(page.error));
+    Complain(IDS_CLI_LILYPOND_NO_FILE, std::string(kind.substr(1)), SystemReason(page.error));
     std::fputs(TerminalText(run.messages).c_str(), stderr);
     return kExitMessage;
   }
@@ -207,7 +202,7 @@ int RunExport(int argc, char** argv) {
   if (request.help) return PrintUsage(kExportUsage);
   const bool mxl = EndsWithFolded(request.out, ".mxl");
   if (!mxl && !EndsWithFolded(request.out, ".musicxml") && !EndsWithFolded(request.out, ".xml"))
-    return UsageError(kExportUsage, "OUT must end in .musicxml, .xml or .mxl");
+    return UsageError(kExportUsage, ResourceText(IDS_CLI_MUSICXML_KIND));
   if (std::string_view(request.path) != "-" && SameFile(request.out, request.path))
     return UsageError(kExportUsage, SameFileText(request.out, request.path));
   const ReadPiece piece = Read(request);
@@ -217,8 +212,7 @@ int RunExport(int argc, char** argv) {
     std::string why;
     bytes = MxlBytes(bytes, why);
     if (bytes.empty()) {
-      std::fprintf(stderr, "nuv-cli: %s: the .mxl file could not be made: %s\n", TerminalText(request.out).c_str(),
-                   why.c_str());
+      Complain(IDS_CLI_MXL_NOT_MADE, TerminalText(request.out), why);
       return kExitMessage;
     }
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Afx.h"
+
 // Exit statuses: done exactly as asked; nothing done (the file was not read, the command ended at a
 // message, an output could not be written); the command line was wrong; done, but a message said
 // what was approximated, passed over or left out. One rule for every command.
@@ -24,12 +26,12 @@ void SetProcessEnd(int (*end)(int status));
 int EndCommand(int status);
 
 // Prints "nuv-cli: " and what is wrong, when anything is, then "usage: " and the command's usage
-// line, on stderr; returns kExitUsage.
-int UsageError(std::string_view usage, std::string_view wrong = {});
+// line (its id in the string table), on stderr, in the run's language; returns kExitUsage.
+int UsageError(UINT usage, std::string_view wrong = {});
 
-// Prints "nuv-cli: PATH: the system's reason" for an output that could not be made or written
+// Prints "nuv-cli: PATH: the system's reason" (SystemReason) for an output that could not be made or written
 // (error 0: EIO); returns kExitMessage.
 int OutputError(const std::string& path, int error);
 
 // The usage line on stdout, for --help; returns kExitDone.
-int PrintUsage(std::string_view usage);
+int PrintUsage(UINT usage);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Said.h"
 #include "Terminal.h"
 
 bool IdentifyFile(std::string path, FileIdentity& identity) {
@@ -33,7 +34,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::string SameFileText(const std::string& a, const std::string& b) {
-  return "'" + TerminalText(a) + "' and '" + TerminalText(b) + "' are the same file";
+  return Said(IDS_CLI_SAME_FILE, TerminalText(a), TerminalText(b));
 }
 
 bool IsFolder(const std::string& path) {

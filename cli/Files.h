@@ -23,7 +23,7 @@ bool IdentifyFile(std::string path, FileIdentity& identity);
 
 // Whether two paths name one file, by their identities: through symbolic and hard links as well.
 bool SameFile(const std::string& a, const std::string& b);
-// "'A' and 'B' are the same file", as cp says it.
+// "'A' and 'B' are the same file", as cp says it, in the run's language.
 std::string SameFileText(const std::string& a, const std::string& b);
 
 // An output named as a folder: "DIR/", or a folder that exists; and that folder with its "/".

@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "ExitStatus.h"
+#include "Said.h"
 #include "Terminal.h"
+#include "app/ProgramLanguage.h"
 #include "import/ScoreImport.h"
 
 // NUV_TWIN_FROM_BINDIR, from the build: the helper programs' folder relative to the programs' one.
@@ -35,7 +36,9 @@ int HandOverToTwin(char** argv) {
   char self[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) {
-    std::fprintf(stderr, "nuv-cli: cannot find %s: /proc/self/exe: %s\n", kTwinName, std::strerror(errno));
+    const int error = errno;
+    UseProgramLanguage();  // said before the application, which picks the language, is made
+    Complain(IDS_CLI_NO_SELF, kTwinName, SystemReason(error));
     return kExitMessage;
   }
   const std::string_view path(self, static_cast<size_t>(length));
@@ -56,8 +59,8 @@ int HandOverToTwin(char** argv) {
     // A twin that is there but cannot run says more than one that is missing.
     if (errno != ENOENT || error == ENOENT) error = errno;
   }
-  const char* why = itself && error == ENOENT ? "it is this nuv-cli itself" : std::strerror(error);
-  std::fprintf(stderr, "nuv-cli: this command needs %s, which could not be run (%s): looked for %s and %s\n", kTwinName,
-               why, TerminalText(candidates[0]).c_str(), TerminalText(candidates[1]).c_str());
+  UseProgramLanguage();
+  const std::string why = itself && error == ENOENT ? ResourceText(IDS_CLI_TWIN_IS_SELF) : SystemReason(error);
+  Complain(IDS_CLI_NO_TWIN, kTwinName, why, TerminalText(candidates[0]), TerminalText(candidates[1]));
   return kExitMessage;
 }

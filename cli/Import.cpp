@@ -14,6 +14,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Files.h"
+#include "Said.h"
 #include "Terminal.h"
 #include "app/ImportText.h"
 #include "app/NoteSettings.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/";
+constexpr UINT kUsage = IDS_CLI_USAGE_IMPORT;
 
 // A message as the dialog's "Nota oku" box would show it, on stderr: what a score's bytes put in it escaped.
 void ShowReadMessage(const std::string& text) {
@@ -41,30 +42,30 @@ int RunImport(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") return PrintUsage(kUsage);
     const bool takes = argument == "-o" || argument == "--part" || argument == "-j" || argument == "--jobs";
-    if (takes && i + 1 >= argc) return UsageError(kUsage, std::string(argument) + " needs a value");
+    if (takes && i + 1 >= argc) return UsageError(kUsage, Said(IDS_CLI_NEEDS_VALUE, std::string(argument)));
     if (argument == "-o") {
       out = argv[++i];
-      if (!*out) return UsageError(kUsage, "-o needs a file name, not an empty one");
+      if (!*out) return UsageError(kUsage, Said(IDS_CLI_NEEDS_FILE_NOT_EMPTY, "-o"));
     } else if (argument == "--part" || argument == "-j" || argument == "--jobs") {
       const char* text = argv[++i];
       char* end = nullptr;
       const long value = std::strtol(text, &end, 10);
       const long highest = argument == "--part" ? 1000 : 9999;
       if (end == text || *end != '\0' || value < 1 || value > highest)
-        return UsageError(kUsage, std::string(argument) + " takes a whole number from 1 to " + std::to_string(highest) +
-                                      ", not " + TerminalText(text));
+        return UsageError(kUsage, Said(IDS_CLI_WHOLE_NUMBER, std::string(argument), 1, static_cast<int>(highest),
+                                       TerminalText(text)));
       (argument == "--part" ? part : jobs) = static_cast<int>(value);
       if (argument == "--part") partText = text;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      return UsageError(kUsage, "unknown option " + TerminalText(argument));
+      return UsageError(kUsage, Said(IDS_CLI_UNKNOWN_OPTION, TerminalText(argument)));
     } else {
       inputs.emplace_back(argv[i]);
     }
   }
-  if (inputs.empty()) return UsageError(kUsage, "no score given");
-  if (!out) return UsageError(kUsage, "nothing to write: give -o OUT.nta");
+  if (inputs.empty()) return UsageError(kUsage, ResourceText(IDS_CLI_NO_SCORE));
+  if (!out) return UsageError(kUsage, ResourceText(IDS_CLI_IMPORT_NOTHING));
   if (inputs.size() > 1 || IsFolder(out)) {
-    if (!IsFolder(out)) return UsageError(kUsage, "several scores are written into a folder: -o DIR/");
+    if (!IsFolder(out)) return UsageError(kUsage, ResourceText(IDS_CLI_IMPORT_INTO_FOLDER));
     BatchRequest batch;
     batch.command = "import";
     batch.inputs = inputs;
@@ -100,7 +101,7 @@ int RunImport(int argc, char** argv) {
   const std::string bytes = NoteFileBytes(result.score.file);
   if (!note.Begin(out) || !note.Write(bytes.data(), bytes.size()) || !note.Commit()) {
     std::fprintf(stderr, "%s: %s: %s: %s\n", ResourceText(IDS_READ_CAPTION), ResourceText(IDS_NOT_WRITTEN),
-                 TerminalText(out).c_str(), std::strerror(note.Error() ? note.Error() : EIO));
+                 TerminalText(out).c_str(), SystemReason(note.Error()));
     return kExitMessage;
   }
   const std::string approximated = ApproximationText(result.score.approximations);

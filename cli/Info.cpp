@@ -13,6 +13,7 @@
 
 #include "Commands.h"
 #include "Json.h"
+#include "Said.h"
 #include "Session.h"
 #include "Terminal.h"
 #include "app/ResourceText.h"
@@ -23,8 +24,6 @@
 #include "score/UsulIdentifier.h"
 
 namespace {
-
-constexpr std::string_view kUsage = "nuv-cli info [--json] FILE.nta";
 
 // Bytes of a note or rest of a usual length in a track: three events and their deltas.
 constexpr int kNoteBytes = 13;
@@ -61,6 +60,16 @@ std::vector<std::string> EarlierNames(std::vector<std::string> shown) {
   return shown;
 }
 
+// The report's words: the run's language in the plain output, and in --json the English words that
+// scripts read, in every language.
+struct Words {
+  bool json = false;
+  template <typename... Args>
+  std::string operator()(UINT id, const Args&... args) const {
+    return json ? SaidIn(Language::English, id, args...) : Said(id, args...);
+  }
+};
+
 // The note names of the key signature's steps, and the accidentals' Turkish names by code (the
 // position in kAccidentals; 0 alters nothing).
 constexpr const char* kStepNames[7] = {"mi", "fa", "sol", "la", "si", "do", "re"};
@@ -69,19 +78,18 @@ constexpr const char* kAccidentalNames[9] = {"",           "büyük mücenneb di
                                              "koma bemol", "bakiye bemol",         "bemol"};
 
 // "si bakiye bemol (b), do diyez (#)", or "none".
-std::string KeySignatureText(const CNuvDlg& dlg) {
+std::string KeySignatureText(const CNuvDlg& dlg, const Words& say) {
   std::string text;
   for (int step = 0; step < 7; ++step) {
     const int code = dlg.m_score.note.keySig[step];
     if (code == 0) continue;
     text += text.empty() ? "" : ", ";
-    text += kStepNames[step];
     if (code > 0 && code <= 8)
-      text += std::string(" ") + kAccidentalNames[code] + " (" + kAccidentals[code - 1] + ")";
+      text += std::string(kStepNames[step]) + " " + kAccidentalNames[code] + " (" + kAccidentals[code - 1] + ")";
     else
-      text += " with code " + std::to_string(code) + ", which alters nothing";
+      text += say(IDS_CLI_INFO_KEY_CODE, kStepNames[step], code);
   }
-  return text.empty() ? "none" : text;
+  return text.empty() ? say(IDS_CLI_INFO_NO_KEY) : text;
 }
 
 // One kind of bar of the piece: the usul it belongs to (1 or 2), its beats, how many bars have it,
@@ -121,39 +129,36 @@ std::vector<BarKind> BarKinds(const CNuvDlg& dlg) {
 // Beats of the denominator as a musician writes them: "9/8".
 std::string Beats(const BarKind& kind, int beats) { return std::to_string(beats) + "/" + std::to_string(kind.den); }
 
-// "8 ölçü, 9/8", and for a piece that changes its usul " and 4 ölçü, 3/4".
+// "8 bars, 9/8", and for a piece that changes its usul " and 4 bars, 3/4".
 std::string BarsText(const std::vector<BarKind>& kinds) {
   std::string text;
-  for (const BarKind& kind : kinds)
-    text += (text.empty() ? "" : " and ") + std::to_string(kind.count) +
-            (kind.beats >= 0   ? " ölçü, " + Beats(kind, kind.beats)
-             : kind.count == 1 ? std::string(" that fits no usul")
-                               : std::string(" that fit no usul"));
+  for (const BarKind& kind : kinds) {
+    if (!text.empty()) text += ResourceText(IDS_CLI_INFO_AND);
+    const bool one = kind.count == 1;
+    text += kind.beats >= 0
+                ? Said(one ? IDS_CLI_INFO_BAR_KIND : IDS_CLI_INFO_BAR_KINDS, kind.count, Beats(kind, kind.beats))
+                : Said(one ? IDS_CLI_INFO_BAR_NO_USUL : IDS_CLI_INFO_BARS_NO_USUL, kind.count);
+  }
   return text;
 }
 
 // What a musician should look at before playing: a single bar one beat shorter than the others,
 // which the reading takes for a change of usul (beats of one denominator only); bars that do not fill
 // the time signature.
-std::vector<std::string> Warnings(const CNuvDlg& dlg, const std::vector<BarKind>& kinds) {
+std::vector<std::string> Warnings(const CNuvDlg& dlg, const std::vector<BarKind>& kinds, const Words& say) {
   std::vector<std::string> warnings;
   if (kinds.size() == 2 && kinds[1].beats > 0 && kinds[0].den == kinds[1].den) {
     for (int i = 0; i < 2; ++i) {
       const BarKind &shorter = kinds[i], &other = kinds[1 - i];
       if (shorter.count == 1 && shorter.beats + 1 == other.beats)
-        warnings.push_back("bar " + std::to_string(shorter.firstBar) + " (its bar line at " +
-                           std::to_string(shorter.firstPos) + " in the note line) holds " +
-                           Beats(shorter, shorter.beats) + ", one beat short of the others' " +
-                           Beats(other, other.beats) +
-                           ", and is read as a change of usul: check its durations if the usul does not change");
+        warnings.push_back(say(IDS_CLI_INFO_SHORT_BAR, shorter.firstBar, shorter.firstPos,
+                               Beats(shorter, shorter.beats), Beats(other, other.beats)));
     }
   }
-  if (!kinds.empty() && kinds[0].beats != dlg.m_score.note.meterNum)
-    warnings.push_back("the bars hold " + Beats(kinds[0], kinds[0].beats) + ", " +
-                       (kinds[0].beats < dlg.m_score.note.meterNum ? "which does not fill" : "more than") +
-                       " the time signature " + std::to_string(dlg.m_score.note.meterNum) + "/" +
-                       std::to_string(dlg.m_score.note.meterDen) + ": the usuls offered are those of " +
-                       std::to_string(kinds[0].beats) + " beats");
+  const NoteFile& note = dlg.m_score.note;
+  if (!kinds.empty() && kinds[0].beats != note.meterNum)
+    warnings.push_back(say(kinds[0].beats < note.meterNum ? IDS_CLI_INFO_UNDERFULL : IDS_CLI_INFO_OVERFULL,
+                           Beats(kinds[0], kinds[0].beats), note.meterNum, note.meterDen, kinds[0].beats));
   return warnings;
 }
 
@@ -186,23 +191,22 @@ std::string StrokesText(std::string_view pattern) {
 // What the source says the piece is, as the note file's trailer keeps it (a score read gives its own
 // names there): each name with the word the plain output shows it under.
 struct PieceName {
-  const char* label;  // plain output
-  const char* key;    // --json
+  UINT label;       // plain output
+  const char* key;  // --json
   std::optional<std::string> NoteTrailer::*member;
 };
 constexpr PieceName kPieceNames[] = {
-    {"Piece", "title", &NoteTrailer::title},
-    {"Composer", "composer", &NoteTrailer::composer},
-    {"Makam", "makam", &NoteTrailer::makam},
-    {"Form", "form", &NoteTrailer::form},
+    {IDS_CLI_INFO_PIECE, "title", &NoteTrailer::title},
+    {IDS_CLI_INFO_COMPOSER, "composer", &NoteTrailer::composer},
+    {IDS_CLI_INFO_MAKAM, "makam", &NoteTrailer::makam},
+    {IDS_CLI_INFO_FORM, "form", &NoteTrailer::form},
 };
 
 // "120 quarters a minute, the second usul 90": the source's tempo; empty when it gives none.
 std::string SourceTempoText(const NoteTrailer& trailer) {
   std::string text;
-  if (trailer.tempo1) text = std::to_string(*trailer.tempo1) + " quarters a minute";
-  if (trailer.tempo2)
-    text += (text.empty() ? "the second usul " : ", the second usul ") + std::to_string(*trailer.tempo2);
+  if (trailer.tempo1) text = Said(IDS_CLI_INFO_TEMPO1, *trailer.tempo1);
+  if (trailer.tempo2) text += Said(text.empty() ? IDS_CLI_INFO_TEMPO2_ONLY : IDS_CLI_INFO_TEMPO2, *trailer.tempo2);
   return text;
 }
 
@@ -261,13 +265,14 @@ void PrintJson(const CliSession& session, const Seen& seen) {
   out += ",\"messages\":" + messages;
   // What the plain output tells a musician; beats -1 for bars that fit no usul.
   const std::vector<BarKind> kinds = BarKinds(dlg);
-  out += ",\"keySignature\":" + JsonString(KeySignatureText(dlg));
+  const Words english{.json = true};
+  out += ",\"keySignature\":" + JsonString(KeySignatureText(dlg, english));
   std::string bars = "[";
   for (const BarKind& kind : kinds)
     bars += (bars.size() > 1 ? "," : "") + std::string("{\"usul\":") + std::to_string(kind.usul) +
             ",\"count\":" + std::to_string(kind.count) + ",\"beats\":" + std::to_string(kind.beats) + "}";
   out += ",\"bars\":" + bars + "]";
-  out += ",\"warnings\":" + JsonTexts(Warnings(dlg, kinds));
+  out += ",\"warnings\":" + JsonTexts(Warnings(dlg, kinds, english));
   out += ",\"title\":" + JsonString(seen.title);
   out += ",\"tempo1\":" + std::to_string(dlg.m_tempo1);
   out += ",\"piece\":" + PieceJson(dlg.m_score.note.trailer);
@@ -278,7 +283,7 @@ void PrintJson(const CliSession& session, const Seen& seen) {
 // The usuls of one kind of bar, with their beats and strokes, the chosen one marked.
 void PrintUsuls(const CNuvDlg& dlg, const BarKind& kind, const Selector& selector) {
   const int first = dlg.m_identification.usuls[kind.usul - 1].family.first;
-  std::printf("Usuls of %d beats%s:\n", kind.beats, kind.usul == 2 ? " (the second usul)" : "");
+  std::fputs(Said(kind.usul == 2 ? IDS_CLI_INFO_USULS_SECOND : IDS_CLI_INFO_USULS, kind.beats).c_str(), stdout);
   for (int i = 0; i + 1 < static_cast<int>(selector.entries.size()); ++i) {
     const UsulEntry& usul = UsulCatalogue[first + i];
     std::printf("  %s %s: %s\n", i == selector.current ? "*" : " ", selector.entries[i].c_str(),
@@ -288,46 +293,51 @@ void PrintUsuls(const CNuvDlg& dlg, const BarKind& kind, const Selector& selecto
 
 std::string ChosenText(const Selector& selector) {
   const int last = static_cast<int>(selector.entries.size()) - 1;
-  return selector.current >= 0 && selector.current < last ? selector.entries[selector.current] : "none chosen";
+  return selector.current >= 0 && selector.current < last ? selector.entries[selector.current]
+                                                          : ResourceText(IDS_CLI_INFO_NONE_CHOSEN);
+}
+
+// A line of the report on stdout.
+template <typename... Args>
+void Report(UINT id, const Args&... args) {
+  std::fputs(Said(id, args...).c_str(), stdout);
 }
 
 void PrintText(const CliSession& session, const Seen& seen) {
   const CNuvDlg& dlg = session.dlg;
-  std::printf("Title: %s\n", TerminalText(seen.title).c_str());
-  const NoteTrailer& trailer = dlg.m_score.note.trailer;
+  const NoteFile& note = dlg.m_score.note;
+  Report(IDS_CLI_INFO_TITLE, TerminalText(seen.title));
   for (const PieceName& name : kPieceNames)
-    if (trailer.*name.member) std::printf("%s: %s\n", name.label, TerminalText(*(trailer.*name.member)).c_str());
-  const std::string tempo = SourceTempoText(trailer);
-  if (!tempo.empty()) std::printf("Tempo: %s, as the source gives it\n", tempo.c_str());
-  std::printf("Time signature: %d/%d\n", dlg.m_score.note.meterNum, dlg.m_score.note.meterDen);
-  std::printf("Note text: %d characters; a note line holds %d, a carriage return at its end counted\n",
-              dlg.m_score.note.length > 0 ? dlg.m_score.note.length - 1 : 0, kMaxNoteLen);
-  std::printf(
-      "Limits: %d bars listed (bar symbols past them are measured all the same); %d bytes a track, "
-      "some %d notes and rests with the repeats played out\n",
-      kMaxBars, kTrackBufSize, kTrackBufSize / kNoteBytes / 1000 * 1000);
-  std::printf("Key signature: %s\n", KeySignatureText(dlg).c_str());
+    if (note.trailer.*name.member)
+      std::printf("%s: %s\n", ResourceText(name.label), TerminalText(*(note.trailer.*name.member)).c_str());
+  const std::string tempo = SourceTempoText(note.trailer);
+  if (!tempo.empty()) Report(IDS_CLI_INFO_TEMPO, tempo);
+  Report(IDS_CLI_INFO_METER, note.meterNum, note.meterDen);
+  Report(IDS_CLI_INFO_NOTE_TEXT, note.length > 0 ? note.length - 1 : 0, kMaxNoteLen);
+  Report(IDS_CLI_INFO_LIMITS, kMaxBars, kTrackBufSize, kTrackBufSize / kNoteBytes / 1000 * 1000);
+  const Words say;
+  Report(IDS_CLI_INFO_KEY, KeySignatureText(dlg, say));
   const std::vector<BarKind> kinds = BarKinds(dlg);
   if (kinds.empty()) {
-    std::printf("Bars: fit no usul\n");
+    Report(IDS_CLI_INFO_NO_BARS);
   } else {
-    std::printf("Bars: %s\n", BarsText(kinds).c_str());
+    Report(IDS_CLI_INFO_BARS, BarsText(kinds));
     PrintUsuls(dlg, kinds[0], seen.usul1);
     const bool second = kinds.size() > 1 && kinds[1].beats > 0;
     if (second) PrintUsuls(dlg, kinds[1], seen.usul2);
-    std::printf("Usul: %s", ChosenText(seen.usul1).c_str());
-    if (second) std::printf("; second usul: %s, at %u quarters a minute", ChosenText(seen.usul2).c_str(), dlg.m_tempo2);
+    Report(IDS_CLI_INFO_USUL, ChosenText(seen.usul1));
+    if (second) Report(IDS_CLI_INFO_SECOND_USUL, ChosenText(seen.usul2), dlg.m_tempo2);
     std::printf("\n");
   }
-  for (const std::string& warning : Warnings(dlg, kinds)) std::printf("Warning: %s\n", warning.c_str());
-  std::printf("Bar lines: %d\n", dlg.m_score.bars.count);
+  for (const std::string& warning : Warnings(dlg, kinds, say)) Report(IDS_CLI_INFO_WARNING, warning);
+  Report(IDS_CLI_INFO_BAR_LINES, dlg.m_score.bars.count);
   for (int bar = 0; bar < dlg.m_score.bars.count; ++bar) {
     const int value = dlg.m_score.bars.value[bar];  // the scanner's, -1 before the first measure with notes
-    std::printf("  entry %d at %d: usul %d, ", bar, dlg.m_score.bars.pos[bar], dlg.m_score.bars.usul[bar]);
+    const int pos = dlg.m_score.bars.pos[bar], usul = dlg.m_score.bars.usul[bar];
     if (value < 0)
-      std::printf("no measure yet\n");
+      Report(IDS_CLI_INFO_ENTRY_EARLY, bar, pos, usul);
     else
-      std::printf("measure value %d\n", value);
+      Report(IDS_CLI_INFO_ENTRY, bar, pos, usul, value);
   }
 }
 
@@ -337,17 +347,17 @@ int RunInfo(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h")
-      return PrintUsage(kUsage);
+      return PrintUsage(IDS_CLI_USAGE_INFO);
     else if (argument == "--json")
       json = true;
     else if (argument.size() > 1 && argument[0] == '-')
-      return UsageError(kUsage, "unknown option " + TerminalText(argument));
+      return UsageError(IDS_CLI_USAGE_INFO, Said(IDS_CLI_UNKNOWN_OPTION, TerminalText(argument)));
     else if (path)
-      return UsageError(kUsage, "one note file only; " + TerminalText(argument) + " is a second one");
+      return UsageError(IDS_CLI_USAGE_INFO, Said(IDS_CLI_ONE_NOTE_FILE, TerminalText(argument)));
     else
       path = argv[i];
   }
-  if (!path) return UsageError(kUsage, "no note file given");
+  if (!path) return UsageError(IDS_CLI_USAGE_INFO, ResourceText(IDS_CLI_NO_NOTE_FILE));
 
   CliSession session;
   Seen seen;
@@ -371,4 +381,4 @@ int RunInfo(int argc, char** argv) {
 
 }  // namespace
 
-const CliCommand kInfoCommand = {"info", kUsage, RunInfo};
+const CliCommand kInfoCommand = {"info", IDS_CLI_USAGE_INFO, RunInfo};

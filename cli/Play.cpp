@@ -25,6 +25,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Files.h"
+#include "Said.h"
 #include "Session.h"
 #include "Terminal.h"
 #include "app/AudioTags.h"
@@ -38,14 +39,9 @@
 
 namespace {
 
-constexpr std::string_view kRenderUsage =
-    "nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|OUT.flac|OUT.ogg|OUT.opus|OUT.mp3|DIR/] "
-    "[--audio-format EXT] [--audio-quality Q] [-j N] [--aheng A] [--inst1 I] [--inst2 I] "
-    "[--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G]";
-constexpr std::string_view kPlayUsage =
-    "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
-    "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
-    "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]...";
+// The usage lines, in the string table: each language's words for the values.
+constexpr UINT kRenderUsage = IDS_CLI_USAGE_RENDER;
+constexpr UINT kPlayUsage = IDS_CLI_USAGE_PLAY;
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -123,13 +119,13 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       return i + 1 < argc ? argv[++i] : nullptr;
     };
     if (render && (argument == "-j" || argument == "--jobs")) {
-      if (!(request.jobs = takeValue())) return named + " needs a value";
+      if (!(request.jobs = takeValue())) return Said(IDS_CLI_NEEDS_VALUE, named);
       continue;
     }
     if (render && (argument == "-o" || argument == "--wav")) {
       const char* path = takeValue();
-      if (!path) return named + " needs a file name";
-      if (!*path) return named + " needs a file name, not an empty one";
+      if (!path) return Said(IDS_CLI_NEEDS_FILE, named);
+      if (!*path) return Said(IDS_CLI_NEEDS_FILE_NOT_EMPTY, named);
       // "-" is standard output, written as the pipe or device it is.
       (argument == "-o" ? request.out : request.wav) = std::string_view(path) == "-" ? "/dev/stdout" : path;
       if (argument == "--wav") request.wavToStdout = std::string_view(path) == "-";
@@ -137,11 +133,11 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
     }
     if (render && (argument == "--audio-format" || argument == "--audio-quality")) {
       if (!((argument == "--audio-format" ? request.audioFormat : request.audioQuality) = takeValue()))
-        return named + " needs a value";
+        return Said(IDS_CLI_NEEDS_VALUE, named);
       continue;
     }
     if (argument == "--gain") {
-      if (!(request.gain = takeValue())) return named + " needs a value";
+      if (!(request.gain = takeValue())) return Said(IDS_CLI_NEEDS_VALUE, named);
       continue;
     }
     if (!render) {
@@ -153,7 +149,7 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
                                                            : nullptr;
       if (practice || argument == "--mute") {
         const char* given = takeValue();
-        if (!given) return named + " needs a value";
+        if (!given) return Said(IDS_CLI_NEEDS_VALUE, named);
         if (practice)
           *practice = given;
         else
@@ -164,11 +160,11 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
     if (argument.size() > 1 && argument[0] == '-') {
       int option = 0;
       while (option < kOptionCount && kControlOptions[option].name != argument) ++option;
-      if (option == kOptionCount) return "unknown option " + TerminalText(named);
-      if (!(request.values[option] = takeValue())) return named + " needs a value";
+      if (option == kOptionCount) return Said(IDS_CLI_UNKNOWN_OPTION, TerminalText(named));
+      if (!(request.values[option] = takeValue())) return Said(IDS_CLI_NEEDS_VALUE, named);
       continue;
     }
-    if (request.path && !render) return "one note file only; " + TerminalText(argv[i]) + " is a second one";
+    if (request.path && !render) return Said(IDS_CLI_ONE_NOTE_FILE, TerminalText(argv[i]));
     if (!request.path) request.path = argv[i];
     request.paths.emplace_back(argv[i]);
   }
@@ -178,25 +174,24 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
 // What is wrong with a parsed command line as a whole, or empty: the note file, the jobs, the
 // outputs and the numbers in their ranges.
 std::string CheckRequest(const PlayRequest& request, bool render) {
-  if (!request.path) return "no note file given";
+  if (!request.path) return ResourceText(IDS_CLI_NO_NOTE_FILE);
   if (request.jobs) {
     const std::string_view jobs = request.jobs;
     if (jobs.empty() || jobs.size() > 4 ||
         !std::all_of(jobs.begin(), jobs.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
         std::atoi(request.jobs) < 1)
-      return "-j takes a whole number from 1 to 9999, not " + TerminalText(jobs);
+      return Said(IDS_CLI_WHOLE_NUMBER, "-j", 1, 9999, TerminalText(jobs));
   }
-  if (render && !request.out && !request.wav) return "nothing to write: give -o OUT.mid, --wav OUT.wav or both";
-  if ((request.audioFormat || request.audioQuality) && !request.wav)
-    return "--audio-format and --audio-quality are for the audio file of --wav";
+  if (render && !request.out && !request.wav) return ResourceText(IDS_CLI_RENDER_NOTHING);
+  if ((request.audioFormat || request.audioQuality) && !request.wav) return ResourceText(IDS_CLI_AUDIO_OPTIONS);
   if (request.audioFormat) {
     const std::string_view format = request.audioFormat;
     if (!AudioFormatOfExtension(format.substr(format.starts_with('.') ? 1 : 0)))
-      return "--audio-format takes one of " + AudioFormatList() + ", not " + TerminalText(format);
+      return Said(IDS_CLI_AUDIO_FORMAT_OPTION, AudioFormatList(), TerminalText(format));
   }
   double quality = 0;
   if (request.audioQuality && (!ParseGain(request.audioQuality, &quality) || quality > 1))
-    return "--audio-quality takes a number from 0 to 1, not " + TerminalText(request.audioQuality);
+    return Said(IDS_CLI_AUDIO_QUALITY, TerminalText(request.audioQuality));
   for (const NumberRange& range : kNumberRanges) {
     const char* value = nullptr;
     for (int option = 0; option < kOptionCount; ++option)
@@ -208,8 +203,8 @@ std::string CheckRequest(const PlayRequest& request, bool render) {
     });
     const unsigned long number = digits ? std::strtoul(value, nullptr, 10) : 0;
     if (!digits || number < range.lowest || number > range.highest)
-      return std::string(range.name) + " takes a whole number from " + std::to_string(range.lowest) + " to " +
-             std::to_string(range.highest) + ", not " + TerminalText(text);
+      return Said(IDS_CLI_WHOLE_NUMBER, std::string(range.name), static_cast<int>(range.lowest),
+                  static_cast<int>(range.highest), TerminalText(text));
   }
   return "";
 }
@@ -239,18 +234,13 @@ std::string ChooseAudioFormat(const PlayRequest& request, bool folder, AudioForm
     const std::string_view name = path.substr(path.find_last_of('/') + 1);
     const size_t dot = name.find_last_of('.');
     chosen = dot == std::string_view::npos || dot == 0 ? nullptr : AudioFormatOfExtension(name.substr(dot + 1));
-    if (!chosen)
-      return TerminalText(path) + " names no audio format: --wav writes " + AudioFormatList() + " by the extension";
+    if (!chosen) return Said(IDS_CLI_NO_AUDIO_FORMAT, TerminalText(path), AudioFormatList());
     if (named && named != chosen)
-      return TerminalText(path) + " is " + std::string(chosen->name) + ", not the " + std::string(named->name) +
-             " of --audio-format";
+      return Said(IDS_CLI_OTHER_AUDIO_FORMAT, TerminalText(path), std::string(chosen->name), std::string(named->name));
   }
   if (!chosen) chosen = &AudioFormatOf(AudioFormat::Wav);
-  if (stream && !chosen->streams)
-    return std::string(chosen->name) +
-           " cannot go into a pipe or a device: its length is written at its start once the sound is done";
-  if (request.audioQuality && chosen->format == AudioFormat::Wav)
-    return "--audio-quality is for the encoded formats; WAV holds the samples as they are";
+  if (stream && !chosen->streams) return Said(IDS_CLI_NO_STREAM, std::string(chosen->name));
+  if (request.audioQuality && chosen->format == AudioFormat::Wav) return ResourceText(IDS_CLI_QUALITY_OF_WAV);
   format = chosen->format;
   return "";
 }
@@ -279,12 +269,11 @@ bool PickNamed(HeadlessWindowSystem& user, const ControlOption& control, const c
   }
   const std::string option = std::string(control.name) + " " + TerminalText(value);
   if (!match.candidates.empty())
-    std::fprintf(stderr, "nuv-cli: %s could be: %s\n", option.c_str(), EntryList(entries, match.candidates).c_str());
+    Complain(IDS_CLI_COULD_BE, option, EntryList(entries, match.candidates));
   else if (match.closest < 0)
-    std::fprintf(stderr, "nuv-cli: %s names no entry; it takes one of: (none: the list is empty)\n", option.c_str());
+    Complain(IDS_CLI_NAMES_NO_ENTRY_EMPTY, option);
   else
-    std::fprintf(stderr, "nuv-cli: %s names no entry; did you mean %s? It takes one of: %s\n", option.c_str(),
-                 entries[match.closest].c_str(), EntryList(entries).c_str());
+    Complain(IDS_CLI_NAMES_NO_ENTRY, option, entries[match.closest], EntryList(entries));
   return false;
 }
 
@@ -293,8 +282,7 @@ void HintUsulChoice(const HeadlessWindowSystem& user, int controlId, std::string
   const std::vector<std::string> entries = user.EntriesOf(controlId);
   if (entries.size() < 3 || user.CurrentEntryOf(controlId) != static_cast<int>(entries.size()) - 1) return;
   const std::vector<std::string> names(entries.begin(), entries.end() - 1);
-  std::fprintf(stderr, "nuv-cli: no usul chosen, so the kudüm stays silent; %.*s takes one of: %s\n",
-               static_cast<int>(option.size()), option.data(), EntryList(names).c_str());
+  Complain(IDS_CLI_NO_USUL_CHOSEN, std::string(option), EntryList(names));
 }
 
 // Whether the usul selector chooses "Kudüm yok", its last entry, as the Play command reads it.
@@ -462,8 +450,7 @@ bool CheckGain(const char* option) {
   if (!value || (!option && !*value)) return true;  // an empty NUV_GAIN is no setting, as the sequencer reads it
   double gain = 0;
   if (!ParseGain(value, &gain)) {
-    std::fprintf(stderr, "nuv-cli: %s takes a number from %g to %g, not \"%s\"\n", name, kMinGain, kMaxGain,
-                 TerminalText(value).c_str());
+    Complain(IDS_CLI_GAIN, name, kMinGain, kMaxGain, TerminalText(value));
     return false;
   }
   if (option) SetSequencerGain(gain);
@@ -493,8 +480,7 @@ int RunRender(int argc, char** argv);
 
 // The temporary MIDI file that could not be made, by the folder it was to be made in and the reason.
 int TempFolderError(int error) {
-  std::fprintf(stderr, "nuv-cli: the temporary MIDI file in %s: %s\n", TerminalText(TempFolder()).c_str(),
-               std::strerror(error ? error : EIO));
+  Complain(IDS_CLI_TEMP_MIDI, TerminalText(TempFolder()), SystemReason(error));
   return kExitMessage;
 }
 
@@ -528,12 +514,12 @@ bool ParseBar(const char* text, int* bar) {
 // The practice player's options into `practice`: "" or what is wrong with them.
 std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
   PracticeSpan span;
-  if (request.loop && (request.from || request.to)) return "--loop plays its own bars; give it or --from and --to";
-  if (request.speedStep && !request.loop) return "--speed-step changes the speed at each pass of a --loop";
+  if (request.loop && (request.from || request.to)) return ResourceText(IDS_CLI_LOOP_OR_SPAN);
+  if (request.speedStep && !request.loop) return ResourceText(IDS_CLI_STEP_NEEDS_LOOP);
   if (request.from && !ParseBar(request.from, &span.fromBar))
-    return "--from takes a bar number from 1, not " + TerminalText(request.from);
+    return Said(IDS_CLI_BAR_NUMBER, "--from", 1, TerminalText(request.from));
   if (request.to && (!ParseBar(request.to, &span.toBar) || span.toBar < span.fromBar))
-    return "--to takes a bar number from " + std::to_string(span.fromBar) + ", not " + TerminalText(request.to);
+    return Said(IDS_CLI_BAR_NUMBER, "--to", span.fromBar, TerminalText(request.to));
   if (request.loop) {
     // A-B, then xN for the passes; without it, until stopped.
     const std::string loop = request.loop;
@@ -545,7 +531,7 @@ std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
     if (!ParseBar(first.c_str(), &span.fromBar) || !ParseBar(last.c_str(), &span.toBar) || span.toBar < span.fromBar ||
         (times != std::string::npos && !ParseBar(passes.c_str(), &count)) ||
         (times != std::string::npos && times < dash))
-      return "--loop takes bars A-B, A not after B, and xN for N passes, not " + TerminalText(loop);
+      return Said(IDS_CLI_LOOP, TerminalText(loop));
     span.passes = count;
   }
   if (request.speedStep) {
@@ -553,13 +539,12 @@ std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
     const std::string_view digits = step.substr(step[0] == '-' || step[0] == '+' ? 1 : 0);
     if (digits.empty() || digits.size() > 3 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      return "--speed-step takes a whole number of percent, as 5 or -5, not " + TerminalText(step);
+      return Said(IDS_CLI_SPEED_STEP, TerminalText(step));
     span.speedStep = std::atoi(request.speedStep);
   }
   double speed = 100;
   if (request.speed && !ParseSpeed(request.speed, &speed))
-    return "--speed takes a percent of the written tempos from " + std::to_string(kMinSpeed) + " to " +
-           std::to_string(kMaxSpeed) + ", not " + TerminalText(request.speed);
+    return Said(IDS_CLI_SPEED, kMinSpeed, kMaxSpeed, TerminalText(request.speed));
   bool muted[kPracticeParts] = {};
   for (const std::string& part : request.mutes) {
     if (part == "1")
@@ -569,7 +554,7 @@ std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
     else if (part == "kudum" || part == "kudüm")
       muted[2] = true;
     else
-      return "--mute takes 1, 2 or kudum, not " + TerminalText(part);
+      return Said(IDS_CLI_MUTE, TerminalText(part));
   }
   practice.SetSpan(span);
   practice.SetSpeed(speed);
@@ -605,8 +590,8 @@ int MakeAudioFile(const std::string& midi, const std::string& temp, const char* 
     if (SequencerFileError())
       OutputError(wav, SequencerFileError());
     else
-      std::fprintf(stderr, "nuv-cli: the %.*s file could not be made: %s\n", static_cast<int>(progress.format.size()),
-                   progress.format.data(), TerminalText(SequencerFailureText(GetSequencerFailure(error))).c_str());
+      Complain(IDS_CLI_AUDIO_NOT_MADE, std::string(progress.format),
+               TerminalText(SequencerFailureText(GetSequencerFailure(error))));
     return kExitMessage;
   }
   if (progress.totalMs >= 0 && showProgress) {
@@ -682,7 +667,7 @@ void QueuePress(CliSession& session, const PlayRequest& request, bool render, Au
 }
 
 int RunPlay(int argc, char** argv, bool render) {
-  const std::string_view usage = render ? kRenderUsage : kPlayUsage;
+  const UINT usage = render ? kRenderUsage : kPlayUsage;
   PlayRequest request;
   if (const std::string wrong = ParseArguments(argc, argv, render, request); !wrong.empty())
     return UsageError(usage, wrong);
@@ -691,7 +676,7 @@ int RunPlay(int argc, char** argv, bool render) {
   const bool outFolder = request.out && IsFolder(request.out), wavFolder = request.wav && IsFolder(request.wav);
   const bool collection = request.paths.size() > 1 || outFolder || wavFolder;
   if (collection && ((request.out && !outFolder) || (request.wav && !wavFolder)))
-    return UsageError(usage, "several note files are written into a folder: -o DIR/ and --wav DIR/");
+    return UsageError(usage, ResourceText(IDS_CLI_INTO_FOLDERS));
   if (!collection)
     if (const std::string wrong = SameFileError(request); !wrong.empty()) return UsageError(usage, wrong);
   AudioFormat format = AudioFormat::Wav;

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "Commands.h"
 #include "HandOver.h"
+#include "Said.h"
 #include "Terminal.h"
 #include "app/Nuv.h"
 #include "platform/Template.h"
@@ -21,9 +21,8 @@ const CliCommand* const kCommands[] = {&kInfoCommand,   &kRenderCommand,  &kPlay
                                        &kImportCommand, &kEngraveCommand, &kExportCommand};
 
 void PrintCommands(FILE* to) {
-  std::fputs("usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n", to);
-  for (const CliCommand* command : kCommands)
-    std::fprintf(to, "  %.*s\n", static_cast<int>(command->usage.size()), command->usage.data());
+  std::fputs(ResourceText(IDS_CLI_COMMANDS), to);
+  for (const CliCommand* command : kCommands) std::fprintf(to, "  %s\n", ResourceText(command->usage));
   std::fputs("  nuv-cli --help | --version\n", to);
 }
 
@@ -42,7 +41,7 @@ int PrintVersion() {
 int FlushedStatus(int status) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "nuv-cli: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    std::fprintf(stderr, "nuv-cli: %s: %s\n", ResourceText(IDS_CLI_STANDARD_OUTPUT), SystemReason(errno));
     return status == kExitDone || status == kExitPartly ? kExitMessage : status;
   }
   return status;
@@ -51,7 +50,7 @@ int FlushedStatus(int status) {
 [[noreturn]] int EndProcess(int status) { std::exit(FlushedStatus(status)); }
 
 int RunCommand(int argc, char** argv) {
-  if (argc < 2) return CommandLineError("no command given");
+  if (argc < 2) return CommandLineError(ResourceText(IDS_CLI_NO_COMMAND));
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h" || first == "help") {
     PrintCommands(stdout);
@@ -60,7 +59,8 @@ int RunCommand(int argc, char** argv) {
   if (first == "--version") return PrintVersion();
   for (const CliCommand* command : kCommands)
     if (command->name == first) return command->run(argc - 1, argv + 1);
-  return CommandLineError((first.starts_with("-") ? "unknown option " : "unknown command ") + TerminalText(first));
+  return CommandLineError(
+      Said(first.starts_with("-") ? IDS_CLI_UNKNOWN_OPTION : IDS_CLI_UNKNOWN_COMMAND, TerminalText(first)));
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(AudioFile, FormatsThatStreamGoIntoAPipe) {
     if (c.majorFormat == SF_FORMAT_MPEG) {
       EXPECT_EQ(status, "2\n");
       const CliResult refused = RunCli({"render", m_note, "--wav", "-", "--audio-format", "mp3"}, "", "/dev/null");
-      EXPECT_NE(refused.err.find("MP3 cannot go into a pipe or a device"), std::string::npos) << refused.err;
+      EXPECT_NE(refused.err.find("MP3 bir boruya ya da aygıta yazılamaz"), std::string::npos) << refused.err;
       continue;
     }
     EXPECT_EQ(status, "0\n");
@@ -216,9 +216,8 @@ TEST_F(AudioFile, ACollectionInOneFormat) {
   const CliResult result =
       RunCli({"render", m_note, missing, other, "--wav", out.Path() + "/", "--audio-format", "ogg", "-j", "2"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("nuv-cli: " + missing + " failed (exit status 1)"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("nuv-cli: 3 pieces: 2 clean, 0 approximated, 0 without kudüm, 1 failed\n"),
-            std::string::npos)
+  EXPECT_NE(result.err.find("nuv-cli: " + missing + " yapılamadı (çıkış durumu 1)"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("nuv-cli: 3 eser: 2 temiz, 0 yaklaşık, 0 kudümsüz, 1 yapılamadı\n"), std::string::npos)
       << result.err;
   ASSERT_EQ(out.Files(), (std::vector<std::string>{"other.ogg", "piece.ogg"}));
   for (const std::string name : {"other", "piece"}) {
@@ -238,16 +237,19 @@ TEST(AudioFileNames, RefusedBeforeAnythingIsWritten) {
     std::vector<std::string> options;
     std::string says;
   } cases[] = {
-      {{"--wav", folder + "out.aiff"}, "out.aiff names no audio format: --wav writes " + AudioFormatList()},
-      {{"--wav", folder + "out"}, "out names no audio format"},
-      {{"--wav", folder + ".flac"}, ".flac names no audio format"},
+      {{"--wav", folder + "out.aiff"},
+       "out.aiff bir ses biçimi belirtmiyor: --wav uzantıya göre " + AudioFormatList() + " yazar"},
+      {{"--wav", folder + "out"}, "out bir ses biçimi belirtmiyor"},
+      {{"--wav", folder + ".flac"}, ".flac bir ses biçimi belirtmiyor"},
       {{"--wav", folder + "out.ogg", "--audio-format", "flac"},
-       "out.ogg is Ogg Vorbis, not the FLAC of --audio-format"},
-      {{"--wav", folder + "out.wav", "--audio-quality", "0.5"}, "--audio-quality is for the encoded formats"},
-      {{"--wav", folder + "out.ogg", "--audio-quality", "1.5"}, "--audio-quality takes a number from 0 to 1, not 1.5"},
-      {{"--wav", folder + "out.ogg", "--audio-quality", "-1"}, "--audio-quality takes a number from 0 to 1"},
-      {{"--wav", folder, "--audio-format", "aac"}, "--audio-format takes one of " + AudioFormatList() + ", not aac"},
-      {{"-o", folder + "out.mid", "--audio-format", "ogg"}, "--audio-format and --audio-quality are for"},
+       "out.ogg bir Ogg Vorbis dosyası, --audio-format ile verilen FLAC değil"},
+      {{"--wav", folder + "out.wav", "--audio-quality", "0.5"}, "--audio-quality sıkıştırılan biçimler içindir"},
+      {{"--wav", folder + "out.ogg", "--audio-quality", "1.5"},
+       "--audio-quality 0 ile 1 arasında bir sayı alır, 1.5 değil"},
+      {{"--wav", folder + "out.ogg", "--audio-quality", "-1"}, "--audio-quality 0 ile 1 arasında bir sayı alır"},
+      {{"--wav", folder, "--audio-format", "aac"},
+       "--audio-format şunlardan birini alır: " + AudioFormatList() + "; aac değil"},
+      {{"-o", folder + "out.mid", "--audio-format", "ogg"}, "--audio-format ve --audio-quality, --wav ile"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"render", note};

@@ -108,9 +108,9 @@ TEST(HandOver, ATwinMissingNotRunnableOrTheFrontItselfIsAnErrorAndNothingIsWritt
   CliResult ran = RunProgram(front, {"render", piece, "--wav", wav});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, "");
-  EXPECT_NE(ran.err.find("nuv-cli: this command needs nuv-cli-dynamic, which could not be run (No such file or "
-                         "directory): looked for " +
-                         dir.Path() + "/bin/nuv-cli-dynamic and "),
+  EXPECT_NE(ran.err.find("nuv-cli: bu komut nuv-cli-dynamic ister, ama o çalıştırılamadı (Böyle bir dosya ya "
+                         "da klasör yok): " +
+                         dir.Path() + "/bin/nuv-cli-dynamic ve "),
             std::string::npos)
       << ran.err;
   EXPECT_EQ(FileSize(wav), -1);
@@ -119,7 +119,7 @@ TEST(HandOver, ATwinMissingNotRunnableOrTheFrontItselfIsAnErrorAndNothingIsWritt
   chmod(twin.c_str(), 0644);
   ran = RunProgram(front, {"play", piece});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_NE(ran.err.find("(Permission denied)"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("(Erişim izni yok)"), std::string::npos) << ran.err;
   // The front itself where the twin belongs, linked or copied, is no twin: it must not hand over to
   // itself again and again (were it to, `timeout` ends it after a minute, and the status says so).
   const std::string bounded = "timeout 60";
@@ -127,12 +127,12 @@ TEST(HandOver, ATwinMissingNotRunnableOrTheFrontItselfIsAnErrorAndNothingIsWritt
   std::filesystem::create_symlink("nuv-cli", twin);
   ran = RunProgram(front, {"play", piece}, bounded);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_NE(ran.err.find("(it is this nuv-cli itself)"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("(o, bu nuv-cli'nin kendisi)"), std::string::npos) << ran.err;
   std::filesystem::remove(twin);
   std::filesystem::copy_file(front, twin);
   ran = RunProgram(front, {"play", piece}, bounded);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_NE(ran.err.find("(it is this nuv-cli itself)"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("(o, bu nuv-cli'nin kendisi)"), std::string::npos) << ran.err;
 }
 
 }  // namespace

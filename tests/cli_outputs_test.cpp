@@ -30,7 +30,7 @@ std::string SlowPiece() {
   return NoteFileBytes({{0, 0}}, 4, 4, text);
 }
 
-const char* const kNoSpace = "No space left on device";
+const char* const kNoSpace = "Aygıtta yer kalmadı";  // nuv-cli's words for ENOSPC
 
 // nuv-cli's temporary folder, for the shell before the command: the test's own stays where it is.
 std::string TmpDir(const std::string& path) { return "TMPDIR='" + path + "'"; }
@@ -59,14 +59,14 @@ TEST(Outputs, AnOutputThatIsTheNoteFileIsRefused) {
     std::vector<std::string> options;
     std::string err;
   } cases[] = {
-      {{"-o", note}, "nuv-cli: '" + note + "' and '" + note + "' are the same file\n"},
-      {{"--wav", note}, "nuv-cli: '" + note + "' and '" + note + "' are the same file\n"},
-      {{"-o", link}, "nuv-cli: '" + link + "' and '" + note + "' are the same file\n"},
-      {{"-o", hard}, "nuv-cli: '" + hard + "' and '" + note + "' are the same file\n"},
-      {{"-o", out, "--wav", same}, "nuv-cli: '" + out + "' and '" + same + "' are the same file\n"},
-      {{"-o", toNew, "--wav", alsoToNew}, "nuv-cli: '" + toNew + "' and '" + alsoToNew + "' are the same file\n"},
-      {{"-o", ""}, "nuv-cli: -o needs a file name, not an empty one\n"},
-      {{"-o", out, "--wav="}, "nuv-cli: --wav needs a file name, not an empty one\n"},
+      {{"-o", note}, "nuv-cli: '" + note + "' ile '" + note + "' aynı dosya\n"},
+      {{"--wav", note}, "nuv-cli: '" + note + "' ile '" + note + "' aynı dosya\n"},
+      {{"-o", link}, "nuv-cli: '" + link + "' ile '" + note + "' aynı dosya\n"},
+      {{"-o", hard}, "nuv-cli: '" + hard + "' ile '" + note + "' aynı dosya\n"},
+      {{"-o", out, "--wav", same}, "nuv-cli: '" + out + "' ile '" + same + "' aynı dosya\n"},
+      {{"-o", toNew, "--wav", alsoToNew}, "nuv-cli: '" + toNew + "' ile '" + alsoToNew + "' aynı dosya\n"},
+      {{"-o", ""}, "nuv-cli: -o boş olmayan bir dosya adı ister\n"},
+      {{"-o", out, "--wav="}, "nuv-cli: --wav boş olmayan bir dosya adı ister\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"render", note};
@@ -142,10 +142,9 @@ TEST(Outputs, ACollectionNeverWritesThroughAnotherInput) {
     const std::string extension = std::string(c.option) == "--wav"     ? ""
                                   : std::string(c.command) == "import" ? ".nta"
                                                                        : ".mid";
-    EXPECT_EQ(result.err, "nuv-cli: " + refused + " failed (exit status 2):\n  nuv-cli: '" + output + extension +
-                              "' and '" + folder + c.same +
-                              "' are the same file\nnuv-cli: 2 pieces: 1 clean, 0 approximated, " +
-                              (std::string(c.command) == "render" ? "0 without kudüm, " : "") + "1 failed\n");
+    EXPECT_EQ(result.err, "nuv-cli: " + refused + " yapılamadı (çıkış durumu 2):\n  nuv-cli: '" + output + extension +
+                              "' ile '" + folder + c.same + "' aynı dosya\nnuv-cli: 2 eser: 1 temiz, 0 yaklaşık, " +
+                              (std::string(c.command) == "render" ? "0 kudümsüz, " : "") + "1 yapılamadı\n");
     EXPECT_EQ(ReadFileBytes(a), bytes) << "an input was written through";
     EXPECT_EQ(ReadFileBytes(b), bytes) << "an input was written through";
     EXPECT_GT(FileSize(folder + c.written), 20);
@@ -333,7 +332,7 @@ TEST(Outputs, AnOutputThroughALinkReplacesTheFileItNames) {
   ASSERT_EQ(symlink("loop.mid", loop.c_str()), 0);
   const CliResult result = RunCli({"render", note, "-o", loop});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "nuv-cli: " + loop + ": " + std::strerror(ELOOP) + "\n");
+  EXPECT_EQ(result.err, "nuv-cli: " + loop + ": Çok fazla sembolik bağ düzeyi\n");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"loop.mid", "piece.nta", "real"}));
 }
 
@@ -386,19 +385,16 @@ TEST(Outputs, AFullTemporaryFolderEndsPlayingAtItsMessageButNotARenderingIntoAFi
       {{"play", note},
        disk.Path(),
        "Nuv: Nota nuv: Diskte ses kaydı için yer yok.\n" + disk.Path() + "/nuv-",
-       ".mid: No space left on device\n"},
-      {{"render", note, "--wav", wav},
-       disk.Path(),
-       "nuv-cli: " + disk.Path() + "/nuv-",
-       ".mid: No space left on device\n"},
+       ".mid: Aygıtta yer kalmadı\n"},
+      {{"render", note, "--wav", wav}, disk.Path(), "nuv-cli: " + disk.Path() + "/nuv-", ".mid: Aygıtta yer kalmadı\n"},
       {{"play", note},
        missing,
        "Nuv: Nota nuv: Diskte ses kaydı için yer yok.\n" + missing,
-       ": No such file or directory\n"},
+       ": Böyle bir dosya ya da klasör yok\n"},
       {{"render", note, "--wav", wav},
        missing,
-       "nuv-cli: the temporary MIDI file in " + missing,
-       ": No such file or directory\n"},
+       std::string("nuv-cli: ") + missing + " içindeki geçici MIDI dosyası",
+       ": Böyle bir dosya ya da klasör yok\n"},
   };
   for (const auto& c : cases) {
     const CliResult result = RunCli(c.arguments, TmpDir(c.folder));
@@ -451,7 +447,7 @@ TEST(Outputs, ASoundFontIsRefusedOrHeardAlikeWhenPlayedAndWhenRendered) {
     if (c.heard) continue;
     const std::string line = "SoundFont yüklenemedi: \"" + c.soundFont + "\" (";
     const size_t inPlayed = played.err.find("MIDI aygıtı açılamadı.\n" + line);
-    const size_t inRendered = rendered.err.find("nuv-cli: the WAV file could not be made: " + line);
+    const size_t inRendered = rendered.err.find("nuv-cli: WAV dosyası yapılamadı: " + line);
     ASSERT_NE(inPlayed, std::string::npos) << played.err;
     ASSERT_NE(inRendered, std::string::npos) << rendered.err;
     // The same reason, FluidSynth's words, to the end of the line.
@@ -550,7 +546,7 @@ TEST(Outputs, ASoundFileThatCannotTakeItsNameFailsThePlay) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   const std::string said = ReadFileBytes(err);
-  EXPECT_NE(said.find("nuv-cli: " + wav + ": Is a directory\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("nuv-cli: " + wav + ": Bir klasör\n"), std::string::npos) << said;
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"slow.nta", "sound.wav"})) << "a fresh file was left";
 }
 
@@ -563,7 +559,7 @@ TEST(Outputs, StandardOutputThatCannotBeWrittenFails) {
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << json;
     EXPECT_EQ(WEXITSTATUS(raw), 1) << json;
-    EXPECT_EQ(ReadFileBytes(dir.Path() + "/err"), std::string("nuv-cli: standard output: ") + kNoSpace + "\n");
+    EXPECT_EQ(ReadFileBytes(dir.Path() + "/err"), std::string("nuv-cli: standart çıktı: ") + kNoSpace + "\n");
   }
 }
 
@@ -580,7 +576,7 @@ TEST(Outputs, ControlCharactersOfANameAreEscaped) {
   const std::string note = dir.Write("a\x1b[2Jb\tc.nta", kPiece);
   const CliResult result = RunCli({"info", note});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: Nuv - a\\x1B[2Jb\\tc.nta");
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Başlık: Nuv - a\\x1B[2Jb\\tc.nta");
 }
 
 // So do the environment's values, in every message that tells them: the message boxes printed on
@@ -604,7 +600,7 @@ TEST(Outputs, ControlCharactersOfTheEnvironmentAreEscapedInEveryMessage) {
        {"play", note},
        "SoundFont y\xC3\xBCklenemedi: \"" + shown + "\""},
       {{{"NUV_SOUNDFONT", bad}}, {"render", note, "--wav", dir.Path() + "/out.wav"}, "Unable to open file '" + shown},
-      {{{"NUV_GAIN", bad}}, {"render", note, "-o", dir.Path() + "/out.mid"}, "not \"" + shown + "\""},
+      {{{"NUV_GAIN", bad}}, {"render", note, "-o", dir.Path() + "/out.mid"}, "\"" + shown + "\" değil"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.told);
@@ -634,9 +630,9 @@ TEST(Outputs, TheFileNamedIsTheFileRead) {
     std::string path, input;
     const char* meter;
   } cases[] = {
-      {plain, "/dev/null", "Time signature: 4/4\n"},
-      {dir.Path() + "/piece.nta", "/dev/null", "Time signature: 2/4\n"},
-      {"-", plain, "Time signature: 4/4\n"},
+      {plain, "/dev/null", "Ölçü rakamı: 4/4\n"},
+      {dir.Path() + "/piece.nta", "/dev/null", "Ölçü rakamı: 2/4\n"},
+      {"-", plain, "Ölçü rakamı: 4/4\n"},
   };
   for (const auto& c : cases) {
     const CliResult result = RunCli({"info", c.path}, "", c.input);

@@ -134,23 +134,23 @@ TEST(Info, TellsTheBarsAndTheUsulsAsAMusicianReadsThem) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
-            "Title: Nuv - nine-eighths.nta\n"
-            "Time signature: 9/8\n"
-            "Note text: 38 characters; a note line holds 65532, a carriage return at its end counted\n"
-            "Limits: 16384 bars listed (bar symbols past them are measured all the same); 1048576 bytes a track, "
-            "some 80000 notes and rests with the repeats played out\n"
-            "Key signature: fa bakiye bemol (b), si diyez (#)\n"
-            "Bars: 2 ölçü, 9/8\n"
-            "Usuls of 9 beats:\n"
+            "Başlık: Nuv - nine-eighths.nta\n"
+            "Ölçü rakamı: 9/8\n"
+            "Nota metni: 38 karakter; bir nota satırı, sonundaki satır başı da sayılarak 65532 karakter alır\n"
+            "Sınırlar: 16384 ölçü listelenir (ötesindeki ölçü çizgileri de ölçülür); bir izde 1048576 bayt, tekrarlar "
+            "çalınmış olarak 80000 kadar nota ve sus\n"
+            "Donanım: fa bakiye bemol (b), si diyez (#)\n"
+            "Ölçüler: 2 ölçü, 9/8\n"
+            "9 zamanlı usûller:\n"
             "    Aksak (Çifte Sofyan): DÜM 2 Düm 1 tek 1 DÜM 2 Tek 2 tek 1\n"
             "    Evfer: DÜM 2 Düm 1 tek 1 DÜM 2 tek 1 Tek 2\n"
             "    Raks aksağı: DÜM 2 Tek 3 DÜM 2 tek 2\n"
             "    Oynak: DÜM 1 Tek 1 tek 1 DÜM 2 Tek 2 tek 2\n"
             "    Mürekkeb Semâî: DÜM 3 Tek 3 tek 3\n"
-            "Usul: none chosen\n"
-            "Bar lines: 2\n"
-            "  entry 0 at 18: usul 1, measure value 144\n"
-            "  entry 1 at 37: usul 1, measure value 144\n");
+            "Usûl: seçilmedi\n"
+            "Ölçü çizgileri: 2\n"
+            "  kayıt 0, konum 18: usûl 1, ölçü değeri 144\n"
+            "  kayıt 1, konum 37: usûl 1, ölçü değeri 144\n");
 }
 
 // The summary at the head of the plain output: key signature by name, the bars of each usul in
@@ -161,7 +161,7 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
     std::vector<std::pair<int, int>> keySig;
     int meterNum, meterDen;
     std::string text;
-    std::string summary;  // from "Key signature" up to "Bar lines"
+    std::string summary;  // from "Donanım" up to "Ölçü çizgileri"
   };
   const std::vector<Case> cases = {
       {"EveryAccidentalByName",
@@ -169,76 +169,75 @@ TEST(Info, TellsAMusicianWhatToLookAt) {
        2,
        4,
        "4d4r|4m4f|",
-       "Key signature: mi büyük mücenneb diyez ($), fa küçük mücenneb diyez (*), sol diyez (#), la koma diyez (+), "
+       "Donanım: mi büyük mücenneb diyez ($), fa küçük mücenneb diyez (*), sol diyez (#), la koma diyez (+), "
        "si koma bemol (-), do bakiye bemol (b), re bemol (B)\n"
-       "Bars: 2 ölçü, 2/4\n"
-       "Usuls of 2 beats:\n"
+       "Ölçüler: 2 ölçü, 2/4\n"
+       "2 zamanlı usûller:\n"
        "  * Nîm Sofyan: DÜM 1 tek 1\n"
-       "Usul: Nîm Sofyan\n"},
+       "Usûl: Nîm Sofyan\n"},
       {"TwoUsulsBothChosen",
        {{0, 0}},
        4,
        4,
        "4D4R4M4F|4S4L4T|4D4R4M4F|4S4L4T|",
-       "Key signature: none\n"
-       "Bars: 2 ölçü, 4/4 and 2 ölçü, 3/4\n"
-       "Usuls of 4 beats:\n"
+       "Donanım: yok\n"
+       "Ölçüler: 2 ölçü, 4/4 ve 2 ölçü, 3/4\n"
+       "4 zamanlı usûller:\n"
        "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
-       "Usuls of 3 beats (the second usul):\n"
+       "3 zamanlı usûller (2. usûl):\n"
        "  * Semâî: DÜM 1 Tek 1 tek 1\n"
-       "Usul: Sofyan; second usul: Semâî, at 90 quarters a minute\n"},
+       "Usûl: Sofyan; 2. usûl: Semâî, dakikada 90 dörtlük\n"},
       // Bar lines with no notes before them, a repeat's and a mark's, are no bars.
       {"OneBarOneBeatShort",
        {{0, 0}},
        4,
        4,
        "{4D4R4M4F|4S4L4T|4D4R4M4F}\xAB|4D4R4M4F|",
-       "Key signature: none\n"
-       "Bars: 3 ölçü, 4/4 and 1 ölçü, 3/4\n"
-       "Usuls of 4 beats:\n"
+       "Donanım: yok\n"
+       "Ölçüler: 3 ölçü, 4/4 ve 1 ölçü, 3/4\n"
+       "4 zamanlı usûller:\n"
        "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
-       "Usuls of 3 beats (the second usul):\n"
+       "3 zamanlı usûller (2. usûl):\n"
        "  * Semâî: DÜM 1 Tek 1 tek 1\n"
-       "Usul: Sofyan; second usul: Semâî, at 90 quarters a minute\n"
-       "Warning: bar 2 (its bar line at 16 in the note line) holds 3/4, one beat short of the others' 4/4, and is "
-       "read as a change of usul: check its durations if the usul does not change\n"},
+       "Usûl: Sofyan; 2. usûl: Semâî, dakikada 90 dörtlük\n"
+       "Uyarı: 2. ölçü (ölçü çizgisi nota satırının 16. karakterinde) 3/4 tutuyor, ötekilerin 4/4 değerinden bir "
+       "zaman kısa ve usûl geçişi olarak okunuyor: usûl değişmiyorsa sürelerini denetleyin\n"},
       {"BarsShortOfTheTimeSignature",
        {{0, 0}},
        4,
        4,
        "4d4r4m|4d4r4m|",
-       "Key signature: none\n"
-       "Bars: 2 ölçü, 3/4\n"
-       "Usuls of 3 beats:\n"
+       "Donanım: yok\n"
+       "Ölçüler: 2 ölçü, 3/4\n"
+       "3 zamanlı usûller:\n"
        "  * Semâî: DÜM 1 Tek 1 tek 1\n"
-       "Usul: Semâî\n"
-       "Warning: the bars hold 3/4, which does not fill the time signature 4/4: the usuls offered are those of 3 "
-       "beats\n"},
+       "Usûl: Semâî\n"
+       "Uyarı: ölçüler 3/4 tutuyor, 4/4 ölçü rakamını doldurmuyor: önerilen usûller 3 zamanlı olanlar\n"},
       {"BarsLongerThanTheTimeSignature",
        {{0, 0}},
        2,
        4,
        "4d4r4m4f|4d4r4m4f|",
-       "Key signature: none\n"
-       "Bars: 2 ölçü, 4/4\n"
-       "Usuls of 4 beats:\n"
+       "Donanım: yok\n"
+       "Ölçüler: 2 ölçü, 4/4\n"
+       "4 zamanlı usûller:\n"
        "  * Sofyan: DÜM 2 Düm 1 tek 1\n"
-       "Usul: Sofyan\n"
-       "Warning: the bars hold 4/4, more than the time signature 2/4: the usuls offered are those of 4 beats\n"},
+       "Usûl: Sofyan\n"
+       "Uyarı: ölçüler 4/4 tutuyor, 2/4 ölçü rakamından fazla: önerilen usûller 4 zamanlı olanlar\n"},
       {"FitsNoUsul",
        {{0, 0}},
        1,
        4,
        "4d|4r|",
-       "Key signature: none\n"
-       "Bars: fit no usul\n"},
+       "Donanım: yok\n"
+       "Ölçüler: hiçbir usûle uymuyor\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const CliResult result =
         RunCli({"info", dir.Write("piece.nta", NoteFileBytes(c.keySig, c.meterNum, c.meterDen, c.text))});
-    const size_t from = result.out.find("Key signature: "), to = result.out.find("Bar lines: ");
+    const size_t from = result.out.find("Donanım: "), to = result.out.find("Ölçü çizgileri: ");
     ASSERT_NE(from, std::string::npos) << result.out;
     ASSERT_NE(to, std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(from, to - from), c.summary);
@@ -277,41 +276,41 @@ TEST(Info, TellsEachBarItsMeasureValue) {
   };
   const std::vector<Case> cases = {
       {"TwoUsuls", 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|",
-       "Bar lines: 3\n"
-       "  entry 0 at 8: usul 1, measure value 128\n"
-       "  entry 1 at 15: usul 2, measure value 96\n"
-       "  entry 2 at 24: usul 1, measure value 128\n"},
+       "Ölçü çizgileri: 3\n"
+       "  kayıt 0, konum 8: usûl 1, ölçü değeri 128\n"
+       "  kayıt 1, konum 15: usûl 2, ölçü değeri 96\n"
+       "  kayıt 2, konum 24: usûl 1, ölçü değeri 128\n"},
       {"LeadingBarLineAndMarks", 2, 4,
        "|4D4R|\xAB"
        "4M4F\xBB|4D|",
-       "Bar lines: 6\n"
-       "  entry 0 at 0: usul 1, no measure yet\n"
-       "  entry 1 at 5: usul 1, measure value 64\n"
-       "  entry 2 at 6: usul 1, measure value 64\n"
-       "  entry 3 at 11: usul 1, measure value 64\n"
-       "  entry 4 at 12: usul 1, measure value 64\n"
-       "  entry 5 at 15: usul 2, measure value 32\n"},
+       "Ölçü çizgileri: 6\n"
+       "  kayıt 0, konum 0: usûl 1, henüz ölçü yok\n"
+       "  kayıt 1, konum 5: usûl 1, ölçü değeri 64\n"
+       "  kayıt 2, konum 6: usûl 1, ölçü değeri 64\n"
+       "  kayıt 3, konum 11: usûl 1, ölçü değeri 64\n"
+       "  kayıt 4, konum 12: usûl 1, ölçü değeri 64\n"
+       "  kayıt 5, konum 15: usûl 2, ölçü değeri 32\n"},
       {"ToCodaClosesBeforeTheNewValue", 4, 4, "4D|2D\xBB|4D|",
-       "Bar lines: 4\n"
-       "  entry 0 at 2: usul 1, measure value 32\n"
-       "  entry 1 at 5: usul 2, measure value 64\n"
-       "  entry 2 at 6: usul 2, measure value 64\n"
-       "  entry 3 at 9: usul 1, measure value 32\n"},
+       "Ölçü çizgileri: 4\n"
+       "  kayıt 0, konum 2: usûl 1, ölçü değeri 32\n"
+       "  kayıt 1, konum 5: usûl 2, ölçü değeri 64\n"
+       "  kayıt 2, konum 6: usûl 2, ölçü değeri 64\n"
+       "  kayıt 3, konum 9: usûl 1, ölçü değeri 32\n"},
       {"TripletOverABarLine", 4, 4, "(4D4R|4M3)|",
-       "Bar lines: 2\n"
-       "  entry 0 at 5: usul 1, measure value 42\n"
-       "  entry 1 at 10: usul 2, measure value 21\n"},
+       "Ölçü çizgileri: 2\n"
+       "  kayıt 0, konum 5: usûl 1, ölçü değeri 42\n"
+       "  kayıt 1, konum 10: usûl 2, ölçü değeri 21\n"},
       {"StoppedAtAThirdValue", 4, 4, "2D|4D|2D|8D|",
-       "Bar lines: 3\n"
-       "  entry 0 at 2: usul 1, measure value 64\n"
-       "  entry 1 at 5: usul 2, measure value 32\n"
-       "  entry 2 at 8: usul 1, measure value 64\n"},
+       "Ölçü çizgileri: 3\n"
+       "  kayıt 0, konum 2: usûl 1, ölçü değeri 64\n"
+       "  kayıt 1, konum 5: usûl 2, ölçü değeri 32\n"
+       "  kayıt 2, konum 8: usûl 1, ölçü değeri 64\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     const CliResult result =
         RunCli({"info", dir.Write("piece.nta", NoteFileBytes({{0, 0}}, c.meterNum, c.meterDen, c.text))});
-    const size_t from = result.out.find("Bar lines: ");
+    const size_t from = result.out.find("Ölçü çizgileri: ");
     ASSERT_NE(from, std::string::npos) << c.name;
     EXPECT_EQ(result.out.substr(from), c.bars) << c.name;
   }
@@ -325,16 +324,16 @@ TEST(Info, TellsWhatTheSourceSaysThePieceIs) {
     std::string lines;  // between the window's title and the time signature
     std::string json;   // the JSON's last keys
   } cases[] = {
-      {"import/rhythm.musicxml", "Piece: Ritim\nMakam: Rast\nTempo: 80 quarters a minute, as the source gives it\n",
+      {"import/rhythm.musicxml", "Eser: Ritim\nMakam: Rast\nTempo: dakikada 80 dörtlük, kaynağın verdiği gibi\n",
        R"j("tempo1":80,"piece":{"title":"Ritim","makam":"Rast","tempo1":80}})j"},
-      {"import/usul-change.txt", "Tempo: 120 quarters a minute, the second usul 240, as the source gives it\n",
+      {"import/usul-change.txt", "Tempo: dakikada 120 dörtlük, 2. usûl 240, kaynağın verdiği gibi\n",
        R"j("tempo1":120,"piece":{"tempo1":120,"tempo2":240}})j"},
       {"two-usuls.nta", "", R"j("tempo1":90,"piece":{}})j"},
   };
   for (const auto& c : cases) {
     const CliResult plain = RunCli({"info", DataPath(c.fixture)});
     const size_t from = plain.out.find('\n') + 1;
-    EXPECT_EQ(plain.out.substr(from, plain.out.find("Time signature:") - from), c.lines) << c.fixture;
+    EXPECT_EQ(plain.out.substr(from, plain.out.find("Ölçü rakamı:") - from), c.lines) << c.fixture;
     const CliResult json = RunCli({"info", "--json", DataPath(c.fixture)});
     ASSERT_GE(json.out.size(), c.json.size() + 1) << c.fixture;
     EXPECT_EQ(json.out.substr(json.out.size() - c.json.size() - 1), c.json + "\n") << c.fixture;
@@ -378,18 +377,18 @@ TEST(Info, EveryMessageCountsAndIsPrintedAsShown) {
 }
 
 TEST(Info, UsageErrorsNameWhatIsWrong) {
-  const std::string infoUsage = "usage: nuv-cli info [--json] FILE.nta\n";
-  const std::string cliUsage = "usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n";
+  const std::string infoUsage = "kullanım: nuv-cli info [--json] NOTA.nta\n";
+  const std::string cliUsage = "kullanım: nuv-cli KOMUT ARGÜMANLAR; KOMUT şunlardan biri:\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{}, "nuv-cli: no command given\n" + cliUsage},
-      {{"inform"}, "nuv-cli: unknown command inform\n" + cliUsage},
-      {{"--verbose"}, "nuv-cli: unknown option --verbose\n" + cliUsage},
-      {{"info"}, "nuv-cli: no note file given\n" + infoUsage},
-      {{"info", "--json"}, "nuv-cli: no note file given\n" + infoUsage},
-      {{"info", "--jsn", DataPath("four-four.nta")}, "nuv-cli: unknown option --jsn\n" + infoUsage},
-      {{"info", "-j", DataPath("four-four.nta")}, "nuv-cli: unknown option -j\n" + infoUsage},
+      {{}, "nuv-cli: komut verilmedi\n" + cliUsage},
+      {{"inform"}, "nuv-cli: bilinmeyen komut inform\n" + cliUsage},
+      {{"--verbose"}, "nuv-cli: bilinmeyen seçenek --verbose\n" + cliUsage},
+      {{"info"}, "nuv-cli: nota dosyası verilmedi\n" + infoUsage},
+      {{"info", "--json"}, "nuv-cli: nota dosyası verilmedi\n" + infoUsage},
+      {{"info", "--jsn", DataPath("four-four.nta")}, "nuv-cli: bilinmeyen seçenek --jsn\n" + infoUsage},
+      {{"info", "-j", DataPath("four-four.nta")}, "nuv-cli: bilinmeyen seçenek -j\n" + infoUsage},
       {{"info", DataPath("four-four.nta"), DataPath("two-four.nta")},
-       "nuv-cli: one note file only; " + DataPath("two-four.nta") + " is a second one\n" + infoUsage},
+       "nuv-cli: yalnızca bir nota dosyası verilir; " + DataPath("two-four.nta") + " ikincisi\n" + infoUsage},
   };
   for (const auto& [arguments, err] : cases) {
     const CliResult result = RunCli(arguments);
@@ -407,9 +406,10 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   for (const char* usage :
-       {"  nuv-cli info [--json] FILE.nta\n",
-        "  nuv-cli render FILE.nta... [-o OUT.mid|DIR/] [--wav OUT.wav|OUT.flac|OUT.ogg|OUT.opus|OUT.mp3|DIR/]",
-        "  nuv-cli play FILE.nta [--aheng A]"})
+       {"kullanım: nuv-cli KOMUT ARGÜMANLAR; KOMUT şunlardan biri:\n  nuv-cli info [--json] NOTA.nta\n",
+        "  nuv-cli render NOTA.nta... [-o ÇIKTI.mid|KLASÖR/] [--wav ÇIKTI.wav|ÇIKTI.flac|ÇIKTI.ogg|ÇIKTI.opus|",
+        "  nuv-cli play NOTA.nta [--aheng A]", "  nuv-cli import [--part N]", "  nuv-cli engrave DOSYA -o",
+        "  nuv-cli export DOSYA -o", "  nuv-cli --help | --version\n"})
     EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
   result = RunCli({"--version"});
   EXPECT_EQ(result.status, 0);
@@ -417,7 +417,8 @@ TEST(Cli, HelpAndVersion) {
   for (const char* command : {"info", "render", "play"}) {
     result = RunCli({command, "--help"});
     EXPECT_EQ(result.status, 0) << command;
-    EXPECT_EQ(result.out.substr(0, 15 + std::string(command).size()), std::string("usage: nuv-cli ") + command);
+    const std::string usage = std::string("kullanım: nuv-cli ") + command + " ";
+    EXPECT_EQ(result.out.substr(0, usage.size()), usage);
   }
 }
 
@@ -471,7 +472,7 @@ TEST(Render, SaysWhichUsulsToChooseWhenTheKudumWouldBeSilent) {
   const CliResult result = RunCli({"render", DataPath("nine-eighths.nta"), "-o", dir.Path() + "/out.mid"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
-            "nuv-cli: no usul chosen, so the kudüm stays silent; --usul1 takes one of: 0 Aksak (Çifte Sofyan), "
+            "nuv-cli: usûl seçilmedi, kudüm sessiz kalıyor; --usul1 şu değerleri alır: 0 Aksak (Çifte Sofyan), "
             "1 Evfer, 2 Raks aksağı, 3 Oynak, 4 Mürekkeb Semâî\n");
   const PlayedPiece piece = ReadPlayedFile(ReadFileBytes(dir.Path() + "/out.mid"));
   EXPECT_TRUE(piece.kudum[1].empty());
@@ -511,24 +512,26 @@ TEST(Render, ExitStatusesTellWhatWasWritten) {
       // Refused before the dialog opens.
       {{"render", DataPath("four-four.nta"), "-o", out, "--volume2", "150"},
        2,
-       "nuv-cli: --volume2 takes a whole number from 0 to 100, not 150\nusage: nuv-cli render"},
+       "nuv-cli: --volume2 0 ile 100 arasında bir tam sayı alır, 150 değil\nkullanım: nuv-cli render"},
       {{"render", DataPath("four-four.nta"), "-o", out, "--inst1", "Harpa"},
        2,
-       "nuv-cli: --inst1 Harpa names no entry; did you mean Harp? It takes one of: 0 Piyano (pes), 1 Piyano (tiz), "},
+       "nuv-cli: --inst1 Harpa listede yok; Harp mi demek istediniz? Alabileceği değerler: 0 Piyano (pes), 1 Piyano "
+       "(tiz), "},
       {{"render", DataPath("four-four.nta"), "-o", out, "--usul2", "0"},
        2,
-       "nuv-cli: --usul2 0 names no entry; it takes one of: (none: the list is empty)\n"},
+       "nuv-cli: --usul2 0 listede yok; alabileceği değerler: (hiçbiri: liste boş)\n"},
       {{"render", DataPath("four-four.nta")},
        2,
-       "nuv-cli: nothing to write: give -o OUT.mid, --wav OUT.wav or both\nusage: nuv-cli render FILE.nta... [-o "
-       "OUT.mid|DIR/]"},
+       "nuv-cli: yazılacak bir şey yok: -o ÇIKTI.mid, --wav ÇIKTI.wav ya da ikisini birden verin\nkullanım: nuv-cli "
+       "render NOTA.nta... [-o "
+       "ÇIKTI.mid|KLASÖR/]"},
       {{"render", DataPath("four-four.nta"), "-o", out, "--tempo"},
        2,
-       "nuv-cli: unknown option --tempo\nusage: nuv-cli render"},
-      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo1"}, 2, "nuv-cli: --tempo1 needs a value\n"},
+       "nuv-cli: bilinmeyen seçenek --tempo\nkullanım: nuv-cli render"},
+      {{"render", DataPath("four-four.nta"), "-o", out, "--tempo1"}, 2, "nuv-cli: --tempo1 bir değer ister\n"},
       {{"play", DataPath("four-four.nta"), "--volume3", "5"},
        2,
-       "nuv-cli: unknown option --volume3\nusage: nuv-cli play FILE.nta"},
+       "nuv-cli: bilinmeyen seçenek --volume3\nkullanım: nuv-cli play NOTA.nta"},
   };
   for (const Case& c : cases) {
     const std::string old = "the output as it was";
@@ -620,17 +623,17 @@ TEST(Render, NumberOptionsOutsideTheirRangeAreRefused) {
     const char* value;
     const char* range;
   } cases[] = {
-      {"--tempo1", "3", "4 to 60000000"},   {"--tempo1", "60000001", "4 to 60000000"},
-      {"--tempo2", "0", "4 to 60000000"},   {"--volume1", "101", "0 to 100"},
-      {"--volume1", "-5", "0 to 100"},      {"--volume2", "6x", "0 to 100"},
-      {"--kudum-volume", "", "0 to 100"},   {"--kudum-volume", "99999999999", "0 to 100"},
-      {"--tempo1", "+90", "4 to 60000000"},
+      {"--tempo1", "3", "4 ile 60000000"},   {"--tempo1", "60000001", "4 ile 60000000"},
+      {"--tempo2", "0", "4 ile 60000000"},   {"--volume1", "101", "0 ile 100"},
+      {"--volume1", "-5", "0 ile 100"},      {"--volume2", "6x", "0 ile 100"},
+      {"--kudum-volume", "", "0 ile 100"},   {"--kudum-volume", "99999999999", "0 ile 100"},
+      {"--tempo1", "+90", "4 ile 60000000"},
   };
   for (const auto& c : cases) {
     const CliResult result = RunCli({"render", DataPath("four-four.nta"), "-o", out, c.option, c.value});
     EXPECT_EQ(result.status, 2) << c.option << " " << c.value;
-    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
-              std::string("nuv-cli: ") + c.option + " takes a whole number from " + c.range + ", not " + c.value);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), std::string("nuv-cli: ") + c.option + " " + c.range +
+                                                               " arasında bir tam sayı alır, " + c.value + " değil");
     EXPECT_TRUE(dir.Files().empty()) << c.option << " " << c.value;
   }
   EXPECT_EQ(RunCli({"render", DataPath("four-four.nta"), "-o", out, "--tempo1", "4", "--volume1", "100"}).status, 0);
@@ -651,8 +654,8 @@ TEST(Render, ACollectionIntoAFolder) {
   const CliResult result = RunCli(arguments);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "nuv-cli: " + missing +
-                            " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
-                            "nuv-cli: 5 pieces: 4 clean, 0 approximated, 0 without kudüm, 1 failed\n");
+                            " yapılamadı (çıkış durumu 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
+                            "nuv-cli: 5 eser: 4 temiz, 0 yaklaşık, 0 kudümsüz, 1 yapılamadı\n");
   EXPECT_EQ(out.Files(),
             (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid", "sofyan-semai.mid"}));
   for (const std::string& input : inputs) {
@@ -667,17 +670,17 @@ TEST(Render, ACollectionIntoAFolder) {
       RunCli({"render", missing, inputs[0], lost, "-o", other.Path() + "/", "-j", "1", "--usul1", "0"});
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.err, "nuv-cli: " + missing +
-                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
+                         " yapılamadı (çıkış durumu 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
                          "nuv-cli: " +
                          lost +
-                         " failed (exit status 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
-                         "nuv-cli: 3 pieces: 1 clean, 0 approximated, 0 without kudüm, 2 failed\n");
+                         " yapılamadı (çıkış durumu 1):\n  Nuv: Nota oku: Nota dosyası açılamadı.\n"
+                         "nuv-cli: 3 eser: 1 temiz, 0 yaklaşık, 0 kudümsüz, 2 yapılamadı\n");
   std::remove((other.Path() + "/aksak-hicaz.mid").c_str());
   // Refused before anything is written: two inputs of one name, several inputs to one file.
   const std::string twin = other.Write("aksak-hicaz.nta", ReadFileBytes(inputs[0]));
   const CliResult twins = RunCli({"render", inputs[0], twin, "-o", other.Path() + "/"});
   EXPECT_EQ(twins.status, 2);
-  EXPECT_EQ(twins.err, "nuv-cli: '" + inputs[0] + "' and '" + twin + "' would write one output\n");
+  EXPECT_EQ(twins.err, "nuv-cli: '" + inputs[0] + "' ile '" + twin + "' aynı çıktıyı yazardı\n");
   EXPECT_EQ(RunCli({"render", inputs[0], inputs[1], "-o", other.Path() + "/one.mid"}).status, 2);
   EXPECT_EQ(other.Files(), (std::vector<std::string>{"aksak-hicaz.nta", "alone.mid"}));
 }
@@ -712,17 +715,17 @@ TEST(Render, ACollectionTellsEachPieceAsItAloneAndCountsThem) {
     ++kinds[c.kind];
     if (single.err.empty()) continue;
     std::string report = "nuv-cli: " + c.input +
-                         (c.status == 0   ? " done:\n"
-                          : c.status == 3 ? " done, with a message (exit status 3):\n"
-                                          : " failed (exit status " + std::to_string(c.status) + "):\n");
+                         (c.status == 0   ? " bitti:\n"
+                          : c.status == 3 ? " bitti, bir iletiyle (çıkış durumu 3):\n"
+                                          : " yapılamadı (çıkış durumu " + std::to_string(c.status) + "):\n");
     std::istringstream said(single.err);
     for (std::string line; std::getline(said, line);) report += "  " + line + "\n";
     reports.push_back(report);
   }
-  const std::string last = "nuv-cli: 7 pieces: " + std::to_string(kinds["clean"]) + " clean, " +
-                           std::to_string(kinds["approximated"]) + " approximated, " +
-                           std::to_string(kinds["without kudüm"]) + " without kudüm, " +
-                           std::to_string(kinds["failed"]) + " failed\n";
+  const std::string last = "nuv-cli: 7 eser: " + std::to_string(kinds["clean"]) + " temiz, " +
+                           std::to_string(kinds["approximated"]) + " yaklaşık, " +
+                           std::to_string(kinds["without kudüm"]) + " kudümsüz, " + std::to_string(kinds["failed"]) +
+                           " yapılamadı\n";
   arguments.insert(arguments.end(), {"-o", out.Path() + "/"});
 
   arguments.insert(arguments.end(), {"-j", "1"});
@@ -778,8 +781,8 @@ TEST(Render, ACollectionCopyEndedByASignalIsToldAndTheRestGoOn) {
     ASSERT_EQ(kill(std::stoi(children), signal), 0);
     const CliResult result = render.Wait();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "nuv-cli: " + stuck + " failed (exit status " + std::to_string(128 + signal) +
-                              "):\nnuv-cli: 3 pieces: 2 clean, 0 approximated, 0 without kudüm, 1 failed\n");
+    EXPECT_EQ(result.err, "nuv-cli: " + stuck + " yapılamadı (çıkış durumu " + std::to_string(128 + signal) +
+                              "):\nnuv-cli: 3 eser: 2 temiz, 0 yaklaşık, 0 kudümsüz, 1 yapılamadı\n");
     EXPECT_EQ(out.Files(), (std::vector<std::string>{"sofyan-rast.mid", "sofyan-semai.mid"}))
         << "the piece after it is not written, or the ended worker's fresh file is left";
   }
@@ -832,11 +835,11 @@ TEST(Render, OnATerminalACollectionShowsOneLineOfProgress) {
   // The line's end is cleared where it became shorter (the time left gone at the end).
   const std::string shown = std::regex_replace(terminal, std::regex("\r\033\\[K  render"), "\r  render");
   const std::string last =
-      "\r  render: 4 of 4 done, 1 failed\r\nnuv-cli: 4 pieces: 3 clean, 0 approximated, 0 without kudüm, 1 failed\r\n";
+      "\r  render: 4 / 4 bitti, 1 yapılamadı\r\nnuv-cli: 4 eser: 3 temiz, 0 yaklaşık, 0 kudümsüz, 1 yapılamadı\r\n";
   ASSERT_GE(shown.size(), last.size()) << terminal;
   EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << terminal;
   EXPECT_EQ(terminal.substr(0, 11), "\r  render: ") << terminal;
-  EXPECT_NE(terminal.find("\r\033[Knuv-cli: " + missing + " failed (exit status 1):\r\n"), std::string::npos)
+  EXPECT_NE(terminal.find("\r\033[Knuv-cli: " + missing + " yapılamadı (çıkış durumu 1):\r\n"), std::string::npos)
       << terminal;
   EXPECT_EQ(out.Files(), (std::vector<std::string>{"aksak-hicaz.mid", "duyek-huseyni.mid", "sofyan-rast.mid"}));
 }
@@ -859,10 +862,9 @@ TEST(Render, OnATerminalACollectionTellsTheAudioMade) {
   const std::string single = onTerminal("'" + a + "' --wav '" + dir.Path() + "/a.wav'");
   ASSERT_TRUE(std::regex_search(single, alone, std::regex("WAV 0:\\d\\d / 0:(\\d\\d)\r\n$"))) << single;
   const std::string both = onTerminal("'" + a + "' '" + in.Path() + "/b.nta' --wav '" + out.Path() + "/' -j 2");
-  ASSERT_TRUE(
-      std::regex_search(both, together,
-                        std::regex("\r(?:\033\\[K)?  render: 2 of 2 done, (\\d+):(\\d\\d) of audio\r\n"
-                                   "nuv-cli: 2 pieces: 2 clean, 0 approximated, 0 without kudüm, 0 failed\r\n$")))
+  ASSERT_TRUE(std::regex_search(both, together,
+                                std::regex("\r(?:\033\\[K)?  render: 2 / 2 bitti, (\\d+):(\\d\\d) ses\r\n"
+                                           "nuv-cli: 2 eser: 2 temiz, 0 yaklaşık, 0 kudümsüz, 0 yapılamadı\r\n$")))
       << both;
   // Each piece's length in whole seconds as shown, and their sum, which may carry a second more.
   const int seconds = std::stoi(alone[1]), sum = std::stoi(together[1]) * 60 + std::stoi(together[2]);
@@ -1008,13 +1010,13 @@ TEST(Render, GainSetsTheLevelAndIsChecked) {
     const std::string out = dir.Path() + "/refused.mid";
     const CliResult result = RunCli({"render", piece, "-o", out, "--gain", bad});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, std::string("nuv-cli: --gain takes a number from 0 to 10, not \"") + bad + "\"\n");
+    EXPECT_EQ(result.err, std::string("nuv-cli: --gain 0 ile 10 arasında bir sayı alır, \"") + bad + "\" değil\n");
     EXPECT_TRUE(ReadFileBytes(out).empty());
   }
   gain.Set("loud");
   const CliResult result = RunCli({"play", piece});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "nuv-cli: NUV_GAIN takes a number from 0 to 10, not \"loud\"\n");
+  EXPECT_EQ(result.err, "nuv-cli: NUV_GAIN 0 ile 10 arasında bir sayı alır, \"loud\" değil\n");
 }
 
 // On a terminal the rendering shows its progress on one line, in the stop dialog's time format, and
@@ -1177,24 +1179,25 @@ TEST(CliImport, AFailureLeavesTheOutputAsItWas) {
   const std::string nowhere = dir.Path() + "/missing/x.nta";
   const CliResult unwritten = RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", nowhere});
   EXPECT_EQ(unwritten.status, 1);
-  EXPECT_EQ(unwritten.err, "Nuv: Nota oku: Nota dosyası yazılamadı: " + nowhere + ": No such file or directory\n");
+  EXPECT_EQ(unwritten.err,
+            "Nuv: Nota oku: Nota dosyası yazılamadı: " + nowhere + ": Böyle bir dosya ya da klasör yok\n");
 
   EXPECT_EQ(ReadFileBytes(out), "what was there\r\n");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"kept.nta", "long.txt"}));
 }
 
 TEST(CliImport, UsageErrorsNameWhatIsWrong) {
-  const std::string usage = "usage: nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/\n";
+  const std::string usage = "kullanım: nuv-cli import [--part N] [-j N] NOTA... -o ÇIKTI.nta|KLASÖR/\n";
   const std::string score = DataPath("import/rhythm.musicxml");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"import"}, "no score given"},
-      {{"import", score}, "nothing to write: give -o OUT.nta"},
-      {{"import", "-o", "x.nta"}, "no score given"},
-      {{"import", "--part", "0", score, "-o", "x.nta"}, "--part takes a whole number from 1 to 1000, not 0"},
-      {{"import", "--parts", "1", score, "-o", "x.nta"}, "unknown option --parts"},
-      {{"import", score, "-o", ""}, "-o needs a file name, not an empty one"},
-      {{"import", score, "-o", score}, "'" + score + "' and '" + score + "' are the same file"},
-      {{"import", score, score, "-o", "x.nta"}, "several scores are written into a folder: -o DIR/"},
+      {{"import"}, "nota verilmedi"},
+      {{"import", score}, "yazılacak bir şey yok: -o ÇIKTI.nta verin"},
+      {{"import", "-o", "x.nta"}, "nota verilmedi"},
+      {{"import", "--part", "0", score, "-o", "x.nta"}, "--part 1 ile 1000 arasında bir tam sayı alır, 0 değil"},
+      {{"import", "--parts", "1", score, "-o", "x.nta"}, "bilinmeyen seçenek --parts"},
+      {{"import", score, "-o", ""}, "-o boş olmayan bir dosya adı ister"},
+      {{"import", score, "-o", score}, "'" + score + "' ile '" + score + "' aynı dosya"},
+      {{"import", score, score, "-o", "x.nta"}, "birden çok nota bir klasöre yazılır: -o KLASÖR/"},
   };
   for (const auto& [arguments, wrong] : cases) {
     const CliResult result = RunCli(arguments);
@@ -1210,7 +1213,8 @@ TEST(CliImport, ACollectionIntoAFolder) {
   const CliResult result =
       RunCli({"import", DataPath("import/rhythm.musicxml"), missing, "-o", out.Path() + "/", "-j", "2"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("nuv-cli: " + missing + " failed (exit status 1):\n  Nuv: Nota oku: "), std::string::npos)
+  EXPECT_NE(result.err.find("nuv-cli: " + missing + " yapılamadı (çıkış durumu 1):\n  Nuv: Nota oku: "),
+            std::string::npos)
       << result.err;
   EXPECT_EQ(out.Files(), std::vector<std::string>{"rhythm.nta"});
   ASSERT_EQ(RunCli({"import", DataPath("import/rhythm.musicxml"), "-o", other.Path() + "/alone.nta"}).status, 3);

@@ -626,7 +626,7 @@ TEST(CliEngrave, WithoutLilypondOneLineAndNothingWritten) {
   const CliResult result = RunCli({"engrave", Example("sofyan-rast.nta"), "-o", out}, "PATH=/nonexistent");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_NE(result.err.find("lilypond is not installed"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("lilypond kurulu değil"), std::string::npos) << result.err;
   EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
@@ -636,8 +636,8 @@ TEST(CliEngrave, LilypondsFailureAndTimeLimitAreToldAndTheOutputKept) {
     const char* environment;
     const char* told;
   } cases[] = {{"echo 'score.ly:3:1: error: something broke'; exit 1", "", "something broke"},
-               {"exec sleep 600", "NUV_LILYPOND_TIMEOUT=1", "did not finish within 1 s"},
-               {"exit 0", "", "lilypond wrote no svg file"}};
+               {"exec sleep 600", "NUV_LILYPOND_TIMEOUT=1", "1 saniyede bitmedi"},
+               {"exit 0", "", "lilypond svg dosyası yazmadı"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     Folder folder;

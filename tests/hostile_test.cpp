@@ -84,7 +84,7 @@ TEST(Hostile, EveryInputEndsAsItShouldAndLeavesAWholeFileOrNone) {
       EXPECT_EQ(result.err.find("Nuv: Nota ") != std::string::npos, status != 0) << result.err;
       if (!render) {
         if (status != 1) {
-          EXPECT_TRUE(result.out.starts_with("Title: ")) << result.out;
+          EXPECT_TRUE(result.out.starts_with("Başlık: ")) << result.out;
         }
         continue;
       }

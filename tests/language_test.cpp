@@ -1,8 +1,13 @@
 // The program's two languages: every text in both tables with the same blanks to fill, both dialogs'
 // templates alike but for their words, the language picked from NUV_LANG, the menu's choice and the
-// locale, nuv-cli's messages in it, and a note file's settings that read alike in either; and the
+// locale, nuv-cli's messages and every line of its own in it (info --json keeping its English words),
+// and a note file's settings that read alike in either; and the
 // usul names in Turkish letters, typed in the spellings of earlier versions too.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,6 +201,167 @@ TEST(LanguageChoice, NuvCliSpeaksTheLanguagePicked) {
   }
 }
 
+// The words of one string table that the other never uses, four bytes long at least (the strokes'
+// "tek" and "düm" are the kudüm's in both), option names and the key "[Enter]" taken out, as the
+// keyboard and the command line write them: what a run in the other language must not say.
+std::set<std::string> WordsOf(std::string_view text) {
+  std::set<std::string> words;
+  std::string word;
+  const auto end = [&] {
+    if (word.size() >= 4) words.insert(word);
+    word.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {  // --usul1, --audio-format: options
+      end();
+      while (i < text.size() && text[i] != ' ' && text[i] != ',') ++i;
+      continue;
+    }
+    if (text.substr(i).starts_with("[Enter]")) {
+      end();
+      i += std::string_view("[Enter]").size() - 1;
+      continue;
+    }
+    if (std::isalpha(c) || c >= 0x80)
+      word += static_cast<char>(std::tolower(c));
+    else
+      end();
+  }
+  end();
+  return words;
+}
+
+// And the words nuv-cli says most, which a text left untranslated in the other table would share
+// with it.
+constexpr const char* kTurkishWords[] = {"kullanım", "verilmedi",  "bilinmeyen", "seçenek",   "ister",  "alır",
+                                         "dosyası",  "yapılamadı", "bitti",      "temiz",     "eser",   "uyarı",
+                                         "ölçüler",  "başlık",     "donanım",    "seçilmedi", "klasör", "değil"};
+constexpr const char* kEnglishWords[] = {"usage", "given",  "unknown",   "option", "needs",  "takes",
+                                         "file",  "failed", "done",      "clean",  "pieces", "warning",
+                                         "bars",  "title",  "signature", "none",   "chosen", "such"};
+
+std::set<std::string> OnlyWordsOf(Language language) {
+  const Language other = language == Language::Turkish ? Language::English : Language::Turkish;
+  std::set<std::string> theirs, own;
+  for (const StringResource& string : StringTable(other)) theirs.merge(WordsOf(string.text));
+  for (const StringResource& string : StringTable(language)) own.merge(WordsOf(string.text));
+  std::set<std::string> only;
+  for (const std::string& word : own)
+    if (!theirs.contains(word)) only.insert(word);
+  for (const char* word : language == Language::Turkish ? std::span(kTurkishWords) : std::span(kEnglishWords)) {
+    EXPECT_TRUE(own.contains(word)) << word << " is no word of the " << LanguageCode(language) << " table";
+    only.insert(word);
+  }
+  return only;
+}
+
+// The Turkish table writes Turkish with its letters: none of its words as a keyboard without them
+// would spell it (the usuls' "usûl" too; option names and the values typed after them aside).
+TEST(StringTables, TurkishIsSpelledWithTheTurkishLetters) {
+  const std::set<std::string> words = [] {
+    std::set<std::string> all;
+    for (const StringResource& string : StringTable(Language::Turkish)) all.merge(WordsOf(string.text));
+    return all;
+  }();
+  for (const char* ascii :
+       {"usul",   "usuller",  "olcu",       "olculer",    "secilmedi", "seciniz",  "dosyasi", "cikti",
+        "klasor", "degil",    "yapilamadi", "kullanim",   "baslik",    "donanim",  "uyari",   "sayi",
+        "alir",   "kudumsuz", "yaklasik",   "calinamadi", "acilamadi", "okunamadi"})
+    EXPECT_FALSE(words.contains(ascii)) << ascii;
+  EXPECT_TRUE(words.contains("usûl") && words.contains("değil") && words.contains("kullanım"));
+}
+
+// Every command of nuv-cli, under the locale or NUV_LANG, says all it says to a person in one
+// language: none of the other table's own words on stdout or stderr, some of its own, and its
+// lines as the table words them.
+TEST(LanguageChoice, NuvCliSaysEveryLineInOneLanguage) {
+  TempDir dir;
+  const std::string p1 = dir.Write("p1.nta", NoteFileBytes({{0, 0}}, 4, 4, "4D4R4M4F|4S4L4T|4D4R4M4F|"));
+  const std::string p2 = dir.Write("p2.nta", NoteFileBytes({{0, 0}}, 4, 4, "4d4r4m|4d4r4m|"));
+  const std::string missing = dir.Path() + "/p3.nta";
+  const std::string nineEighths = DataPath("nine-eighths.nta");
+  const std::string folder = dir.Path() + "/mid/";
+  std::filesystem::create_directory(folder);
+  const std::string play = "NUV_AUDIO_DRIVER=file NUV_AUDIO_FILE=" + dir.Path() + "/p.wav ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shell;  // before the language's variables
+    int status;
+  } commands[] = {
+      {{"info", nineEighths}, "", 0},
+      {{"info", p1}, "", 0},  // two usuls, one bar one beat short: a warning
+      {{"info", p2}, "", 0},  // bars short of the time signature: a warning
+      {{"info", missing}, "", 1},
+      {{"info"}, "", 2},
+      {{"--help"}, "", 0},
+      {{"launch"}, "", 2},
+      {{"render", nineEighths, "-o", dir.Path() + "/p.mid"}, "", 0},  // no usul chosen: which to choose
+      {{"render", p1, p2, missing, "-o", folder, "-j", "1"}, "", 1},
+      {{"render", p1, "-o", dir.Path() + "/no/p.mid"}, "", 1},
+      {{"render", p1, "-o", dir.Path() + "/p.mid", "--tempo1", "3"}, "", 2},
+      {{"render", p1, "-o", p1}, "", 2},
+      {{"play", nineEighths, "--tempo1", "480"}, play, 0},
+      {{"play", p1, "--loop", "3-2"}, "", 2},
+      {{"engrave", missing, "-o", dir.Path() + "/p.pdf"}, "", 1},
+      {{"engrave", p1, "-o", dir.Path() + "/p.doc"}, "", 2},
+      {{"export", missing, "-o", dir.Path() + "/p.musicxml"}, "", 1},
+      {{"import", missing + ".musicxml", "-o", dir.Path() + "/p.nta"}, "", 1},
+      {{"import", p1}, "", 2},
+  };
+  const struct {
+    const char* environment;
+    Language language;
+  } runs[] = {
+      {"env -u NUV_LANG -u LC_ALL -u LC_MESSAGES LANG=tr_TR.UTF-8", Language::Turkish},
+      {"env -u NUV_LANG -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8", Language::English},
+      {"NUV_LANG=tr LANG=en_US.UTF-8", Language::Turkish},
+      {"NUV_LANG=en LANG=tr_TR.UTF-8", Language::English},
+  };
+  const std::set<std::string> turkishOnly = OnlyWordsOf(Language::Turkish);
+  const std::set<std::string> englishOnly = OnlyWordsOf(Language::English);
+  ASSERT_TRUE(turkishOnly.contains("verilmedi") && englishOnly.contains("given"));
+  for (const auto& run : runs) {
+    const bool turkish = run.language == Language::Turkish;
+    std::string all;  // everything every command said in this run
+    for (const auto& command : commands) {
+      const CliResult result = RunCli(command.arguments, command.shell + run.environment);
+      const std::string said = result.out + result.err;
+      std::string line;
+      for (const std::string& argument : command.arguments) line += argument + " ";
+      SCOPED_TRACE(std::string(run.environment) + ": " + line);
+      EXPECT_EQ(result.status, command.status) << said;
+      std::set<std::string> mine, foreign;
+      for (const std::string& word : WordsOf(said)) {
+        if ((turkish ? englishOnly : turkishOnly).contains(word)) foreign.insert(word);
+        if ((turkish ? turkishOnly : englishOnly).contains(word)) mine.insert(word);
+      }
+      EXPECT_TRUE(foreign.empty()) << "words of the other language: " << *foreign.begin() << "\n" << said;
+      EXPECT_FALSE(mine.empty()) << said;
+      all += said;
+    }
+    // A few lines as they are worded, one of each kind.
+    const char* const lines[][2] = {
+        {"kullanım: nuv-cli info [--json] NOTA.nta\n", "usage: nuv-cli info [--json] FILE.nta\n"},
+        {"nuv-cli: nota dosyası verilmedi\n", "nuv-cli: no note file given\n"},
+        {"nuv-cli: bilinmeyen komut launch\n", "nuv-cli: unknown command launch\n"},
+        {"Usûl: seçilmedi\n", "Usul: none chosen\n"},
+        {"Ölçüler: 2 ölçü, 4/4 ve 1 ölçü, 3/4\n", "Bars: 2 bars, 4/4 and 1 bar, 3/4\n"},
+        {"Ölçüler: 2 ölçü, 3/4\n", "Bars: 2 bars, 3/4\n"},
+        {"nuv-cli: 3 eser: 2 temiz, 0 yaklaşık, 0 kudümsüz, 1 yapılamadı\n",
+         "nuv-cli: 3 pieces: 2 clean, 0 approximated, 0 without kudüm, 1 failed\n"},
+        {": Böyle bir dosya ya da klasör yok\n", ": No such file or directory\n"},
+        {"nuv-cli: --tempo1 4 ile 60000000 arasında bir tam sayı alır, 3 değil\n",
+         "nuv-cli: --tempo1 takes a whole number from 4 to 60000000, not 3\n"},
+        {"' ile '", "' and '"},
+        {"nuv-cli: ÇIKTI .pdf, .svg, .png ya da .ly ile bitmeli\n",
+         "nuv-cli: OUT must end in .pdf, .svg, .png or .ly\n"},
+    };
+    for (const auto& pair : lines)
+      EXPECT_NE(all.find(pair[turkish ? 0 : 1]), std::string::npos) << run.environment << ": " << pair[turkish ? 0 : 1];
+  }
+}
+
 // info --json keeps the names scripts read, whatever the language: the catalogue's earlier names and
 // the lists' own "Kudüm yok" and "Listeden seciniz"; the names as shown stand beside them.
 TEST(LanguageChoice, InfoJsonKeepsItsNamesInEveryLanguage) {
@@ -209,6 +375,18 @@ TEST(LanguageChoice, InfoJsonKeepsItsNamesInEveryLanguage) {
   }
   const CliResult english = RunCli({"info", "--json", DataPath("nine-eighths.nta")}, "NUV_LANG=en");
   EXPECT_NE(english.out.find(R"("usulTextShown1":"Choose from the list")"), std::string::npos) << english.out;
+  // What the plain output tells in the run's language, --json tells in the words scripts read.
+  TempDir dir;
+  const std::string piece = dir.Write("p.nta", NoteFileBytes({{9, 0}}, 4, 4, "4d4r4m|4d4r4m|"));
+  for (const char* environment : {"NUV_LANG=tr", "NUV_LANG=en"}) {
+    const CliResult result = RunCli({"info", "--json", piece}, environment);
+    EXPECT_NE(result.out.find(R"("keySignature":"mi with code 9, which alters nothing",)"
+                              R"("bars":[{"usul":1,"count":2,"beats":3}],"warnings":["the bars hold 3/4, which does )"
+                              R"(not fill the time signature 4/4: the usuls offered are those of 3 beats"])"),
+              std::string::npos)
+        << environment << "\n"
+        << result.out;
+  }
 }
 
 // The lists' Turkish names choose their entries in English too, as a script written for them names

@@ -646,7 +646,7 @@ TEST_F(MidiFileWriter, FileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
   EXPECT_EQ(session.user.Messages()[0].caption, kCaption);
   // The folder the file was to be made in, and why it could not be.
   EXPECT_EQ(session.user.Messages()[0].text,
-            "Diskte ses kaydı için yer yok.\n" + m_tmp.Path() + "/missing: No such file or directory\n");
+            "Diskte ses kaydı için yer yok.\n" + m_tmp.Path() + "/missing: Böyle bir dosya ya da klasör yok\n");
   EXPECT_EQ(session.user.Messages()[0].type, MB_ICONERROR);
   EXPECT_FALSE(Captured());
   EXPECT_EQ(StopDialogs(), 0);

@@ -366,8 +366,8 @@ TEST(WriteSettings, AFolderThatTakesNoFileLeavesTheFileAsItWas) {
   const ShownMessage& message = session.user.Messages()[0];
   EXPECT_EQ(message.caption, "Nuv: Ayarları notaya yaz");
   EXPECT_EQ(message.type & MB_ICONMASK, MB_ICONERROR);
-  const bool why = message.text == "Ayarlar nota dosyasına yazılamadı: " + std::string(std::strerror(EACCES)) + "\n" ||
-                   message.text == "Ayarlar nota dosyasına yazılamadı: " + std::string(std::strerror(EROFS)) + "\n";
+  const bool why = message.text == "Ayarlar nota dosyasına yazılamadı: Erişim izni yok\n" ||
+                   message.text == "Ayarlar nota dosyasına yazılamadı: Salt okunur dosya sistemi\n";
   EXPECT_TRUE(why) << message.text;
   EXPECT_EQ(ReadFileBytes(path), bytes);
   EXPECT_EQ(session.dir.Files(), std::vector<std::string>{"piece.nta"});

@@ -63,8 +63,8 @@ TEST(SequencerFaults, EachFaultIsSaidInItsOwnWords) {
       {Failure(SequencerFault::AudioOutput, "sndio", "", SequencerWhy::NoSuchDriver),
        "Ses çıkışı açılamadı: \"sndio\" (FluidSynth'in böyle bir ses sürücüsü yok)"},
       {Failure(SequencerFault::AudioOutput, "file", "", SequencerWhy::NoFileBeside, "/gone/sound.wav", ENOENT),
-       "Ses çıkışı açılamadı: \"file\" ('/gone/sound.wav' dosyasının yanına dosya yazılamıyor: No such file or "
-       "directory)"},
+       "Ses çıkışı açılamadı: \"file\" ('/gone/sound.wav' dosyasının yanına dosya yazılamıyor: Böyle bir dosya "
+       "ya da klasör yok)"},
       {Failure(SequencerFault::Player), "MIDI dosyası çalınamadı"},
       {Failure(SequencerFault::FileNotRead), "MIDI dosyası okunamadı"},
       {Failure(SequencerFault::InvalidFile), "MIDI dosyası bozuk"},
@@ -128,9 +128,9 @@ TEST_F(PlaybackFaults, EachFaultGivesItsMessageLeavesNothingAndTheNextPressPlays
        std::string(kNoDevice) + "Ses çıkışı açılamadı: \"file\" ('" + pipe + "' kimsenin okumadığı bir boru)\n"},
       // The folder is named, with the reason.
       {"a temporary folder that does not exist", "TMPDIR", missing,
-       kNoRoom + missing + ": No such file or directory\n"},
-      {"a temporary folder that is a file", "TMPDIR", regularFile, kNoRoom + regularFile + ": Not a directory\n"},
-      {"a temporary folder whose path is too long", "TMPDIR", tooLong, kNoRoom + tooLong + ": File name too long\n"},
+       kNoRoom + missing + ": Böyle bir dosya ya da klasör yok\n"},
+      {"a temporary folder that is a file", "TMPDIR", regularFile, kNoRoom + regularFile + ": Bir klasör değil\n"},
+      {"a temporary folder whose path is too long", "TMPDIR", tooLong, kNoRoom + tooLong + ": Dosya adı çok uzun\n"},
   };
   std::vector<std::string> outBefore, during;
   long stopDialogs = 0;

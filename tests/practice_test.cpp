@@ -358,21 +358,20 @@ TEST(PracticeOptions, FaultsAreSaidWithTheOption) {
     std::vector<std::string> options;
     std::string said;
   } cases[] = {
-      {{"--from", "0"}, "--from takes a bar number from 1, not 0"},
-      {{"--from", "x"}, "--from takes a bar number from 1, not x"},
-      {{"--from", "3", "--to", "2"}, "--to takes a bar number from 3, not 2"},
-      {{"--loop", "3-2"}, "--loop takes bars A-B, A not after B, and xN for N passes, not 3-2"},
-      {{"--loop", "2-3x0"}, "--loop takes bars A-B, A not after B, and xN for N passes, not 2-3x0"},
-      {{"--loop", "2"}, "--loop takes bars A-B, A not after B, and xN for N passes, not 2"},
-      {{"--loop", "1-2", "--from", "1"}, "--loop plays its own bars; give it or --from and --to"},
-      {{"--speed-step", "5"}, "--speed-step changes the speed at each pass of a --loop"},
-      {{"--loop", "1-1x2", "--speed-step", "fast"},
-       "--speed-step takes a whole number of percent, as 5 or -5, not fast"},
-      {{"--speed", "24"}, "--speed takes a percent of the written tempos from 25 to 200, not 24"},
-      {{"--speed", "200.5"}, "--speed takes a percent of the written tempos from 25 to 200, not 200.5"},
-      {{"--speed", "1e2"}, "--speed takes a percent of the written tempos from 25 to 200, not 1e2"},
-      {{"--mute", "3"}, "--mute takes 1, 2 or kudum, not 3"},
-      {{"--mute"}, "--mute needs a value"},
+      {{"--from", "0"}, "--from 1 ya da daha büyük bir ölçü numarası alır, 0 değil"},
+      {{"--from", "x"}, "--from 1 ya da daha büyük bir ölçü numarası alır, x değil"},
+      {{"--from", "3", "--to", "2"}, "--to 3 ya da daha büyük bir ölçü numarası alır, 2 değil"},
+      {{"--loop", "3-2"}, "--loop A-B ölçülerini (A, B'den sonra olmadan) ve N geçiş için xN alır, 3-2 değil"},
+      {{"--loop", "2-3x0"}, "--loop A-B ölçülerini (A, B'den sonra olmadan) ve N geçiş için xN alır, 2-3x0 değil"},
+      {{"--loop", "2"}, "--loop A-B ölçülerini (A, B'den sonra olmadan) ve N geçiş için xN alır, 2 değil"},
+      {{"--loop", "1-2", "--from", "1"}, "--loop kendi ölçülerini çalar; ya onu ya da --from ile --to'yu verin"},
+      {{"--speed-step", "5"}, "--speed-step hızı bir --loop'un her geçişinde değiştirir"},
+      {{"--loop", "1-1x2", "--speed-step", "fast"}, "--speed-step 5 ya da -5 gibi tam sayı bir yüzde alır, fast değil"},
+      {{"--speed", "24"}, "--speed yazılı tempoların yüzde 25 ile 200 arasını alır, 24 değil"},
+      {{"--speed", "200.5"}, "--speed yazılı tempoların yüzde 25 ile 200 arasını alır, 200.5 değil"},
+      {{"--speed", "1e2"}, "--speed yazılı tempoların yüzde 25 ile 200 arasını alır, 1e2 değil"},
+      {{"--mute", "3"}, "--mute 1, 2 ya da kudum alır, 3 değil"},
+      {{"--mute"}, "--mute bir değer ister"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"play", piece};
@@ -385,7 +384,7 @@ TEST(PracticeOptions, FaultsAreSaidWithTheOption) {
   // render writes the file as written: the player's options are not its own.
   const CliResult render = RunCli({"render", piece, "-o", dir.Path() + "/out.mid", "--speed", "150"});
   EXPECT_EQ(render.status, 2);
-  EXPECT_EQ(render.err.substr(0, render.err.find('\n')), "nuv-cli: unknown option --speed");
+  EXPECT_EQ(render.err.substr(0, render.err.find('\n')), "nuv-cli: bilinmeyen seçenek --speed");
 }
 
 // The status line's fields, as the terminal shows them after the time: none for the piece as written.

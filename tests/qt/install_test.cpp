@@ -113,12 +113,12 @@ TEST_F(Install, PutsEveryFileWhereItBelongsAndNothingElse) {
   // The installed nuv-cli is the built one, and runs on its own.
   const Ran ran = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/examples/sofyan-semai.nta'");
   EXPECT_EQ(ran.status, 0) << ran.output;
-  EXPECT_NE(ran.output.find("Time signature: 4/4"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("Ölçü rakamı: 4/4"), std::string::npos) << ran.output;
 #ifdef NUV_CLI_HELPER_DIR
   // And hands an .mxl score to the twin it finds where the install put it.
   const Ran mxl = RunShell("'" + Usr() + "/bin/nuv-cli' info '" NUV_SOURCE_DIR "/tests/data/import/rhythm.mxl'");
   EXPECT_EQ(mxl.status, 3) << mxl.output;  // read, with what was approximated told
-  EXPECT_NE(mxl.output.find("Time signature: "), std::string::npos) << mxl.output;
+  EXPECT_NE(mxl.output.find("Ölçü rakamı: "), std::string::npos) << mxl.output;
 #endif
 }
 
