@@ -335,8 +335,9 @@ class Collection {
         m_files(static_cast<int>(m_workerCount)),
         m_finished(m_count, false),
         m_sizes(m_count, 0) {
-    // The inputs' sizes: the time left is told by the bytes still to do.
-    for (size_t i = 0; i < m_count; ++i)
+    // The inputs' sizes: the time left is told by the bytes still to do, on a terminal only, so that
+    // a collection written to a log asks nothing more of its inputs before its first piece.
+    for (size_t i = 0; m_terminal && i < m_count; ++i)
       if (struct stat info = {}; stat(request.inputs[i].c_str(), &info) == 0 && S_ISREG(info.st_mode))
         m_totalBytes += m_sizes[i] = static_cast<unsigned long long>(info.st_size);
     for (size_t i = 0; i < m_count; ++i)

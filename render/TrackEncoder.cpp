@@ -82,6 +82,50 @@ int PutNote(unsigned char* buf, int pos, int track, NoteDeltas d, int key, int b
   return static_cast<int>(out - buf);
 }
 
+// The note's events into both melody buffers from one position, whose room the caller has made sure
+// of: the same deltas, bend and velocity, each buffer its own channel and key. Written in one pass
+// with the deltas' bytes worked out once, where two PutNote calls took most of the walk's time.
+int PutNotePair(unsigned char* __restrict buf0, unsigned char* __restrict buf1, int pos, NoteDeltas d, int key0,
+                int key1, int bendByte, int velocity) {
+  const auto gap = static_cast<unsigned>(d.gap), sounding = static_cast<unsigned>(d.sounding);
+  if (gap >= 16384 || sounding >= 16384) {
+    PutNote(buf0, pos, 0, d, key0, bendByte, velocity);
+    return PutNote(buf1, pos, 1, d, key1, bendByte, velocity);
+  }
+  const auto bendValue = static_cast<unsigned char>(bendByte), velocityValue = static_cast<unsigned char>(velocity);
+  const auto keyByte0 = static_cast<unsigned char>(key0), keyByte1 = static_cast<unsigned char>(key1);
+  unsigned char* a = buf0 + pos;
+  unsigned char* b = buf1 + pos;
+  a[0] = b[0] = 0;  // the bend's delta
+  a[1] = 0xE0;
+  b[1] = 0xE1;
+  a[2] = b[2] = 0;
+  a[3] = b[3] = bendValue;
+  int at = 4;
+  if (gap >= 128) {
+    a[at] = b[at] = static_cast<unsigned char>(0x80 | gap >> 7);
+    ++at;
+  }
+  a[at] = b[at] = static_cast<unsigned char>(gap & 0x7F);
+  a[at + 1] = key0 != 0 ? 0x90 : 0x80;
+  b[at + 1] = key1 != 0 ? 0x91 : 0x81;
+  a[at + 2] = keyByte0;
+  b[at + 2] = keyByte1;
+  a[at + 3] = b[at + 3] = velocityValue;
+  at += 4;
+  if (sounding >= 128) {
+    a[at] = b[at] = static_cast<unsigned char>(0x80 | sounding >> 7);
+    ++at;
+  }
+  a[at] = b[at] = static_cast<unsigned char>(sounding & 0x7F);
+  a[at + 1] = 0x80;
+  b[at + 1] = 0x81;
+  a[at + 2] = keyByte0;
+  b[at + 2] = keyByte1;
+  a[at + 3] = b[at + 3] = velocityValue;
+  return pos + at + 4;
+}
+
 }  // namespace
 
 int Renderer::WriteDelta(int value, int pos, int track) {
@@ -103,8 +147,7 @@ int Renderer::WriteNotePair(int ticks, int key0, int key1, int bend, int pos) {
   if (!NoteFits(pos, d, 0)) return -1;
   const int velocity = articulation.graceUnits > 0 ? kGraceVelocity : kNoteVelocity;
   const int bendByte = BendByte(bend);
-  PutNote(tracks.bytes[0], pos, 0, d, key0, bendByte, velocity);
-  pos = PutNote(tracks.bytes[1], pos, 1, d, key1, bendByte, velocity);
+  pos = PutNotePair(tracks.bytes[0], tracks.bytes[1], pos, d, key0, key1, bendByte, velocity);
 
   if (articulation.graceUnits < 0) articulation.graceUnits = 0;
   articulation.kudumDone = false;
