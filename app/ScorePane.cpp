@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "ScoreExport.h"
 #include "engrave/SvgLinks.h"
@@ -65,13 +66,21 @@ ScoreEngraver::~ScoreEngraver() {
   if (m_clickedIn && CurrentScoreView() == m_clickedIn) m_clickedIn->SetNoteClicked({});
 }
 
-std::vector<PageNote> PageNotes(const std::string& path, const LilypondText& ly) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+
+std::vector<PageNote> NotesOfSvg(std::string_view svg, const LilypondText& ly) {
   std::vector<PageNote> notes;
   for (const NoteBox& note : NoteBoxes(ReadSvgLinks(svg), ly.notes))
     notes.push_back({note.textPos, note.box.x, note.box.y, note.box.width, note.box.height});
   return notes;
+}
+
+}  // namespace
+
+std::vector<PageNote> PageNotes(const std::string& path, const LilypondText& ly) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return NotesOfSvg(svg, ly);
 }
 
 void ScoreEngraver::Engrave(const Engraving& engraving, const ScorePaneTexts& texts, std::function<void(int)> clicked) {
@@ -124,7 +133,7 @@ void ScoreEngraver::Work() {
       line = job.texts.failed;  // the page is shown from the cache only
     }
     std::vector<PageNote> notes;
-    if (line.empty()) notes = PageNotes(shown, job.ly);
+    if (line.empty()) notes = NotesOfSvg(page.bytes, job.ly);
     job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown, notes = std::move(notes),
                     failed = job.texts.failed]() mutable {
       if (shared->latest.load() != serial) return;
