@@ -4,12 +4,15 @@
 // is played, repeats taken.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/ScoreExport.h"
 #include "app/ScorePane.h"
 #include "engrave/SvgLinks.h"
 #include "render/PlayTimeline.h"
+#include "support/NoteText.h"
 #include "support/RecordingPort.h"
 
 namespace {
@@ -99,6 +102,48 @@ TEST(SvgLinks, ANoteIsAllItsLinksInTheOrderOfTheText) {
   EXPECT_EQ(boxes[1].box.height, 2);
 }
 
+// LilyPond's own pages of two examples (makam accidentals, ties, repeats and voltas): every note of
+// the melody has its box, about a note head's size (an accidental's beside it), on the page, and a
+// bar's notes stand left to right unless the line breaks.
+TEST(SvgLinks, EveryNoteOfAnEngravedExampleHasItsBox) {
+  const EngravedPage probe = EngravePage("\\version \"2.24.0\"\n{ c'4 }\n", ".svg", 120);
+  if (!probe.run.started) GTEST_SKIP() << "lilypond is not installed (no lilypond on PATH)";
+  for (const char* name : {"aksak-hicaz.nta", "yuruk-semai-ussak.nta"}) {
+    SCOPED_TRACE(name);
+    const Engraving engraving =
+        BuildEngraving(ScoreOf(ReadFileBytes(std::string(NUV_SOURCE_DIR) + "/examples/" + name)), {});
+    const LilypondText ly = WriteLilypond(engraving);
+    const EngravedPage page = EngravePage(ly.text, ".svg", 300);
+    ASSERT_TRUE(page.Succeeded()) << page.run.messages;
+    const SvgPage svg = ReadSvgLinks(page.bytes);
+    ASSERT_GT(svg.width, 0);
+    const std::vector<NoteBox> boxes = NoteBoxes(svg, ly.notes);
+    ASSERT_EQ(boxes.size(), ly.notes.size());
+    size_t at = 0;
+    for (const EngravedBar& bar : engraving.bars) {
+      double left = -1, top = -1;
+      for (const EngravedNote& note : bar.notes) {
+        ASSERT_LT(at, boxes.size());
+        const SvgBox& box = boxes[at++].box;
+        EXPECT_EQ(boxes[at - 1].textPos, note.textPos);
+        EXPECT_GT(box.width, 0.5) << note.textPos;
+        EXPECT_LT(box.width, 5) << note.textPos;
+        EXPECT_GT(box.height, 0.5) << note.textPos;
+        EXPECT_LT(box.height, 5) << note.textPos;
+        EXPECT_GE(box.x, 0);
+        EXPECT_LE(box.x + box.width, svg.width);
+        EXPECT_GE(box.y, 0);
+        EXPECT_LE(box.y + box.height, svg.height);
+        if (std::abs(box.y - top) < 4) {
+          EXPECT_GT(box.x, left) << note.textPos;
+        }
+        left = box.x;
+        top = box.y;
+      }
+    }
+  }
+}
+
 // Two bars repeated, then one: played bars 1 2 1 2 3 are written bars 0 1 0 1 2. The first bar
 // opens with a rest, the second has a dotted note and a grace note before its last.
 const std::string kRepeated = NoteFileBytes({{0, 0}}, 2, 4, "{4?4d|4m.0d8f}4s4l|");
@@ -148,6 +193,30 @@ TEST(WrittenBars, TheNoteSoundingAtATickOfThePlayedBars) {
   }
   EXPECT_EQ(w.written.SoundingNote(w.renderer.timeline, -1), -1);
   EXPECT_EQ(WrittenBars().SoundingNote(w.renderer.timeline, bars[1].startTick), -1);
+}
+
+// In every example, each played bar is where the walk says it is written: the first note of the
+// written bar it falls in, in the text the engraving reads.
+TEST(WrittenBars, EachPlayedBarOfTheExamplesStartsAWrittenBar) {
+  for (const char* name : {"aksak-hicaz.nta", "aksak-semai-nihavend.nta", "duyek-huseyni.nta", "sofyan-rast.nta",
+                           "sofyan-semai.nta", "yuruk-semai-ussak.nta"}) {
+    SCOPED_TRACE(name);
+    Renderer renderer;
+    Score score;
+    RecordingPort port;
+    port.metronomes.tempo2 = 90;
+    ASSERT_TRUE(
+        WalkNoteFile(renderer, score, ReadFileBytes(std::string(NUV_SOURCE_DIR) + "/examples/" + name), port).finished);
+    const Engraving engraving = BuildEngraving(score, {});
+    const WrittenBars written(engraving);
+    ASSERT_FALSE(renderer.timeline.Bars().empty());
+    for (const TimelineBar& bar : renderer.timeline.Bars()) {
+      const int at = written.BarOf(bar.textPos);
+      ASSERT_GE(at, 0) << bar.textPos;
+      ASSERT_FALSE(engraving.bars[static_cast<size_t>(at)].notes.empty());
+      EXPECT_EQ(bar.textPos, engraving.bars[static_cast<size_t>(at)].notes[0].textPos);
+    }
+  }
 }
 
 TEST(WrittenBars, AWrittenBarIsPlayedFirstFromAPlayedBarOn) {
