@@ -114,6 +114,13 @@ class CNuvDlg : public CDialog, public RenderPort {
   void OnSaveMusicXml();
   // The piece as the selectors and the fields choose it now, for the page.
   Engraving CurrentEngraving() const;
+  // The score window while the piece plays (app/ScoreFollow.cpp): the note that sounds lit, and a
+  // click on a note goes to its bar; while nothing plays, a click plays the piece from its bar.
+  bool m_playing = false;
+  int m_startWrittenBar = -1;  // the written bar (from 0) the next play starts from; -1: the span's
+  void BeginScoreFollow();
+  void EndScoreFollow();
+  void OnScoreNoteClicked(int textPos);
 
   // What the walk asks of the window mid-step.
   void ShowRenderMessage(RenderMessage message, int bar) override;

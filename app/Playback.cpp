@@ -99,14 +99,19 @@ int CNuvDlg::PlayMidiFile(const char* path) {
   open.lpstrDeviceType = "sequencer";
   open.lpstrElementName = path;
   MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  const PracticeSpan kept = m_practice.Span();
   if (!error) {
     const MCIDEVICEID device = open.wDeviceID;
     MCI_STATUS_PARMS status = {};
     status.dwItem = MCI_SEQ_STATUS_PORT;
     error = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
     if (!error) {
-      // The practice player's span, speed and mutes are the player's before it starts.
+      // The practice player's span, speed and mutes are the player's before it starts; a click on
+      // the score window's page plays from its bar instead of the span's first.
       if (m_playPosition) m_practice.SetPosition(m_playPosition);
+      const int from =
+          m_startWrittenBar < 0 ? 0 : m_scoreEngraver.Written().PlayedBar(m_renderer.timeline, m_startWrittenBar);
+      if (from > 0) m_practice.SetSpan({from, 0, 1, 0});
       m_practice.Begin(m_renderer.timeline);
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
@@ -118,11 +123,14 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     if (!error) {
       COkDlg stop(&m_renderer.timeline, m_playPosition);
       stop.SetPractice(&m_practice);
+      BeginScoreFollow();
       stop.DoModal();
+      EndScoreFollow();
       failure = GetSequencerProgress().failure;
       if (failure == OutputFailure::Stuck) stuck = GetSequencerFailure(MCIERR_NO_AUDIO_OUTPUT);
     }
     m_practice.End();
+    m_practice.SetSpan(kept);
     mciSendCommand(device, MCI_CLOSE, 0, 0);
     if (failure != OutputFailure::None) {
       RemoveTempFile(path);
@@ -156,7 +164,9 @@ int CNuvDlg::HandOverMidiFile(const char* path) {
   }
   if (!fileError) {
     COkDlg stop(&m_renderer.timeline, m_playPosition);
+    BeginScoreFollow();
     stop.DoModal();
+    EndScoreFollow();
   }
   RemoveTempFile(path);
   if (!fileError) return 0;

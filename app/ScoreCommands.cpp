@@ -40,7 +40,7 @@ void CNuvDlg::ShowScore() {
   if (!CurrentScoreView() || !m_fileLoaded || m_score.note.length < 0) return;
   const ScorePaneTexts texts = {ResourceText(IDS_SCORE_DRAWING), ResourceText(IDS_NO_LILYPOND),
                                 ResourceText(IDS_SCORE_FAILED)};
-  m_scoreEngraver.Engrave(WriteLilypond(CurrentEngraving()).text, texts);
+  m_scoreEngraver.Engrave(CurrentEngraving(), texts, [this](int textPos) { OnScoreNoteClicked(textPos); });
 }
 
 void CNuvDlg::OnSaveScore() {

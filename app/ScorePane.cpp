@@ -1,22 +1,25 @@
 // The engraver's thread takes the newest request, runs LilyPond on it with the time limit, and
 // keeps the page in the cache through a fresh file renamed into place, so that a page cut short
-// is never taken for one; then it posts the outcome to the window's thread.
+// is never taken for one; then it posts the outcome, with where the notes stand, to the window's
+// thread. The written bars map the timeline's ticks onto the notes of the page.
 #include "ScorePane.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "ScoreExport.h"
-#include "platform/ScoreView.h"
+#include "engrave/SvgLinks.h"
+#include "render/PlayTimeline.h"
 
 namespace {
-
-// Dots per inch of the pages shown: a staff readable at a screen's size.
-constexpr int kPaneResolution = 110;
 
 bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
@@ -48,7 +51,7 @@ std::string ScorePageName(const std::string& lyText) {
     hash *= 0x100000001b3ULL;
   }
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.png", static_cast<unsigned long long>(hash));
+  std::snprintf(name, sizeof name, "%016llx.svg", static_cast<unsigned long long>(hash));
   return name;
 }
 
@@ -60,16 +63,40 @@ ScoreEngraver::~ScoreEngraver() {
   m_stop = true;
   m_wake.notify_one();
   if (m_thread.joinable()) m_thread.join();
+  if (m_clickedIn && CurrentScoreView() == m_clickedIn) m_clickedIn->SetNoteClicked({});
 }
 
-void ScoreEngraver::Engrave(std::string lyText, const ScorePaneTexts& texts) {
+namespace {
+
+std::vector<PageNote> NotesOfSvg(std::string_view svg, const LilypondText& ly) {
+  std::vector<PageNote> notes;
+  for (const NoteBox& note : NoteBoxes(ReadSvgLinks(svg), ly.notes))
+    notes.push_back({note.textPos, note.box.x, note.box.y, note.box.width, note.box.height});
+  return notes;
+}
+
+}  // namespace
+
+std::vector<PageNote> PageNotes(const std::string& path, const LilypondText& ly) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return NotesOfSvg(svg, ly);
+}
+
+void ScoreEngraver::Engrave(const Engraving& engraving, const ScorePaneTexts& texts, std::function<void(int)> clicked) {
   ScoreView* view = CurrentScoreView();
   if (!view) return;
+  if (clicked) {
+    view->SetNoteClicked(std::move(clicked));
+    m_clickedIn = view;
+  }
+  m_written = WrittenBars(engraving);
+  LilypondText ly = WriteLilypond(engraving);
   const int serial = ++m_shared->latest;
   m_shared->shown.clear();
   const std::string folder = ScoreCacheFolder();
-  const std::string pagePath = folder.empty() ? "" : folder + "/" + ScorePageName(lyText);
-  if (!pagePath.empty() && IsFile(pagePath) && view->ShowPage(pagePath)) {
+  const std::string pagePath = folder.empty() ? "" : folder + "/" + ScorePageName(ly.text);
+  if (!pagePath.empty() && IsFile(pagePath) && view->ShowPage(pagePath, PageNotes(pagePath, ly))) {
     m_shared->shown = pagePath;
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.reset();
@@ -78,7 +105,7 @@ void ScoreEngraver::Engrave(std::string lyText, const ScorePaneTexts& texts) {
   view->ShowLine(texts.drawing);
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending = Job{serial, std::move(lyText), pagePath, texts, view};
+    m_pending = Job{serial, std::move(ly), pagePath, texts, view};
   }
   if (!m_thread.joinable()) m_thread = std::thread([this] { Work(); });
   m_wake.notify_one();
@@ -94,7 +121,7 @@ void ScoreEngraver::Work() {
       job = std::move(*m_pending);
       m_pending.reset();
     }
-    const EngravedPage page = EngravePage(job.lyText, ".png", LilypondTimeLimit(), &m_stop, kPaneResolution);
+    const EngravedPage page = EngravePage(job.ly.text, ".svg", LilypondTimeLimit(), &m_stop);
     if (page.run.stopped) return;
     std::string line;
     std::string shown = job.pagePath;
@@ -105,12 +132,65 @@ void ScoreEngraver::Work() {
     } else if (job.pagePath.empty() || WriteWholeFile(job.pagePath, page.bytes) != 0) {
       line = job.texts.failed;  // the page is shown from the cache only
     }
-    job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown, failed = job.texts.failed] {
+    std::vector<PageNote> notes;
+    if (line.empty()) notes = NotesOfSvg(page.bytes, job.ly);
+    job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown, notes = std::move(notes),
+                    failed = job.texts.failed]() mutable {
       if (shared->latest.load() != serial) return;
-      if (line.empty() && view->ShowPage(shown))
+      if (line.empty() && view->ShowPage(shown, std::move(notes)))
         shared->shown = shown;
       else
         view->ShowLine(line.empty() ? failed : line);
     });
   }
+}
+
+WrittenBars::WrittenBars(const Engraving& engraving) {
+  for (size_t bar = 0; bar < engraving.bars.size(); ++bar) {
+    int start = 0;
+    for (const EngravedNote& note : engraving.bars[bar].notes) {
+      m_notes.push_back({note.textPos, static_cast<int>(bar), start, note.length});
+      start += note.length;
+    }
+    m_barLength.push_back(start);
+  }
+}
+
+int WrittenBars::BarOf(int textPos) const {
+  const auto after = std::upper_bound(m_notes.begin(), m_notes.end(), textPos,
+                                      [](int pos, const Note& note) { return pos < note.textPos; });
+  return after == m_notes.begin() ? -1 : (after - 1)->bar;
+}
+
+int WrittenBars::SoundingNote(const PlayTimeline& timeline, int tick) const {
+  const int played = timeline.PlaceAt(tick).bar;
+  if (played < 0 || m_notes.empty()) return -1;
+  const std::span<const TimelineBar> bars = timeline.Bars();
+  const TimelineBar& bar = bars[static_cast<size_t>(played)];
+  const int written = BarOf(bar.textPos);
+  if (written < 0) return -1;
+  // The bar's ticks as played: up to the next bar played, or the melody's end.
+  const size_t next = static_cast<size_t>(played) + 1;
+  const int end = next < bars.size() ? bars[next].startTick : timeline.EndTick();
+  const long long ticks = end - bar.startTick;
+  const long long length = m_barLength[static_cast<size_t>(written)];
+  const long long at = ticks > 0 ? (static_cast<long long>(tick) - bar.startTick) * length / ticks : 0;
+  const auto first =
+      std::lower_bound(m_notes.begin(), m_notes.end(), written, [](const Note& n, int b) { return n.bar < b; });
+  int sounding = first->textPos;
+  for (auto note = first; note != m_notes.end() && note->bar == written; ++note)
+    if (note->length > 0 && note->start <= at) sounding = note->textPos;
+  return sounding;
+}
+
+int WrittenBars::PlayedBar(const PlayTimeline& timeline, int bar, int fromBar) const {
+  const std::span<const TimelineBar> bars = timeline.Bars();
+  int first = 0;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    if (BarOf(bars[i].textPos) != bar) continue;
+    const int played = static_cast<int>(i) + 1;
+    if (played >= fromBar) return played;
+    if (first == 0) first = played;
+  }
+  return first;
 }

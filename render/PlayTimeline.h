@@ -24,6 +24,7 @@ struct TimelineBar {
   int startTick;                         // where its first note or rest starts on the melody tracks
   int usul = -1;                         // catalogue index of the cycle the kudüm plays in it; -1 for none
   int firstStroke = 0, strokeCount = 0;  // its cycle, in the strokes of the timeline
+  int textPos = -1;                      // where it is written: its first note's in the note text
 };
 
 // Where the player is, as the timeline sees it.
@@ -40,9 +41,13 @@ class PlayTimeline {
   // keeps no bar, and so no stroke either, and stays empty.
   void Clear(bool kept = true);
 
-  // The bar whose first note starts at `tick`; further bars beyond the room are not kept.
-  void OpenBar(int tick) {
-    if (m_barCount < m_barLimit) std::construct_at(m_bars.get() + m_barCount++, TimelineBar{tick});
+  // The bar whose first note starts at `tick`, written at `textPos` (its duration digit in the note
+  // text); further bars beyond the room are not kept.
+  void OpenBar(int tick, int textPos = -1) {
+    if (m_barCount < m_barLimit) {
+      TimelineBar* bar = std::construct_at(m_bars.get() + m_barCount++, TimelineBar{tick});
+      bar->textPos = textPos;
+    }
   }
   // The cycle of the bar opened last: one stroke after another from where the previous cycle ended,
   // each with its length, its drum or drums and its force.

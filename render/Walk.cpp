@@ -231,6 +231,7 @@ int PlayWalk::GraceUnits() const {
 
 // A note, a rest or a grace note: a duration digit (or '0' for a grace note) and a letter or '?'.
 PlayWalk::Step PlayWalk::PlayNote() {
+  const int written = m_pos;
   const int digit = m_note.text[m_pos] == '0' ? 0 : SymbolIndex(m_note.text[m_pos], kDurationSet);
   ++m_pos;
   if (digit >= 1 && At(m_pos) == '?') return PlayRest(digit);
@@ -259,7 +260,7 @@ PlayWalk::Step PlayWalk::PlayNote() {
   const int key0 = pitch.key + m_keyShift[0];
   const int key1 = pitch.key + m_keyShift[1];
 
-  NotePlayed(ticks);
+  NotePlayed(ticks, written);
   m_melodyPos = m_renderer.WriteNotePair(ticks, key0, key1, bend, m_melodyPos);
   if (m_melodyPos < 0 || m_melodyPos > kNoteLimit) return StopWith(RenderMessage::TooBig);
   return Step::Go;
@@ -269,7 +270,7 @@ PlayWalk::Step PlayWalk::PlayNote() {
 PlayWalk::Step PlayWalk::PlayRest(int digit) {
   ++m_pos;
   if (!OpenBar()) return Step::Stop;
-  NotePlayed(m_art.unitTicks * DurationUnits(digit));
+  NotePlayed(m_art.unitTicks * DurationUnits(digit), m_pos - 2);
   m_melodyPos = m_renderer.WriteNotePair(m_art.unitTicks * DurationUnits(digit), 0, 0, 0, m_melodyPos);
   if (m_melodyPos < 0 || m_melodyPos > kRestLimit) return StopWith(RenderMessage::TooBig);
   return Step::Go;
@@ -277,8 +278,8 @@ PlayWalk::Step PlayWalk::PlayRest(int digit) {
 
 // A note or rest of `ticks` goes into the timeline: the first one after a bar's kudüm cycle (or the
 // first of all) opens the next bar as it is played.
-void PlayWalk::NotePlayed(int ticks) {
-  if (m_art.kudumDone) m_renderer.timeline.OpenBar(m_melodyTick);
+void PlayWalk::NotePlayed(int ticks, int textPos) {
+  if (m_art.kudumDone) m_renderer.timeline.OpenBar(m_melodyTick, textPos);
   // A note of buffer 0 takes its ticks, or none below 0, in its deltas: this is their sum. (It
   // stays far below INT_MAX, as a note takes 12 bytes at least and 1440 ticks at most.)
   if (ticks > 0) m_melodyTick = ticks > INT_MAX - m_melodyTick ? INT_MAX : m_melodyTick + ticks;

@@ -17,7 +17,7 @@ class PlayWalk {
  private:
   Step PlayNote();
   Step PlayRest(int digit);
-  void NotePlayed(int ticks);  // into the timeline
+  void NotePlayed(int ticks, int textPos);  // into the timeline; textPos: its duration digit
   bool OpenBar() { return !m_newBar || OpenNewBar(); }
   bool OpenNewBar();
   int NoteTicks(int digit);

@@ -392,7 +392,9 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
   // is a window of its own on the task bar.
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint);
-  if (ownerWidget) dialog->setWindowModality(Qt::ApplicationModal);
+  // Modal to its owner alone: the score window beside them still takes a click on a note while
+  // the player window waits.
+  if (ownerWidget) dialog->setWindowModality(Qt::WindowModal);
   const QFont font = DialogFont(dialogTemplate);
   const QSize base = BaseUnits(font);
   dialog->setFont(font);

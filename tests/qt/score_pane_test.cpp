@@ -1,7 +1,9 @@
 // The score window on Qt itself (offscreen): the piece read shows as a page of music beside the
 // dialog, made in the background while the dialog goes on taking the user's presses; a missing
 // LilyPond is said in one line; a page engraved once shows at once from the cache, with no LilyPond
-// run; a press of "Nuv" shows the page as the fields then choose it; and the window menu's two save
+// run; a press of "Nuv" shows the page as the fields then choose it; while the piece plays the note
+// that sounds is lit, at every zoom, and a click on a note goes to its bar (or plays the piece from
+// it); the zoom follows Ctrl and the wheel, the keys and the buttons; and the window menu's two save
 // commands write whole files. LilyPond is the real one where the page itself is looked at, and a
 // stand-in script on PATH where its runs are counted or held.
 #include <fcntl.h>
@@ -22,9 +24,14 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include "app/Nuv.h"
 #include "app/ResourceText.h"
@@ -33,6 +40,8 @@
 #include "platform/qt/QtScoreView.h"
 #include "platform/qt/QtStartup.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "render/PlayTimeline.h"
+#include "res/Resource.h"
 #include "score/NoteFile.h"
 #include "support/NuvTest.h"
 
@@ -165,7 +174,7 @@ struct PaneSession {
 };
 
 // A stand-in for lilypond: it notes each run in `runs`, waits for a line on the fifo `hold` when
-// there is one, and writes `page.png` where -o asks for the page.
+// there is one, and writes `page.svg` where -o asks for the page.
 std::string WriteFakeLilypond(const TempDir& dir) {
   const std::string bin = dir.Path() + "/bin";
   mkdir(bin.c_str(), 0700);
@@ -177,14 +186,15 @@ std::string WriteFakeLilypond(const TempDir& dir) {
       << "if [ -p \"$fake/hold\" ]; then read line < \"$fake/hold\"; fi\n"
       << "base=''; previous=''\n"
       << "for a in \"$@\"; do [ \"$previous\" = -o ] && base=\"$a\"; previous=\"$a\"; done\n"
-      << "cp \"$fake/page.png\" \"$base.png\"\n";
+      << "cp \"$fake/page.svg\" \"$base.svg\"\n";
   out.close();
   chmod(script.c_str(), 0700);
-  QImage page(200, 80, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  for (int x = 10; x < 190; ++x)
-    for (int y = 20; y < 60; y += 10) page.setPixel(x, y, qRgb(0, 0, 0));  // five staff lines
-  page.save(QString::fromStdString(dir.Path() + "/page.png"));
+  std::ofstream page(dir.Path() + "/page.svg");
+  page << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"30mm\" viewBox=\"0 0 60 18\">\n";
+  for (int line = 0; line < 5; ++line)  // five staff lines
+    page << "<line stroke=\"black\" stroke-width=\"0.1\" x1=\"5\" y1=\"" << 6 + line << "\" x2=\"55\" y2=\"" << 6 + line
+         << "\"/>\n";
+  page << "</svg>\n";
   return bin + ":/usr/bin:/bin";
 }
 
@@ -195,6 +205,22 @@ double InkShare(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != paper;
   return static_cast<double>(ink) / (static_cast<double>(image.width()) * image.height());
+}
+
+// The share of dark pixels: a note head's box has some.
+double DarkShare(const QImage& image) {
+  long long dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  return image.isNull() ? 0 : static_cast<double>(dark) / (static_cast<double>(image.width()) * image.height());
+}
+
+// The text positions of the duration digits of a note text that has no other digits: each note's.
+std::vector<int> NoteDigits(const std::string& text) {
+  std::vector<int> digits;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (std::string_view("01245678").find(text[i]) != std::string_view::npos) digits.push_back(static_cast<int>(i));
+  return digits;
 }
 
 bool SaveScreenshot(QWidget* widget, const char* name) {
@@ -218,8 +244,30 @@ TEST(QtScorePane, ShowsThePieceReadAsAPageOfMusicBesideTheDialog) {
                  EXPECT_LT(InkShare(s.view.Page()), 0.5);
                  EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
                  EXPECT_EQ(s.view.windowTitle(), "Nuv - saz-semaisi.nta");
-                 QImage cached(QString::fromStdString(s.CachedPage()));
-                 EXPECT_EQ(cached, s.view.Page());
+                 // The page is the cached SVG drawn at the view's size.
+                 QSvgRenderer cached(QString::fromStdString(s.CachedPage()));
+                 ASSERT_TRUE(cached.isValid());
+                 QImage drawn(s.view.Page().size(), QImage::Format_RGB32);
+                 drawn.fill(Qt::white);
+                 QPainter painter(&drawn);
+                 painter.setRenderHint(QPainter::Antialiasing);
+                 cached.render(&painter, QRectF(drawn.rect()));
+                 painter.end();
+                 EXPECT_EQ(drawn, s.view.Page());
+                 // Every note of the text is on it, each one's box on ink, and the first bar's from
+                 // left to right.
+                 const std::vector<int> notes = NoteDigits(s.dlg.m_score.note.text);
+                 ASSERT_EQ(notes.size(), 13u);
+                 int left = -1;
+                 for (size_t i = 0; i < notes.size(); ++i) {
+                   const QRect box = s.view.NoteRect(notes[i]);
+                   EXPECT_FALSE(box.isEmpty()) << i;
+                   EXPECT_GT(DarkShare(s.view.Page().copy(box)), 0.05) << i;
+                   if (i < 4) {
+                     EXPECT_GT(box.left(), left) << i;
+                   }
+                   left = box.left();
+                 }
                  const QImage shot = s.view.grab().toImage();
                  EXPECT_GT(InkShare(shot), 0.002);
                  EXPECT_TRUE(SaveScreenshot(&s.view, "score-pane.png"));
@@ -356,6 +404,233 @@ TEST(QtScorePane, APressShowsThePageAsTheFieldsChooseIt) {
                  EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
                  EXPECT_NE(s.dlg.m_scoreEngraver.ShownPage(), before);
                  EXPECT_EQ(LineCount(runs), 2);
+                 s.Close();
+               });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// The player window up over the dialog, its "&Tamam" button.
+QWidget* PlayerWindow(const PaneSession& s) {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal && modal != s.Window() ? modal : nullptr;
+}
+void ClosePlayer(const PaneSession& s) {
+  QWidget* player = PlayerWindow(s);
+  ASSERT_NE(player, nullptr);
+  QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("control%1").arg(IDCANCEL)), Qt::LeftButton);
+}
+
+// A click at `point` of the page, through the score window's own window.
+void ClickOnPage(QtScoreView& view, QPoint point) {
+  QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, view.PageWidget()->mapTo(&view, point));
+}
+
+// Sound through FluidSynth's file driver into the test's folder, its temporary files there too.
+struct FileDriver {
+  explicit FileDriver(const TempDir& dir)
+      : tmp("TMPDIR", dir.Path()),
+        driver("NUV_AUDIO_DRIVER", "file"),
+        file("NUV_AUDIO_FILE", dir.Path() + "/sound.wav"),
+        soundFont("NUV_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2") {}
+  EnvironmentValue tmp, driver, file, soundFont;
+};
+
+// Where the ticks of played bar `bar` (from 0) are: its start and its length.
+std::pair<int, int> BarTicks(const PlayTimeline& timeline, size_t bar) {
+  const auto bars = timeline.Bars();
+  const int end = bar + 1 < bars.size() ? bars[bar + 1].startTick : timeline.EndTick();
+  return {bars[bar].startTick, end - bars[bar].startTick};
+}
+
+// Played on the file driver, the position the test's own: at each quarter of each bar the lit note
+// is the one the text has there, its box over the note's ink and in sight at every zoom, a click on
+// it naming it; once the player closes nothing is lit.
+TEST(QtScorePane, TheLitNoteFollowsThePlayingAtEveryZoom) {
+  if (!OnPath("lilypond")) GTEST_SKIP() << "no lilypond on PATH";
+  PaneSession s;
+  const FileDriver sound(s.dir);
+  SequencerProgress position{true, 0, 4000, 0, 1 << 20};
+  s.dlg.m_playPosition = [&position] { return position; };
+  const std::string piece = s.dir.Write("pesrev.nta", kPiece);
+  s.steps.Then([&] { s.Read(piece); });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] { QTimer::singleShot(0, [&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); }); });
+  s.steps.Then([&] { return PlayerWindow(s) != nullptr; },
+               [&] {
+                 const std::vector<int> notes = NoteDigits(s.dlg.m_score.note.text);
+                 const PlayTimeline& timeline = s.dlg.m_renderer.timeline;
+                 ASSERT_EQ(timeline.Bars().size(), 4u);
+                 for (size_t bar = 0; bar < 4; ++bar) {
+                   const auto [start, ticks] = BarTicks(timeline, bar);
+                   for (int quarter = 0; quarter < 4; ++quarter) {
+                     position.tick = start + ticks * quarter / 4 + ticks / 16;
+                     s.view.FollowNow();
+                     const size_t note = bar < 3 ? bar * 4 + static_cast<size_t>(quarter) : 12;
+                     EXPECT_EQ(s.view.LitNote(), notes[note]) << "bar " << bar << " quarter " << quarter;
+                   }
+                 }
+                 // The third bar's second note, at zooms from small to large.
+                 const auto [start, ticks] = BarTicks(timeline, 2);
+                 position.tick = start + ticks / 4 + 1;
+                 s.view.FollowNow();
+                 ASSERT_EQ(s.view.LitNote(), notes[9]);
+                 const QRect first = s.view.NoteRect(notes[9]);
+                 for (const double zoom : {1.0, 3.0, 0.5, 2.0}) {
+                   s.view.SetZoom(zoom);
+                   const QRect box = s.view.NoteRect(s.view.LitNote());
+                   EXPECT_NEAR(box.center().x(), first.center().x() * zoom, 3 * zoom) << zoom;
+                   EXPECT_NEAR(box.center().y(), first.center().y() * zoom, 3 * zoom) << zoom;
+                   EXPECT_GT(DarkShare(s.view.Page().copy(box)), 0.05) << zoom;
+                   EXPECT_TRUE(s.view.PageWidget()->visibleRegion().contains(box.center())) << zoom;
+                   EXPECT_EQ(s.view.NoteAt(box.center()), notes[9]) << zoom;
+                   // The box is drawn: the highlight's colour over the page.
+                   const QImage shown = s.view.PageWidget()->grab(box).toImage();
+                   EXPECT_NE(shown, s.view.Page().copy(box)) << zoom;
+                 }
+                 EXPECT_TRUE(SaveScreenshot(&s.view, "score-pane-playing.png"));
+                 ClosePlayer(s);
+               });
+  s.steps.Then([&] { return PlayerWindow(s) == nullptr; },
+               [&] {
+                 EXPECT_EQ(s.view.LitNote(), -1);
+                 s.Close();
+               });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// While the piece plays, paused at its start, a click on the third bar's second note reaches the
+// score window past the player window; once it goes on, the player is at that bar's start.
+TEST(QtScorePane, AClickOnANoteWhilePlayingGoesToItsBar) {
+  if (!OnPath("lilypond")) GTEST_SKIP() << "no lilypond on PATH";
+  PaneSession s;
+  const FileDriver sound(s.dir);
+  const std::string piece = s.dir.Write("pesrev.nta", kPiece);
+  int pausedAt = -1;
+  s.steps.Then([&] { s.Read(piece); });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] { QTimer::singleShot(0, [&] { QTest::mouseClick(s.Button(IDC_PLAY), Qt::LeftButton); }); });
+  s.steps.Then([&] { return PlayerWindow(s) && GetSequencerProgress().playing && GetSequencerProgress().tick > 0; },
+               [&] { s.dlg.m_practice.TogglePause(); });
+  s.steps.Then([&] { return GetSequencerProgress().paused; },
+               [&] {
+                 const PlayTimeline& timeline = s.dlg.m_renderer.timeline;
+                 ASSERT_EQ(timeline.Bars().size(), 4u);
+                 pausedAt = GetSequencerProgress().tick;
+                 EXPECT_LT(pausedAt, timeline.Bars()[1].startTick);
+                 const QRect note = s.view.NoteRect(NoteDigits(s.dlg.m_score.note.text)[9]);
+                 ASSERT_FALSE(note.isEmpty());
+                 // Through the window, as the window system hands a click over: a window the player
+                 // window blocks would not take it.
+                 ClickOnPage(s.view, note.center());
+                 s.dlg.m_practice.TogglePause();
+               });
+  // The first place it reports after going on: a piece that went on from where it stopped would
+  // report one in its first bar long before it got to the third.
+  s.steps.Then([&] { return !GetSequencerProgress().paused && GetSequencerProgress().tick != pausedAt; },
+               [&] {
+                 const PlayTimeline& timeline = s.dlg.m_renderer.timeline;
+                 const int tick = GetSequencerProgress().tick;
+                 EXPECT_GE(tick, timeline.Bars()[2].startTick);
+                 EXPECT_LT(tick, timeline.Bars()[3].startTick);
+                 EXPECT_EQ(s.dlg.m_practice.CurrentBar(), 3);
+                 s.view.FollowNow();
+                 const std::vector<int> notes = NoteDigits(s.dlg.m_score.note.text);
+                 EXPECT_NE(std::find(notes.begin() + 8, notes.begin() + 12, s.view.LitNote()), notes.begin() + 12)
+                     << s.view.LitNote();
+                 ClosePlayer(s);
+               });
+  s.steps.Then([&] { return PlayerWindow(s) == nullptr; }, [&] { s.Close(); });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// With nothing playing, a click on the third bar plays the piece from there: the player's first
+// position is in that bar, and the span kept for the next press is the whole piece again after.
+TEST(QtScorePane, AClickWhileNothingPlaysPlaysFromItsBar) {
+  if (!OnPath("lilypond")) GTEST_SKIP() << "no lilypond on PATH";
+  PaneSession s;
+  const FileDriver sound(s.dir);
+  const std::string piece = s.dir.Write("pesrev.nta", kPiece);
+  s.steps.Then([&] { s.Read(piece); });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] {
+                 const QRect note = s.view.NoteRect(NoteDigits(s.dlg.m_score.note.text)[10]);
+                 ASSERT_FALSE(note.isEmpty());
+                 QTimer::singleShot(0, [&, note] { ClickOnPage(s.view, note.center()); });
+               });
+  s.steps.Then([&] { return PlayerWindow(s) && GetSequencerProgress().playing && GetSequencerProgress().tick > 0; },
+               [&] {
+                 s.dlg.m_practice.TogglePause();
+                 const PlayTimeline& timeline = s.dlg.m_renderer.timeline;
+                 ASSERT_EQ(timeline.Bars().size(), 4u);
+                 EXPECT_EQ(s.dlg.m_practice.Span().fromBar, 3);
+                 const int tick = GetSequencerProgress().tick;
+                 EXPECT_GE(tick, timeline.Bars()[2].startTick);
+                 EXPECT_LT(tick, timeline.Bars()[3].startTick);
+                 ClosePlayer(s);
+               });
+  s.steps.Then([&] { return PlayerWindow(s) == nullptr; },
+               [&] {
+                 EXPECT_TRUE(s.dlg.m_practice.Span().IsWhole());
+                 s.Close();
+               });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// Ctrl and the wheel, Ctrl and + = − 0, and the three buttons set the zoom, within its bounds, and
+// the page is drawn at it; the wheel alone scrolls.
+TEST(QtScorePane, TheZoomFollowsTheWheelTheKeysAndTheButtons) {
+  PaneSession s;
+  const EnvironmentValue path("PATH", WriteFakeLilypond(s.dir));
+  const std::string piece = s.dir.Write("pesrev.nta", kPiece);
+  const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+    QWidget* viewport = s.view.findChild<QScrollArea*>()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  const auto key = [&](Qt::Key k) { QTest::keyClick(&s.view, k, Qt::ControlModifier); };
+  const auto button = [&](const char* name) {
+    QTest::mouseClick(s.view.findChild<QToolButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    double zoom;
+  } steps[] = {
+      {"Ctrl+wheel up", [&] { wheel(120, Qt::ControlModifier); }, 1.25},
+      {"Ctrl+wheel down", [&] { wheel(-120, Qt::ControlModifier); }, 1},
+      {"wheel alone", [&] { wheel(120, Qt::NoModifier); }, 1},
+      {"Ctrl++", [&] { key(Qt::Key_Plus); }, 1.25},
+      {"Ctrl+=", [&] { key(Qt::Key_Equal); }, 1.5625},
+      {"Ctrl+-", [&] { key(Qt::Key_Minus); }, 1.25},
+      {"Ctrl+0", [&] { key(Qt::Key_0); }, 1},
+      {"button +", [&] { button("zoomIn"); }, 1.25},
+      {"button 100%", [&] { button("zoomReset"); }, 1},
+      {"button -", [&] { button("zoomOut"); }, 0.8},
+      {"Ctrl+- far below",
+       [&] {
+         for (int i = 0; i < 20; ++i) key(Qt::Key_Minus);
+       },
+       QtScoreView::kMinZoom},
+      {"Ctrl++ far above",
+       [&] {
+         for (int i = 0; i < 40; ++i) key(Qt::Key_Plus);
+       },
+       QtScoreView::kMaxZoom},
+  };
+  s.steps.Then([&] { s.Read(piece); });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] {
+                 const QSize base = s.view.Page().size();
+                 for (const auto& step : steps) {
+                   step.act();
+                   EXPECT_DOUBLE_EQ(s.view.Zoom(), step.zoom) << step.name;
+                   EXPECT_NEAR(s.view.Page().width(), base.width() * step.zoom, 1) << step.name;
+                   EXPECT_EQ(s.view.PageWidget()->size(), s.view.Page().size()) << step.name;
+                 }
+                 s.view.SetZoom(2);
+                 EXPECT_TRUE(SaveScreenshot(&s.view, "score-pane-zoomed.png"));
                  s.Close();
                });
   EXPECT_EQ(s.Run(), IDCANCEL);
