@@ -76,6 +76,10 @@ class CNuvDlg : public CDialog, public RenderPort {
   void OnInfo();
   void OnSoundFont();
   void OnLanguage(Language language);
+  // The window menu and the menu bar, in the language in use.
+  void ShowMenus();
+  // The dialog's words in the language in use, from those of `before`.
+  void ShowLanguage(Language before);
 
   // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();

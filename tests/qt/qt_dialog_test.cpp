@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,7 +179,13 @@ TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
     const QSize base = BaseUnitsOf(dialog);
     EXPECT_GE(base.width(), 4);
     EXPECT_GE(base.height(), 8);
-    EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(272, Units(base)), DialogUnitsY(180, Units(base))));
+    // The menu bar across the top, the template's controls below it.
+    auto* bar = dialog->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const int barHeight = bar->height();
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, dialog->width(), barHeight));
+    EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(272, Units(base)), DialogUnitsY(180, Units(base)) + barHeight));
     CRect client;
     s.dlg.GetClientRect(&client);
     EXPECT_EQ(QSize(client.Width(), client.Height()), dialog->size());
@@ -188,7 +195,7 @@ TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
     for (size_t i = 0; i < main.controls.size(); ++i) {
       const ControlTemplate& t = main.controls[i];
       QWidget* widget = QtWindowSystem::Widget(s.dlg.m_hWnd->children[i].get());
-      const QRect box = Pixels(t, base);
+      const QRect box = Pixels(t, base).translated(0, barHeight);
       SCOPED_TRACE(testing::Message() << "control " << i << " (" << t.id << " \"" << t.text << "\")");
       ASSERT_NE(widget, nullptr);
       EXPECT_EQ(widget->parentWidget(), dialog);
@@ -436,7 +443,8 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
       EXPECT_EQ(files->parentWidget(), s.Window());
       EXPECT_EQ(files->windowTitle(), "Nuv: Nota oku");
       EXPECT_EQ(files->nameFilters(),
-                (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
+                (QStringList{"Desteklenen notalar (*.nta *.musicxml *.xml *.mxl *.txt)", "Nota (*.nta)",
+                             "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
       if (!c.choose) {
@@ -619,7 +627,7 @@ TEST(QtClosing, EnterOnAPushButtonPressesIt) {
   s.script.Then([&] {
     QWidget* about = QApplication::activeModalWidget();
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->windowTitle(), "About Nuv");
+    EXPECT_EQ(about->windowTitle(), "Nuv hakkında");
     QTest::keyClick(about, Qt::Key_Escape);
   });
   s.script.Then([&] {
@@ -634,30 +642,42 @@ TEST(QtClosing, EnterOnAPushButtonPressesIt) {
 void CheckAndCloseAboutBox(QtSession& s) {
   QWidget* about = QApplication::activeModalWidget();
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(about->windowTitle(), "About Nuv");
+  EXPECT_EQ(about->windowTitle(), "Nuv hakkında");
   EXPECT_EQ(about->parentWidget(), s.Window());
   // The main dialog is disabled under it.
   EXPECT_FALSE(s.Window()->isEnabled());
   EXPECT_FALSE(s.dlg.m_hWnd->enabled);
   const QSize base = BaseUnitsOf(about);
-  EXPECT_EQ(about->size(), QSize(DialogUnitsX(235, Units(base)), DialogUnitsY(55, Units(base))));
+  const DialogTemplate& box = *FindDialogTemplate(IDD_ABOUTBOX);
+  EXPECT_EQ(about->size(), QSize(DialogUnitsX(box.cx, Units(base)), DialogUnitsY(box.cy, Units(base))));
   QLabel* picture = nullptr;
-  QLabel* version = nullptr;
-  for (QLabel* label : about->findChildren<QLabel*>()) {
+  for (QLabel* label : about->findChildren<QLabel*>())
     if (!label->pixmap().isNull()) picture = label;
-    if (label->text() == "Nuv Version 1.0") version = label;
-  }
   ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->pos(), QPoint(DialogUnitsX(11, Units(base)), DialogUnitsY(17, Units(base))));
   EXPECT_EQ(picture->pixmap().size(), QSize(32, 32));
+  for (const ControlTemplate& t : box.controls) {
+    if (t.id == IDC_STATIC) {
+      EXPECT_EQ(picture->pos(), Pixels(t, base).topLeft());
+      continue;
+    }
+    QWidget* control = about->findChild<QWidget*>(QStringLiteral("control%1").arg(t.id));
+    ASSERT_NE(control, nullptr) << t.id;
+    EXPECT_EQ(control->pos(), Pixels(t, base).topLeft()) << t.id;
+    // Each line whole, inside the box.
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_FALSE(label->text().isEmpty()) << t.id;
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+      EXPECT_LE(label->geometry().right(), about->width()) << label->text().toStdString();
+    }
+  }
+  auto* version = about->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_ABOUT_VERSION));
   ASSERT_NE(version, nullptr);
-  EXPECT_EQ(version->pos(), QPoint(DialogUnitsX(40, Units(base)), DialogUnitsY(10, Units(base))));
+  EXPECT_EQ(version->text(), "Nuv, sürüm 1.0.0.1");
   const QList<QPushButton*> buttons = about->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 1);
-  EXPECT_EQ(buttons[0]->text(), "OK");
+  EXPECT_EQ(buttons[0]->text(), "&Tamam");
   EXPECT_TRUE(buttons[0]->isDefault());
-  EXPECT_EQ(buttons[0]->geometry(), QRect(DialogUnitsX(178, Units(base)), DialogUnitsY(7, Units(base)),
-                                          DialogUnitsX(50, Units(base)), DialogUnitsY(14, Units(base))));
+  EXPECT_EQ(buttons[0]->size(), Pixels(box.controls.back(), base).size());
   QTest::mouseClick(buttons[0], Qt::LeftButton);
 }
 
@@ -665,8 +685,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
   QtSession s;
   s.script.Then([&] {
     // Right on a label: the label has no menu of its own, so the dialog's window menu opens.
-    QWidget* label =
-        s.Window()->childAt(Pixels(FindDialogTemplate(IDD_NUV_DIALOG)->controls[1], BaseUnitsOf(s.Window())).center());
+    QWidget* label = s.Window()->childAt(QtWindowSystem::Widget(s.dlg.m_hWnd->children[1].get())->geometry().center());
     ASSERT_NE(qobject_cast<QLabel*>(label), nullptr);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(label, &event);
@@ -678,7 +697,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     ASSERT_EQ(actions.size(), 12);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), "&About Nuv...");
+    EXPECT_EQ(actions[2]->text(), "Nuv &hakkında...");
     EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
     EXPECT_EQ(actions[3]->text(), "Ses &çıkışı...");
     EXPECT_EQ(actions[3]->data().toUInt(), IDM_AUDIO_OUTPUT);
@@ -695,6 +714,8 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     EXPECT_TRUE(actions[9]->isSeparator());
     EXPECT_EQ(actions[10]->text(), "Türkçe");
     EXPECT_EQ(actions[10]->data().toUInt(), IDM_LANGUAGE_TURKISH);
+    EXPECT_TRUE(actions[10]->isChecked());  // spoken now
+    EXPECT_FALSE(actions[11]->isChecked());
     EXPECT_EQ(actions[11]->text(), "English");
     EXPECT_EQ(actions[11]->data().toUInt(), IDM_LANGUAGE_ENGLISH);
     menu->setActiveAction(actions[2]);
