@@ -28,6 +28,7 @@
 
 #include "app/Nuv.h"
 #include "app/PlayerDlg.h"
+#include "app/ProgramLanguage.h"
 #include "app/ResourceText.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
@@ -1379,6 +1380,207 @@ TEST(QtScreenshot, TheMainDialogAndTheAboutBoxAreSavedToLookAt) {
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
   EXPECT_FALSE(QImage(folder + "/main-dialog.png").isNull());
+}
+
+// The main dialog's menu bar, opened with the mouse as a user opens it; the next step finds it open.
+void OpenMenuBarMenu(QtSession& s, int menu) {
+  auto* bar = s.Window()->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* title = bar->actions().value(menu);
+  ASSERT_NE(title, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+}
+
+// The entry of the open menu with this command, chosen with the keys; returns when what it opens closes.
+void ChooseMenuEntry(UINT command) {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator() && action->data().toUInt() == command) {
+      menu->setActiveAction(action);
+      QTest::keyClick(menu, Qt::Key_Return);
+      return;
+    }
+  ADD_FAILURE() << "no entry for command " << command;
+}
+
+// Every text of a dialog whole: each label as wide as its text and inside the dialog, each button's
+// text inside the button.
+void ExpectTextsWhole(QWidget* dialog) {
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right(), dialog->width()) << label->text().toStdString();
+  }
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    const QString text = QString(button->text()).remove(QLatin1Char('&'));
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 8, button->width()) << text.toStdString();
+  }
+}
+
+std::string QtText(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text).toStdString();
+}
+
+// The language chosen in the menu bar: the window, its lists with their choices, its menus and Qt's
+// own texts in it at once, and back again.
+TEST(QtLanguage, TheMenuBarSwitchesTheWindowAndQtsOwnTextsAtOnce) {
+  ScopedEnv nuvLang("NUV_LANG", nullptr);
+  TempDir settingsDir;
+  QtSettings settings(QString::fromStdString(settingsDir.Path() + "/Nuv.conf"));
+  QtSession s;
+  ASSERT_TRUE(s.windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
+  s.startup.AnswerNextFileDialog(
+      s.dir.Write("iki.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L|")));
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] {
+    UserPicks(s.dlg.GetDlgItem(IDC_INSTRUMENT1), 2);
+    UserPicks(s.dlg.GetDlgItem(IDC_USUL1), 1);
+    OpenMenuBarMenu(s, 1);
+  });
+  s.script.Then([&] { ChooseMenuEntry(IDM_LANGUAGE_ENGLISH); });
+  s.script.Then([&] {
+    const DialogTemplate& english = DialogTemplates(Language::English)[0];
+    for (size_t i = 0; i < english.controls.size(); ++i) {
+      const ControlTemplate& t = english.controls[i];
+      QWidget* widget = QtWindowSystem::Widget(s.dlg.m_hWnd->children[i].get());
+      QString shown;
+      if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+      if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
+      if (t.kind == ControlKind::Label || t.kind == ControlKind::PushButton) {
+        EXPECT_EQ(shown, Utf8(t.text)) << i;
+      }
+    }
+    EXPECT_EQ(s.Button(IDC_READ)->text(), "&Read");
+    QComboBox* instruments = s.Combo(IDC_INSTRUMENT1);
+    ASSERT_EQ(instruments->count(), static_cast<int>(english.controls[6].initialEntries.size()));
+    EXPECT_EQ(instruments->itemText(0), Utf8(english.controls[6].initialEntries[0]));
+    EXPECT_EQ(instruments->currentIndex(), 2);
+    EXPECT_EQ(instruments->currentText(), Utf8(english.controls[6].initialEntries[2]));
+    EXPECT_EQ(s.Combo(IDC_USUL1)->currentIndex(), 1);
+    EXPECT_EQ(s.Combo(IDC_USUL1)->itemText(s.Combo(IDC_USUL1)->count() - 1), "No kudüm");
+    EXPECT_EQ(s.Combo(IDC_USUL2)->currentText(), "Choose from the list");
+    EXPECT_EQ(s.Window()->windowTitle(), "Nuv - iki.nta");
+    auto* bar = s.Window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (QAction* menu : bar->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Settings", "Help"}));
+    const QList<QAction*> languages = bar->actions()[1]->menu()->actions();
+    EXPECT_FALSE(languages[3]->isChecked());
+    EXPECT_TRUE(languages[4]->isChecked());
+    EXPECT_EQ(QtText("QFileDialog", "File &name:"), "File &name:");
+    ExpectTextsWhole(s.Window());
+    EXPECT_TRUE(SaveScreenshot(s.Window(), "language-switched-en.png"));
+    OpenMenuBarMenu(s, 1);
+  });
+  s.script.Then([&] { ChooseMenuEntry(IDM_LANGUAGE_TURKISH); });
+  s.script.Then([&] {
+    EXPECT_EQ(s.Button(IDC_READ)->text(), "&Oku");
+    EXPECT_EQ(s.Combo(IDC_USUL2)->currentText(), "Listeden seçiniz");
+    EXPECT_EQ(s.Combo(IDC_INSTRUMENT1)->currentIndex(), 2);
+    EXPECT_NE(QtText("QFileDialog", "File &name:"), "File &name:");
+    QTest::keyClick(s.Window(), Qt::Key_Escape);
+  });
+  s.Run();
+  EXPECT_EQ(settings.Value(kLanguageSetting), "tr");
+}
+
+// The sound output, the SoundFont and the About box from the menu bar, without the right button.
+TEST(QtMenuBar, TheSoundSettingsAndTheAboutBoxAreAClickAway) {
+  const struct {
+    int menu;
+    UINT command;
+    const char* opens;
+  } cases[] = {
+      {1, IDM_AUDIO_OUTPUT, "Nuv: Ses çıkışı"},
+      {1, IDM_SOUNDFONT, "Nuv: SoundFont seç"},
+      {2, IDM_ABOUTBOX, "Nuv hakkında"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opens);
+    QtSession s;
+    s.script.Then([&] { OpenMenuBarMenu(s, c.menu); });
+    s.script.Then([&] { ChooseMenuEntry(c.command); });
+    s.script.Then([&] {
+      QWidget* opened = QApplication::activeModalWidget();
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(opened->windowTitle().toStdString(), c.opens);
+      QTest::keyClick(opened, Qt::Key_Escape);
+    });
+    s.script.Then([&] {
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      QTest::keyClick(s.Window(), Qt::Key_Escape);
+    });
+    s.Run();
+  }
+}
+
+// Pictures of the windows in both languages at the scale of the run (1, and 2 as
+// QtLayout.AtTwiceTheScale): the main window, its lists open, the About box and the player, each with
+// its texts whole. They stay in build/screenshots, to look at.
+TEST(QtLayout, EveryWindowInBothLanguagesIsSavedWhole) {
+  const std::string scale = ExpectedScale() == 1.0 ? "" : "-2x";
+  for (const Language language : {Language::Turkish, Language::English}) {
+    const std::string code(LanguageCode(language));
+    SCOPED_TRACE(code);
+    SwitchLanguage(language);
+    const auto name = [&](const std::string& what) { return "window-" + what + "-" + code + scale + ".png"; };
+    {
+      QtSession s;
+      s.windows.UseLanguage(code);
+      s.startup.AnswerNextFileDialog(
+          s.dir.Write("iki.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L|")));
+      s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+      s.script.Then([&] {
+        EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
+        ExpectTextsWhole(s.Window());
+        EXPECT_TRUE(SaveScreenshot(s.Window(), name("main").c_str()));
+      });
+      // Each list open, one step each: a step that waits would let the next one in.
+      for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1}) {
+        s.script.Then([&s, id] { s.Combo(id)->showPopup(); });
+        s.script.Then([&s, &name, id] {
+          QWidget* popup = s.Combo(id)->view()->window();
+          EXPECT_TRUE(popup->isVisible()) << id;
+          EXPECT_TRUE(SaveScreenshot(popup, name("list" + std::to_string(id)).c_str()));
+          s.Combo(id)->hidePopup();
+        });
+      }
+      s.script.Then([&] { s.Button(IDC_INFO)->click(); });
+      s.script.Then([&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle(), Utf8(LanguageText(language, IDS_ABOUT_CAPTION)));
+        ExpectTextsWhole(about);
+        EXPECT_TRUE(SaveScreenshot(about, name("about").c_str()));
+        QTest::keyClick(about, Qt::Key_Escape);
+      });
+      s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+      s.Run();
+    }
+    // The player as it opens.
+    QtWindowSystem windows;
+    CDialog player(IDD_OK_DIALOG);
+    Script script;
+    script.Then([&] {
+      QWidget* dialog = QtWindowSystem::Widget(player.m_hWnd);
+      ASSERT_NE(dialog, nullptr);
+      ExpectTextsWhole(dialog);
+      EXPECT_TRUE(SaveScreenshot(dialog, name("player").c_str()));
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    script.Start();
+    player.DoModal();
+    EXPECT_TRUE(script.Done());
+  }
+  SwitchLanguage(Language::Turkish);
+  for (const char* what : {"main", "about", "player"})
+    for (const char* code : {"tr", "en"})
+      EXPECT_FALSE(QImage(QStringLiteral(NUV_BINARY_DIR "/screenshots/window-%1-%2%3.png")
+                              .arg(what, code, QString::fromStdString(scale)))
+                       .isNull())
+          << what << " " << code;
 }
 
 }  // namespace
