@@ -30,6 +30,7 @@ void ShowUsulListIn(CComboBox& combo, Language before) {
   const int selection = combo.GetCurSel();
   const std::string shown = combo.GetWindowText();
   std::vector<std::string> entries;
+  entries.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count - 1; ++i) entries.push_back(combo.GetLBText(i));
   combo.ResetContent();
   for (const std::string& entry : entries) combo.AddString(entry.c_str());
