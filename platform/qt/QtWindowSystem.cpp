@@ -264,7 +264,8 @@ class DialogWidget : public QDialog {
   // The window menu: this platform's own entry, then the ones the program added.
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("&Close"))->setData(SC_CLOSE);
+    // In Qt's own words, which its translation gives in the language the program speaks.
+    menu.addAction(QCoreApplication::translate("QMdiSubWindow", "&Close"))->setData(SC_CLOSE);
     AddEntries(menu, m_window->systemMenu);
     if (QAction* chosen = menu.exec(event->globalPos())) m_system.SysCommand(m_window, chosen->data().toUInt());
   }

@@ -1470,6 +1470,7 @@ TEST(QtLanguage, TheMenuBarSwitchesTheWindowAndQtsOwnTextsAtOnce) {
     EXPECT_FALSE(languages[3]->isChecked());
     EXPECT_TRUE(languages[4]->isChecked());
     EXPECT_EQ(QtText("QFileDialog", "File &name:"), "File &name:");
+    EXPECT_EQ(QtText("QMdiSubWindow", "&Close"), "&Close");  // the window menu's own entry
     ExpectTextsWhole(s.Window());
     EXPECT_TRUE(SaveScreenshot(s.Window(), "language-switched-en.png"));
     OpenMenuBarMenu(s, 1);
@@ -1480,6 +1481,7 @@ TEST(QtLanguage, TheMenuBarSwitchesTheWindowAndQtsOwnTextsAtOnce) {
     EXPECT_EQ(s.Combo(IDC_USUL2)->currentText(), "Listeden seçiniz");
     EXPECT_EQ(s.Combo(IDC_INSTRUMENT1)->currentIndex(), 2);
     EXPECT_NE(QtText("QFileDialog", "File &name:"), "File &name:");
+    EXPECT_NE(QtText("QMdiSubWindow", "&Close"), "&Close");
     QTest::keyClick(s.Window(), Qt::Key_Escape);
   });
   s.Run();
