@@ -1,16 +1,48 @@
-// The main dialog's construction, data exchange, start-up values, window menu and minimised icon.
+// The main dialog's construction, data exchange, start-up values, menus, language and minimised icon.
 #include "NuvDlg.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AboutDlg.h"
 #include "AudioDlg.h"
 #include "ProgramLanguage.h"
 #include "platform/FileDialog.h"
+#include "platform/Format.h"
 #include "platform/Template.h"
 #include "platform/WinApp.h"
+#include "platform/WindowSystem.h"
 #include "platform/os/Settings.h"
 #include "res/Instruments.h"
+
+namespace {
+
+MenuItem Entry(UINT command, UINT textId, bool checked = false) {
+  return {checked ? MF_CHECKED : MF_STRING, command, ResourceText(textId)};
+}
+
+// A list of usuls in the language now in use: its last entry, "Kudüm yok", in the new words, the
+// entry chosen kept, and "Listeden seçiniz" where it asks for a choice.
+void ShowUsulListIn(CComboBox& combo, Language before) {
+  const int count = combo.GetCount();
+  if (count == 0 || combo.GetLBText(count - 1) != LanguageText(before, IDS_NO_KUDUM)) return;
+  const int selection = combo.GetCurSel();
+  const std::string shown = combo.GetWindowText();
+  std::vector<std::string> entries;
+  entries.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count - 1; ++i) entries.push_back(combo.GetLBText(i));
+  combo.ResetContent();
+  for (const std::string& entry : entries) combo.AddString(entry.c_str());
+  combo.AddString(ResourceText(IDS_NO_KUDUM));
+  if (selection >= 0) combo.SetCurSel(selection);
+  if (shown == LanguageText(before, IDS_CHOOSE_USUL))
+    combo.SetWindowText(ResourceText(IDS_CHOOSE_USUL));
+  else if (selection < 0)
+    combo.SetWindowText(shown.c_str());
+}
+
+}  // namespace
 
 CNuvDlg::CNuvDlg(CWnd* parent) : CDialog(IDD_NUV_DIALOG, parent) {
   m_volume2 = 0;
@@ -50,26 +82,7 @@ END_MESSAGE_MAP()
 BOOL CNuvDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
-  if (CMenu* sysMenu = GetSystemMenu(FALSE)) {
-    const std::string aboutMenu = ResourceText(IDS_ABOUTBOX);
-    if (!aboutMenu.empty()) {
-      sysMenu->AppendMenu(MF_SEPARATOR);
-      sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu.c_str());
-    }
-    // Where the sound goes and what it is made of, remembered between runs.
-    sysMenu->AppendMenu(MF_STRING, IDM_AUDIO_OUTPUT, ResourceText(IDS_AUDIO_OUTPUT));
-    sysMenu->AppendMenu(MF_STRING, IDM_SOUNDFONT, ResourceText(IDS_SOUNDFONT));
-    // The choices made for the piece, kept in its note file for the next time it is read.
-    sysMenu->AppendMenu(MF_STRING, IDM_WRITE_SETTINGS, ResourceText(IDS_WRITE_SETTINGS));
-    // The piece read last, written out as a page of music or as MusicXML.
-    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_SCORE, ResourceText(IDS_SAVE_SCORE));
-    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_MUSICXML, ResourceText(IDS_SAVE_MUSICXML));
-    sysMenu->AppendMenu(MF_STRING, IDM_SAVE_AUDIO, ResourceText(IDS_SAVE_AUDIO));
-    // The language, each named in itself, remembered for the next start.
-    sysMenu->AppendMenu(MF_SEPARATOR);
-    sysMenu->AppendMenu(MF_STRING, IDM_LANGUAGE_TURKISH, ResourceText(IDS_LANGUAGE_TURKISH));
-    sysMenu->AppendMenu(MF_STRING, IDM_LANGUAGE_ENGLISH, ResourceText(IDS_LANGUAGE_ENGLISH));
-  }
+  ShowMenus();
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
 
@@ -122,13 +135,69 @@ void CNuvDlg::OnSoundFont() {
     ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
 }
 
-// The language chosen, kept for the next start and said in that language, for a user who reads only it.
+// The window menu and the menu bar, in the language in use: the same commands, OnSysCommand's, so
+// that the sound settings and the language are a click away without the right button too.
+void CNuvDlg::ShowMenus() {
+  const bool turkish = CurrentLanguage() == Language::Turkish;
+  const MenuItem about = Entry(IDM_ABOUTBOX, IDS_ABOUTBOX);
+  const std::vector<MenuItem> sound = {Entry(IDM_AUDIO_OUTPUT, IDS_AUDIO_OUTPUT), Entry(IDM_SOUNDFONT, IDS_SOUNDFONT)};
+  // The choices made for the piece, kept in its note file; the piece written out as a page of
+  // music, as MusicXML, as sound.
+  const std::vector<MenuItem> piece = {
+      Entry(IDM_WRITE_SETTINGS, IDS_WRITE_SETTINGS), Entry(IDM_SAVE_SCORE, IDS_SAVE_SCORE),
+      Entry(IDM_SAVE_MUSICXML, IDS_SAVE_MUSICXML), Entry(IDM_SAVE_AUDIO, IDS_SAVE_AUDIO)};
+  // Each language named in itself, the one spoken now checked.
+  const std::vector<MenuItem> languages = {Entry(IDM_LANGUAGE_TURKISH, IDS_LANGUAGE_TURKISH, turkish),
+                                           Entry(IDM_LANGUAGE_ENGLISH, IDS_LANGUAGE_ENGLISH, !turkish)};
+  const MenuItem separator = {MF_SEPARATOR, 0, {}};
+  // The window menu, after the window system's own entries.
+  std::vector<MenuItem> window = {separator, about};
+  window.insert(window.end(), sound.begin(), sound.end());
+  window.insert(window.end(), piece.begin(), piece.end());
+  window.push_back(separator);
+  window.insert(window.end(), languages.begin(), languages.end());
+  if (CMenu* sysMenu = GetSystemMenu(TRUE))
+    for (const MenuItem& item : window) sysMenu->AppendMenu(item.flags, item.id, item.text.c_str());
+  std::vector<MenuItem> settings = sound;
+  settings.push_back(separator);
+  settings.insert(settings.end(), languages.begin(), languages.end());
+  SetMenuBar({{ResourceText(IDS_MENU_FILE), piece},
+              {ResourceText(IDS_MENU_SETTINGS), settings},
+              {ResourceText(IDS_MENU_HELP), {about}}});
+}
+
+// The language chosen, spoken at once and kept for the next start. NUV_LANG goes first at a start:
+// where it names the other language, the user is told that the next start speaks it again.
 void CNuvDlg::OnLanguage(Language language) {
-  if (!RememberLanguage(language)) {
+  const Language before = CurrentLanguage();
+  const bool kept = RememberLanguage(language);
+  if (language != before) {
+    SwitchLanguage(language);
+    CurrentWindowSystem().UseLanguage(LanguageCode(language));
+    ShowLanguage(before);
+  }
+  if (!kept) {
     ShowError(IDS_SETTING_NOT_SAVED, IDS_APP_CAPTION);
     return;
   }
-  MessageBox(LanguageText(language, IDS_LANGUAGE_NEXT_START).data(), ResourceText(IDS_APP_CAPTION), MB_ICONINFORMATION);
+  const char* nuvLang = std::getenv("NUV_LANG");
+  if (const std::optional<Language> named = LanguageNamed(nuvLang ? nuvLang : ""); named && *named != language) {
+    char text[kWsprintfMax];
+    wsprintf(text, ResourceText(IDS_LANGUAGE_NEXT_START), nuvLang);
+    MessageBox(text, ResourceText(IDS_APP_CAPTION), MB_ICONINFORMATION);
+  }
+}
+
+// The dialog in the words of the language now in use, from those of `before`: labels, buttons and
+// the lists of the template, the usul lists' own entries, the caption of a note file that did not
+// read, the menus. What is chosen and typed stays.
+void CNuvDlg::ShowLanguage(Language before) {
+  if (const DialogTemplate* dialogTemplate = FindDialogTemplate(IDD_NUV_DIALOG))
+    UseDialogTemplate(m_hWnd, *dialogTemplate);
+  ShowUsulListIn(m_cmbUsul1, before);
+  ShowUsulListIn(m_cmbUsul2, before);
+  if (GetWindowText() == LanguageText(before, IDS_EMPTY_TITLE)) SetWindowText(ResourceText(IDS_EMPTY_TITLE));
+  ShowMenus();
 }
 
 // While minimised, the dialog paints its icon in the middle of its client area.

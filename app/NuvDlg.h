@@ -1,6 +1,6 @@
 // CNuvDlg: the main dialog, the shell around the program's core. It keeps the score read last and the
 // renderer for its life, and its commands hand them to the core's steps:
-//   app/NuvDlg.cpp       construction, data exchange, start-up values, window menu, icon
+//   app/NuvDlg.cpp       construction, data exchange, start-up values, menus, language, icon
 //   app/ReadCommand.cpp  OnRead, IdentifyUsuls (the selectors filled from the identification)
 //   app/ScoreRead.cpp    ReadScoreFile (MusicXML and SymbTr scores through import/)
 //   app/NoteSettings.cpp ApplyTrailer, OnWriteSettings (the note file's settings)
@@ -76,6 +76,10 @@ class CNuvDlg : public CDialog, public RenderPort {
   void OnInfo();
   void OnSoundFont();
   void OnLanguage(Language language);
+  // The window menu and the menu bar, in the language in use.
+  void ShowMenus();
+  // The dialog's words in the language in use, from those of `before`.
+  void ShowLanguage(Language before);
 
   // Reading a note file: the file dialog, the reading, the measures and the usul selectors.
   void OnRead();

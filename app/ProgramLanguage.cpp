@@ -1,4 +1,4 @@
-// The run's language, from the environment and the settings store.
+// The run's language, from the environment and the settings store, and changed in the run.
 #include "ProgramLanguage.h"
 
 #include "platform/os/Settings.h"
@@ -10,6 +10,12 @@ Language UseProgramLanguage() {
   UseResources(&ProgramResources(language));
   return language;
 }
+
+Language CurrentLanguage() {
+  return ResourcesInUse() == &ProgramResources(Language::English) ? Language::English : Language::Turkish;
+}
+
+void SwitchLanguage(Language language) { UseResources(&ProgramResources(language)); }
 
 bool RememberLanguage(Language language) {
   return CurrentSettings().SetValue(kLanguageSetting, LanguageCode(language));

@@ -73,6 +73,7 @@ int GetSystemMetrics(int index);
 // Menu flags.
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_CHECKED = 0x0008;
 
 // File dialog flags.
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;

@@ -7,6 +7,8 @@ const ResourceTable* s_resources = nullptr;
 
 void UseResources(const ResourceTable* resources) { s_resources = resources; }
 
+const ResourceTable* ResourcesInUse() { return s_resources; }
+
 const DialogTemplate* FindDialogTemplate(int id) {
   if (!s_resources) return nullptr;
   for (const DialogTemplate& dialog : s_resources->dialogs)

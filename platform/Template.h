@@ -70,6 +70,7 @@ struct ResourceTable {
 
 // The resources the lookups answer from, for the rest of the run (nullptr: none).
 void UseResources(const ResourceTable* resources);
+const ResourceTable* ResourcesInUse();
 
 // Dialog units in pixels: a horizontal unit is a quarter of the font's average character width,
 // a vertical one an eighth of its height (the base units, in pixels).

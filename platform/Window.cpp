@@ -64,6 +64,25 @@ std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemp
   return dialog;
 }
 
+void UseDialogTemplate(HWND dialog, const DialogTemplate& dialogTemplate) {
+  if (dialogTemplate.controls.size() != dialog->children.size()) return;  // another layout
+  dialog->dialogTemplate = &dialogTemplate;
+  for (size_t i = 0; i < dialog->children.size(); ++i) {
+    WindowState& control = *dialog->children[i];
+    const ControlTemplate& t = dialogTemplate.controls[i];
+    control.controlTemplate = &t;
+    if (!control.IsEdit() && control.kind != WindowKind::Picture) {
+      control.text = t.text;
+      NotifyChanged(&control, WindowChange::Text);
+    }
+    if (control.kind != WindowKind::ComboBox || t.initialEntries.empty()) continue;
+    control.entries.assign(t.initialEntries.begin(), t.initialEntries.end());
+    if (control.curSel >= static_cast<int>(control.entries.size())) control.curSel = -1;
+    if (control.curSel >= 0) control.text = control.entries[static_cast<size_t>(control.curSel)];
+    NotifyChanged(&control, WindowChange::Entries);
+  }
+}
+
 void NotifyChanged(HWND window, WindowChange what) { CurrentWindowSystem().WindowChanged(window, what); }
 
 void UserTypes(HWND control, const std::string& text) {

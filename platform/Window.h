@@ -31,9 +31,16 @@ struct StripMark {
 };
 
 struct MenuItem {
-  UINT flags = MF_STRING;
+  UINT flags = MF_STRING;  // MF_SEPARATOR, MF_CHECKED
   UINT id = 0;
   std::string text;
+};
+
+// One menu of a dialog's menu bar. Its entries are window menu commands: choosing one sends
+// WM_SYSCOMMAND with its id, so that the menu bar and the window menu share their handlers.
+struct MenuBarMenu {
+  std::string title;
+  std::vector<MenuItem> items;
 };
 
 struct WindowState {
@@ -50,6 +57,7 @@ struct WindowState {
   bool iconic = false;                           // a dialog that is minimised
   HICON bigIcon = nullptr, smallIcon = nullptr;  // a dialog's icons, or a picture's image
   std::vector<MenuItem> systemMenu;              // a dialog's own entries of its window menu
+  std::vector<MenuBarMenu> menuBar;              // a dialog's menu bar; none when empty
 
   const DialogTemplate* dialogTemplate = nullptr;
   const ControlTemplate* controlTemplate = nullptr;
@@ -73,6 +81,12 @@ enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu, 
 
 // Creates the window of a dialog template: the dialog with its controls and list entries absent.
 std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner);
+
+// The dialog in the words of another template of its layout (the same controls in the same order),
+// as when the program changes its language: the controls take their templates, the labels and
+// buttons their texts, and the lists of the template its entries, each list keeping its current
+// entry, or the text typed into it when it has none. The caption stays: the program sets it.
+void UseDialogTemplate(HWND dialog, const DialogTemplate& dialogTemplate);
 
 // The model's changes, told to the window system showing it.
 void NotifyChanged(HWND window, WindowChange what);

@@ -39,6 +39,10 @@ class WindowSystem {
   // timer is killed or the window's dialog ends. Setting a running id again restarts it.
   virtual void SetTimer(HWND window, UINT_PTR id, UINT elapseMs) = 0;
   virtual bool KillTimer(HWND window, UINT_PTR id) = 0;
+
+  // The program speaks another language from now on ("tr" or "en"): the window system's own texts
+  // (its file dialogs, its buttons) follow. Nothing where it has no texts of its own.
+  virtual void UseLanguage(std::string_view /*code*/) {}
 };
 
 // The window system the program runs on. Setting one returns the one it replaces.

@@ -36,10 +36,20 @@ BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->iconic; }
 
 void CWnd::GetClientRect(CRect* rect) const { *rect = CurrentWindowSystem().ClientRect(m_hWnd); }
 
-CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) {
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
   if (!m_hWnd || m_hWnd->kind != WindowKind::Dialog) return nullptr;
+  if (revert && !m_hWnd->systemMenu.empty()) {
+    m_hWnd->systemMenu.clear();
+    NotifyChanged(m_hWnd, WindowChange::Menu);
+  }
   m_systemMenu = CMenu(m_hWnd);
   return &m_systemMenu;
+}
+
+void CWnd::SetMenuBar(std::vector<MenuBarMenu> menus) {
+  if (!m_hWnd || m_hWnd->kind != WindowKind::Dialog) return;
+  m_hWnd->menuBar = std::move(menus);
+  NotifyChanged(m_hWnd, WindowChange::Menu);
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Afx.h"
 #include "Window.h"
@@ -89,7 +90,10 @@ class CWnd {
   void SetIcon(HICON icon, BOOL bigIcon);
   BOOL IsIconic() const;
   void GetClientRect(CRect* rect) const;
+  // The window menu, to append the program's entries to; with `revert`, the program's entries gone.
   CMenu* GetSystemMenu(BOOL revert);
+  // The dialog's menu bar, in place of the one it had (none when `menus` is empty).
+  void SetMenuBar(std::vector<MenuBarMenu> menus);
   // WM_TIMER with `id` comes every `elapseMs` while the window's dialog runs, until KillTimer or the
   // dialog's end; setting an id again restarts it. Returns id, or 0 without a window.
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);

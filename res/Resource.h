@@ -173,7 +173,23 @@ constexpr unsigned IDS_AUDIO_NOT_SAVED = 824;       // %s: why
 // The language of the program, chosen in the window menu.
 constexpr unsigned IDS_LANGUAGE_TURKISH = 400;  // each language's name in itself
 constexpr unsigned IDS_LANGUAGE_ENGLISH = 401;
-constexpr unsigned IDS_LANGUAGE_NEXT_START = 402;  // in the language chosen: from the next start on
+constexpr unsigned IDS_LANGUAGE_NEXT_START = 402;  // %s: NUV_LANG, which the next start speaks again
+
+// The main dialog's menu bar, and the About box: ids 1200 to 1219.
+constexpr unsigned IDS_MENU_FILE = 1200;  // the menus' titles
+constexpr unsigned IDS_MENU_SETTINGS = 1201;
+constexpr unsigned IDS_MENU_HELP = 1202;
+constexpr unsigned IDS_ABOUT_CAPTION = 1203;
+constexpr unsigned IDS_ABOUT_VERSION = 1204;  // %s the version, as --version prints it
+constexpr unsigned IDS_ABOUT_WHAT = 1205;     // what the program does, in a line
+constexpr unsigned IDS_ABOUT_LICENCE = 1206;
+constexpr unsigned IDS_ABOUT_SOUNDFONT = 1207;  // %s the SoundFont's name, %s its licence
+constexpr unsigned IDS_ABOUT_UNKNOWN = 1208;    // a SoundFont the program knows nothing of
+constexpr int IDC_ABOUT_VERSION = 1210;         // the About box's lines
+constexpr int IDC_ABOUT_WHAT = 1211;
+constexpr int IDC_ABOUT_LICENCE = 1212;
+constexpr int IDC_ABOUT_SOUNDFONT = 1213;
+constexpr int IDC_ABOUT_SOUNDFONT_FILE = 1214;
 
 // nuv-cli's own lines (cli/): its usage, its option errors, info's report, a collection's lines,
 // the system's reasons. Ids 2000 to 2299.

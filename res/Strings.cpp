@@ -11,7 +11,7 @@
 namespace {
 
 constexpr StringResource kTurkish[] = {
-    {IDS_ABOUTBOX, "&About Nuv..."},
+    {IDS_ABOUTBOX, "Nuv &hakkında..."},
     {IDS_AUDIO_OUTPUT, "Ses &çıkışı..."},
     {IDS_SOUNDFONT, "&SoundFont..."},
     {IDS_APP_CAPTION, "Nuv"},
@@ -21,7 +21,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_TITLE, "Nuv - "},
     {IDS_EMPTY_TITLE, "Nuv - [boş]"},
     {IDS_NOTE_FILTER,
-     "Nota (*.nta)|*.nta|MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||"},
+     "Desteklenen notalar (*.nta *.musicxml *.xml *.mxl *.txt)|*.nta;*.musicxml;*.xml;*.mxl;*.txt|Nota (*.nta)|*.nta|"
+     "MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||"},
     {IDS_NO_KUDUM, "Kudüm yok"},
     {IDS_CHOOSE_USUL, "Listeden seçiniz"},
     // Reading.
@@ -163,7 +164,18 @@ constexpr StringResource kTurkish[] = {
     // The language: each language's name in itself, in both tables.
     {IDS_LANGUAGE_TURKISH, "Türkçe"},
     {IDS_LANGUAGE_ENGLISH, "English"},
-    {IDS_LANGUAGE_NEXT_START, "Nuv bir sonraki açılışından itibaren Türkçe konuşur (NUV_LANG verilmişse o geçer).\n"},
+    {IDS_LANGUAGE_NEXT_START,
+     "Seçiminiz saklandı, ama NUV_LANG=%s verildiğinden Nuv bir sonraki açılışında yine o dili konuşur.\n"},
+    // The menu bar and the About box.
+    {IDS_MENU_FILE, "Dosya"},
+    {IDS_MENU_SETTINGS, "Ayarlar"},
+    {IDS_MENU_HELP, "Yardım"},
+    {IDS_ABOUT_CAPTION, "Nuv hakkında"},
+    {IDS_ABOUT_VERSION, "Nuv, sürüm %s"},
+    {IDS_ABOUT_WHAT, "Yazılı Türk sanat müziği notalarını kudümüyle çalar."},
+    {IDS_ABOUT_LICENCE, "Nuv'un lisansı: belirtilmemiş"},
+    {IDS_ABOUT_SOUNDFONT, "SoundFont: %s, lisansı %s"},
+    {IDS_ABOUT_UNKNOWN, "bilinmiyor"},
     // nuv-cli.
     {IDS_CLI_USAGE, "kullanım: %s\n"},
     {IDS_CLI_COMMANDS, "kullanım: nuv-cli KOMUT ARGÜMANLAR; KOMUT şunlardan biri:\n"},
@@ -321,7 +333,8 @@ constexpr StringResource kEnglish[] = {
     {IDS_TITLE, "Nuv - "},
     {IDS_EMPTY_TITLE, "Nuv - [empty]"},
     {IDS_NOTE_FILTER,
-     "Score (*.nta)|*.nta|MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||"},
+     "Supported scores (*.nta *.musicxml *.xml *.mxl *.txt)|*.nta;*.musicxml;*.xml;*.mxl;*.txt|Score (*.nta)|*.nta|"
+     "MusicXML (*.musicxml *.xml *.mxl)|*.musicxml;*.xml;*.mxl|SymbTr (*.txt)|*.txt||"},
     {IDS_NO_KUDUM, "No kudüm"},
     {IDS_CHOOSE_USUL, "Choose from the list"},
     // Reading.
@@ -464,7 +477,18 @@ constexpr StringResource kEnglish[] = {
     // The language.
     {IDS_LANGUAGE_TURKISH, "Türkçe"},
     {IDS_LANGUAGE_ENGLISH, "English"},
-    {IDS_LANGUAGE_NEXT_START, "Nuv speaks English from its next start (NUV_LANG, when set, goes first).\n"},
+    {IDS_LANGUAGE_NEXT_START,
+     "Your choice is kept, but as NUV_LANG=%s is set, Nuv speaks its language again at its next start.\n"},
+    // The menu bar and the About box.
+    {IDS_MENU_FILE, "File"},
+    {IDS_MENU_SETTINGS, "Settings"},
+    {IDS_MENU_HELP, "Help"},
+    {IDS_ABOUT_CAPTION, "About Nuv"},
+    {IDS_ABOUT_VERSION, "Nuv, version %s"},
+    {IDS_ABOUT_WHAT, "Plays written Turkish art music, with its kudüm."},
+    {IDS_ABOUT_LICENCE, "Nuv's licence: not stated"},
+    {IDS_ABOUT_SOUNDFONT, "SoundFont: %s, licence %s"},
+    {IDS_ABOUT_UNKNOWN, "unknown"},
     // nuv-cli.
     {IDS_CLI_USAGE, "usage: %s\n"},
     {IDS_CLI_COMMANDS, "usage: nuv-cli COMMAND ARGUMENTS, where COMMAND is one of:\n"},

@@ -118,12 +118,18 @@ constexpr std::array<ControlTemplate, 24> MainControls(const Words& w) {
   }};
 }
 
-// The About box speaks English in both languages.
-constexpr std::array<ControlTemplate, 3> kAboutControls = {{
-    {IDC_STATIC, ControlKind::Icon, "", 11, 17, 20, 20, 0, {}, IDR_MAINFRAME},
-    {IDC_STATIC, ControlKind::Label, "Nuv Version 1.0", 40, 10, 119, 8, 0},
-    {IDOK, ControlKind::DefPushButton, "OK", 178, 7, 50, 14, kButton},
-}};
+// The About box: its lines come from the string table and the SoundFont in use (app/AboutDlg.cpp).
+constexpr std::array<ControlTemplate, 7> AboutControls(const Words& w) {
+  return {{
+      {IDC_STATIC, ControlKind::Icon, "", 11, 12, 20, 20, 0, {}, IDR_MAINFRAME},
+      {IDC_ABOUT_VERSION, ControlKind::Label, "", 40, 10, 210, 8, 0},
+      {IDC_ABOUT_WHAT, ControlKind::Label, "", 40, 22, 210, 8, 0},
+      {IDC_ABOUT_LICENCE, ControlKind::Label, "", 40, 34, 210, 8, 0},
+      {IDC_ABOUT_SOUNDFONT, ControlKind::Label, "", 40, 50, 210, 8, 0},
+      {IDC_ABOUT_SOUNDFONT_FILE, ControlKind::Label, "", 40, 60, 210, 8, 0},
+      {IDOK, ControlKind::DefPushButton, w.ok, 200, 76, 50, 14, kButton},
+  }};
+}
 
 // Under the button, the player's view: the usul of the bar now playing and its cycle with the
 // stroke now sounding, the bar, the time and how far the piece has got. The dialog is wide enough for
@@ -160,15 +166,18 @@ struct Controls {
   std::array<ControlTemplate, 24> main;
   std::array<ControlTemplate, 10> ok;
   std::array<ControlTemplate, 5> audio;
+  std::array<ControlTemplate, 7> about;
 };
-constexpr Controls ControlsOf(const Words& w) { return {MainControls(w), OkControls(w), AudioControls(w)}; }
+constexpr Controls ControlsOf(const Words& w) {
+  return {MainControls(w), OkControls(w), AudioControls(w), AboutControls(w)};
+}
 constexpr Controls kTurkishControls = ControlsOf(kTurkish);
 constexpr Controls kEnglishControls = ControlsOf(kEnglish);
 
 constexpr std::array<DialogTemplate, 4> DialogsOf(const Words& w, const Controls& c) {
   return {{
       {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, c.main},
-      {IDD_ABOUTBOX, "About Nuv", "MS Sans Serif", 8, 235, 55, false, kAboutControls},
+      {IDD_ABOUTBOX, "Nuv", "MS Sans Serif", 8, 260, 97, false, c.about},
       {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 103, false, c.ok},
       {IDD_AUDIO_DIALOG, w.audioCaption, "MS Sans Serif", 8, 235, 78, false, c.audio},
   }};

@@ -231,7 +231,7 @@ TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheLa
       UINT id;
       const char* text;
     } entries[] = {{MF_SEPARATOR, 0, ""},
-                   {MF_STRING, IDM_ABOUTBOX, "&About Nuv..."},
+                   {MF_STRING, IDM_ABOUTBOX, "Nuv &hakkında..."},
                    {MF_STRING, IDM_AUDIO_OUTPUT, "Ses &çıkışı..."},
                    {MF_STRING, IDM_SOUNDFONT, "&SoundFont..."},
                    {MF_STRING, IDM_WRITE_SETTINGS, "Ayarları notaya yaz"},
@@ -239,7 +239,7 @@ TEST(WindowMenu, ASeparatorTheAboutEntryTheSoundsEntriesTheSettingsEntryAndTheLa
                    {MF_STRING, IDM_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
                    {MF_STRING, IDM_SAVE_AUDIO, "Sesi kaydet…"},
                    {MF_SEPARATOR, 0, ""},
-                   {MF_STRING, IDM_LANGUAGE_TURKISH, "Türkçe"},
+                   {MF_CHECKED, IDM_LANGUAGE_TURKISH, "Türkçe"},  // the language spoken
                    {MF_STRING, IDM_LANGUAGE_ENGLISH, "English"}};
     ASSERT_EQ(menu.size(), std::size(entries));
     for (size_t i = 0; i < std::size(entries); ++i) {
@@ -257,7 +257,7 @@ TEST(AboutBox, OpensFromTheWindowMenuAndFromBilgi) {
   session.user.ChooseSystemMenu(IDM_ABOUTBOX);
   session.user.Do([](HeadlessWindowSystem& user) {
     EXPECT_EQ(user.TopWindow()->id, IDD_ABOUTBOX);
-    EXPECT_EQ(user.TopWindow()->text, "About Nuv");
+    EXPECT_EQ(user.TopWindow()->text, "Nuv hakkında");
     // The main dialog is disabled under it.
     EXPECT_FALSE(user.TopWindow()->owner->enabled);
   });

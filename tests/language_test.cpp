@@ -157,8 +157,8 @@ TEST(LanguageChoice, NuvLangThenTheMenusChoiceThenTheLocale) {
   EXPECT_EQ(EnvironmentLanguage(), Language::Turkish);
 }
 
-// The menu's choice is kept, said in the language chosen, and picks the language of the next start
-// over the locale; the window keeps its own until then.
+// The menu's choice is spoken at once, kept, and picks the language of the next start over the
+// locale.
 TEST(LanguageChoice, TheMenuKeepsTheChoiceForTheNextStart) {
   ScopedEnv nuvLang("NUV_LANG", nullptr);
   ScopedEnv lcAll("LC_ALL", nullptr);
@@ -167,11 +167,12 @@ TEST(LanguageChoice, TheMenuKeepsTheChoiceForTheNextStart) {
   for (const Language language : {Language::English, Language::Turkish}) {
     DialogSession session;
     session.user.ChooseSystemMenu(language == Language::English ? IDM_LANGUAGE_ENGLISH : IDM_LANGUAGE_TURKISH);
-    session.user.Do([](HeadlessWindowSystem& user) { EXPECT_EQ(Text(user, IDC_READ), "&Oku"); });
+    session.user.Do([language](HeadlessWindowSystem& user) {
+      EXPECT_EQ(Text(user, IDC_READ), language == Language::English ? "&Read" : "&Oku");  // at once
+    });
     session.Run();
     EXPECT_EQ(CurrentSettings().Value(kLanguageSetting), LanguageCode(language));
-    ASSERT_EQ(session.user.Messages().size(), 1u);
-    EXPECT_EQ(session.user.Messages()[0].text, LanguageText(language, IDS_LANGUAGE_NEXT_START));
+    EXPECT_TRUE(session.user.Messages().empty());
     EXPECT_EQ(ProgramLanguage(), language);
   }
   lang.Set("en_US.UTF-8");

@@ -235,7 +235,7 @@ TEST(ReadCommand, AsksForNoteFiles) {
   const FileDialogRequest& request = session.user.FileDialogs()[0];
   EXPECT_TRUE(request.open);
   EXPECT_EQ(request.defaultExtension, "nta");
-  EXPECT_EQ(request.filter.rfind("Nota (*.nta)|*.nta", 0), 0u);
+  EXPECT_EQ(request.filter.rfind("Desteklenen notalar (*.nta ", 0), 0u);
   EXPECT_EQ(request.flags & OFN_HIDEREADONLY, OFN_HIDEREADONLY);
 }
 

@@ -160,3 +160,5 @@ std::string AudioFormatList() {
     list += (list.empty() ? "." : ", .") + std::string(format.extension);
   return list;
 }
+
+std::string SequencerSoundFont() { return SoundFontSetting(); }

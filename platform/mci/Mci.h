@@ -270,3 +270,6 @@ struct SequencerFailure {
 };
 // The failure of the last request that returned `error`.
 SequencerFailure GetSequencerFailure(MCIERROR error);
+
+// The SoundFont the next piece plays with: NUV_SOUNDFONT, else the setting, else the default.
+std::string SequencerSoundFont();

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -110,6 +111,32 @@ class OpenFileDialog : public QFileDialog {
   std::string m_extension;
   std::string m_chosen;
 };
+
+// A menu entry as the model has it, with its command in its data.
+void ShowEntry(QAction& action, const MenuItem& item) {
+  action.setText(ToQt(item.text));
+  action.setData(item.id);
+  action.setCheckable((item.flags & MF_CHECKED) != 0);
+  action.setChecked((item.flags & MF_CHECKED) != 0);
+}
+
+void AddEntries(QMenu& menu, const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.flags & MF_SEPARATOR)
+      menu.addSeparator();
+    else
+      ShowEntry(*menu.addAction(QString()), item);
+  }
+}
+
+// Whether the menu shows the entries, separators where they have them: its words may differ.
+bool SameShape(const QMenu& menu, const std::vector<MenuItem>& items) {
+  const QList<QAction*> actions = menu.actions();
+  if (actions.size() != static_cast<qsizetype>(items.size())) return false;
+  for (qsizetype i = 0; i < actions.size(); ++i)
+    if (actions[i]->isSeparator() != ((items[static_cast<size_t>(i)].flags & MF_SEPARATOR) != 0)) return false;
+  return true;
+}
 
 QMessageBox::Icon MessageIcon(UINT type) {
   switch (type & MB_ICONMASK) {
@@ -237,13 +264,9 @@ class DialogWidget : public QDialog {
   // The window menu: this platform's own entry, then the ones the program added.
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("&Close"))->setData(SC_CLOSE);
-    for (const MenuItem& item : m_window->systemMenu) {
-      if (item.flags & MF_SEPARATOR)
-        menu.addSeparator();
-      else
-        menu.addAction(ToQt(item.text))->setData(item.id);
-    }
+    // In Qt's own words, which its translation gives in the language the program speaks.
+    menu.addAction(QCoreApplication::translate("QMdiSubWindow", "&Close"))->setData(SC_CLOSE);
+    AddEntries(menu, m_window->systemMenu);
     if (QAction* chosen = menu.exec(event->globalPos())) m_system.SysCommand(m_window, chosen->data().toUInt());
   }
 
@@ -415,8 +438,50 @@ QWidget* QtWindowSystem::BuildDialog(HWND window) {
   }
   ShowText(window);
   ShowIcon(window);
+  ShowMenuBar(window);
   dialog->setEnabled(window->enabled);
   return dialog;
+}
+
+void QtWindowSystem::ShowMenuBar(HWND window) {
+  auto* dialog = static_cast<QWidget*>(window->view);
+  auto* bar = dialog->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (window->menuBar.empty() && !bar) return;
+  if (!bar) {
+    bar = new QMenuBar(dialog);
+    for (const MenuBarMenu& menu : window->menuBar) AddEntries(*bar->addMenu(ToQt(menu.title)), menu.items);
+    QObject::connect(bar, &QMenuBar::triggered, dialog,
+                     [this, window](QAction* action) { SysCommand(window, action->data().toUInt()); });
+    // Above the template's controls, which move down by its height, as the dialog grows by it.
+    const int height = bar->sizeHint().height();
+    for (QWidget* control : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (control != bar) control->move(control->x(), control->y() + height);
+    dialog->setFixedSize(dialog->width(), dialog->height() + height);
+    bar->setGeometry(0, 0, dialog->width(), height);
+    return;
+  }
+  // The entries change their words in place: a language chosen from the bar changes it while its
+  // entry is still being chosen.
+  const QList<QAction*> menus = bar->actions();
+  bool same = menus.size() == static_cast<qsizetype>(window->menuBar.size());
+  for (qsizetype i = 0; same && i < menus.size(); ++i)
+    same = menus[i]->menu() && SameShape(*menus[i]->menu(), window->menuBar[static_cast<size_t>(i)].items);
+  if (!same) {
+    bar->clear();
+    for (const MenuBarMenu& menu : window->menuBar) AddEntries(*bar->addMenu(ToQt(menu.title)), menu.items);
+    return;
+  }
+  for (qsizetype i = 0; i < menus.size(); ++i) {
+    const MenuBarMenu& menu = window->menuBar[static_cast<size_t>(i)];
+    menus[i]->setText(ToQt(menu.title));
+    const QList<QAction*> actions = menus[i]->menu()->actions();
+    for (qsizetype j = 0; j < actions.size(); ++j)
+      if (!actions[j]->isSeparator()) ShowEntry(*actions[j], menu.items[static_cast<size_t>(j)]);
+  }
+}
+
+void QtWindowSystem::UseLanguage(std::string_view code) {
+  UseQtTranslation(code == "tr" ? QLocale(QLocale::Turkish, QLocale::Turkey) : QLocale(QLocale::English));
 }
 
 QWidget* QtWindowSystem::NewButton(HWND control, DialogWidget* dialog, QRect box) {
@@ -616,7 +681,10 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
       }
       break;
     case WindowChange::Icon: ShowIcon(window); break;
-    case WindowChange::Menu: break;  // the context menu is made from the model each time it opens
+    // The context menu is made from the model each time it opens; the menu bar is kept.
+    case WindowChange::Menu:
+      if (window->kind == WindowKind::Dialog) ShowMenuBar(window);
+      break;
     case WindowChange::Position: ShowPosition(window); break;
     case WindowChange::Marks: Widget(window)->update(); break;
   }

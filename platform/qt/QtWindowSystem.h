@@ -75,6 +75,7 @@ class QtWindowSystem : public WindowSystem {
   CRect ClientRect(HWND window) override;
   void SetTimer(HWND window, UINT_PTR id, UINT elapseMs) override;
   bool KillTimer(HWND window, UINT_PTR id) override;
+  void UseLanguage(std::string_view code) override;
 
  private:
   friend class DialogWidget;
@@ -102,6 +103,8 @@ class QtWindowSystem : public WindowSystem {
   void ShowFocus(HWND control);
   void ShowIcon(HWND window);
   void ShowPosition(HWND bar);
+  // The dialog's menu bar from the model: built the first time, its words changed in place after.
+  void ShowMenuBar(HWND dialog);
   const IconImages& Images(HICON icon);
 
   // What the user did, into the model; the widget already shows it.

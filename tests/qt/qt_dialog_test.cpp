@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 
 #include "app/Nuv.h"
 #include "app/PlayerDlg.h"
+#include "app/ProgramLanguage.h"
 #include "app/ResourceText.h"
 #include "platform/Template.h"
 #include "platform/mci/Mci.h"
@@ -178,7 +180,13 @@ TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
     const QSize base = BaseUnitsOf(dialog);
     EXPECT_GE(base.width(), 4);
     EXPECT_GE(base.height(), 8);
-    EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(272, Units(base)), DialogUnitsY(180, Units(base))));
+    // The menu bar across the top, the template's controls below it.
+    auto* bar = dialog->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const int barHeight = bar->height();
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, dialog->width(), barHeight));
+    EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(272, Units(base)), DialogUnitsY(180, Units(base)) + barHeight));
     CRect client;
     s.dlg.GetClientRect(&client);
     EXPECT_EQ(QSize(client.Width(), client.Height()), dialog->size());
@@ -188,7 +196,7 @@ TEST(QtMainDialog, OpensWithItsCaptionAndEveryControlInPlace) {
     for (size_t i = 0; i < main.controls.size(); ++i) {
       const ControlTemplate& t = main.controls[i];
       QWidget* widget = QtWindowSystem::Widget(s.dlg.m_hWnd->children[i].get());
-      const QRect box = Pixels(t, base);
+      const QRect box = Pixels(t, base).translated(0, barHeight);
       SCOPED_TRACE(testing::Message() << "control " << i << " (" << t.id << " \"" << t.text << "\")");
       ASSERT_NE(widget, nullptr);
       EXPECT_EQ(widget->parentWidget(), dialog);
@@ -436,7 +444,8 @@ TEST(QtRead, TheFileDialogOffersNoteFilesAndAddsTheirExtension) {
       EXPECT_EQ(files->parentWidget(), s.Window());
       EXPECT_EQ(files->windowTitle(), "Nuv: Nota oku");
       EXPECT_EQ(files->nameFilters(),
-                (QStringList{"Nota (*.nta)", "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
+                (QStringList{"Desteklenen notalar (*.nta *.musicxml *.xml *.mxl *.txt)", "Nota (*.nta)",
+                             "MusicXML (*.musicxml *.xml *.mxl)", "SymbTr (*.txt)"}));
       EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
       if (!c.choose) {
@@ -619,7 +628,7 @@ TEST(QtClosing, EnterOnAPushButtonPressesIt) {
   s.script.Then([&] {
     QWidget* about = QApplication::activeModalWidget();
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->windowTitle(), "About Nuv");
+    EXPECT_EQ(about->windowTitle(), "Nuv hakkında");
     QTest::keyClick(about, Qt::Key_Escape);
   });
   s.script.Then([&] {
@@ -634,30 +643,42 @@ TEST(QtClosing, EnterOnAPushButtonPressesIt) {
 void CheckAndCloseAboutBox(QtSession& s) {
   QWidget* about = QApplication::activeModalWidget();
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(about->windowTitle(), "About Nuv");
+  EXPECT_EQ(about->windowTitle(), "Nuv hakkında");
   EXPECT_EQ(about->parentWidget(), s.Window());
   // The main dialog is disabled under it.
   EXPECT_FALSE(s.Window()->isEnabled());
   EXPECT_FALSE(s.dlg.m_hWnd->enabled);
   const QSize base = BaseUnitsOf(about);
-  EXPECT_EQ(about->size(), QSize(DialogUnitsX(235, Units(base)), DialogUnitsY(55, Units(base))));
+  const DialogTemplate& box = *FindDialogTemplate(IDD_ABOUTBOX);
+  EXPECT_EQ(about->size(), QSize(DialogUnitsX(box.cx, Units(base)), DialogUnitsY(box.cy, Units(base))));
   QLabel* picture = nullptr;
-  QLabel* version = nullptr;
-  for (QLabel* label : about->findChildren<QLabel*>()) {
+  for (QLabel* label : about->findChildren<QLabel*>())
     if (!label->pixmap().isNull()) picture = label;
-    if (label->text() == "Nuv Version 1.0") version = label;
-  }
   ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->pos(), QPoint(DialogUnitsX(11, Units(base)), DialogUnitsY(17, Units(base))));
   EXPECT_EQ(picture->pixmap().size(), QSize(32, 32));
+  for (const ControlTemplate& t : box.controls) {
+    if (t.id == IDC_STATIC) {
+      EXPECT_EQ(picture->pos(), Pixels(t, base).topLeft());
+      continue;
+    }
+    QWidget* control = about->findChild<QWidget*>(QStringLiteral("control%1").arg(t.id));
+    ASSERT_NE(control, nullptr) << t.id;
+    EXPECT_EQ(control->pos(), Pixels(t, base).topLeft()) << t.id;
+    // Each line whole, inside the box.
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_FALSE(label->text().isEmpty()) << t.id;
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+      EXPECT_LE(label->geometry().right(), about->width()) << label->text().toStdString();
+    }
+  }
+  auto* version = about->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_ABOUT_VERSION));
   ASSERT_NE(version, nullptr);
-  EXPECT_EQ(version->pos(), QPoint(DialogUnitsX(40, Units(base)), DialogUnitsY(10, Units(base))));
+  EXPECT_EQ(version->text(), "Nuv, sürüm 1.0.0.1");
   const QList<QPushButton*> buttons = about->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 1);
-  EXPECT_EQ(buttons[0]->text(), "OK");
+  EXPECT_EQ(buttons[0]->text(), "&Tamam");
   EXPECT_TRUE(buttons[0]->isDefault());
-  EXPECT_EQ(buttons[0]->geometry(), QRect(DialogUnitsX(178, Units(base)), DialogUnitsY(7, Units(base)),
-                                          DialogUnitsX(50, Units(base)), DialogUnitsY(14, Units(base))));
+  EXPECT_EQ(buttons[0]->size(), Pixels(box.controls.back(), base).size());
   QTest::mouseClick(buttons[0], Qt::LeftButton);
 }
 
@@ -665,8 +686,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
   QtSession s;
   s.script.Then([&] {
     // Right on a label: the label has no menu of its own, so the dialog's window menu opens.
-    QWidget* label =
-        s.Window()->childAt(Pixels(FindDialogTemplate(IDD_NUV_DIALOG)->controls[1], BaseUnitsOf(s.Window())).center());
+    QWidget* label = s.Window()->childAt(QtWindowSystem::Widget(s.dlg.m_hWnd->children[1].get())->geometry().center());
     ASSERT_NE(qobject_cast<QLabel*>(label), nullptr);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(label, &event);
@@ -678,7 +698,7 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     ASSERT_EQ(actions.size(), 12);
     EXPECT_EQ(actions[0]->text(), "&Close");
     EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), "&About Nuv...");
+    EXPECT_EQ(actions[2]->text(), "Nuv &hakkında...");
     EXPECT_EQ(actions[2]->data().toUInt(), IDM_ABOUTBOX);
     EXPECT_EQ(actions[3]->text(), "Ses &çıkışı...");
     EXPECT_EQ(actions[3]->data().toUInt(), IDM_AUDIO_OUTPUT);
@@ -695,6 +715,8 @@ TEST(QtAboutBox, OpensFromTheContextMenuAndFromBilgi) {
     EXPECT_TRUE(actions[9]->isSeparator());
     EXPECT_EQ(actions[10]->text(), "Türkçe");
     EXPECT_EQ(actions[10]->data().toUInt(), IDM_LANGUAGE_TURKISH);
+    EXPECT_TRUE(actions[10]->isChecked());  // spoken now
+    EXPECT_FALSE(actions[11]->isChecked());
     EXPECT_EQ(actions[11]->text(), "English");
     EXPECT_EQ(actions[11]->data().toUInt(), IDM_LANGUAGE_ENGLISH);
     menu->setActiveAction(actions[2]);
@@ -1358,6 +1380,209 @@ TEST(QtScreenshot, TheMainDialogAndTheAboutBoxAreSavedToLookAt) {
   s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
   s.Run();
   EXPECT_FALSE(QImage(folder + "/main-dialog.png").isNull());
+}
+
+// The main dialog's menu bar, opened with the mouse as a user opens it; the next step finds it open.
+void OpenMenuBarMenu(QtSession& s, int menu) {
+  auto* bar = s.Window()->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* title = bar->actions().value(menu);
+  ASSERT_NE(title, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+}
+
+// The entry of the open menu with this command, chosen with the keys; returns when what it opens closes.
+void ChooseMenuEntry(UINT command) {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator() && action->data().toUInt() == command) {
+      menu->setActiveAction(action);
+      QTest::keyClick(menu, Qt::Key_Return);
+      return;
+    }
+  ADD_FAILURE() << "no entry for command " << command;
+}
+
+// Every text of a dialog whole: each label as wide as its text and inside the dialog, each button's
+// text inside the button.
+void ExpectTextsWhole(QWidget* dialog) {
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right(), dialog->width()) << label->text().toStdString();
+  }
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    const QString text = QString(button->text()).remove(QLatin1Char('&'));
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 8, button->width()) << text.toStdString();
+  }
+}
+
+std::string QtText(const char* context, const char* text) {
+  return QCoreApplication::translate(context, text).toStdString();
+}
+
+// The language chosen in the menu bar: the window, its lists with their choices, its menus and Qt's
+// own texts in it at once, and back again.
+TEST(QtLanguage, TheMenuBarSwitchesTheWindowAndQtsOwnTextsAtOnce) {
+  ScopedEnv nuvLang("NUV_LANG", nullptr);
+  TempDir settingsDir;
+  QtSettings settings(QString::fromStdString(settingsDir.Path() + "/Nuv.conf"));
+  QtSession s;
+  ASSERT_TRUE(s.windows.UseQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey)));
+  s.startup.AnswerNextFileDialog(
+      s.dir.Write("iki.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L|")));
+  s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+  s.script.Then([&] {
+    UserPicks(s.dlg.GetDlgItem(IDC_INSTRUMENT1), 2);
+    UserPicks(s.dlg.GetDlgItem(IDC_USUL1), 1);
+    OpenMenuBarMenu(s, 1);
+  });
+  s.script.Then([&] { ChooseMenuEntry(IDM_LANGUAGE_ENGLISH); });
+  s.script.Then([&] {
+    const DialogTemplate& english = DialogTemplates(Language::English)[0];
+    for (size_t i = 0; i < english.controls.size(); ++i) {
+      const ControlTemplate& t = english.controls[i];
+      QWidget* widget = QtWindowSystem::Widget(s.dlg.m_hWnd->children[i].get());
+      QString shown;
+      if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+      if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
+      if (t.kind == ControlKind::Label || t.kind == ControlKind::PushButton) {
+        EXPECT_EQ(shown, Utf8(t.text)) << i;
+      }
+    }
+    EXPECT_EQ(s.Button(IDC_READ)->text(), "&Read");
+    QComboBox* instruments = s.Combo(IDC_INSTRUMENT1);
+    ASSERT_EQ(instruments->count(), static_cast<int>(english.controls[6].initialEntries.size()));
+    EXPECT_EQ(instruments->itemText(0), Utf8(english.controls[6].initialEntries[0]));
+    EXPECT_EQ(instruments->currentIndex(), 2);
+    EXPECT_EQ(instruments->currentText(), Utf8(english.controls[6].initialEntries[2]));
+    EXPECT_EQ(s.Combo(IDC_USUL1)->currentIndex(), 1);
+    EXPECT_EQ(s.Combo(IDC_USUL1)->itemText(s.Combo(IDC_USUL1)->count() - 1), "No kudüm");
+    EXPECT_EQ(s.Combo(IDC_USUL2)->currentText(), "Choose from the list");
+    EXPECT_EQ(s.Window()->windowTitle(), "Nuv - iki.nta");
+    auto* bar = s.Window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (QAction* menu : bar->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Settings", "Help"}));
+    const QList<QAction*> languages = bar->actions()[1]->menu()->actions();
+    EXPECT_FALSE(languages[3]->isChecked());
+    EXPECT_TRUE(languages[4]->isChecked());
+    EXPECT_EQ(QtText("QFileDialog", "File &name:"), "File &name:");
+    EXPECT_EQ(QtText("QMdiSubWindow", "&Close"), "&Close");  // the window menu's own entry
+    ExpectTextsWhole(s.Window());
+    EXPECT_TRUE(SaveScreenshot(s.Window(), "language-switched-en.png"));
+    OpenMenuBarMenu(s, 1);
+  });
+  s.script.Then([&] { ChooseMenuEntry(IDM_LANGUAGE_TURKISH); });
+  s.script.Then([&] {
+    EXPECT_EQ(s.Button(IDC_READ)->text(), "&Oku");
+    EXPECT_EQ(s.Combo(IDC_USUL2)->currentText(), "Listeden seçiniz");
+    EXPECT_EQ(s.Combo(IDC_INSTRUMENT1)->currentIndex(), 2);
+    EXPECT_NE(QtText("QFileDialog", "File &name:"), "File &name:");
+    EXPECT_NE(QtText("QMdiSubWindow", "&Close"), "&Close");
+    QTest::keyClick(s.Window(), Qt::Key_Escape);
+  });
+  s.Run();
+  EXPECT_EQ(settings.Value(kLanguageSetting), "tr");
+}
+
+// The sound output, the SoundFont and the About box from the menu bar, without the right button.
+TEST(QtMenuBar, TheSoundSettingsAndTheAboutBoxAreAClickAway) {
+  const struct {
+    int menu;
+    UINT command;
+    const char* opens;
+  } cases[] = {
+      {1, IDM_AUDIO_OUTPUT, "Nuv: Ses çıkışı"},
+      {1, IDM_SOUNDFONT, "Nuv: SoundFont seç"},
+      {2, IDM_ABOUTBOX, "Nuv hakkında"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opens);
+    QtSession s;
+    s.script.Then([&] { OpenMenuBarMenu(s, c.menu); });
+    s.script.Then([&] { ChooseMenuEntry(c.command); });
+    s.script.Then([&] {
+      QWidget* opened = QApplication::activeModalWidget();
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(opened->windowTitle().toStdString(), c.opens);
+      QTest::keyClick(opened, Qt::Key_Escape);
+    });
+    s.script.Then([&] {
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      QTest::keyClick(s.Window(), Qt::Key_Escape);
+    });
+    s.Run();
+  }
+}
+
+// Pictures of the windows in both languages at the scale of the run (1, and 2 as
+// QtLayout.AtTwiceTheScale): the main window, its lists open, the About box and the player, each with
+// its texts whole. They stay in build/screenshots, to look at.
+TEST(QtLayout, EveryWindowInBothLanguagesIsSavedWhole) {
+  const std::string scale = ExpectedScale() == 1.0 ? "" : "-2x";
+  for (const Language language : {Language::Turkish, Language::English}) {
+    const std::string code(LanguageCode(language));
+    SCOPED_TRACE(code);
+    SwitchLanguage(language);
+    const auto name = [&](const std::string& what) { return "window-" + what + "-" + code + scale + ".png"; };
+    {
+      QtSession s;
+      s.windows.UseLanguage(code);
+      s.startup.AnswerNextFileDialog(
+          s.dir.Write("iki.nta", NoteFileBytes({{0, 0}}, 9, 8, "8D8R8M8F8S8L8T8d8r|8D8R8M8F8S8L|")));
+      s.script.Then([&] { QTest::mouseClick(s.Button(IDC_READ), Qt::LeftButton); });
+      s.script.Then([&] {
+        EXPECT_EQ(s.Window()->devicePixelRatioF(), ExpectedScale());
+        ExpectTextsWhole(s.Window());
+        EXPECT_TRUE(SaveScreenshot(s.Window(), name("main").c_str()));
+      });
+      // Each list open, one step each: a step that waits would let the next one in.
+      for (const int id : {IDC_AHENG, IDC_INSTRUMENT1, IDC_INSTRUMENT2, IDC_USUL1}) {
+        s.script.Then([&s, id] { s.Combo(id)->showPopup(); });
+        s.script.Then([&s, &name, id] {
+          QWidget* popup = s.Combo(id)->view()->window();
+          EXPECT_TRUE(popup->isVisible()) << id;
+          EXPECT_TRUE(SaveScreenshot(popup, name("list" + std::to_string(id)).c_str()));
+          s.Combo(id)->hidePopup();
+        });
+      }
+      s.script.Then([&] { s.Button(IDC_INFO)->click(); });
+      s.script.Then([&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle(), Utf8(LanguageText(language, IDS_ABOUT_CAPTION)));
+        ExpectTextsWhole(about);
+        EXPECT_TRUE(SaveScreenshot(about, name("about").c_str()));
+        QTest::keyClick(about, Qt::Key_Escape);
+      });
+      s.script.Then([&] { QTest::keyClick(s.Window(), Qt::Key_Escape); });
+      s.Run();
+    }
+    // The player as it opens.
+    QtWindowSystem windows;
+    CDialog player(IDD_OK_DIALOG);
+    Script script;
+    script.Then([&] {
+      QWidget* dialog = QtWindowSystem::Widget(player.m_hWnd);
+      ASSERT_NE(dialog, nullptr);
+      ExpectTextsWhole(dialog);
+      EXPECT_TRUE(SaveScreenshot(dialog, name("player").c_str()));
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    script.Start();
+    player.DoModal();
+    EXPECT_TRUE(script.Done());
+  }
+  SwitchLanguage(Language::Turkish);
+  for (const char* what : {"main", "about", "player"})
+    for (const char* code : {"tr", "en"})
+      EXPECT_FALSE(QImage(QStringLiteral(NUV_BINARY_DIR "/screenshots/window-%1-%2%3.png")
+                              .arg(what, code, QString::fromStdString(scale)))
+                       .isNull())
+          << what << " " << code;
 }
 
 }  // namespace
