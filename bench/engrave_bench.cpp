@@ -94,8 +94,10 @@ bool Measure(size_t length, int runs, size_t svgUpTo) {
     std::fprintf(stderr, "nuv_bench_engrave: the cached page was not taken from the cache\n");
     return false;
   }
-  std::printf("%9zu %9zu %9.1f %9.0f %9.0f %9.3f %9zu %9zu\n", length, ly.size(), lyMs, pngMs, svgMs, cachedMs,
-              png.bytes.size() / 1024, svg.bytes.size() / 1024);
+  const std::string svgMsText = svgToo ? std::to_string(static_cast<long>(svgMs)) : "-";
+  const std::string svgKibText = svgToo ? std::to_string(svg.bytes.size() / 1024) : "-";
+  std::printf("%9zu %9zu %9.1f %9.0f %9s %9.3f %9zu %9s\n", length, ly.size(), lyMs, pngMs, svgMsText.c_str(), cachedMs,
+              png.bytes.size() / 1024, svgKibText.c_str());
   return true;
 }
 
