@@ -1,20 +1,91 @@
 // The score: the piece read last shown as a page of music in the score window, the engraving made
 // in the background (ScoreEngraver) from the note text and the selectors as they are now, and the
 // window menu's "Notayı kaydet…" (PDF, SVG or PNG through LilyPond) and "MusicXML olarak kaydet…"
-// (.musicxml or .mxl), written as nuv-cli's engrave and export write them.
+// (.musicxml or .mxl), written as nuv-cli's engrave and export write them; a page is engraved off
+// the window's thread, under a small dialog that can stop it.
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 
 #include "NuvDlg.h"
 #include "ScoreExport.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
+#include "platform/Dialog.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/ScoreView.h"
+#include "res/Resource.h"
 
 namespace {
+
+// "Nota çiziliyor…" while the page to be saved is engraved and written on a thread of its own: the
+// dialog's loop keeps the windows drawn and answering, and its button stops LilyPond. The page is
+// written through a fresh file renamed into place, as every file the user names.
+class CScoreSavingDlg : public CDialog {
+ public:
+  CScoreSavingDlg(std::string lyText, std::string_view kind, std::string path, CWnd* parent)
+      : CDialog(IDD_SCORE_SAVING_DIALOG, parent), m_lyText(std::move(lyText)), m_kind(kind), m_path(std::move(path)) {}
+  ~CScoreSavingDlg() override {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  CScoreSavingDlg(const CScoreSavingDlg&) = delete;
+  CScoreSavingDlg& operator=(const CScoreSavingDlg&) = delete;
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SetWindowText(ResourceText(IDS_SAVE_SCORE_CAPTION));
+    m_line.SubclassDlgItem(IDC_SAVING_LINE, this);
+    m_line.SetWindowText(ResourceText(IDS_SCORE_DRAWING));
+    m_thread = std::thread([this] { Work(); });
+    SetTimer(kDoneTimer, kDoneMs);
+    return TRUE;
+  }
+  void OnTimer(UINT_PTR id) {
+    if (id != kDoneTimer || !m_done) return;
+    KillTimer(kDoneTimer);
+    m_thread.join();
+    EndDialog(m_page.run.stopped ? IDCANCEL : IDOK);
+  }
+
+  // Once the dialog has ended.
+  const EngravedPage& Page() const { return m_page; }
+  int WriteError() const { return m_writeError; }
+
+ protected:
+  // LilyPond is stopped; the dialog ends at the next tick, when the thread is done.
+  void OnCancel() override { m_stop = true; }
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  static constexpr UINT_PTR kDoneTimer = 1;
+  static constexpr UINT kDoneMs = 20;
+
+  void Work() {
+    m_page = EngravePage(m_lyText, m_kind, LilypondTimeLimit(), &m_stop);
+    if (m_page.Succeeded()) m_writeError = WriteWholeFile(m_path, m_page.bytes);
+    m_done = true;
+  }
+
+  const std::string m_lyText;
+  const std::string_view m_kind;
+  const std::string m_path;
+  CWnd m_line;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false}, m_done{false};
+  EngravedPage m_page;  // the thread's until m_done
+  int m_writeError = 0;
+};
+
+BEGIN_MESSAGE_MAP(CScoreSavingDlg, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
 
 // The catalogue index a selector's entry engraves: its usul, or -1 for none, as the last entry
 // "Kudüm yok" says.
@@ -32,6 +103,7 @@ Engraving CNuvDlg::CurrentEngraving() const {
   settings.tempo1 = static_cast<int>(m_tempo1);
   settings.tempo2 = static_cast<int>(m_tempo2);
   settings.title = PieceTitle(m_pieceName);
+  TakePieceSettings(m_score.note, settings);
   return BuildEngraving(m_score, settings);
 }
 
@@ -58,7 +130,10 @@ void CNuvDlg::OnSaveScore() {
     ShowError(IDS_SCORE_KIND, IDS_SAVE_SCORE_CAPTION);
     return;
   }
-  const EngravedPage page = EngravePage(WriteLilypond(CurrentEngraving()).text, kind, LilypondTimeLimit());
+  CScoreSavingDlg saving(WriteLilypond(CurrentEngraving()).text, kind, path, this);
+  saving.DoModal();
+  const EngravedPage& page = saving.Page();
+  if (page.run.stopped) return;  // the user stopped it: nothing is written
   if (!page.run.started && page.run.startError == ENOENT) {
     ShowError(IDS_NO_LILYPOND, IDS_SAVE_SCORE_CAPTION);
     return;
@@ -67,7 +142,7 @@ void CNuvDlg::OnSaveScore() {
     ShowError(IDS_SCORE_FAILED, IDS_SAVE_SCORE_CAPTION);
     return;
   }
-  if (const int error = WriteWholeFile(path, page.bytes)) {
+  if (const int error = saving.WriteError()) {
     char text[kWsprintfMax];
     wsprintf(text, ResourceText(IDS_SCORE_NOT_SAVED), fileDialog.GetFileName().c_str(), std::strerror(error));
     ShowError(text, IDS_SAVE_SCORE_CAPTION);

@@ -39,6 +39,10 @@ std::string MxlBytes(const std::string& score, std::string& why);
 // code page, not UTF-8, is read as that code page. Empty for standard input ("-").
 std::string PieceTitle(std::string_view path);
 
+// What the note file says of the piece, for its page and its export: the composer, makam and form
+// its trailer names, and the second usul's denominator where the trailer gives it a time signature.
+void TakePieceSettings(const NoteFile& note, EngraveSettings& settings);
+
 // Writes `bytes` to `path` through a fresh file renamed into place; the errno of the step that
 // failed, 0 when all went well.
 int WriteWholeFile(const std::string& path, std::string_view bytes);

@@ -127,6 +127,7 @@ ReadPiece Read(const Request& request) {
     settings.tempo1 = request.tempo[0] ? std::atoi(request.tempo[0]) : static_cast<int>(dlg.m_tempo1);
     settings.tempo2 = request.tempo[1] ? std::atoi(request.tempo[1]) : static_cast<int>(dlg.m_tempo2);
     settings.title = TerminalText(PieceTitle(request.path));
+    TakePieceSettings(dlg.m_score.note, settings);
     piece.engraving = BuildEngraving(dlg.m_score, settings);
   });
   session.Run();

@@ -12,13 +12,16 @@
 
 // What the engraving is asked for: the chosen usul of each kind of bar, as a catalogue index (-1:
 // none, no kudüm line in those bars), and the metronomes in quarter notes per minute (tempo2 for
-// the bars of the second usul; 0 when the piece has none).
+// the bars of the second usul; 0 when the piece has none), and what the piece is (UTF-8, empty
+// for unknown).
 struct EngraveSettings {
   int usul1 = -1;
   int usul2 = -1;
   int tempo1 = 90;
   int tempo2 = 0;
+  int meter2Den = 0;  // the second usul's denominator where the piece gives it one, else 0
   std::string title;
+  std::string composer, makam, form;
 };
 
 // Lengths on the page, in 384ths of a whole note: dotted and triplet 64ths are whole numbers.

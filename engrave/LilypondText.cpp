@@ -120,7 +120,8 @@ class MelodyWriter {
     // The last bar may stop short, as an open one does.
     if (last && bar.length < m_measureLength) return;
     int num = 0, den = 0;
-    if (TimeSignatureOf(bar.length, m_e.meterDen, num, den)) {
+    const int barDen = bar.usulSide == 2 && m_e.settings.meter2Den > 0 ? m_e.settings.meter2Den : m_e.meterDen;
+    if (TimeSignatureOf(bar.length, barDen, num, den)) {
       m_out.Put("\\time " + std::to_string(num) + "/" + std::to_string(den) + " ");
     } else {
       m_out.Put("\\set Timing.measureLength = #(ly:make-moment " + std::to_string(bar.length) + "/" +
@@ -132,6 +133,11 @@ class MelodyWriter {
   void Note(const EngravedBar& bar, size_t n, const std::string& markup) {
     const EngravedNote& note = bar.notes[n];
     const bool inTuplet = note.triplet || (note.grace && m_tuplet && NextIsTriplet(bar, n));
+    // A group right after another is a tuplet of its own.
+    if (m_tuplet && note.triplet && note.slurStart) {
+      m_out.Put("} ");
+      m_tuplet = false;
+    }
     if (inTuplet && !m_tuplet) {
       m_out.Put("\\tuplet 3/2 { ");
       m_tuplet = true;

@@ -112,6 +112,11 @@ class PartWriter {
       } else if (b == 0 && m_e.settings.tempo1 > 0) {
         out += Metronome(m_e.settings.tempo1);
       }
+      // The makam and the form as musicians label them over the first bar.
+      if (b == 0 && !m_e.settings.makam.empty())
+        out += Direction("<words>Makam: " + Escaped(m_e.settings.makam) + "</words>", "");
+      if (b == 0 && !m_e.settings.form.empty())
+        out += Direction("<words>Form: " + Escaped(m_e.settings.form) + "</words>", "");
       if (!bar.notes.empty() && bar.end != BarEnd::Open && bar.usul != usul) {
         usul = bar.usul;
         if (usul >= 0 && usul < kUsulCount)
@@ -172,7 +177,8 @@ class PartWriter {
       measureLength = num * kWholeLength / den;
     }
     int num = 0, den = 0;
-    if (bar.length > 0 && bar.length != measureLength && TimeSignatureOf(bar.length, m_e.meterDen, num, den)) {
+    const int barDen = bar.usulSide == 2 && m_e.settings.meter2Den > 0 ? m_e.settings.meter2Den : m_e.meterDen;
+    if (bar.length > 0 && bar.length != measureLength && TimeSignatureOf(bar.length, barDen, num, den)) {
       if (b == 0)
         inner = "<divisions>96</divisions>" + Key() + TimeElement(num, den) + clef;
       else
@@ -240,6 +246,10 @@ class PartWriter {
       out += "<octave>" + std::to_string(LetterOctave(note.letter)) + "</octave></pitch>";
     }
     if (!note.grace) out += "<duration>" + std::to_string(note.length) + "</duration>";
+    const size_t before = MainNote(bar, n, -1);
+    const bool tieBack = !note.grace && before < bar.notes.size() && TiedOn(bar, before), tieOn = TiedOn(bar, n);
+    if (tieBack) out += "<tie type=\"stop\"/>";
+    if (tieOn) out += "<tie type=\"start\"/>";
     out += "<voice>1</voice>";
     int log = 4;
     switch (note.digit) {
@@ -259,15 +269,36 @@ class PartWriter {
     if (triplet)
       out += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
     std::string notations;
+    if (tieBack) notations += "<tied type=\"stop\"/>";
+    if (tieOn) notations += "<tied type=\"start\"/>";
     if (note.slurStart && !note.slurEnd) notations += "<slur type=\"start\" number=\"1\"/>";
     if (note.slurEnd && !note.slurStart) notations += "<slur type=\"stop\" number=\"1\"/>";
     if (triplet) {
+      // Each group is a tuplet of its own, also where two groups follow each other.
       const size_t before = MainNote(bar, n, -1), after = MainNote(bar, n, 1);
-      if (before == bar.notes.size() || !Triplet(bar, before)) notations += "<tuplet type=\"start\" bracket=\"yes\"/>";
-      if (after == bar.notes.size() || !Triplet(bar, after)) notations += "<tuplet type=\"stop\"/>";
+      if (note.slurStart || before == bar.notes.size() || !Triplet(bar, before))
+        notations += "<tuplet type=\"start\" bracket=\"yes\"/>";
+      if (note.slurEnd || after == bar.notes.size() || !Triplet(bar, after)) notations += "<tuplet type=\"stop\"/>";
     }
     if (!notations.empty()) out += "<notations>" + notations + "</notations>";
     return out + "</note>\n";
+  }
+
+  // Whether note n stands in a group "(" … ")" that goes on past it in its bar.
+  static bool SlurGoesOn(const EngravedBar& bar, size_t n) {
+    if (bar.notes[n].slurEnd) return false;
+    for (size_t i = n + 1; i-- > 0;) {
+      if (bar.notes[i].slurStart) return true;
+      if (i < n && bar.notes[i].slurEnd) return false;
+    }
+    return false;
+  }
+  // Notes of one pitch under a slur sound as one: tied.
+  static bool TiedOn(const EngravedBar& bar, size_t n) {
+    const size_t next = MainNote(bar, n, 1);
+    if (next == bar.notes.size() || bar.notes[n].grace || bar.notes[n].letter == 0) return false;
+    const EngravedNote &a = bar.notes[n], &b = bar.notes[next];
+    return !a.triplet && !b.triplet && a.letter == b.letter && a.alteration == b.alteration && SlurGoesOn(bar, n);
   }
 
   std::string Stroke(const EngravedStroke& stroke) const {
@@ -332,8 +363,10 @@ std::string WriteMusicXml(const Engraving& e) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<score-partwise version=\"4.0\">\n";
   if (!e.settings.title.empty()) out += "  <work><work-title>" + Escaped(e.settings.title) + "</work-title></work>\n";
+  out += "  <identification>";
+  if (!e.settings.composer.empty()) out += "<creator type=\"composer\">" + Escaped(e.settings.composer) + "</creator>";
   out +=
-      "  <identification><encoding><software>Nuv</software></encoding></identification>\n"
+      "<encoding><software>Nuv</software></encoding></identification>\n"
       "  <part-list>\n"
       "    <score-part id=\"P1\"><part-name>Melodi</part-name></score-part>\n"
       "    <score-part id=\"P2\"><part-name>Kudüm</part-name>\n"

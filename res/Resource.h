@@ -7,6 +7,7 @@ constexpr int IDD_NUV_DIALOG = 102;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDD_OK_DIALOG = 129;
 constexpr int IDD_AUDIO_DIALOG = 130;
+constexpr int IDD_SCORE_SAVING_DIALOG = 140;  // "Nota çiziliyor…" while a page is saved
 constexpr unsigned IDS_AUDIO_OUTPUT = 131;
 constexpr unsigned IDS_SOUNDFONT = 132;
 
@@ -34,6 +35,7 @@ constexpr int IDC_PLAY_NEXT = 1042;      // the bar after,
 constexpr int IDC_PLAY_SPEED = 1043;     // and the speed
 constexpr int IDC_AUDIO_DRIVER = 1022;   // the sound output dialog's list of drivers
 constexpr int IDC_AUDIO_NOTE = 1023;     // and its line on the environment's setting
+constexpr int IDC_SAVING_LINE = 1060;    // the saving dialog's line
 
 // The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
 // an id (Strings.cpp refuses such a table when it is built).

@@ -161,29 +161,40 @@ constexpr std::array<ControlTemplate, 5> AudioControls(const Words& w) {
   }};
 }
 
+// While LilyPond engraves a page to be saved: a line, which the dialog fills in its own language,
+// and the button that stops it.
+constexpr std::array<ControlTemplate, 2> SavingControls(const Words& w) {
+  return {{
+      {IDC_SAVING_LINE, ControlKind::Label, "", 10, 10, 160, 8, kCenter},
+      {IDCANCEL, ControlKind::PushButton, w.cancel, 65, 24, 50, 14, kButton},
+  }};
+}
+
 // The controls of one language, kept for the run: the templates point into them.
 struct Controls {
   std::array<ControlTemplate, 24> main;
   std::array<ControlTemplate, 10> ok;
   std::array<ControlTemplate, 5> audio;
   std::array<ControlTemplate, 7> about;
+  std::array<ControlTemplate, 2> saving;
 };
 constexpr Controls ControlsOf(const Words& w) {
-  return {MainControls(w), OkControls(w), AudioControls(w), AboutControls(w)};
+  return {MainControls(w), OkControls(w), AudioControls(w), AboutControls(w), SavingControls(w)};
 }
 constexpr Controls kTurkishControls = ControlsOf(kTurkish);
 constexpr Controls kEnglishControls = ControlsOf(kEnglish);
 
-constexpr std::array<DialogTemplate, 4> DialogsOf(const Words& w, const Controls& c) {
+constexpr std::array<DialogTemplate, 5> DialogsOf(const Words& w, const Controls& c) {
   return {{
       {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, c.main},
       {IDD_ABOUTBOX, "Nuv", "MS Sans Serif", 8, 260, 97, false, c.about},
       {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 103, false, c.ok},
       {IDD_AUDIO_DIALOG, w.audioCaption, "MS Sans Serif", 8, 235, 78, false, c.audio},
+      {IDD_SCORE_SAVING_DIALOG, "Nuv", "MS Sans Serif", 8, 180, 45, false, c.saving},
   }};
 }
-constexpr std::array<DialogTemplate, 4> kTurkishDialogs = DialogsOf(kTurkish, kTurkishControls);
-constexpr std::array<DialogTemplate, 4> kEnglishDialogs = DialogsOf(kEnglish, kEnglishControls);
+constexpr std::array<DialogTemplate, 5> kTurkishDialogs = DialogsOf(kTurkish, kTurkishControls);
+constexpr std::array<DialogTemplate, 5> kEnglishDialogs = DialogsOf(kEnglish, kEnglishControls);
 
 constexpr VersionInfo kVersion = {"1, 0, 0, 1", "1, 0, 0, 1", "Nuv MFC Application",
                                   "Nuv",        "Nuv.EXE",    "Nuv Application"};

@@ -223,7 +223,16 @@ std::vector<LyCase> LyCases() {
   cases.push_back({"NoUsul", {}, 2, 4, "4d4r|", {"\\new Staff \\melody\n  >>"}, {"DrumStaff"}});
   cases.push_back({"Usul", {}, 2, 4, "4d4r|", {"\\new DrumStaff", "bd4-> tomh4"}, {}, 0});
   cases.push_back({"Triplet", {}, 2, 4, "(8d8r8m3 4?|", {"\\tuplet 3/2 { c''8( d''8 e''8) } r4"}});
+  // Two groups in a row are two tuplets, each with its slur.
+  cases.push_back({"TripletsInARow",
+                   {},
+                   2,
+                   4,
+                   "(8d8r8m3(7f7s7l38?|",
+                   {"\\tuplet 3/2 { c''8( d''8 e''8) } \\tuplet 3/2 { f''16( g''16 a''16) } r8"}});
   cases.push_back({"Grace", {}, 2, 4, "#0r4d 4?|", {"\\grace { db''!16 } c''4 r4"}});
+  cases.push_back(
+      {"GraceInATriplet", {}, 2, 4, "(8d0m8r8m3 4?|", {"\\tuplet 3/2 { c''8( \\grace { e''16 } d''8 e''8) }"}});
   cases.push_back({"Slur", {}, 2, 4, "(4d4r)|", {"c''4( d''4) "}});
   cases.push_back({"DotsAndRests", {}, 2, 4, "4d.8?|2?|", {"c''4. r8 ", "r2 "}});
   cases.push_back({"Repeat", {}, 2, 4, "{4d4r|4m4f}4s4l|", {"\\bar \".|:\" c''4", "\\bar \":|.\""}});
@@ -245,6 +254,9 @@ std::vector<LyCase> LyCases() {
                    "4s4l|",
                    {"\\segnoMark \\default c''4", "\\jump \\markup { \"To Coda\"", "\\jump \"D.S.\"",
                     "\\codaMark \\default g''4"}});
+  cases.push_back({"RepeatAtTheStart", {}, 2, 4, "{4d4r}4m4f|", {"  \\bar \".|:\" c''4 d''4 \\bar \":|.\""}});
+  cases.push_back({"FineBeforeARepeat", {}, 2, 4, "4d4r!{4m4f}", {"\\bar \".|:\" \\textEndMark"}});
+  cases.push_back({"ToCodaAlone", {}, 2, 4, "4d4r\xBB|4m4f|", {"d''4 \\jump \\markup { \"To Coda\""}, {"codaMark"}});
   cases.push_back({"Fine",
                    {},
                    2,
@@ -286,6 +298,21 @@ TEST(LilypondText, EachKindOfSymbol) {
     const std::string ly = WriteLilypond(EngravingOf(c.key, c.num, c.den, c.line, c.usul1, c.usul2, c.tempo2)).text;
     for (const std::string& text : c.present) EXPECT_NE(ly.find(text), std::string::npos) << text << "\n" << ly;
     for (const std::string& text : c.absent) EXPECT_EQ(ly.find(text), std::string::npos) << text << "\n" << ly;
+  }
+}
+
+// The second usul's bars in its own denominator, where the piece gives it one: 2/4 bars as 4/8.
+TEST(LilypondText, SecondUsulsBarsInItsOwnDenominator) {
+  for (const int den : {0, 8}) {
+    SCOPED_TRACE(den);
+    EngraveSettings settings;
+    settings.meter2Den = den;
+    const Engraving e = BuildEngraving(ScoreFrom({}, 4, 4, "1d|2d|1d|"), settings);
+    const std::string ly = WriteLilypond(e).text, xml = WriteMusicXml(e);
+    EXPECT_NE(ly.find(den == 8 ? "\\time 4/8 \\tempo" : "\\time 2/4 \\tempo"), std::string::npos) << ly;
+    EXPECT_NE(
+        xml.find(den == 8 ? "<beats>4</beats><beat-type>8</beat-type>" : "<beats>2</beats><beat-type>4</beat-type>"),
+        std::string::npos);
   }
 }
 
@@ -445,6 +472,45 @@ TEST(MusicXml, EachAccidentalByItsNameAndAlteration) {
       << keyed;
 }
 
+// Two triplet groups in a row are two tuplets; notes of one pitch under a slur are tied.
+TEST(MusicXml, TupletsOfEachGroupAndTiesUnderASlur) {
+  const auto count = [](const std::string& xml, const std::string& what) {
+    int n = 0;
+    for (size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string triplets = WriteMusicXml(EngravingOf({}, 2, 4, "(8d8r8m3(7f7s7l38?|"));
+  EXPECT_EQ(count(triplets, "<tuplet type=\"start\""), 2);
+  EXPECT_EQ(count(triplets, "<tuplet type=\"stop\""), 2);
+  const std::string tied = WriteMusicXml(EngravingOf({}, 3, 4, "(2d8d)8?|(4d4r)4r|"));
+  EXPECT_EQ(count(tied, "<tie type=\"start\"/>"), 1) << tied;
+  EXPECT_EQ(count(tied, "<tied type=\"stop\"/>"), 1);
+  EXPECT_EQ(count(tied, "<slur type=\"start\""), 2);
+}
+
+// What the piece is, and the second usul's time signature, come back from the export.
+TEST(MusicXml, WhatThePieceIsAndTheSecondMeterComeBack) {
+  EngraveSettings settings;
+  settings.title = "Yıllar Sonra";
+  settings.composer = "Bestekâr, Bir";
+  settings.makam = "Hicâz";
+  settings.form = "Şarkı";
+  settings.usul1 = 2;
+  settings.tempo2 = 70;
+  settings.meter2Den = 8;
+  const std::string xml = WriteMusicXml(BuildEngraving(ScoreFrom({}, 4, 4, "1d|2d|1d|"), settings));
+  EXPECT_NE(xml.find("<creator type=\"composer\">Bestekâr, Bir</creator>"), std::string::npos);
+  const ImportResult back = ImportScoreBytes(xml, ScoreFormat::MusicXml);
+  ASSERT_FALSE(back.error);
+  EXPECT_EQ(back.score.title, settings.title);
+  EXPECT_EQ(back.score.composer, settings.composer);
+  EXPECT_EQ(back.score.makam, settings.makam);
+  EXPECT_EQ(back.score.form, settings.form);
+  EXPECT_EQ(back.score.tempo2, 70);
+  EXPECT_EQ(back.score.meter2Beats, 4);
+  EXPECT_EQ(back.score.meter2BeatType, 8);
+}
+
 TEST(MusicXml, SignsAndTheKudumPart) {
   const std::string xml = WriteMusicXml(EngravingOf({}, 2, 4,
                                                     "{4d4r|[1.\"4m4f]}[2.\"4s4l]|\xAB"
@@ -551,6 +617,7 @@ TEST(MusicXmlRoundTrip, FixturesComeBackAsWritten) {
       {{{7, 4}, {3, 1}}, 9, 8, "4L4T4d8r8d8T|=4t8f4r4?4r.|"},
       {{{8, 6}}, 2, 4, "4r=4r|4v4R|"},
       {{}, 2, 4, "(8d8r8m34?|0r4d4r|4d.8?|"},
+      {{}, 3, 4, "(2d8d)8?|4d4r4m|"},
       {{}, 2, 4, "{4d4r|[1.\"4m4f]}[2.\"4s4l]|"},
       {{},
        2,
