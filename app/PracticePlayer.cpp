@@ -126,11 +126,17 @@ void PracticePlayer::LoopCurrentBar() {
   if (m_loopingBar) {
     m_span = m_given;
     m_loopingBar = false;
+    SendSpan();
   } else {
     const int bar = std::max(CurrentBar(), 1);
-    m_span = {bar, bar, 0, 0};
-    m_loopingBar = true;
+    LoopBars(bar, bar);
   }
+}
+
+void PracticePlayer::LoopBars(int from, int to) {
+  if (!m_timeline) return;
+  m_span = {ClampBar(from), std::max(ClampBar(to), ClampBar(from)), 0, 0};
+  m_loopingBar = true;
   SendSpan();
 }
 

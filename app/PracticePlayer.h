@@ -63,6 +63,8 @@ class PracticePlayer {
   void ToggleMute(PracticePart part) { SetMuted(part, !Muted(part)); }
   // Loops the bar now playing until stopped; again, plays on to the end of the span as given.
   void LoopCurrentBar();
+  // Loops bars `from` to `to` until stopped; LoopCurrentBar then plays on as given.
+  void LoopBars(int from, int to);
   // The bar now playing, from 1; 0 before the first or with no piece.
   int CurrentBar() const;
 

@@ -19,6 +19,7 @@ enum ControlStyle : unsigned {
   kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
   kVScroll = 1u << 4,
   kCenter = 1u << 6,  // labels: the text centred
+  kToggle = 1u << 7,  // push buttons: down while checked, as the program sets it
 };
 
 struct ControlTemplate {
