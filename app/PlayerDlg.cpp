@@ -93,6 +93,7 @@ BOOL COkDlg::OnInitDialog() {
   m_loopFrom.SubclassDlgItem(IDC_PLAY_LOOP_FROM, this);
   m_loopTo.SubclassDlgItem(IDC_PLAY_LOOP_TO, this);
   m_loop.SubclassDlgItem(IDC_PLAY_LOOP, this);
+  m_loopText.SubclassDlgItem(IDC_PLAY_LOOP_TEXT, this);
   // Without a player (a file written, not played) the window only shows the piece.
   if (!m_practice)
     for (const int id : kPracticeIds)
@@ -240,6 +241,16 @@ void COkDlg::ShowLoop() {
   const PracticeSpan& span = m_practice->Span();
   const bool looping = span.passes != 1;
   m_loop.SetCheck(looping);
+  // "döngü 2-3 4/∞": the bars, and the pass now playing of how many.
+  std::string bars;
+  if (looping) {
+    bars = std::to_string(span.fromBar) + "-" + (span.toBar > 0 ? std::to_string(span.toBar) : "") + " " +
+           std::to_string(std::max(m_position().pass, 0) + 1) + "/" + (span.passes ? std::to_string(span.passes) : "∞");
+    char text[96];
+    std::snprintf(text, sizeof text, ResourceText(IDS_PLAY_LOOP), bars.c_str());
+    bars = text;
+  }
+  ShowText(m_loopText, bars.c_str());
   if (span.fromBar == m_shownSpan.fromBar && span.toBar == m_shownSpan.toBar && span.passes == m_shownSpan.passes)
     return;
   m_shownSpan = span;

@@ -78,6 +78,7 @@ class COkDlg : public CDialog {
   CWnd m_goTo;
   CWnd m_loopFrom, m_loopTo;
   CWnd m_loop;
+  CWnd m_loopText;
   PracticeSpan m_shownSpan{0, 0, 0, 0};  // the span whose bars the loop's fields show
   PlayPosition m_position;
   int m_shownBar = -2;  // the bar whose cycle the strip holds

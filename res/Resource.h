@@ -43,9 +43,10 @@ constexpr int IDC_PLAY_SOLO_KUDUM = 1051;
 constexpr int IDC_PLAY_GO_TO = 1052;      // the bar typed to go to,
 constexpr int IDC_PLAY_LOOP_FROM = 1053;  // the bars looped, typed or shown,
 constexpr int IDC_PLAY_LOOP_TO = 1054;
-constexpr int IDC_PLAY_LOOP = 1055;     // and the loop's toggle
-constexpr int IDC_AUDIO_DRIVER = 1022;  // the sound output dialog's list of drivers
-constexpr int IDC_AUDIO_NOTE = 1023;    // and its line on the environment's setting
+constexpr int IDC_PLAY_LOOP = 1055;       // the loop's toggle,
+constexpr int IDC_PLAY_LOOP_TEXT = 1056;  // and the bars looped with the pass now playing
+constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
+constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
 
 // The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
 // an id (Strings.cpp refuses such a table when it is built).

@@ -141,7 +141,7 @@ constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
 // stroke now sounding, the bar, the time and how far the piece has got; under the view, what a
 // musician practises with: the parts muted or heard alone, the speed, a bar to go to, the bars
 // looped. The dialog is wide enough for its whole caption, with the button in the middle at its top.
-constexpr std::array<ControlTemplate, 27> OkControls(const Words& w, const PlayerWords& p) {
+constexpr std::array<ControlTemplate, 28> OkControls(const Words& w, const PlayerWords& p) {
   return {{
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
       {IDC_PLAY_USUL, ControlKind::Label, "", 10, 26, 260, 8, kCenter},
@@ -173,6 +173,7 @@ constexpr std::array<ControlTemplate, 27> OkControls(const Words& w, const Playe
       {IDC_STATIC, ControlKind::Label, "–", 76, 152, 6, 8, kCenter},
       {IDC_PLAY_LOOP_TO, ControlKind::Edit, "", 82, 150, 34, 12, kNumberField},
       {IDC_PLAY_LOOP, ControlKind::PushButton, p.loopToggle, 126, 149, 40, 14, kToggleButton},
+      {IDC_PLAY_LOOP_TEXT, ControlKind::Label, "", 180, 152, 90, 8, 0},
   }};
 }
 
@@ -190,7 +191,7 @@ constexpr std::array<ControlTemplate, 5> AudioControls(const Words& w) {
 // The controls of one language, kept for the run: the templates point into them.
 struct Controls {
   std::array<ControlTemplate, 24> main;
-  std::array<ControlTemplate, 27> ok;
+  std::array<ControlTemplate, 28> ok;
   std::array<ControlTemplate, 5> audio;
 };
 constexpr Controls ControlsOf(const Words& w, const PlayerWords& p) {

@@ -522,6 +522,7 @@ TEST_F(PlayerControls, EnterInAFieldTakesTheBarsTypedAndThePiecePlaysOn) {
         shown.ClearMessages();
         EXPECT_EQ(practice.Span().passes, 1) << "a loop of what is no bar";
         EXPECT_FALSE(Down(shown, IDC_PLAY_LOOP));
+        EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TEXT), "");
       } else {
         EXPECT_EQ(practice.Span().fromBar, c.fromBar);
         EXPECT_EQ(practice.Span().toBar, c.toBar);
@@ -529,10 +530,20 @@ TEST_F(PlayerControls, EnterInAFieldTakesTheBarsTypedAndThePiecePlaysOn) {
         EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_FROM), std::to_string(c.fromBar));
         EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TO), std::to_string(c.toBar));
         EXPECT_TRUE(Down(shown, IDC_PLAY_LOOP));
+        EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TEXT),
+                  "döngü " + std::to_string(c.fromBar) + "-" + std::to_string(c.toBar) + " 1/∞");
       }
     });
     if (c.fromBar) user.Press(IDC_PLAY_LOOP);  // let go, for the next case
   }
+  // The pass now playing, as the player counts them from 0.
+  user.Type(IDC_PLAY_LOOP_FROM, "2");
+  user.Type(IDC_PLAY_LOOP_TO, "3");
+  user.PressEnter();
+  user.Do([this](HeadlessWindowSystem&) { progress.pass = 4; });
+  At(kBarTicks);
+  user.Do([](HeadlessWindowSystem& shown) { EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TEXT), "döngü 2-3 5/∞"); });
+  user.Press(IDC_PLAY_LOOP);
   // A bar to go to that is no bar; a key in the field is the field's, not the player's.
   user.Type(IDC_PLAY_GO_TO, "zwei");
   user.PressEnter();
