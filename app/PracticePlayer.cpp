@@ -72,6 +72,12 @@ void PracticePlayer::Begin(const PlayTimeline& timeline) {
   SendSpan();
 }
 
+void PracticePlayer::End() {
+  m_timeline = nullptr;
+  if (m_loopingBar) m_span = m_given;
+  m_loopingBar = false;
+}
+
 int PracticePlayer::BarCount() const { return m_timeline ? static_cast<int>(m_timeline->Bars().size()) : 0; }
 
 int PracticePlayer::ClampBar(int bar) const { return std::clamp(bar, 1, std::max(BarCount(), 1)); }

@@ -49,8 +49,9 @@ class PracticePlayer {
   // The piece of `timeline` starts: the sequencer takes the span in ticks, the speed and the mutes.
   // A bar beyond the piece is its last.
   void Begin(const PlayTimeline& timeline);
-  // The piece is over or stopped: nothing more goes to the sequencer.
-  void End() { m_timeline = nullptr; }
+  // The piece is over or stopped: nothing more goes to the sequencer, and a loop made while it
+  // played is let go, for the next piece plays the span as given.
+  void End();
 
   // While it plays. Bars from 1, as played.
   void TogglePause();

@@ -563,9 +563,13 @@ TEST_F(PlayerControls, EnterInAFieldTakesTheBarsTypedAndThePiecePlaysOn) {
     EXPECT_EQ(shown.Messages().size(), 1u) << "a bar that is one said as none";
     EXPECT_EQ(Text(shown, IDC_PLAY_GO_TO), "") << "the bar gone to stays in the field";
   });
+  // A loop still playing as the window closes is the piece's own: the next press plays it whole.
+  user.Type(IDC_PLAY_LOOP_FROM, "2");
+  user.PressEnter();
   user.PressEscape();
   Run();
   EXPECT_TRUE(user.ScriptErrors().empty());
+  EXPECT_TRUE(practice.Span().IsWhole());
 }
 
 // The time goes as the piece plays: at half the speed the written minute takes two.
