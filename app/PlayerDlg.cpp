@@ -178,22 +178,22 @@ void COkDlg::OnCycle() {
 void COkDlg::OnOK() { UpdateData(TRUE); }
 
 void COkDlg::DoDataExchange(CDataExchange* pDX) {
-  if (pDX->m_bSaveAndValidate && m_hWnd->focus) TakeField(m_hWnd->focus->id);
+  if (pDX->m_bSaveAndValidate && m_hWnd->focus) TakeField(pDX, m_hWnd->focus->id);
 }
 
 // The field Enter was pressed in: a bar to go to, or the bars to loop (one of them typed: that bar).
-void COkDlg::TakeField(int id) {
+void COkDlg::TakeField(CDataExchange* pDX, int id) {
   if (!m_practice) return;
   if (id == IDC_PLAY_GO_TO) {
     int bar = 0;
-    if (!ReadBar(m_goTo, &bar)) return;
+    if (!ReadBar(pDX, m_goTo, &bar)) return;
     m_practice->GoToBar(bar);
     m_goTo.SetWindowText("");
   } else if (id == IDC_PLAY_LOOP_FROM || id == IDC_PLAY_LOOP_TO) {
     const bool fromTyped = !m_loopFrom.GetWindowText().empty(), toTyped = !m_loopTo.GetWindowText().empty();
     int from = 0, to = 0;
-    if ((fromTyped || !toTyped) && !ReadBar(m_loopFrom, &from)) return;
-    if (toTyped && !ReadBar(m_loopTo, &to)) return;
+    if ((fromTyped || !toTyped) && !ReadBar(pDX, m_loopFrom, &from)) return;
+    if (toTyped && !ReadBar(pDX, m_loopTo, &to)) return;
     if (!fromTyped) from = to;
     if (!toTyped) to = from;
     m_practice->LoopBars(std::min(from, to), std::max(from, to));
@@ -201,18 +201,16 @@ void COkDlg::TakeField(int id) {
   }
 }
 
-bool COkDlg::ReadBar(CWnd& field, int* bar) {
+// A field that holds no bar keeps the focus, its text chosen, for the bar typed over it.
+bool COkDlg::ReadBar(CDataExchange* pDX, CWnd& field, int* bar) {
+  pDX->PrepareEditCtrl(field.m_hWnd->id);
   const std::string text = field.GetWindowText();
   if (ParseBarText(text, bar)) return true;
   const int bars = m_timeline ? static_cast<int>(m_timeline->Bars().size()) : 0;
   char message[256];
   std::snprintf(message, sizeof message, ResourceText(IDS_PLAY_NO_BAR), text.c_str(), std::max(bars, 1));
   MessageBox(message, ResourceText(IDS_PLAY_CAPTION), MB_ICONEXCLAMATION);
-  // The field again, its text chosen, for the bar typed over it.
-  m_hWnd->focus = field.m_hWnd;
-  field.m_hWnd->selStart = 0;
-  field.m_hWnd->selEnd = static_cast<int>(text.size());
-  NotifyChanged(field.m_hWnd, WindowChange::Focus);
+  pDX->Fail();
   return false;
 }
 

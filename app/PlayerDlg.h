@@ -59,9 +59,9 @@ class COkDlg : public CDialog {
  private:
   void OnMute(PracticePart part);
   void OnSolo(PracticePart part);
-  void TakeField(int id);
+  void TakeField(CDataExchange* pDX, int id);
   // A bar as typed, or a message saying what a bar is and false.
-  bool ReadBar(CWnd& field, int* bar);
+  bool ReadBar(CDataExchange* pDX, CWnd& field, int* bar);
   void ShowProgress();
   void ShowPlace(int tick, bool over);
   void ShowText(CWnd& control, const char* text);

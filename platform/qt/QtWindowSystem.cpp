@@ -392,9 +392,12 @@ QWidget* QtWindowSystem::NewButton(HWND control, DialogWidget* dialog, QRect box
   // A toggle is down as the model says: the program sets it when it hears the click.
   button->setCheckable((control->controlTemplate->style & kToggle) != 0);
   button->setChecked(control->checked);
-  QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog] {
+  QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog, button] {
     dialog->SyncFocus();
+    const bool toggle = button->isCheckable();  // a toggle's command never ends its dialog
     Command(control->parent, control->id);
+    // Qt has toggled it already; the program's word stands, also where it left the toggle as it was.
+    if (toggle) button->setChecked(control->checked);
   });
   button->setGeometry(box);
   return button;
