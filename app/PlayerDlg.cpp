@@ -38,10 +38,10 @@ const char* NameOf(StrokeKind kind) {
 constexpr int kMuteIds[kPracticeParts] = {IDC_PLAY_MUTE1, IDC_PLAY_MUTE2, IDC_PLAY_MUTE_KUDUM};
 constexpr int kSoloIds[kPracticeParts] = {IDC_PLAY_SOLO1, IDC_PLAY_SOLO2, IDC_PLAY_SOLO_KUDUM};
 // The controls that act on the player.
-constexpr int kPracticeIds[] = {IDC_PLAY_PREVIOUS,  IDC_PLAY_PAUSE,   IDC_PLAY_NEXT,       IDC_PLAY_SLOWER,
-                                IDC_PLAY_FASTER,    IDC_PLAY_MUTE1,   IDC_PLAY_MUTE2,      IDC_PLAY_MUTE_KUDUM,
-                                IDC_PLAY_SOLO1,     IDC_PLAY_SOLO2,   IDC_PLAY_SOLO_KUDUM, IDC_PLAY_GO_TO,
-                                IDC_PLAY_LOOP_FROM, IDC_PLAY_LOOP_TO, IDC_PLAY_LOOP};
+constexpr int kPracticeIds[] = {IDC_PLAY_START,      IDC_PLAY_PREVIOUS,  IDC_PLAY_PAUSE,   IDC_PLAY_NEXT,
+                                IDC_PLAY_SLOWER,     IDC_PLAY_FASTER,    IDC_PLAY_MUTE1,   IDC_PLAY_MUTE2,
+                                IDC_PLAY_MUTE_KUDUM, IDC_PLAY_SOLO1,     IDC_PLAY_SOLO2,   IDC_PLAY_SOLO_KUDUM,
+                                IDC_PLAY_GO_TO,      IDC_PLAY_LOOP_FROM, IDC_PLAY_LOOP_TO, IDC_PLAY_LOOP};
 
 // A bar as a user types it: up to five digits, from 1.
 bool ParseBarText(const std::string& text, int* bar) {
@@ -64,6 +64,7 @@ ON_WM_TIMER()
 ON_BN_CLICKED(IDC_PLAY_PAUSE, OnPause)
 ON_BN_CLICKED(IDC_PLAY_PREVIOUS, OnPreviousBar)
 ON_BN_CLICKED(IDC_PLAY_NEXT, OnNextBar)
+ON_BN_CLICKED(IDC_PLAY_START, OnStart)
 ON_BN_CLICKED(IDC_PLAY_SLOWER, OnSlower)
 ON_BN_CLICKED(IDC_PLAY_FASTER, OnFaster)
 ON_BN_CLICKED(IDC_PLAY_MUTE1, OnMuteFirst)
@@ -125,7 +126,7 @@ BOOL COkDlg::PreTranslateMessage(MSG* msg) {
     case VK_SPACE: OnPause(); return TRUE;
     case VK_LEFT: OnPreviousBar(); return TRUE;
     case VK_RIGHT: OnNextBar(); return TRUE;
-    case VK_HOME: m_practice->GoToStart(); return TRUE;
+    case VK_HOME: OnStart(); return TRUE;
     case VK_ADD: OnFaster(); return TRUE;
     case VK_SUBTRACT: OnSlower(); return TRUE;
     case '1': OnMute(PracticePart::First); return TRUE;
@@ -142,6 +143,10 @@ void COkDlg::OnPreviousBar() {
 
 void COkDlg::OnNextBar() {
   if (m_practice) m_practice->NextBar();
+}
+
+void COkDlg::OnStart() {
+  if (m_practice) m_practice->GoToStart();
 }
 
 void COkDlg::OnSlower() {

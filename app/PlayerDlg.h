@@ -41,6 +41,7 @@ class COkDlg : public CDialog {
   void OnPause();
   void OnPreviousBar();
   void OnNextBar();
+  void OnStart();
   void OnSlower();
   void OnFaster();
   void OnMuteFirst() { OnMute(PracticePart::First); }

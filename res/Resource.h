@@ -45,6 +45,7 @@ constexpr int IDC_PLAY_LOOP_FROM = 1053;  // the bars looped, typed or shown,
 constexpr int IDC_PLAY_LOOP_TO = 1054;
 constexpr int IDC_PLAY_LOOP = 1055;       // the loop's toggle,
 constexpr int IDC_PLAY_LOOP_TEXT = 1056;  // and the bars looped with the pass now playing
+constexpr int IDC_PLAY_START = 1057;      // the transport's way back to the start
 constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
 constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
 

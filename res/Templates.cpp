@@ -127,12 +127,12 @@ constexpr std::array<ControlTemplate, 3> kAboutControls = {{
 
 // The words of the player window in one language: its practice rows.
 struct PlayerWords {
-  std::string_view mute, solo, part1, part2, kudum, goTo, loop, loopToggle;
+  std::string_view start, mute, solo, part1, part2, kudum, goTo, loop, loopToggle;
 };
-constexpr PlayerWords kTurkishPlayer = {"Sustur:", "Solo:",       "1. saz", "2. saz",
-                                        "Kudüm",   "Ölçüye git:", "Döngü:", "Döngüle"};
-constexpr PlayerWords kEnglishPlayer = {"Mute:", "Solo:",      "Instr. 1", "Instr. 2",
-                                        "Kudüm", "Go to bar:", "Loop:",    "Loop"};
+constexpr PlayerWords kTurkishPlayer = {"Başa dön", "Sustur:",     "Solo:",  "1. saz", "2. saz",
+                                        "Kudüm",    "Ölçüye git:", "Döngü:", "Döngüle"};
+constexpr PlayerWords kEnglishPlayer = {"To start", "Mute:",      "Solo:", "Instr. 1", "Instr. 2",
+                                        "Kudüm",    "Go to bar:", "Loop:", "Loop"};
 
 constexpr unsigned kToggleButton = kTabStop | kToggle;
 constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
@@ -141,7 +141,7 @@ constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
 // stroke now sounding, the bar, the time and how far the piece has got; under the view, what a
 // musician practises with: the parts muted or heard alone, the speed, a bar to go to, the bars
 // looped. The dialog is wide enough for its whole caption, with the button in the middle at its top.
-constexpr std::array<ControlTemplate, 28> OkControls(const Words& w, const PlayerWords& p) {
+constexpr std::array<ControlTemplate, 29> OkControls(const Words& w, const PlayerWords& p) {
   return {{
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
       {IDC_PLAY_USUL, ControlKind::Label, "", 10, 26, 260, 8, kCenter},
@@ -149,10 +149,11 @@ constexpr std::array<ControlTemplate, 28> OkControls(const Words& w, const Playe
       {IDC_PLAY_BAR, ControlKind::Label, "", 10, 78, 260, 8, kCenter},
       {IDC_PLAY_TIME, ControlKind::Label, "", 10, 88, 260, 8, kCenter},
       {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 99, 260, 10, 0},
-      // The transport, in the row of the button: the bar before, pause, the bar after.
+      // The transport, in the row of the button: the bar before, pause, the bar after, the start.
       {IDC_PLAY_PREVIOUS, ControlKind::PushButton, "<", 20, 7, 30, 14, kButton},
       {IDC_PLAY_PAUSE, ControlKind::PushButton, w.pause, 55, 7, 55, 14, kButton},
       {IDC_PLAY_NEXT, ControlKind::PushButton, ">", 170, 7, 30, 14, kButton},
+      {IDC_PLAY_START, ControlKind::PushButton, p.start, 205, 7, 55, 14, kButton},
       // The parts, muted or heard alone; beside them the speed and the bar to go to.
       {IDC_STATIC, ControlKind::Label, p.mute, 10, 118, 30, 8, 0},
       {IDC_PLAY_MUTE1, ControlKind::PushButton, p.part1, 42, 115, 40, 14, kToggleButton},
@@ -191,7 +192,7 @@ constexpr std::array<ControlTemplate, 5> AudioControls(const Words& w) {
 // The controls of one language, kept for the run: the templates point into them.
 struct Controls {
   std::array<ControlTemplate, 24> main;
-  std::array<ControlTemplate, 28> ok;
+  std::array<ControlTemplate, 29> ok;
   std::array<ControlTemplate, 5> audio;
 };
 constexpr Controls ControlsOf(const Words& w, const PlayerWords& p) {

@@ -81,10 +81,10 @@ std::vector<long> Onsets(const Wav& wav) {
 }
 
 // Played for real, at 240 to the quarter and at first 25 % of it (a bar of four seconds), the piano
-// alone, one note at the start of each bar: 1 mutes it as bar 1 sounds, ">" goes to bar 2, bar 3 is
-// typed to go to, the pause button holds it there, 1 lets the piano be heard again, "+" makes it
-// faster, a click on the strip goes back to the start of the bar it shows, and the pause button plays
-// on. The sound holds bar 1's note, then bar 3's and bar 4's, a bar apart at 30 %.
+// alone, one note at the start of each bar: 1 mutes it as bar 1 sounds, ">", "Başa dön" and "<" go
+// from bar to bar, bar 3 is typed to go to, the pause button holds it there, 1 lets the piano be heard again, "+" makes
+// it faster, a click on the strip goes back to the start of the bar it shows, and the pause button plays on. The sound
+// holds bar 1's note, then bar 3's and bar 4's, a bar apart at 30 %.
 TEST(QtPlayerWindow, TheMouseAndTheKeysActOnThePieceAsItPlays) {
   QtWindowSystem windows;
   QtStartup startup{windows};
@@ -127,8 +127,12 @@ TEST(QtPlayerWindow, TheMouseAndTheKeysActOnThePieceAsItPlays) {
     EXPECT_TRUE(ButtonOf(stop, IDC_PLAY_MUTE1)->isChecked());
     ASSERT_EQ(practice.CurrentBar(), 1) << "muted after the first bar: the machine took four seconds to get here";
 
-    QTest::mouseClick(ButtonOf(stop, IDC_PLAY_NEXT), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(2); }, 5000)) << LabelOf(stop, IDC_PLAY_BAR).toStdString();
+    // Through the bars, heard or not: each button, and the bar it shows.
+    for (const auto& [button, bar] : {std::pair{IDC_PLAY_NEXT, 2}, {IDC_PLAY_START, 1}, {IDC_PLAY_NEXT, 2}}) {
+      QTest::mouseClick(ButtonOf(stop, button), Qt::LeftButton);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(bar); }, 5000))
+          << button << ": " << LabelOf(stop, IDC_PLAY_BAR).toStdString();
+    }
 
     auto* goTo = qobject_cast<QLineEdit*>(ControlOf(stop, IDC_PLAY_GO_TO));
     ASSERT_NE(goTo, nullptr);
@@ -138,6 +142,10 @@ TEST(QtPlayerWindow, TheMouseAndTheKeysActOnThePieceAsItPlays) {
     EXPECT_EQ(QApplication::activeModalWidget(), stop) << "Enter in the field ended the window";
     EXPECT_TRUE(practice.Muted(PracticePart::First)) << "the 3 typed reached the player";
     barThree = static_cast<int>(dlg.m_renderer.timeline.Bars()[2].startTick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(3); }, 5000));
+    QTest::mouseClick(ButtonOf(stop, IDC_PLAY_PREVIOUS), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(2); }, 5000));
+    QTest::mouseClick(ButtonOf(stop, IDC_PLAY_NEXT), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(3) && GetSequencerProgress().tick > barThree + 60; }, 5000));
 
     QTest::mouseClick(ButtonOf(stop, IDC_PLAY_PAUSE), Qt::LeftButton);
