@@ -127,11 +127,12 @@ TEST(QtPlayerWindow, TheMouseAndTheKeysActOnThePieceAsItPlays) {
     EXPECT_TRUE(ButtonOf(stop, IDC_PLAY_MUTE1)->isChecked());
     ASSERT_EQ(practice.CurrentBar(), 1) << "muted after the first bar: the machine took four seconds to get here";
 
-    // Through the bars, heard or not: each button, and the bar it shows.
-    for (const auto& [button, bar] : {std::pair{IDC_PLAY_NEXT, 2}, {IDC_PLAY_START, 1}, {IDC_PLAY_NEXT, 2}}) {
-      QTest::mouseClick(ButtonOf(stop, button), Qt::LeftButton);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(bar); }, 5000))
-          << button << ": " << LabelOf(stop, IDC_PLAY_BAR).toStdString();
+    // From bar to bar, silent while muted: each button, and the bar it shows then.
+    const struct { int button, bar; } moves[] = {{IDC_PLAY_NEXT, 2}, {IDC_PLAY_START, 1}, {IDC_PLAY_NEXT, 2}};
+    for (const auto& move : moves) {
+      QTest::mouseClick(ButtonOf(stop, move.button), Qt::LeftButton);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return barShown(move.bar); }, 5000))
+          << move.button << ": " << LabelOf(stop, IDC_PLAY_BAR).toStdString();
     }
 
     auto* goTo = qobject_cast<QLineEdit*>(ControlOf(stop, IDC_PLAY_GO_TO));
