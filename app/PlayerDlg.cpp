@@ -75,6 +75,7 @@ ON_BN_CLICKED(IDC_PLAY_SOLO2, OnSoloSecond)
 ON_BN_CLICKED(IDC_PLAY_SOLO_KUDUM, OnSoloKudum)
 ON_BN_CLICKED(IDC_PLAY_LOOP, OnLoop)
 ON_BN_CLICKED(IDC_PLAY_CYCLE, OnCycle)
+ON_BN_CLICKED(IDC_PLAY_BAR, OnBarCounter)
 END_MESSAGE_MAP()
 
 BOOL COkDlg::OnInitDialog() {
@@ -177,6 +178,18 @@ void COkDlg::OnLoop() {
 // The strip shows the bar now playing: a click on it plays that bar again from its start.
 void COkDlg::OnCycle() {
   if (m_practice && m_shownBar >= 0) m_practice->GoToBar(m_shownBar + 1);
+}
+
+// A click on "Ölçü N / M" is for a bar to go to: the field, with the bar now playing chosen in it to
+// be typed over.
+void COkDlg::OnBarCounter() {
+  if (!m_practice || m_shownBar < 0) return;
+  const std::string bar = std::to_string(m_shownBar + 1);
+  m_goTo.SetWindowText(bar.c_str());
+  m_hWnd->focus = m_goTo.m_hWnd;
+  m_goTo.m_hWnd->selStart = 0;
+  m_goTo.m_hWnd->selEnd = static_cast<int>(bar.size());
+  NotifyChanged(m_goTo.m_hWnd, WindowChange::Focus);
 }
 
 // Enter in a field of this dialog never ends it: the piece plays on.

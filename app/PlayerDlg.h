@@ -1,12 +1,12 @@
 // COkDlg: the stop dialog, and the player's view. It waits while the piece plays; its one button
-// ("&Tamam", Esc, Enter or the close box) ends it, and with it the playback. Under the button it
-// follows the player: the usul of the bar now playing and its cycle with the stroke now sounding,
-// the bar as played of all bars played, elapsed and total time and a bar of progress. It stays open
-// after the end until the user closes it, the time at the speed it plays. Its transport pauses and
-// goes on, and goes to the bar before or after, through the practice player (also Space, the arrows
-// and Home); under the view a musician mutes a part or hears it alone (1, 2, k), changes the speed
-// (+, -), goes to a bar typed or to the start of the bar the strip shows (a click on it), and loops
-// the bar now playing (l) or the bars typed.
+// ("&Tamam", Esc, Enter on it or the close box) ends it, and with it the playback. Under the button
+// it follows the player: the usul of the bar now playing and its cycle with the stroke now sounding,
+// the bar as played of all bars played, elapsed and total time at the speed it plays and a bar of
+// progress. It stays open after the end until the user closes it. Its transport pauses and goes on,
+// goes to the bar before or after and to the start, through the practice player (also Space, the
+// arrows and Home); under the view a musician mutes a part or hears it alone (1, 2, k), changes the
+// speed (+, -), goes to a bar typed (a click on the bar's number is for one) or to the start of the
+// bar the strip shows (a click on it), and loops the bar now playing (l) or the bars typed.
 #pragma once
 
 #include <functional>
@@ -52,6 +52,7 @@ class COkDlg : public CDialog {
   void OnSoloKudum() { OnSolo(PracticePart::Kudum); }
   void OnLoop();
   void OnCycle();
+  void OnBarCounter();
   // Enter in a field: what it holds is taken, and the player goes on.
   void OnOK() override;
   void DoDataExchange(CDataExchange* pDX) override;

@@ -146,7 +146,7 @@ constexpr std::array<ControlTemplate, 29> OkControls(const Words& w, const Playe
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
       {IDC_PLAY_USUL, ControlKind::Label, "", 10, 26, 260, 8, kCenter},
       {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 36, 260, 38, 0},
-      {IDC_PLAY_BAR, ControlKind::Label, "", 10, 78, 260, 8, kCenter},
+      {IDC_PLAY_BAR, ControlKind::Label, "", 10, 78, 260, 8, kCenter | kNotify},
       {IDC_PLAY_TIME, ControlKind::Label, "", 10, 88, 260, 8, kCenter},
       {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 99, 260, 10, 0},
       // The transport, in the row of the button: the bar before, pause, the bar after, the start.

@@ -609,3 +609,18 @@ TEST_F(PlayerControls, TheStripNamesEachStrokeAndNumbersTheBeats) {
   user.PressEscape();
   Run();
 }
+
+// A click on "Ölçü N / M" is for a bar to go to: the field, with the bar now playing chosen in it.
+TEST_F(PlayerControls, AClickOnTheBarsNumberIsForABarToGoTo) {
+  At(2 * kBarTicks + 500);
+  user.Press(IDC_PLAY_BAR);
+  user.Do([](HeadlessWindowSystem& shown) {
+    const HWND field = shown.TopWindow()->focus;
+    ASSERT_EQ(field, shown.Control(IDC_PLAY_GO_TO));
+    EXPECT_EQ(field->text, "3");
+    EXPECT_EQ(field->selStart, 0);
+    EXPECT_EQ(field->selEnd, 1);
+  });
+  user.PressEscape();
+  Run();
+}

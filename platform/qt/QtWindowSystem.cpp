@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -135,6 +137,25 @@ class ComboWidget : public QComboBox {
 
  private:
   int m_listHeight;
+};
+
+// A label that tells its dialog of a click (kNotify), as a button does.
+class NotifyingLabel : public QLabel {
+ public:
+  NotifyingLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), m_clicked(std::move(clicked)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton)
+      m_clicked();
+    else
+      QLabel::mousePressEvent(event);
+  }
+
+ private:
+  std::function<void()> m_clicked;
 };
 
 }  // namespace
@@ -436,7 +457,11 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
   switch (control->kind) {
     case WindowKind::PushButton: widget = NewButton(control, dialog, box); break;
     case WindowKind::Label: {
-      auto* label = new QLabel(dialog);
+      const auto clicked = [this, control, dialog] {
+        dialog->SyncFocus();
+        Command(control->parent, control->id);
+      };
+      QLabel* label = (t.style & kNotify) ? new NotifyingLabel(dialog, clicked) : new QLabel(dialog);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(((t.style & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
       label->setGeometry(box);
@@ -465,6 +490,7 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
         dialog->SyncFocus();
         Command(control->parent, control->id);
       });
+      strip->setCursor(Qt::PointingHandCursor);
       strip->setGeometry(box);
       widget = strip;
       break;

@@ -310,6 +310,16 @@ TEST_F(QtPlayerFixture, TheKeysReachThePlayerAsTheyAreTyped) {
     EXPECT_EQ(practice.Speed(), 105);
     EXPECT_TRUE(practice.Muted(PracticePart::First)) << "the 1 typed reached the player";
   });
+  // A click on the bar's number: the field to go to, the bar now playing chosen to be typed over.
+  steps.emplace_back([](QWidget* window) {
+    QTest::mouseClick(ControlOf(window, IDC_PLAY_BAR), Qt::LeftButton);
+    auto* field = qobject_cast<QLineEdit*>(ControlOf(window, IDC_PLAY_GO_TO));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(window->focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("2"));
+    QTest::keyClicks(field, "4");
+    EXPECT_EQ(field->text(), QStringLiteral("4"));
+  });
   Show(steps);
 }
 
