@@ -1,21 +1,23 @@
 // COkDlg: the stop dialog, and the player's view. It waits while the piece plays; its one button
-// ("&Tamam", Esc, Enter or the close box) ends it, and with it the playback. Under the button it
-// follows the player: the usul of the bar now playing and its cycle with the stroke now sounding,
-// the bar as played of all bars played, elapsed and total time and a bar of progress. It stays open
-// after the end until the user closes it. Its transport pauses and goes on, and goes to the bar
-// before or after, through the practice player (also Space, the arrows and Home), and shows the
-// speed.
+// ("&Tamam", Esc, Enter on it or the close box) ends it, and with it the playback. Under the button
+// it follows the player: the usul of the bar now playing and its cycle with the stroke now sounding,
+// the bar as played of all bars played, elapsed and total time at the speed it plays and a bar of
+// progress. It stays open after the end until the user closes it. Its transport pauses and goes on,
+// goes to the bar before or after and to the start, through the practice player (also Space, the
+// arrows and Home); under the view a musician mutes a part or hears it alone (1, 2, k), changes the
+// speed (+, -), goes to a bar typed (a click on the bar's number is for one) or to the start of the
+// bar the strip shows (a click on it), and loops the bar now playing (l) or the bars typed.
 #pragma once
 
 #include <functional>
 
+#include "PracticePlayer.h"
 #include "platform/Dialog.h"
 #include "platform/MarkStrip.h"
 #include "platform/ProgressCtrl.h"
 #include "platform/mci/Mci.h"
 
 class PlayTimeline;
-class PracticePlayer;
 
 // Where the player is; the sequencer's own report unless another source is given.
 using PlayPosition = std::function<SequencerProgress()>;
@@ -39,19 +41,47 @@ class COkDlg : public CDialog {
   void OnPause();
   void OnPreviousBar();
   void OnNextBar();
+  void OnStart();
+  void OnSlower();
+  void OnFaster();
+  void OnMuteFirst() { OnMute(PracticePart::First); }
+  void OnMuteSecond() { OnMute(PracticePart::Second); }
+  void OnMuteKudum() { OnMute(PracticePart::Kudum); }
+  void OnSoloFirst() { OnSolo(PracticePart::First); }
+  void OnSoloSecond() { OnSolo(PracticePart::Second); }
+  void OnSoloKudum() { OnSolo(PracticePart::Kudum); }
+  void OnLoop();
+  void OnCycle();
+  void OnBarCounter();
+  // Enter in a field: what it holds is taken, and the player goes on.
+  void OnOK() override;
+  void DoDataExchange(CDataExchange* pDX) override;
   DECLARE_MESSAGE_MAP()
 
  private:
+  void OnMute(PracticePart part);
+  void OnSolo(PracticePart part);
+  void TakeField(CDataExchange* pDX, int id);
+  // A bar as typed, or a message saying what a bar is and false.
+  bool ReadBar(CDataExchange* pDX, CWnd& field, int* bar);
   void ShowProgress();
   void ShowPlace(int tick, bool over);
   void ShowText(CWnd& control, const char* text);
 
   void ShowTransport();
+  void ShowLoop();
 
   const PlayTimeline* m_timeline;
   PracticePlayer* m_practice = nullptr;
   CWnd m_pause;
   CWnd m_speed;
+  CWnd m_mute[kPracticeParts];
+  CWnd m_solo[kPracticeParts];
+  CWnd m_goTo;
+  CWnd m_loopFrom, m_loopTo;
+  CWnd m_loop;
+  CWnd m_loopText;
+  PracticeSpan m_shownSpan{0, 0, 0, 0};  // the span whose bars the loop's fields show
   PlayPosition m_position;
   int m_shownBar = -2;  // the bar whose cycle the strip holds
   CWnd m_usul;
@@ -63,3 +93,9 @@ class COkDlg : public CDialog {
 
 // "m:ss / m:ss", the elapsed and the total time of a piece, into `out` of at least 32 bytes.
 void FormatPlayTime(char* out, int elapsedMs, int totalMs);
+// A time of the file's own tempos as it passes at `speed` percent of them.
+int TimeAtSpeed(int writtenMs, double speed);
+
+// A part heard alone: the others muted. Heard alone already, every part is heard again.
+void SoloPart(PracticePlayer& practice, PracticePart part);
+bool IsSolo(const PracticePlayer& practice, PracticePart part);

@@ -72,6 +72,12 @@ void PracticePlayer::Begin(const PlayTimeline& timeline) {
   SendSpan();
 }
 
+void PracticePlayer::End() {
+  m_timeline = nullptr;
+  if (m_loopingBar) m_span = m_given;
+  m_loopingBar = false;
+}
+
 int PracticePlayer::BarCount() const { return m_timeline ? static_cast<int>(m_timeline->Bars().size()) : 0; }
 
 int PracticePlayer::ClampBar(int bar) const { return std::clamp(bar, 1, std::max(BarCount(), 1)); }
@@ -126,11 +132,17 @@ void PracticePlayer::LoopCurrentBar() {
   if (m_loopingBar) {
     m_span = m_given;
     m_loopingBar = false;
+    SendSpan();
   } else {
     const int bar = std::max(CurrentBar(), 1);
-    m_span = {bar, bar, 0, 0};
-    m_loopingBar = true;
+    LoopBars(bar, bar);
   }
+}
+
+void PracticePlayer::LoopBars(int from, int to) {
+  if (!m_timeline) return;
+  m_span = {ClampBar(from), std::max(ClampBar(to), ClampBar(from)), 0, 0};
+  m_loopingBar = true;
   SendSpan();
 }
 

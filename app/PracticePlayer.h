@@ -49,8 +49,9 @@ class PracticePlayer {
   // The piece of `timeline` starts: the sequencer takes the span in ticks, the speed and the mutes.
   // A bar beyond the piece is its last.
   void Begin(const PlayTimeline& timeline);
-  // The piece is over or stopped: nothing more goes to the sequencer.
-  void End() { m_timeline = nullptr; }
+  // The piece is over or stopped: nothing more goes to the sequencer, and a loop made while it
+  // played is let go, for the next piece plays the span as given.
+  void End();
 
   // While it plays. Bars from 1, as played.
   void TogglePause();
@@ -63,6 +64,8 @@ class PracticePlayer {
   void ToggleMute(PracticePart part) { SetMuted(part, !Muted(part)); }
   // Loops the bar now playing until stopped; again, plays on to the end of the span as given.
   void LoopCurrentBar();
+  // Loops bars `from` to `to` until stopped; LoopCurrentBar then plays on as given.
+  void LoopBars(int from, int to);
   // The bar now playing, from 1; 0 before the first or with no piece.
   int CurrentBar() const;
 

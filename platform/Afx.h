@@ -54,6 +54,9 @@ constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_HOME = 0x24;
 constexpr WPARAM VK_LEFT = 0x25;
 constexpr WPARAM VK_RIGHT = 0x27;
+// Digits and letters are their capitals' codes ('1', 'K'); + and - as the keypad's.
+constexpr WPARAM VK_ADD = 0x6B;
+constexpr WPARAM VK_SUBTRACT = 0x6D;
 
 // A message as the window system hands it to a window before dispatching it.
 struct MSG {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
-void CMarkStrip::SetMarks(std::span<const StripMark> marks, int span) {
-  if (span == m_hWnd->span && std::equal(marks.begin(), marks.end(), m_hWnd->marks.begin(), m_hWnd->marks.end()))
+void CMarkStrip::SetMarks(std::span<const StripMark> marks, int span, int beats) {
+  if (span == m_hWnd->span && beats == m_hWnd->beats &&
+      std::equal(marks.begin(), marks.end(), m_hWnd->marks.begin(), m_hWnd->marks.end()))
     return;
   m_hWnd->marks.assign(marks.begin(), marks.end());
   m_hWnd->span = span;
+  m_hWnd->beats = beats;
   m_hWnd->litMark = -1;
   NotifyChanged(m_hWnd, WindowChange::Marks);
 }

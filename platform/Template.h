@@ -19,6 +19,8 @@ enum ControlStyle : unsigned {
   kDropDown = 1u << 3,     // combo boxes: an edit field with a list that opens below it
   kVScroll = 1u << 4,
   kCenter = 1u << 6,  // labels: the text centred
+  kToggle = 1u << 7,  // push buttons: down while checked, as the program sets it
+  kNotify = 1u << 8,  // labels: a click on one is its command (BN_CLICKED) to the dialog
 };
 
 struct ControlTemplate {

@@ -21,12 +21,13 @@ enum class MarkRow { Lower, Upper, Both };
 
 // One mark of a strip of marks, at `start` along the strip and `length` long, in units of the
 // strip's span; the heavier it is (0 to 127), the larger it is drawn. `letter` stands for it where
-// the strip is shown as text.
+// the strip is shown as text; `name` is written under it where there is room.
 struct StripMark {
   int start = 0, length = 0;
   MarkRow row = MarkRow::Lower;
   int weight = 0;
   char letter = ' ';
+  std::string name;
   bool operator==(const StripMark&) const = default;
 };
 
@@ -53,6 +54,8 @@ struct WindowState {
   int rangeLower = 0, rangeUpper = 100, position = 0;  // a progress bar
   std::vector<StripMark> marks;  // a strip of marks, over `span` units, with one of them lit or none
   int span = 0, litMark = -1;
+  int beats = 0;         // the strip's span in beats, numbered under it; 0 for none
+  bool checked = false;  // a push button that stays down (kToggle) while it is
   bool enabled = true;
   bool iconic = false;                           // a dialog that is minimised
   HICON bigIcon = nullptr, smallIcon = nullptr;  // a dialog's icons, or a picture's image
@@ -77,7 +80,7 @@ struct WindowState {
 };
 
 // What a change in the model touched, so that a view can redraw just that.
-enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu, Position, Marks };
+enum class WindowChange { Text, Entries, Selection, Focus, Enabled, Icon, Menu, Position, Marks, Check };
 
 // Creates the window of a dialog template: the dialog with its controls and list entries absent.
 std::unique_ptr<WindowState> CreateDialogWindow(const DialogTemplate& dialogTemplate, WindowState* owner);

@@ -27,6 +27,12 @@ void CWnd::SetWindowText(LPCTSTR text) {
 
 std::string CWnd::GetWindowText() const { return m_hWnd ? m_hWnd->text : std::string(); }
 
+void CWnd::SetCheck(bool checked) {
+  if (m_hWnd->checked == checked) return;
+  m_hWnd->checked = checked;
+  NotifyChanged(m_hWnd, WindowChange::Check);
+}
+
 void CWnd::SetIcon(HICON icon, BOOL bigIcon) {
   (bigIcon ? m_hWnd->bigIcon : m_hWnd->smallIcon) = icon;
   NotifyChanged(m_hWnd, WindowChange::Icon);

@@ -87,6 +87,9 @@ class CWnd {
 
   void SetWindowText(LPCTSTR text);
   std::string GetWindowText() const;
+  // A toggle button down or up.
+  void SetCheck(bool checked);
+  bool GetCheck() const { return m_hWnd && m_hWnd->checked; }
   void SetIcon(HICON icon, BOOL bigIcon);
   BOOL IsIconic() const;
   void GetClientRect(CRect* rect) const;

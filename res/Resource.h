@@ -32,10 +32,24 @@ constexpr int IDC_PLAY_BAR = 1021;       // "Ölçü N / M"
 constexpr int IDC_PLAY_PAUSE = 1040;     // the player's transport: pause and go on,
 constexpr int IDC_PLAY_PREVIOUS = 1041;  // the bar before,
 constexpr int IDC_PLAY_NEXT = 1042;      // the bar after,
-constexpr int IDC_PLAY_SPEED = 1043;     // and the speed
-constexpr int IDC_AUDIO_DRIVER = 1022;   // the sound output dialog's list of drivers
-constexpr int IDC_AUDIO_NOTE = 1023;     // and its line on the environment's setting
-constexpr int IDC_SAVING_LINE = 1060;    // the saving dialog's line
+constexpr int IDC_PLAY_SPEED = 1043;     // and the speed,
+constexpr int IDC_PLAY_SLOWER = 1044;    // its buttons,
+constexpr int IDC_PLAY_FASTER = 1045;
+constexpr int IDC_PLAY_MUTE1 = 1046;  // the parts muted, each a toggle,
+constexpr int IDC_PLAY_MUTE2 = 1047;
+constexpr int IDC_PLAY_MUTE_KUDUM = 1048;
+constexpr int IDC_PLAY_SOLO1 = 1049;  // and the one heard alone,
+constexpr int IDC_PLAY_SOLO2 = 1050;
+constexpr int IDC_PLAY_SOLO_KUDUM = 1051;
+constexpr int IDC_PLAY_GO_TO = 1052;      // the bar typed to go to,
+constexpr int IDC_PLAY_LOOP_FROM = 1053;  // the bars looped, typed or shown,
+constexpr int IDC_PLAY_LOOP_TO = 1054;
+constexpr int IDC_PLAY_LOOP = 1055;       // the loop's toggle,
+constexpr int IDC_PLAY_LOOP_TEXT = 1056;  // and the bars looped with the pass now playing
+constexpr int IDC_PLAY_START = 1057;      // the transport's way back to the start
+constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
+constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
+constexpr int IDC_SAVING_LINE = 1060;     // the saving dialog's line
 
 // The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
 // an id (Strings.cpp refuses such a table when it is built).
@@ -151,6 +165,10 @@ constexpr unsigned IDS_PART_SECOND = 386;
 constexpr unsigned IDS_PART_KUDUM = 387;
 constexpr unsigned IDS_PLAY_PAUSE = 388;   // the pause button, playing
 constexpr unsigned IDS_PLAY_RESUME = 389;  // and paused
+constexpr unsigned IDS_STROKE_DUM = 460;   // the player window's names of the kudüm's strokes
+constexpr unsigned IDS_STROKE_TEK = 461;
+constexpr unsigned IDS_STROKE_BOTH = 462;
+constexpr unsigned IDS_PLAY_NO_BAR = 463;  // %s what was typed, %d the bars of the piece
 // The score.
 constexpr unsigned IDS_SAVE_SCORE = 900;  // the window menu's entries
 constexpr unsigned IDS_SAVE_MUSICXML = 901;

@@ -140,6 +140,10 @@ constexpr StringResource kTurkish[] = {
     {IDS_PART_KUDUM, "kudüm"},
     {IDS_PLAY_PAUSE, "&Duraklat"},
     {IDS_PLAY_RESUME, "&Sürdür"},
+    {IDS_STROKE_DUM, "düm"},
+    {IDS_STROKE_TEK, "tek"},
+    {IDS_STROKE_BOTH, "tekâ"},
+    {IDS_PLAY_NO_BAR, "\"%s\" bir ölçü değil: 1 ile %d arasında bir ölçü yazınız."},
     // The score.
     {IDS_SAVE_SCORE, "&Notayı kaydet…"},
     {IDS_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
@@ -453,6 +457,10 @@ constexpr StringResource kEnglish[] = {
     {IDS_PART_KUDUM, "kudüm"},
     {IDS_PLAY_PAUSE, "&Pause"},
     {IDS_PLAY_RESUME, "&Resume"},
+    {IDS_STROKE_DUM, "düm"},
+    {IDS_STROKE_TEK, "tek"},
+    {IDS_STROKE_BOTH, "tekâ"},
+    {IDS_PLAY_NO_BAR, "\"%s\" is not a bar: type a bar from 1 to %d."},
     // The score.
     {IDS_SAVE_SCORE, "Save the &score…"},
     {IDS_SAVE_MUSICXML, "Save as &MusicXML…"},

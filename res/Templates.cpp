@@ -131,22 +131,56 @@ constexpr std::array<ControlTemplate, 7> AboutControls(const Words& w) {
   }};
 }
 
-// Under the button, the player's view: the usul of the bar now playing and its cycle with the
-// stroke now sounding, the bar, the time and how far the piece has got. The dialog is wide enough for
-// its whole caption, with the button in the middle at its top.
-constexpr std::array<ControlTemplate, 10> OkControls(const Words& w) {
+// The words of the player window in one language: its practice rows.
+struct PlayerWords {
+  std::string_view start, mute, solo, part1, part2, kudum, goTo, loop, loopToggle;
+};
+constexpr PlayerWords kTurkishPlayer = {"Başa dön", "Sustur:",     "Solo:",  "1. saz", "2. saz",
+                                        "Kudüm",    "Ölçüye git:", "Döngü:", "Döngüle"};
+constexpr PlayerWords kEnglishPlayer = {"To start", "Mute:",      "Solo:", "Instr. 1", "Instr. 2",
+                                        "Kudüm",    "Go to bar:", "Loop:", "Loop"};
+
+constexpr unsigned kToggleButton = kTabStop | kToggle;
+constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
+
+// Under the transport, the player's view: the usul of the bar now playing and its cycle with the
+// stroke now sounding, the bar, the time and how far the piece has got; under the view, what a
+// musician practises with: the parts muted or heard alone, the speed, a bar to go to, the bars
+// looped. The dialog is wide enough for its whole caption, with the button in the middle at its top.
+constexpr std::array<ControlTemplate, 29> OkControls(const Words& w, const PlayerWords& p) {
   return {{
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
-      {IDC_PLAY_USUL, ControlKind::Label, "", 10, 29, 260, 8, kCenter},
-      {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 39, 260, 20, 0},
-      {IDC_PLAY_BAR, ControlKind::Label, "", 10, 63, 260, 8, kCenter},
-      {IDC_PLAY_TIME, ControlKind::Label, "", 10, 73, 260, 8, kCenter},
-      {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 85, 260, 10, 0},
-      // The transport, in the row of the button: the bar before, pause, the bar after, the speed.
+      {IDC_PLAY_USUL, ControlKind::Label, "", 10, 26, 260, 8, kCenter},
+      {IDC_PLAY_CYCLE, ControlKind::MarkStrip, "", 10, 36, 260, 38, 0},
+      {IDC_PLAY_BAR, ControlKind::Label, "", 10, 78, 260, 8, kCenter | kNotify},
+      {IDC_PLAY_TIME, ControlKind::Label, "", 10, 88, 260, 8, kCenter},
+      {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 99, 260, 10, 0},
+      // The transport, in the row of the button: the bar before, pause, the bar after, the start.
       {IDC_PLAY_PREVIOUS, ControlKind::PushButton, "<", 20, 7, 30, 14, kButton},
       {IDC_PLAY_PAUSE, ControlKind::PushButton, w.pause, 55, 7, 55, 14, kButton},
       {IDC_PLAY_NEXT, ControlKind::PushButton, ">", 170, 7, 30, 14, kButton},
-      {IDC_PLAY_SPEED, ControlKind::Label, "", 205, 10, 65, 8, 0},
+      {IDC_PLAY_START, ControlKind::PushButton, p.start, 205, 7, 55, 14, kButton},
+      // The parts, muted or heard alone; beside them the speed and the bar to go to.
+      {IDC_STATIC, ControlKind::Label, p.mute, 10, 118, 30, 8, 0},
+      {IDC_PLAY_MUTE1, ControlKind::PushButton, p.part1, 42, 115, 40, 14, kToggleButton},
+      {IDC_PLAY_MUTE2, ControlKind::PushButton, p.part2, 84, 115, 40, 14, kToggleButton},
+      {IDC_PLAY_MUTE_KUDUM, ControlKind::PushButton, p.kudum, 126, 115, 40, 14, kToggleButton},
+      {IDC_PLAY_SLOWER, ControlKind::PushButton, "−", 180, 115, 16, 14, kButton},
+      {IDC_PLAY_SPEED, ControlKind::Label, "", 198, 118, 54, 8, kCenter},
+      {IDC_PLAY_FASTER, ControlKind::PushButton, "+", 254, 115, 16, 14, kButton},
+      {IDC_STATIC, ControlKind::Label, p.solo, 10, 135, 30, 8, 0},
+      {IDC_PLAY_SOLO1, ControlKind::PushButton, p.part1, 42, 132, 40, 14, kToggleButton},
+      {IDC_PLAY_SOLO2, ControlKind::PushButton, p.part2, 84, 132, 40, 14, kToggleButton},
+      {IDC_PLAY_SOLO_KUDUM, ControlKind::PushButton, p.kudum, 126, 132, 40, 14, kToggleButton},
+      {IDC_STATIC, ControlKind::Label, p.goTo, 180, 135, 44, 8, 0},
+      {IDC_PLAY_GO_TO, ControlKind::Edit, "", 226, 133, 44, 12, kNumberField},
+      // The bars looped: typed, or the bar now playing looped by the toggle.
+      {IDC_STATIC, ControlKind::Label, p.loop, 10, 152, 30, 8, 0},
+      {IDC_PLAY_LOOP_FROM, ControlKind::Edit, "", 42, 150, 34, 12, kNumberField},
+      {IDC_STATIC, ControlKind::Label, "–", 76, 152, 6, 8, kCenter},
+      {IDC_PLAY_LOOP_TO, ControlKind::Edit, "", 82, 150, 34, 12, kNumberField},
+      {IDC_PLAY_LOOP, ControlKind::PushButton, p.loopToggle, 126, 149, 40, 14, kToggleButton},
+      {IDC_PLAY_LOOP_TEXT, ControlKind::Label, "", 180, 152, 90, 8, 0},
   }};
 }
 
@@ -173,22 +207,22 @@ constexpr std::array<ControlTemplate, 2> SavingControls(const Words& w) {
 // The controls of one language, kept for the run: the templates point into them.
 struct Controls {
   std::array<ControlTemplate, 24> main;
-  std::array<ControlTemplate, 10> ok;
+  std::array<ControlTemplate, 29> ok;
   std::array<ControlTemplate, 5> audio;
   std::array<ControlTemplate, 7> about;
   std::array<ControlTemplate, 2> saving;
 };
-constexpr Controls ControlsOf(const Words& w) {
-  return {MainControls(w), OkControls(w), AudioControls(w), AboutControls(w), SavingControls(w)};
+constexpr Controls ControlsOf(const Words& w, const PlayerWords& p) {
+  return {MainControls(w), OkControls(w, p), AudioControls(w), AboutControls(w), SavingControls(w)};
 }
-constexpr Controls kTurkishControls = ControlsOf(kTurkish);
-constexpr Controls kEnglishControls = ControlsOf(kEnglish);
+constexpr Controls kTurkishControls = ControlsOf(kTurkish, kTurkishPlayer);
+constexpr Controls kEnglishControls = ControlsOf(kEnglish, kEnglishPlayer);
 
 constexpr std::array<DialogTemplate, 5> DialogsOf(const Words& w, const Controls& c) {
   return {{
       {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, c.main},
       {IDD_ABOUTBOX, "Nuv", "MS Sans Serif", 8, 260, 97, false, c.about},
-      {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 103, false, c.ok},
+      {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 172, false, c.ok},
       {IDD_AUDIO_DIALOG, w.audioCaption, "MS Sans Serif", 8, 235, 78, false, c.audio},
       {IDD_SCORE_SAVING_DIALOG, "Nuv", "MS Sans Serif", 8, 180, 45, false, c.saving},
   }};

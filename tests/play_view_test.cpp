@@ -2,13 +2,17 @@
 // bars played, the usul of that bar and its cycle with the stroke now sounding, or that no kudüm is
 // heard. The position is the test's own, set before each turn of the dialog's timer; the file the
 // Play command wrote is captured, and its kudüm strokes say what the view must show at each moment.
+#include <cctype>
 #include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/PlayerDlg.h"
+#include "app/PracticePlayer.h"
 #include "platform/mci/Mci.h"
+#include "render/PlayTimeline.h"
+#include "score/UsulCatalogue.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
 #include "support/Played.h"
@@ -22,6 +26,9 @@ struct Seen {
   std::string letters;
   std::vector<int> starts;  // where each mark of the cycle starts
   int span = 0;
+  std::vector<std::string> names;  // each mark's name, written under it
+  int beats = 0;                   // the beats numbered under the cycle
+  bool practising = false;         // the practice rows can be used
 };
 
 // Where the test says the player is: playing, at `tick`, or over.
@@ -53,11 +60,17 @@ std::vector<Seen> ViewAt(DialogSession& s, const std::string& noteFile,
                strip->litMark,
                "",
                {},
-               strip->span};
+               strip->span,
+               {},
+               0,
+               false};
       for (const StripMark& mark : strip->marks) {
         now.letters += mark.letter;
         now.starts.push_back(mark.start);
+        now.names.push_back(mark.name);
       }
+      now.beats = strip->beats;
+      now.practising = user.Control(IDC_PLAY_MUTE1)->enabled;
       seen.push_back(now);
     };
     player.progress.totalTicks = 1 << 20;
@@ -105,6 +118,16 @@ void ExpectEachStrokeLit(const std::vector<Seen>& seen, const std::vector<KudumS
     ASSERT_EQ(seen[i].lit, static_cast<int>(i) % perCycle) << "stroke " << i << ": " << seen[i].cycle;
     EXPECT_EQ(seen[i].letters[seen[i].lit], LetterOf(strokes[i])) << "stroke " << i << ": " << seen[i].cycle;
   }
+  // Each mark named as musicians call its stroke, under it; the practice rows idle, as a file is
+  // written and nothing is played.
+  for (const Seen& now : seen) {
+    ASSERT_EQ(now.names.size(), now.letters.size()) << now.cycle;
+    for (size_t mark = 0; mark < now.names.size(); ++mark) {
+      const char drum = static_cast<char>(std::toupper(static_cast<unsigned char>(now.letters[mark])));
+      EXPECT_EQ(now.names[mark], drum == 'D' ? "düm" : drum == 'T' ? "tek" : "tekâ") << now.cycle;
+    }
+    EXPECT_FALSE(now.practising);
+  }
   // Over: the last bar, nothing lit.
   EXPECT_EQ(seen.back().bar, "Ölçü " + std::to_string(bars) + " / " + std::to_string(bars));
   EXPECT_EQ(seen.back().lit, -1) << seen.back().cycle;
@@ -146,6 +169,7 @@ TEST(PlayView, BarsAreCountedAsPlayedAcrossRepeatsAndJumpsAndTheLitStrokeIsTheFi
     EXPECT_EQ(seen[0].starts, (std::vector<int>{0, 240}));
     EXPECT_EQ(seen[0].span, 480);
     EXPECT_EQ(seen[0].cycle, "[D] t ");
+    EXPECT_EQ(seen[0].beats, 2);
   }
 }
 
@@ -171,6 +195,8 @@ TEST(PlayView, ASecondUsulShowsItsOwnNameAndCycle) {
   EXPECT_EQ(seen[6].starts, (std::vector<int>{0, 240, 480}));  // a1 y1 x1
   EXPECT_EQ(seen[6].span, 720);
   EXPECT_EQ(seen[6].cycle, "[D] t  t ");
+  EXPECT_EQ(seen[0].beats, 4);
+  EXPECT_EQ(seen[6].beats, 3);
 }
 
 TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
@@ -206,6 +232,7 @@ TEST(PlayView, WithoutAKudumItSaysSoAndStillCountsTheBars) {
       EXPECT_EQ(seen[i].bar, bars[i]) << c.what << " at " << i;
       EXPECT_EQ(seen[i].usul, "Kudüm yok: usûlü listeden seçiniz") << c.what;
       EXPECT_EQ(seen[i].cycle, "") << c.what;
+      EXPECT_EQ(seen[i].beats, 0) << c.what;
     }
   }
 }
@@ -281,3 +308,319 @@ TEST(PlayView, TheTimelineIsMadeOnlyForAnOutputThatShowsThePiece) {
 }
 
 }  // namespace
+
+// The practice rows of the player window, on a piece of four "Sofyan" bars whose timeline the test
+// writes itself, and a position of its own: the keys and the buttons set the player, the window
+// shows what they set, and what is typed in its fields is taken with Enter.
+class PlayerControls : public ::testing::Test {
+ protected:
+  static constexpr int kBarTicks = 960;
+  static constexpr int kBars = 4;
+
+  PlayerControls() {
+    int sofyan = -1;
+    for (int i = 0; i < kUsulCount; ++i)
+      if (UsulCatalogue[i].name == "Sofyan") sofyan = i;
+    const PlayTimeline::CycleStroke cycle[] = {
+        {480, StrokeKind::Dum, 100}, {240, StrokeKind::Tek, 70}, {240, StrokeKind::Both, 100}};
+    timeline.Reserve(kBars, 3 * kBars);
+    timeline.Clear();
+    for (int bar = 0; bar < kBars; ++bar) {
+      timeline.OpenBar(bar * kBarTicks);
+      timeline.AddCycle(cycle, 3);
+      timeline.SetBarUsul(sofyan);
+    }
+    timeline.SetKudumHeard(true);
+    timeline.SetEndTick(kBars * kBarTicks);
+  }
+  ~PlayerControls() override {
+    // The sequencer keeps a speed, a span and mutes for the next piece: none for the other tests.
+    SetSequencerSpeed(100);
+    SetSequencerMutedChannels(0);
+    SetSequencerSpan({});
+  }
+
+  // Runs the window with the actions queued on `user`.
+  void Run() {
+    WindowSystem* previous = SetWindowSystem(&user);
+    const PlayPosition position = [this] { return progress; };
+    practice.SetPosition(position);
+    practice.Begin(timeline);
+    COkDlg stop(&timeline, position);
+    stop.SetPractice(&practice);
+    stop.DoModal();
+    practice.End();
+    SetWindowSystem(previous);
+  }
+  // At `tick`, as the window's timer shows it.
+  void At(int tick) {
+    user.Do([this, tick](HeadlessWindowSystem& shown) {
+      progress.tick = tick;
+      shown.TopWindow()->wnd->SendMessage(WM_TIMER, COkDlg::kProgressTimer);
+    });
+  }
+  static bool Down(const HeadlessWindowSystem& shown, int id) { return shown.Control(id)->checked; }
+
+  HeadlessWindowSystem user;
+  PlayTimeline timeline;
+  PracticePlayer practice;
+  SequencerProgress progress{true, 0, 16000, 0, kBars* kBarTicks};
+};
+
+// What the window shows of the practice player after a step, and what the player holds then.
+struct Shown {
+  std::string speed;
+  bool muted[kPracticeParts];
+  bool solo[kPracticeParts];
+  std::string loopFrom, loopTo;
+  bool looping;
+};
+struct Held {
+  double speed;
+  bool muted[kPracticeParts];
+  PracticeSpan span;
+};
+
+Shown ShownNow(const HeadlessWindowSystem& user) {
+  const auto down = [&user](int id) { return user.Control(id)->checked; };
+  return {Text(user, IDC_PLAY_SPEED),
+          {down(IDC_PLAY_MUTE1), down(IDC_PLAY_MUTE2), down(IDC_PLAY_MUTE_KUDUM)},
+          {down(IDC_PLAY_SOLO1), down(IDC_PLAY_SOLO2), down(IDC_PLAY_SOLO_KUDUM)},
+          Text(user, IDC_PLAY_LOOP_FROM),
+          Text(user, IDC_PLAY_LOOP_TO),
+          down(IDC_PLAY_LOOP)};
+}
+
+Held HeldNow(const PracticePlayer& practice) {
+  return {
+      practice.Speed(),
+      {practice.Muted(PracticePart::First), practice.Muted(PracticePart::Second), practice.Muted(PracticePart::Kudum)},
+      practice.Span()};
+}
+
+// The window as expected, and the player as the window says: the speed it names, the parts whose
+// toggles are down, the bars in the loop's fields.
+void ExpectShown(const Shown& seen, const Held& held, const Shown& expected, const std::string& step) {
+  SCOPED_TRACE(step);
+  EXPECT_EQ(seen.speed, expected.speed);
+  EXPECT_EQ("hız %" + SpeedText(held.speed), expected.speed);
+  for (int part = 0; part < kPracticeParts; ++part) {
+    EXPECT_EQ(seen.muted[part], expected.muted[part]) << "part " << part;
+    EXPECT_EQ(held.muted[part], expected.muted[part]) << "part " << part;
+    EXPECT_EQ(seen.solo[part], expected.solo[part]) << "part " << part;
+  }
+  EXPECT_EQ(seen.loopFrom, expected.loopFrom);
+  EXPECT_EQ(seen.loopTo, expected.loopTo);
+  EXPECT_EQ(seen.looping, expected.looping);
+  EXPECT_EQ(held.span.passes == 0, expected.looping);
+  if (expected.looping) {
+    EXPECT_EQ(std::to_string(held.span.fromBar), expected.loopFrom);
+    EXPECT_EQ(std::to_string(held.span.toBar), expected.loopTo);
+  }
+}
+
+// The keys, and the buttons beside them, one step after another at the bar given, each with what the
+// window shows after it: one act of each, those that undo it, and the speed's ends.
+TEST_F(PlayerControls, KeysAndButtonsSetThePlayerAndTheWindowShowsIt) {
+  struct Step {
+    const char* what;
+    int tick;
+    std::function<void(HeadlessWindowSystem&)> act;
+    Shown shown;
+  };
+  const auto key = [](WPARAM k) { return [k](HeadlessWindowSystem& user) { user.PressKey(k); }; };
+  const auto press = [](int id) { return [id](HeadlessWindowSystem& user) { user.Press(id); }; };
+  const auto times = [](int n, WPARAM k) {
+    return [n, k](HeadlessWindowSystem& user) {
+      for (int i = 0; i < n; ++i) user.PressKey(k);
+    };
+  };
+  const std::vector<Step> steps = {
+      {"+", 0, key(VK_ADD), {"hız %105", {}, {}, "", "", false}},
+      {"- twice", 0, times(2, VK_SUBTRACT), {"hız %95", {}, {}, "", "", false}},
+      {"the slower button, down to the least", 0, times(20, VK_SUBTRACT), {"hız %25", {}, {}, "", "", false}},
+      {"the faster button", 0, press(IDC_PLAY_FASTER), {"hız %30", {}, {}, "", "", false}},
+      {"the slower button", 0, press(IDC_PLAY_SLOWER), {"hız %25", {}, {}, "", "", false}},
+      {"+ up to the most", 0, times(40, VK_ADD), {"hız %200", {}, {}, "", "", false}},
+      {"1", 0, key('1'), {"hız %200", {true, false, false}, {}, "", "", false}},
+      {"k", 0, key('K'), {"hız %200", {true, false, true}, {false, true, false}, "", "", false}},
+      {"1 again", 0, key('1'), {"hız %200", {false, false, true}, {}, "", "", false}},
+      {"the second's mute button",
+       0,
+       press(IDC_PLAY_MUTE2),
+       {"hız %200", {false, true, true}, {true, false, false}, "", "", false}},
+      {"2 and k: all heard",
+       0,
+       [](HeadlessWindowSystem& user) {
+         user.PressKey('2');
+         user.PressKey('K');
+       },
+       {"hız %200", {}, {}, "", "", false}},
+      {"the kudüm alone",
+       0,
+       press(IDC_PLAY_SOLO_KUDUM),
+       {"hız %200", {true, true, false}, {false, false, true}, "", "", false}},
+      {"the second alone",
+       0,
+       press(IDC_PLAY_SOLO2),
+       {"hız %200", {true, false, true}, {false, true, false}, "", "", false}},
+      {"the second alone again: all heard", 0, press(IDC_PLAY_SOLO2), {"hız %200", {}, {}, "", "", false}},
+      {"l in the second bar", kBarTicks + 10, key('L'), {"hız %200", {}, {}, "2", "2", true}},
+      {"l again", kBarTicks + 10, key('L'), {"hız %200", {}, {}, "", "", false}},
+      {"the loop's button in the third bar", 2 * kBarTicks, press(IDC_PLAY_LOOP), {"hız %200", {}, {}, "3", "3", true}},
+      {"the loop's button again", 2 * kBarTicks, press(IDC_PLAY_LOOP), {"hız %200", {}, {}, "", "", false}},
+  };
+  std::vector<Shown> seen(steps.size());
+  std::vector<Held> held(steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    At(steps[i].tick);
+    steps[i].act(user);
+    user.Do([&, i](HeadlessWindowSystem& shown) {
+      seen[i] = ShownNow(shown);
+      held[i] = HeldNow(practice);
+    });
+  }
+  user.PressEscape();
+  Run();
+  EXPECT_TRUE(user.ScriptErrors().empty());
+  for (size_t i = 0; i < steps.size(); ++i) ExpectShown(seen[i], held[i], steps[i].shown, steps[i].what);
+}
+
+// Enter in a field of the window takes what it holds and the piece plays on: bars to loop, from
+// either field, in either order, past the last one the last; what is not a bar is said, and the
+// field keeps it, chosen, for the bar typed over it. The player's keys typed in a field are the
+// field's.
+TEST_F(PlayerControls, EnterInAFieldTakesTheBarsTypedAndThePiecePlaysOn) {
+  struct Case {
+    const char* from;
+    const char* to;
+    int enterIn;
+    int fromBar, toBar;  // the loop then; 0: none
+  };
+  const Case cases[] = {
+      {"2", "3", IDC_PLAY_LOOP_TO, 2, 3},   {"3", "", IDC_PLAY_LOOP_FROM, 3, 3}, {"", "2", IDC_PLAY_LOOP_TO, 2, 2},
+      {"4", "1", IDC_PLAY_LOOP_FROM, 1, 4}, {"3", "99", IDC_PLAY_LOOP_TO, 3, 4}, {"2x", "3", IDC_PLAY_LOOP_FROM, 0, 0},
+      {"0", "", IDC_PLAY_LOOP_FROM, 0, 0},  {"", "", IDC_PLAY_LOOP_TO, 0, 0},
+  };
+  for (const Case& c : cases) {
+    user.Type(IDC_PLAY_LOOP_FROM, c.from);
+    user.Type(IDC_PLAY_LOOP_TO, c.to);
+    user.Do([&c](HeadlessWindowSystem& shown) { shown.TopWindow()->focus = shown.Control(c.enterIn); });
+    user.PressEnter();
+    user.Do([this, &c](HeadlessWindowSystem& shown) {
+      SCOPED_TRACE(testing::Message() << "\"" << c.from << "\" to \"" << c.to << "\"");
+      ASSERT_EQ(shown.TopDialogId(), IDD_OK_DIALOG) << "Enter ended the window";
+      const bool bad = c.fromBar == 0;
+      EXPECT_EQ(shown.Messages().size(), bad ? 1u : 0u);
+      if (bad) {
+        const std::string typed = std::string(c.from).empty() ? c.to : c.from;
+        EXPECT_EQ(shown.Messages()[0].text, "\"" + typed + "\" bir ölçü değil: 1 ile 4 arasında bir ölçü yazınız.");
+        const HWND field = shown.TopWindow()->focus;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text, typed);
+        EXPECT_EQ(field->selEnd - field->selStart, static_cast<int>(typed.size()));
+        shown.ClearMessages();
+        EXPECT_EQ(practice.Span().passes, 1) << "a loop of what is no bar";
+        EXPECT_FALSE(Down(shown, IDC_PLAY_LOOP));
+        EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TEXT), "");
+      } else {
+        EXPECT_EQ(practice.Span().fromBar, c.fromBar);
+        EXPECT_EQ(practice.Span().toBar, c.toBar);
+        EXPECT_EQ(practice.Span().passes, 0);
+        EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_FROM), std::to_string(c.fromBar));
+        EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TO), std::to_string(c.toBar));
+        EXPECT_TRUE(Down(shown, IDC_PLAY_LOOP));
+        EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TEXT),
+                  "döngü " + std::to_string(c.fromBar) + "-" + std::to_string(c.toBar) + " 1/∞");
+      }
+    });
+    if (c.fromBar) user.Press(IDC_PLAY_LOOP);  // let go, for the next case
+  }
+  // The pass now playing, as the player counts them from 0.
+  user.Type(IDC_PLAY_LOOP_FROM, "2");
+  user.Type(IDC_PLAY_LOOP_TO, "3");
+  user.PressEnter();
+  user.Do([this](HeadlessWindowSystem&) { progress.pass = 4; });
+  At(kBarTicks);
+  user.Do([](HeadlessWindowSystem& shown) { EXPECT_EQ(Text(shown, IDC_PLAY_LOOP_TEXT), "döngü 2-3 5/∞"); });
+  user.Press(IDC_PLAY_LOOP);
+  // A bar to go to that is no bar; a key in the field is the field's, not the player's.
+  user.Type(IDC_PLAY_GO_TO, "zwei");
+  user.PressEnter();
+  user.PressKey('1');
+  user.PressKey(VK_ADD);
+  user.Do([this](HeadlessWindowSystem& shown) {
+    ASSERT_EQ(shown.Messages().size(), 1u);
+    EXPECT_EQ(shown.Messages()[0].text, "\"zwei\" bir ölçü değil: 1 ile 4 arasında bir ölçü yazınız.");
+    EXPECT_EQ(shown.TopWindow()->focus, shown.Control(IDC_PLAY_GO_TO));
+    EXPECT_FALSE(practice.Muted(PracticePart::First));
+    EXPECT_EQ(practice.Speed(), 100);
+  });
+  user.Type(IDC_PLAY_GO_TO, "3");
+  user.PressEnter();
+  user.Do([](HeadlessWindowSystem& shown) {
+    EXPECT_EQ(shown.TopDialogId(), IDD_OK_DIALOG);
+    EXPECT_EQ(shown.Messages().size(), 1u) << "a bar that is one said as none";
+    EXPECT_EQ(Text(shown, IDC_PLAY_GO_TO), "") << "the bar gone to stays in the field";
+  });
+  // A loop still playing as the window closes is the piece's own: the next press plays it whole.
+  user.Type(IDC_PLAY_LOOP_FROM, "2");
+  user.PressEnter();
+  user.PressEscape();
+  Run();
+  EXPECT_TRUE(user.ScriptErrors().empty());
+  EXPECT_TRUE(practice.Span().IsWhole());
+}
+
+// The time goes as the piece plays: at half the speed the written minute takes two.
+TEST_F(PlayerControls, TheTimeIsShownAtTheSpeedPlayed) {
+  progress.elapsedMs = 30000;
+  progress.totalMs = 60000;
+  const struct {
+    double speed;
+    const char* time;
+  } cases[] = {
+      {100, "0:30 / 1:00"}, {50, "1:00 / 2:00"}, {200, "0:15 / 0:30"}, {25, "2:00 / 4:00"}, {80, "0:37 / 1:15"}};
+  for (const auto& c : cases) {
+    user.Do([this, &c](HeadlessWindowSystem&) { practice.SetSpeed(c.speed); });
+    At(0);
+    user.Do([&c](HeadlessWindowSystem& shown) {
+      EXPECT_EQ(Text(shown, IDC_PLAY_TIME), c.time) << c.speed;
+      // The bar of progress is the file's own: half of it.
+      EXPECT_EQ(shown.Control(IDC_PLAY_PROGRESS)->position, 30000) << c.speed;
+    });
+  }
+  user.PressEscape();
+  Run();
+}
+
+// Düm, tek and both drums at once, each by its name, over the four beats of the bar.
+TEST_F(PlayerControls, TheStripNamesEachStrokeAndNumbersTheBeats) {
+  At(kBarTicks + 500);
+  user.Do([](HeadlessWindowSystem& shown) {
+    const HWND strip = shown.Control(IDC_PLAY_CYCLE);
+    std::vector<std::string> names;
+    for (const StripMark& mark : strip->marks) names.push_back(mark.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"düm", "tek", "tekâ"}));
+    EXPECT_EQ(strip->beats, 4);
+    EXPECT_EQ(strip->litMark, 1);
+    EXPECT_EQ(Text(shown, IDC_PLAY_BAR), "Ölçü 2 / 4");
+  });
+  user.PressEscape();
+  Run();
+}
+
+// A click on "Ölçü N / M" is for a bar to go to: the field, with the bar now playing chosen in it.
+TEST_F(PlayerControls, AClickOnTheBarsNumberIsForABarToGoTo) {
+  At(2 * kBarTicks + 500);
+  user.Press(IDC_PLAY_BAR);
+  user.Do([](HeadlessWindowSystem& shown) {
+    const HWND field = shown.TopWindow()->focus;
+    ASSERT_EQ(field, shown.Control(IDC_PLAY_GO_TO));
+    EXPECT_EQ(field->text, "3");
+    EXPECT_EQ(field->selStart, 0);
+    EXPECT_EQ(field->selEnd, 1);
+  });
+  user.PressEscape();
+  Run();
+}

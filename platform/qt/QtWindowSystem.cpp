@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -37,6 +39,7 @@
 #include "platform/Dialog.h"
 #include "platform/Template.h"
 #include "platform/os/Settings.h"
+#include "platform/qt/QtMarkStrip.h"
 
 namespace {
 
@@ -163,53 +166,23 @@ class ComboWidget : public QComboBox {
   int m_listHeight;
 };
 
-// A strip of marks, drawn from the model each time it paints: a line along the middle, each mark a
-// dot on its row (the upper one above the line, the lower below), as large as it is heavy, with a
-// trail along its length; the lit one in the highlight colour.
-class MarkStripWidget : public QWidget {
+// A label that tells its dialog of a click (kNotify), as a button does.
+class NotifyingLabel : public QLabel {
  public:
-  MarkStripWidget(QWidget* parent, HWND strip) : QWidget(parent), m_strip(strip) {}
+  NotifyingLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), m_clicked(std::move(clicked)) {
+    setCursor(Qt::PointingHandCursor);
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& colours = palette();
-    painter.fillRect(rect(), colours.color(QPalette::Base));
-    const int middle = height() / 2;
-    painter.setPen(QPen(colours.color(QPalette::Mid), 1));
-    painter.drawLine(0, middle, width(), middle);
-    const int span = m_strip->span;
-    if (span <= 0) return;
-    // Room for the largest dot at either end.
-    const double radiusMax = std::max(2.0, height() / 4.0 - 1.0);
-    const double left = radiusMax + 1, room = std::max(1.0, width() - 2 * left);
-    for (size_t i = 0; i < m_strip->marks.size(); ++i) {
-      const StripMark& mark = m_strip->marks[i];
-      const bool lit = static_cast<int>(i) == m_strip->litMark;
-      const double x = left + room * mark.start / span;
-      const double end = left + room * (mark.start + mark.length) / span;
-      const double radius = radiusMax * (0.45 + 0.55 * std::clamp(mark.weight, 0, 127) / 127.0);
-      const QColor ink = lit ? colours.color(QPalette::Highlight) : colours.color(QPalette::WindowText);
-      const auto dot = [&](double y) {
-        painter.setPen(QPen(ink, lit ? 3 : 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(x, y), QPointF(std::max(x, end - radiusMax / 2), y));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink);
-        painter.drawEllipse(QPointF(x, y), radius, radius);
-      };
-      const double upper = middle - height() / 4.0, lower = middle + height() / 4.0;
-      if (mark.row != MarkRow::Lower) dot(upper);
-      if (mark.row != MarkRow::Upper) dot(lower);
-      if (mark.row == MarkRow::Both) {
-        painter.setPen(QPen(ink, 1.5));
-        painter.drawLine(QPointF(x, upper), QPointF(x, lower));
-      }
-    }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton)
+      m_clicked();
+    else
+      QLabel::mousePressEvent(event);
   }
 
  private:
-  HWND m_strip;
+  std::function<void()> m_clicked;
 };
 
 }  // namespace
@@ -283,7 +256,10 @@ class DialogWidget : public QDialog {
  private:
   bool HandleKey(QKeyEvent* event) {
     if (event->modifiers() == Qt::AltModifier) return PressMnemonic(event);
-    if (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return false;
+    // Shift only for the keys that are characters: + is Shift and = on many keyboards.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    if (modifiers == Qt::ShiftModifier) return OfferKey(CharacterKey(event->text()));
+    if (modifiers) return false;
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter: {
@@ -302,7 +278,7 @@ class DialogWidget : public QDialog {
         return true;
       }
       case Qt::Key_Escape: m_system.Command(m_window, IDCANCEL); return true;
-      default: return OfferKey(event->key());
+      default: return OfferKey(NamedKey(event->key()) ? NamedKey(event->key()) : CharacterKey(event->text()));
     }
   }
 
@@ -325,13 +301,25 @@ class DialogWidget : public QDialog {
 
   static QWidget* Widget(HWND window) { return QtWindowSystem::Widget(window); }
 
-  // The keys a dialog may take before its controls; one it leaves goes on to the control.
-  bool OfferKey(int key) {
-    const WPARAM virtualKey = key == Qt::Key_Space   ? VK_SPACE
-                              : key == Qt::Key_Left  ? VK_LEFT
-                              : key == Qt::Key_Right ? VK_RIGHT
-                              : key == Qt::Key_Home  ? VK_HOME
-                                                     : 0;
+  // The keys a dialog may take before its controls, as virtual keys; one it leaves goes on to the
+  // control.
+  static WPARAM NamedKey(int key) {
+    return key == Qt::Key_Space   ? VK_SPACE
+           : key == Qt::Key_Left  ? VK_LEFT
+           : key == Qt::Key_Right ? VK_RIGHT
+           : key == Qt::Key_Home  ? VK_HOME
+                                  : 0;
+  }
+  // A digit or a letter as its capital's code, + (or =) and - as the keypad's; 0 for the rest.
+  static WPARAM CharacterKey(const QString& text) {
+    if (text.size() != 1) return 0;
+    const char16_t c = text[0].unicode();
+    if (c >= u'0' && c <= u'9') return c;
+    if (c >= u'a' && c <= u'z') return c - u'a' + u'A';
+    if (c >= u'A' && c <= u'Z') return c;
+    return c == u'+' || c == u'=' ? VK_ADD : c == u'-' ? VK_SUBTRACT : 0;
+  }
+  bool OfferKey(WPARAM virtualKey) {
     MSG message = {m_window, WM_KEYDOWN, virtualKey, 0};
     return virtualKey && m_window->wnd && m_window->wnd->PreTranslateMessage(&message);
   }
@@ -489,9 +477,15 @@ QWidget* QtWindowSystem::NewButton(HWND control, DialogWidget* dialog, QRect box
   // No button takes Enter for itself: Enter is the dialog's OK unless a button has the focus.
   button->setAutoDefault(false);
   button->setDefault(control->controlTemplate->kind == ControlKind::DefPushButton);
-  QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog] {
+  // A toggle is down as the model says: the program sets it when it hears the click.
+  button->setCheckable((control->controlTemplate->style & kToggle) != 0);
+  button->setChecked(control->checked);
+  QObject::connect(button, &QPushButton::clicked, dialog, [this, control, dialog, button] {
     dialog->SyncFocus();
+    const bool toggle = button->isCheckable();  // a toggle's command never ends its dialog
     Command(control->parent, control->id);
+    // Qt has toggled it already; the program's word stands, also where it left the toggle as it was.
+    if (toggle) button->setChecked(control->checked);
   });
   button->setGeometry(box);
   return button;
@@ -530,7 +524,11 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
   switch (control->kind) {
     case WindowKind::PushButton: widget = NewButton(control, dialog, box); break;
     case WindowKind::Label: {
-      auto* label = new QLabel(dialog);
+      const auto clicked = [this, control, dialog] {
+        dialog->SyncFocus();
+        Command(control->parent, control->id);
+      };
+      QLabel* label = (t.style & kNotify) ? new NotifyingLabel(dialog, clicked) : new QLabel(dialog);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(((t.style & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
       label->setGeometry(box);
@@ -555,7 +553,11 @@ QWidget* QtWindowSystem::BuildControl(HWND control, DialogWidget* dialog, QSize 
       break;
     }
     case WindowKind::MarkStrip: {
-      auto* strip = new MarkStripWidget(dialog, control);
+      auto* strip = new MarkStripWidget(dialog, control, [this, control, dialog] {
+        dialog->SyncFocus();
+        Command(control->parent, control->id);
+      });
+      strip->setCursor(Qt::PointingHandCursor);
       strip->setGeometry(box);
       widget = strip;
       break;
@@ -687,6 +689,9 @@ void QtWindowSystem::WindowChanged(HWND window, WindowChange what) {
       break;
     case WindowChange::Position: ShowPosition(window); break;
     case WindowChange::Marks: Widget(window)->update(); break;
+    case WindowChange::Check:
+      if (auto* button = qobject_cast<QPushButton*>(Widget(window))) button->setChecked(window->checked);
+      break;
   }
 }
 
