@@ -107,7 +107,7 @@ int CNuvDlg::PlayMidiFile(const char* path) {
     if (!error) {
       // The practice player's span, speed and mutes are the player's before it starts.
       if (m_playPosition) m_practice.SetPosition(m_playPosition);
-      m_practice.Begin(m_renderer.timeline);
+      m_practice.Begin(m_renderer.timeline, m_score.note.meterNum, m_score.note.meterDen);
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));

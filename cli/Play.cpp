@@ -45,7 +45,7 @@ constexpr std::string_view kRenderUsage =
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
     "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
-    "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]...";
+    "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]... [--count-in] [--click] [--click-volume N]";
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -90,6 +90,8 @@ struct PlayRequest {
   const char* loop = nullptr;
   const char* speed = nullptr;
   const char* speedStep = nullptr;
+  const char* clickVolume = nullptr;
+  bool countIn = false, click = false;
   std::vector<std::string> mutes;
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
   bool help = false;
@@ -144,13 +146,19 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (!(request.gain = takeValue())) return named + " needs a value";
       continue;
     }
+    if (!render && (argument == "--count-in" || argument == "--click")) {
+      if (value) return named + " takes no value";
+      (argument == "--count-in" ? request.countIn : request.click) = true;
+      continue;
+    }
     if (!render) {
-      const char** practice = argument == "--from"         ? &request.from
-                              : argument == "--to"         ? &request.to
-                              : argument == "--loop"       ? &request.loop
-                              : argument == "--speed"      ? &request.speed
-                              : argument == "--speed-step" ? &request.speedStep
-                                                           : nullptr;
+      const char** practice = argument == "--from"           ? &request.from
+                              : argument == "--to"           ? &request.to
+                              : argument == "--loop"         ? &request.loop
+                              : argument == "--speed"        ? &request.speed
+                              : argument == "--speed-step"   ? &request.speedStep
+                              : argument == "--click-volume" ? &request.clickVolume
+                                                             : nullptr;
       if (practice || argument == "--mute") {
         const char* given = takeValue();
         if (!given) return named + " needs a value";
@@ -333,8 +341,8 @@ int TerminalColumns() {
 
 // The keys of the practice player, from the bytes that came in at once: true when one of them stops
 // (Enter, q). Space pauses and goes on; the arrows go to the bar before or after, Home to the
-// start; + and - change the speed; 1, 2 and k mute a part or let it be heard again; l loops the
-// bar now playing, and again plays on.
+// start; + and - change the speed; 1, 2 and k mute a part or let it be heard again; c switches the
+// click on or off; l loops the bar now playing, and again plays on.
 bool PressKeys(std::string_view keys, PracticePlayer& practice) {
   for (size_t at = 0; at < keys.size(); ++at) {
     const char key = keys[at];
@@ -363,6 +371,7 @@ bool PressKeys(std::string_view keys, PracticePlayer& practice) {
       case '1': practice.ToggleMute(PracticePart::First); break;
       case '2': practice.ToggleMute(PracticePart::Second); break;
       case 'k': practice.ToggleMute(PracticePart::Kudum); break;
+      case 'c': practice.ToggleClick(); break;
       case 'l': practice.LoopCurrentBar(); break;
       default: break;
     }
@@ -571,8 +580,19 @@ std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
     else
       return "--mute takes 1, 2 or kudum, not " + TerminalText(part);
   }
+  int clickVolume = kDefaultClickVolume;
+  if (request.clickVolume) {
+    const std::string_view volume = request.clickVolume;
+    if (volume.empty() || volume.size() > 3 ||
+        !std::all_of(volume.begin(), volume.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+        (clickVolume = std::atoi(request.clickVolume)) > 100)
+      return "--click-volume takes a whole number from 0 to 100, not " + TerminalText(volume);
+  }
   practice.SetSpan(span);
   practice.SetSpeed(speed);
+  practice.SetCountIn(request.countIn);
+  practice.SetClickVolume(clickVolume);
+  practice.SetClick(request.click);
   for (int part = 0; part < kPracticeParts; ++part) practice.SetMuted(static_cast<PracticePart>(part), muted[part]);
   return "";
 }

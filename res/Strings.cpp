@@ -139,6 +139,9 @@ constexpr StringResource kTurkish[] = {
     {IDS_PART_KUDUM, "kudüm"},
     {IDS_PLAY_PAUSE, "&Duraklat"},
     {IDS_PLAY_RESUME, "&Sürdür"},
+    // The practice player's click and count-in.
+    {IDS_PLAY_CLICK, "tık %%%s"},
+    {IDS_PLAY_COUNT_IN, "ön sayım"},
     // The score.
     {IDS_SAVE_SCORE, "&Notayı kaydet…"},
     {IDS_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
@@ -296,6 +299,9 @@ constexpr StringResource kEnglish[] = {
     {IDS_PART_KUDUM, "kudüm"},
     {IDS_PLAY_PAUSE, "&Pause"},
     {IDS_PLAY_RESUME, "&Resume"},
+    // The practice player's click and count-in.
+    {IDS_PLAY_CLICK, "click %%%s"},
+    {IDS_PLAY_COUNT_IN, "count-in"},
     // The score.
     {IDS_SAVE_SCORE, "Save the &score…"},
     {IDS_SAVE_MUSICXML, "Save as &MusicXML…"},
