@@ -45,7 +45,8 @@ constexpr std::string_view kRenderUsage =
 constexpr std::string_view kPlayUsage =
     "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
     "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
-    "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]... [--count-in] [--click] [--click-volume N]";
+    "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]... [--count-in] "
+    "[--click] [--click-volume N]";
 
 // The options that set a control of the dialog, in the order a user would go through them.
 struct ControlOption {
@@ -584,7 +585,8 @@ std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
   if (request.clickVolume) {
     const std::string_view volume = request.clickVolume;
     if (volume.empty() || volume.size() > 3 ||
-        !std::all_of(volume.begin(), volume.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+        !std::all_of(volume.begin(), volume.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
         (clickVolume = std::atoi(request.clickVolume)) > 100)
       return "--click-volume takes a whole number from 0 to 100, not " + TerminalText(volume);
   }

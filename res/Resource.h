@@ -150,7 +150,7 @@ constexpr unsigned IDS_PART_KUDUM = 387;
 constexpr unsigned IDS_PLAY_PAUSE = 388;   // the pause button, playing
 constexpr unsigned IDS_PLAY_RESUME = 389;  // and paused
 // The practice player's click and count-in.
-constexpr unsigned IDS_PLAY_CLICK = 1100;     // %s the click's volume, 0 to 100
+constexpr unsigned IDS_PLAY_CLICK = 1100;  // %s the click's volume, 0 to 100
 constexpr unsigned IDS_PLAY_COUNT_IN = 1101;
 // The score.
 constexpr unsigned IDS_SAVE_SCORE = 900;  // the window menu's entries

@@ -62,13 +62,13 @@ bool MidiFilePresets(const std::string& data, std::vector<int>* keys);
 // The channels the player's additions take in the bytes it plays (a file of ours uses none of
 // them): the count-in's strokes, sent on to the percussion channel; the count-in's clicks and the
 // click, sent on to kClickChannel, a percussion channel of the click's own so that its volume is
-// not the kudüm's. The click is General MIDI's high wood block, its first beat of a bar louder.
+// not the kudüm's. The click is General MIDI's claves, its first beat of a bar louder.
 constexpr int kCountInStrokeChannel = 13;
 constexpr int kCountInClickChannel = 14;
 constexpr int kClickChannel = 15;
-constexpr int kClickKey = 76;
-constexpr int kClickAccent = 127;
-constexpr int kClickBeat = 80;
+constexpr int kClickKey = 75;
+constexpr int kClickAccent = 100;
+constexpr int kClickBeat = 64;
 constexpr int kClickTicks = 24;  // how long a click's note is held
 
 // The bytes the player plays of a Standard MIDI File, `data`, with what SetSequencerBeats asks for

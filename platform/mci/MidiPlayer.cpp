@@ -287,7 +287,10 @@ bool MidiPlayer::Pause(bool pause) {
 int MidiPlayer::OnTick(void* data, int tick) {
   auto* self = static_cast<MidiPlayer*>(data);
   const int to = self->m_toTick.load();
-  if (to < 0 || tick < self->PlayedTick(to) || self->m_ended.load()) return FLUID_OK;
+  if (to < 0 || tick < self->PlayedTick(to) || self->m_ended.load()) {
+    self->m_jumping.store(false);
+    return FLUID_OK;
+  }
   const FluidApi& fluid = self->m_synth.Fluid();
   const int pass = self->m_pass.load() + 1;
   const int passes = self->m_passes.load();
@@ -296,6 +299,7 @@ int MidiPlayer::OnTick(void* data, int tick) {
     if (const int step = self->m_speedStep.load(); step != 0) self->SetSpeed(self->m_speed.load() + step);
     // A note held over the span's end would sound on through the next pass.
     fluid.fluid_synth_all_notes_off(self->m_synth.Synth(), -1);
+    self->m_jumping.store(true);
     return fluid.fluid_player_seek(self->m_device.player, self->PassStart());
   }
   self->m_pass.store(pass);
@@ -304,12 +308,19 @@ int MidiPlayer::OnTick(void* data, int tick) {
 }
 
 // The notes of a muted channel are held back; everything else (its controllers, its bends, its
-// notes' ends) goes on, so that the channel is as it should be when it is heard again.
+// notes' ends) goes on, so that the channel is as it should be when it is heard again. So are the
+// notes the player reaches at the span's end, or past it, in the block it gets there: they belong
+// to the bar after the span, and the jump back would cut them at once. (The jump's own notes come
+// while the player's tick is still the one past the end.)
 int MidiPlayer::OnEvent(void* data, fluid_midi_event_t* event) {
   auto* self = static_cast<MidiPlayer*>(data);
   const FluidApi& fluid = self->m_synth.Fluid();
   constexpr int kNoteOn = 0x90;
   const int channel = fluid.fluid_midi_event_get_channel(event);
+  const int to = self->m_toTick.load();
+  if (fluid.fluid_midi_event_get_type(event) == kNoteOn && to >= 0 && !self->m_jumping.load() &&
+      fluid.fluid_player_get_current_tick(self->m_device.player) >= self->PlayedTick(to))
+    return FLUID_OK;
   if (channel >= kCountInStrokeChannel) return self->SendAdded(event, channel);
   if (fluid.fluid_midi_event_get_type(event) == kNoteOn && (self->m_muted.load() >> channel & 1u)) return FLUID_OK;
   return fluid.fluid_synth_handle_midi_event(self->m_synth.Synth(), event);

@@ -90,7 +90,8 @@ class MidiPlayer {
   // holds a lock the other may wait on while the synthesizer holds its own.
   std::atomic<int> m_fromTick{0}, m_toTick{-1}, m_passes{1}, m_speedStep{0};
   std::atomic<int> m_pass{0};
-  std::atomic<bool> m_ended{false};  // the span's last pass is over
+  std::atomic<bool> m_ended{false};    // the span's last pass is over
+  std::atomic<bool> m_jumping{false};  // back to the span's start, asked for at its end
   std::atomic<bool> m_paused{false};
   std::atomic<double> m_speed{100};
   std::atomic<unsigned> m_muted{0};
