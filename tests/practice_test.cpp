@@ -14,6 +14,7 @@
 
 #include "app/PracticePlayer.h"
 #include "platform/mci/Mci.h"
+#include "platform/mci/MidiEvents.h"
 #include "support/Cli.h"
 #include "support/Midi.h"
 #include "support/NuvTest.h"
@@ -571,6 +572,93 @@ TEST_F(PlayerWindow, TheSpeedChangesWithin30MsAndExactly) {
   // No restart: the note then sounding is not cut.
   const long at = std::lround(heldAt);
   EXPECT_GT(PeakAt(wav, at), PeakAt(wav, at - kRate / 50) / 2) << "the note across the change was cut";
+}
+
+// The bytes the player plays with a count-in before tick 480 and a click: a melody track whose note
+// ends and the next starts at 480, with a tempo and a volume there; a kudüm track of two cycles of
+// 480 ticks (strokes 6 ticks after each beat, as the kudüm renderer writes them). Each event as
+// "track tick status key", the tempo as "FF51".
+std::vector<std::string> PlayedEvents(const std::string& file) {
+  std::vector<std::string> events;
+  const auto add = [&events](int track, long long tick, const std::string& what) {
+    events.push_back(std::to_string(track) + " " + std::to_string(tick) + " " + what);
+  };
+  WalkMidiEvents(
+      file,
+      [&](int track, long long tick, int status, int first, int) {
+        char what[16];
+        std::snprintf(what, sizeof what, "%02X %d", status, first);
+        add(track, tick, what);
+      },
+      [&](int track, long long tick, int type, const unsigned char*, unsigned) {
+        if (type == 0x51) add(track, tick, "FF51");
+      });
+  return events;
+}
+
+std::string TwoTrackFile(const std::string& extra = "") {
+  const auto track = [](const std::string& events) {
+    const std::string body = events + Bytes({0x00, 0xFF, 0x2F, 0x00});
+    const int length = static_cast<int>(body.size());
+    return "MTrk" + Bytes({0, 0, length >> 8 & 0xFF, length & 0xFF}) + body;
+  };
+  // Deltas of 480 are 0x83 0x60, of 234 0x81 0x6A, of 240 0x81 0x70.
+  const std::string melody = Bytes({0x00, 0x90, 60,   90, 0x83, 0x60, 0x80, 60, 0,   0x00, 0xFF, 0x51, 3,  7, 0xA1,
+                                    0x20, 0x00, 0x90, 62, 90,   0x00, 0xB0, 7,  100, 0x83, 0x60, 0x80, 62, 0}) +
+                             extra;
+  std::string kudum;
+  for (int key : {45, 47, 45, 45}) kudum += Bytes({0x06, 0x99, key, 89, 0x81, 0x6A, 0x89, key, 0x46});
+  return "MThd" + Bytes({0, 0, 0, 6, 0, 1, 0, 2, 0, 240}) + track(melody) + track(kudum);
+}
+
+TEST(PlayedFile, MakesRoomForTheCountInAndAddsTheClick) {
+  const std::vector<SequencerBeat> click = {{0, true}, {240, false}, {480, true}};
+  // The melody: what is not a note's start stays at 480, before the count-in.
+  const std::vector<std::string> piece = {"0 0 90 60",  "0 480 80 60", "0 480 FF51",
+                                          "0 480 B0 7", "0 960 90 62", "0 1440 80 62"};
+  const std::vector<std::string> kudumBefore = {"1 6 99 45", "1 240 89 45", "1 246 99 47", "1 480 89 47"};
+  const std::vector<std::string> kudumAfter = {"1 966 99 45", "1 1200 89 45", "1 1206 99 45", "1 1440 89 45"};
+  const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const struct {
+    const char* name;
+    SequencerBeats beats;
+    std::vector<std::string> played;
+  } cases[] = {
+      {"the click alone: the file's events where they were",
+       {click, 0, 0, -1, {}},
+       {"0 0 90 60",   "0 480 80 60", "0 480 FF51",  "0 480 90 62", "0 480 B0 7",  "0 960 80 62", "1 6 99 45",
+        "1 240 89 45", "1 246 99 47", "1 480 89 47", "1 486 99 45", "1 720 89 45", "1 726 99 45", "1 960 89 45",
+        "2 0 9F 75",   "2 24 8F 75",  "2 240 9F 75", "2 264 8F 75", "2 480 9F 75", "2 504 8F 75"}},
+      {"a cycle of the kudüm from its first bar: a note ending at 480 and the tempo there stay before it",
+       {click, 480, 480, 0, {}},
+       joined({piece,
+               kudumBefore,
+               {"1 486 9D 45", "1 720 8D 45", "1 726 9D 47", "1 960 8D 47"},
+               kudumAfter,
+               {"2 0 9F 75", "2 24 8F 75", "2 240 9F 75", "2 264 8F 75", "2 960 9F 75", "2 984 8F 75"}})},
+      {"a bar of clicks",
+       {{}, 480, 480, -1, {{0, true}, {240, false}}},
+       joined({piece, kudumBefore, kudumAfter, {"2 480 9E 75", "2 504 8E 75", "2 720 9E 75", "2 744 8E 75"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string played;
+    ASSERT_TRUE(BuildPlayedFile(TwoTrackFile(), c.beats, &played));
+    std::vector<std::string> events = PlayedEvents(played);
+    // Within a track in the order played; the tracks one after the other.
+    EXPECT_EQ(events, c.played);
+  }
+  // What the additions' channels would be taken for, or a message they could not be placed around,
+  // leaves the file as it is.
+  std::string played = "kept";
+  for (const std::string& extra : {Bytes({0x00, 0x9F, 60, 90}), Bytes({0x00, 0xF0, 0x01, 0xF7})}) {
+    EXPECT_FALSE(BuildPlayedFile(TwoTrackFile(extra), {click, 480, 480, 0, {}}, &played));
+    EXPECT_EQ(played, "kept");
+  }
 }
 
 TEST(PracticeOptions, FaultsAreSaidWithTheOption) {
