@@ -98,16 +98,18 @@ int CNuvDlg::PlayMidiFile(const char* path) {
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
   open.lpstrElementName = path;
+  // The practice player's span, speed, mutes and beats are the sequencer's before it opens: the
+  // player takes the beats with the file, before its sound starts.
+  if (m_playPosition) m_practice.SetPosition(m_playPosition);
+  m_practice.Begin(m_renderer.timeline, m_score.note.meterNum, m_score.note.meterDen);
   MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  if (error) m_practice.End();
   if (!error) {
     const MCIDEVICEID device = open.wDeviceID;
     MCI_STATUS_PARMS status = {};
     status.dwItem = MCI_SEQ_STATUS_PORT;
     error = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
     if (!error) {
-      // The practice player's span, speed and mutes are the player's before it starts.
-      if (m_playPosition) m_practice.SetPosition(m_playPosition);
-      m_practice.Begin(m_renderer.timeline, m_score.note.meterNum, m_score.note.meterDen);
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));

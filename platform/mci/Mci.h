@@ -180,9 +180,9 @@ bool PauseSequencer(bool pause);
 // before the bar starting at `countInAt`, played before the span that starts there and before each
 // of its passes. The count-in sounds one cycle of the percussion channel's own notes, those from
 // `countInKudum` on, or, where that is below 0, clicks on `countInBeats` (ticks from its start).
-// Taken by the next play request, with its span, and held until the device closes; ticks are the
-// file's, as for the span, and the count-in is no tick of the file: the position shows its bar's
-// start meanwhile.
+// Taken by the next open request, which plays them with its file, and held until the device
+// closes; ticks are the file's, as for the span, and the count-in is no tick of the file: the
+// position shows its bar's start meanwhile.
 struct SequencerBeat {
   int tick;
   bool accent;

@@ -74,17 +74,29 @@ MCIERROR MidiPlayer::Status(DWORD_PTR flags, MCI_STATUS_PARMS* status) {
   return 0;
 }
 
-// The device's player made before its audio driver starts: a driver that renders the synthesizer
-// on a thread of its own ("file") calls the players' timers from its start, and a player made while
-// it runs would join their list under it. It takes its file at the play request, with the beats
-// added then.
+// The device's player, with its file, made before its audio driver starts: a driver that renders
+// the synthesizer on a thread of its own ("file") calls the players' timers from its start, and a
+// player made while it runs would join their list under it. The file is the one the player plays,
+// with the beats of SetBeats added; as written when it cannot take them. Made here, it takes none
+// of the time between the sound's start and the piece's.
 MCIERROR MidiPlayer::MakePlayer() {
   const FluidApi& fluid = m_synth.Fluid();
   m_device.player = fluid.new_fluid_player(m_synth.Synth());
   if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
   fluid.fluid_player_set_tick_callback(m_device.player, OnTick, this);
   fluid.fluid_player_set_playback_callback(m_device.player, OnEvent, this);
-  return 0;
+  std::string played;
+  const bool wanted = !m_beats.click.empty() || m_beats.countInTicks > 0;
+  const bool added = wanted && m_device.read && BuildPlayedFile(m_device.data, m_beats, &played);
+  m_countInAt.store(added ? std::max(m_beats.countInAt, 0) : 0);
+  m_countInTicks.store(added ? std::max(m_beats.countInTicks, 0) : 0);
+  if ((added ? fluid.fluid_player_add_mem(m_device.player, played.data(), played.size())
+             : fluid.fluid_player_add(m_device.player, m_device.element.c_str())) == FLUID_OK) {
+    SetUpClick();
+    return 0;
+  }
+  fluid.delete_fluid_player(std::exchange(m_device.player, nullptr));
+  return MCIERR_SEQUENCER_FAILED;
 }
 
 // The click's channel: General MIDI's drum kit, at the click's volume.
@@ -121,18 +133,7 @@ MCIERROR MidiPlayer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   // and whoever waits for the end asks GetSequencerProgress.
   if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
   if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
-  // The file as the player plays it, with the click and the count-in; as written when it cannot
-  // take them.
   const FluidApi& fluid = m_synth.Fluid();
-  std::string played;
-  const bool wanted = !m_beats.click.empty() || m_beats.countInTicks > 0;
-  const bool added = wanted && m_device.read && BuildPlayedFile(m_device.data, m_beats, &played);
-  m_countInAt.store(added ? std::max(m_beats.countInAt, 0) : 0);
-  m_countInTicks.store(added ? std::max(m_beats.countInTicks, 0) : 0);
-  if ((added ? fluid.fluid_player_add_mem(m_device.player, played.data(), played.size())
-             : fluid.fluid_player_add(m_device.player, m_device.element.c_str())) != FLUID_OK)
-    return MCIERR_SEQUENCER_FAILED;
-  SetUpClick();
   // The span and the speed are the player's before its first event.
   m_pass.store(0);
   m_ended.store(false);
