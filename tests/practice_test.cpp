@@ -185,8 +185,12 @@ TEST_F(Practice, ALoopPlaysItsBarsThatOftenAndNothingElse) {
       EXPECT_NEAR(onsets[i] - onsets[0], c.barsAfterFirst[i] * bar,
                   kRate / 1000.0 + static_cast<double>(kJumpLate * (i / c.notesPerPass)))
           << "note " << i;
-    // The loop starts with its first bar, whose note opens it, as in the whole piece.
-    EXPECT_NEAR(onsets[0], all[c.firstBar - 1] - (c.firstBar - 1) * bar, kBlock);
+    // The loop starts with its first bar, whose note opens it, as in the whole piece: its first note
+    // sounds as that bar's, not as bar 1's. (Where it falls in the file depends on when the sound
+    // started before the piece did, which two runs do not share.)
+    const long frames = kRate / 10;
+    EXPECT_LT(NearestDistance(looped, onsets[0], whole, all[c.firstBar - 1], frames),
+              NearestDistance(looped, onsets[0], whole, all[0], frames) / 20);
     // Its passes are all: the sound ends within its last bar, and the bar after is silent.
     const double end = onsets.back() + bar;
     EXPECT_LT(looped.Seconds() * kRate, end + 0.5 * kRate) << "played on after the loop";
