@@ -98,21 +98,26 @@ int CNuvDlg::PlayMidiFile(const char* path) {
   MCI_OPEN_PARMS open = {};
   open.lpstrDeviceType = "sequencer";
   open.lpstrElementName = path;
-  MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  // The practice player's span, speed, mutes and beats are the sequencer's before it opens: the
+  // player takes the beats with the file, before its sound starts. A click on the score window's
+  // page plays from its bar instead of the span's first.
   const PracticeSpan kept = m_practice.Span();
+  if (m_playPosition) m_practice.SetPosition(m_playPosition);
+  const int from =
+      m_startWrittenBar < 0 ? 0 : m_scoreEngraver.Written().PlayedBar(m_renderer.timeline, m_startWrittenBar);
+  if (from > 0) m_practice.SetSpan({from, 0, 1, 0});
+  m_practice.Begin(m_renderer.timeline, m_score.note.meterNum, m_score.note.meterDen);
+  MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  if (error) {
+    m_practice.End();
+    m_practice.SetSpan(kept);
+  }
   if (!error) {
     const MCIDEVICEID device = open.wDeviceID;
     MCI_STATUS_PARMS status = {};
     status.dwItem = MCI_SEQ_STATUS_PORT;
     error = mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status));
     if (!error) {
-      // The practice player's span, speed and mutes are the player's before it starts; a click on
-      // the score window's page plays from its bar instead of the span's first.
-      if (m_playPosition) m_practice.SetPosition(m_playPosition);
-      const int from =
-          m_startWrittenBar < 0 ? 0 : m_scoreEngraver.Written().PlayedBar(m_renderer.timeline, m_startWrittenBar);
-      if (from > 0) m_practice.SetSpan({from, 0, 1, 0});
-      m_practice.Begin(m_renderer.timeline);
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));

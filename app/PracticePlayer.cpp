@@ -10,7 +10,9 @@
 
 #include "ResourceText.h"
 #include "render/PlayTimeline.h"
+#include "render/Renderer.h"
 #include "res/Resource.h"
+#include "score/UsulCatalogue.h"
 
 namespace {
 
@@ -63,12 +65,26 @@ void PracticePlayer::SetMuted(PracticePart part, bool muted) {
   SetSequencerMutedChannels(MutedChannels(m_muted));
 }
 
-void PracticePlayer::Begin(const PlayTimeline& timeline) {
+void PracticePlayer::SetClick(bool click) {
+  m_click = click;
+  SetSequencerClick(m_click, m_clickVolume);
+}
+
+void PracticePlayer::SetClickVolume(int volume) {
+  m_clickVolume = std::clamp(volume, 0, 100);
+  SetSequencerClick(m_click, m_clickVolume);
+}
+
+void PracticePlayer::Begin(const PlayTimeline& timeline, int meterNum, int meterDen) {
   m_timeline = &timeline;
+  m_meterNum = meterNum;
+  m_meterDen = meterDen;
   m_given = m_span;
   m_loopingBar = false;
   SetSequencerSpeed(m_speed);
   SetSequencerMutedChannels(MutedChannels(m_muted));
+  SetSequencerClick(m_click, m_clickVolume);
+  SetSequencerBeats(Beats());
   SendSpan();
 }
 
@@ -76,6 +92,52 @@ void PracticePlayer::End() {
   m_timeline = nullptr;
   if (m_loopingBar) m_span = m_given;
   m_loopingBar = false;
+}
+
+int PracticePlayer::CycleTicks(const TimelineBar& bar) const {
+  const std::vector<TimelineStroke>& strokes = m_timeline->Strokes();
+  if (!m_timeline->KudumHeard() || bar.usul < 0 || bar.strokeCount <= 0 ||
+      static_cast<size_t>(bar.firstStroke) + static_cast<size_t>(bar.strokeCount) > strokes.size())
+    return 0;
+  long long ticks = 0;
+  for (int stroke = bar.firstStroke; stroke < bar.firstStroke + bar.strokeCount; ++stroke)
+    ticks += strokes[static_cast<size_t>(stroke)].ticks;
+  return static_cast<int>(std::min<long long>(ticks, 1 << 24));
+}
+
+int PracticePlayer::BeatTicks(const TimelineBar& bar) const {
+  const int cycle = CycleTicks(bar);
+  const int beats = bar.usul >= 0 && bar.usul < kUsulCount ? UsulCatalogue[static_cast<size_t>(bar.usul)].timeValue : 0;
+  const int beat = cycle > 0 && beats > 0 ? cycle / beats : m_meterDen > 0 ? 64 * kUnitTicks / m_meterDen : 0;
+  return beat >= kUnitTicks ? beat : 0;  // none shorter than a sixty-fourth
+}
+
+// The click on every beat of every bar, its first accented; the count-in before the span's first
+// bar: that bar's cycle of the kudüm, or a bar of the time signature's beats in clicks.
+SequencerBeats PracticePlayer::Beats() const {
+  constexpr int kMostBeats = 64;  // of a bar of clicks
+  const int barBeats = std::clamp(m_meterNum, 1, kMostBeats);
+  SequencerBeats beats;
+  const std::span<const TimelineBar> bars = m_timeline->Bars();
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const int start = bars[i].startTick, beat = BeatTicks(bars[i]);
+    if (beat <= 0) continue;
+    const int end = i + 1 < bars.size()             ? bars[i + 1].startTick
+                    : m_timeline->EndTick() > start ? m_timeline->EndTick()
+                                                    : start + barBeats * beat;
+    for (int tick = start; tick < end; tick += beat) beats.click.push_back({tick, tick == start});
+  }
+  if (!m_countIn || bars.empty()) return beats;
+  const TimelineBar& first = bars[static_cast<size_t>(ClampBar(m_span.fromBar) - 1)];
+  beats.countInAt = first.startTick;
+  if (const int cycle = CycleTicks(first); cycle > 0) {
+    beats.countInTicks = cycle;
+    beats.countInKudum = m_timeline->Strokes()[static_cast<size_t>(first.firstStroke)].tick;
+  } else if (const int beat = BeatTicks(first); beat > 0) {
+    for (int i = 0; i < barBeats; ++i) beats.countInBeats.push_back({i * beat, i == 0});
+    beats.countInTicks = beat * barBeats;
+  }
+  return beats;
 }
 
 int PracticePlayer::BarCount() const { return m_timeline ? static_cast<int>(m_timeline->Bars().size()) : 0; }
@@ -162,6 +224,8 @@ std::string PracticePlayer::StatusText() const {
   for (int part = 0; part < kPracticeParts; ++part)
     if (m_muted[part]) muted += (muted.empty() ? "" : ", ") + std::string(ResourceText(kPartNames[part]));
   if (!muted.empty()) add(Filled(IDS_PLAY_MUTED, muted));
+  if (m_click) add(Filled(IDS_PLAY_CLICK, std::to_string(m_clickVolume)));
+  if (m_countIn) add(ResourceText(IDS_PLAY_COUNT_IN));
   if (Paused()) add(ResourceText(IDS_PLAY_PAUSED));
   return text;
 }

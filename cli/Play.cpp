@@ -86,6 +86,8 @@ struct PlayRequest {
   const char* loop = nullptr;
   const char* speed = nullptr;
   const char* speedStep = nullptr;
+  const char* clickVolume = nullptr;
+  bool countIn = false, click = false;
   std::vector<std::string> mutes;
   const char* values[kOptionCount] = {};  // by option, nullptr where it was not given
   bool help = false;
@@ -140,13 +142,19 @@ std::string ParseArguments(int argc, char** argv, bool render, PlayRequest& requ
       if (!(request.gain = takeValue())) return Said(IDS_CLI_NEEDS_VALUE, named);
       continue;
     }
+    if (!render && (argument == "--count-in" || argument == "--click")) {
+      if (value) return Said(IDS_CLI_TAKES_NO_VALUE, named);
+      (argument == "--count-in" ? request.countIn : request.click) = true;
+      continue;
+    }
     if (!render) {
-      const char** practice = argument == "--from"         ? &request.from
-                              : argument == "--to"         ? &request.to
-                              : argument == "--loop"       ? &request.loop
-                              : argument == "--speed"      ? &request.speed
-                              : argument == "--speed-step" ? &request.speedStep
-                                                           : nullptr;
+      const char** practice = argument == "--from"           ? &request.from
+                              : argument == "--to"           ? &request.to
+                              : argument == "--loop"         ? &request.loop
+                              : argument == "--speed"        ? &request.speed
+                              : argument == "--speed-step"   ? &request.speedStep
+                              : argument == "--click-volume" ? &request.clickVolume
+                                                             : nullptr;
       if (practice || argument == "--mute") {
         const char* given = takeValue();
         if (!given) return Said(IDS_CLI_NEEDS_VALUE, named);
@@ -321,8 +329,8 @@ int TerminalColumns() {
 
 // The keys of the practice player, from the bytes that came in at once: true when one of them stops
 // (Enter, q). Space pauses and goes on; the arrows go to the bar before or after, Home to the
-// start; + and - change the speed; 1, 2 and k mute a part or let it be heard again; l loops the
-// bar now playing, and again plays on.
+// start; + and - change the speed; 1, 2 and k mute a part or let it be heard again; c switches the
+// click on or off; l loops the bar now playing, and again plays on.
 bool PressKeys(std::string_view keys, PracticePlayer& practice) {
   for (size_t at = 0; at < keys.size(); ++at) {
     const char key = keys[at];
@@ -351,6 +359,7 @@ bool PressKeys(std::string_view keys, PracticePlayer& practice) {
       case '1': practice.ToggleMute(PracticePart::First); break;
       case '2': practice.ToggleMute(PracticePart::Second); break;
       case 'k': practice.ToggleMute(PracticePart::Kudum); break;
+      case 'c': practice.ToggleClick(); break;
       case 'l': practice.LoopCurrentBar(); break;
       default: break;
     }
@@ -556,8 +565,20 @@ std::string SetPractice(const PlayRequest& request, PracticePlayer& practice) {
     else
       return Said(IDS_CLI_MUTE, TerminalText(part));
   }
+  int clickVolume = kDefaultClickVolume;
+  if (request.clickVolume) {
+    const std::string_view volume = request.clickVolume;
+    if (volume.empty() || volume.size() > 3 ||
+        !std::all_of(volume.begin(), volume.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+        (clickVolume = std::atoi(request.clickVolume)) > 100)
+      return Said(IDS_CLI_WHOLE_NUMBER, "--click-volume", 0, 100, TerminalText(volume));
+  }
   practice.SetSpan(span);
   practice.SetSpeed(speed);
+  practice.SetCountIn(request.countIn);
+  practice.SetClickVolume(clickVolume);
+  practice.SetClick(request.click);
   for (int part = 0; part < kPracticeParts; ++part) practice.SetMuted(static_cast<PracticePart>(part), muted[part]);
   return "";
 }

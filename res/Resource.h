@@ -169,6 +169,9 @@ constexpr unsigned IDS_STROKE_DUM = 460;   // the player window's names of the k
 constexpr unsigned IDS_STROKE_TEK = 461;
 constexpr unsigned IDS_STROKE_BOTH = 462;
 constexpr unsigned IDS_PLAY_NO_BAR = 463;  // %s what was typed, %d the bars of the piece
+// The practice player's click and count-in.
+constexpr unsigned IDS_PLAY_CLICK = 1100;  // %s the click's volume, 0 to 100
+constexpr unsigned IDS_PLAY_COUNT_IN = 1101;
 // The score.
 constexpr unsigned IDS_SAVE_SCORE = 900;  // the window menu's entries
 constexpr unsigned IDS_SAVE_MUSICXML = 901;
@@ -330,6 +333,7 @@ constexpr unsigned IDS_CLI_INFO_OVERFULL = 2160;     // the same
 constexpr unsigned IDS_CLI_INFO_BAR_LINES = 2161;    // %d
 constexpr unsigned IDS_CLI_INFO_ENTRY = 2162;        // %d the entry, %d its position, %d its usul, %d the value
 constexpr unsigned IDS_CLI_INFO_ENTRY_EARLY = 2163;  // %d the entry, %d its position, %d its usul
+constexpr unsigned IDS_CLI_TAKES_NO_VALUE = 2170;    // %s the option
 // The system's reasons, where a message tells one (SystemReason); any other as the C library words it.
 constexpr unsigned IDS_SYSTEM_ENOENT = 2200;
 constexpr unsigned IDS_SYSTEM_EACCES = 2201;

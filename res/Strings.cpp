@@ -144,6 +144,9 @@ constexpr StringResource kTurkish[] = {
     {IDS_STROKE_TEK, "tek"},
     {IDS_STROKE_BOTH, "tekâ"},
     {IDS_PLAY_NO_BAR, "\"%s\" bir ölçü değil: 1 ile %d arasında bir ölçü yazınız."},
+    // The practice player's click and count-in.
+    {IDS_PLAY_CLICK, "tık %%%s"},
+    {IDS_PLAY_COUNT_IN, "ön sayım"},
     // The score.
     {IDS_SAVE_SCORE, "&Notayı kaydet…"},
     {IDS_SAVE_MUSICXML, "&MusicXML olarak kaydet…"},
@@ -191,7 +194,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_CLI_USAGE_PLAY,
      "nuv-cli play NOTA.nta [--aheng A] [--inst1 S] [--inst2 S] [--usul1 U] [--usul2 U] "
      "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
-     "[--from ÖLÇÜ [--to ÖLÇÜ]] [--loop A-B[xN]] [--speed YÜZDE] [--speed-step YÜZDE] [--mute 1|2|kudum]..."},
+     "[--from ÖLÇÜ [--to ÖLÇÜ]] [--loop A-B[xN]] [--speed YÜZDE] [--speed-step YÜZDE] [--mute 1|2|kudum]... [--count-in] "
+     "[--click] [--click-volume N]"},
     {IDS_CLI_USAGE_IMPORT, "nuv-cli import [--part N] [-j N] NOTA... -o ÇIKTI.nta|KLASÖR/"},
     {IDS_CLI_USAGE_ENGRAVE,
      "nuv-cli engrave DOSYA -o ÇIKTI.pdf|ÇIKTI.svg|ÇIKTI.png|ÇIKTI.ly [--usul1 U] [--usul2 U] [--tempo1 N] "
@@ -201,6 +205,7 @@ constexpr StringResource kTurkish[] = {
     {IDS_CLI_NO_COMMAND, "komut verilmedi"},
     {IDS_CLI_UNKNOWN_COMMAND, "bilinmeyen komut %s"},
     {IDS_CLI_UNKNOWN_OPTION, "bilinmeyen seçenek %s"},
+    {IDS_CLI_TAKES_NO_VALUE, "%s bir değer almaz"},
     {IDS_CLI_NEEDS_VALUE, "%s bir değer ister"},
     {IDS_CLI_NEEDS_VALUE_NOT_EMPTY, "%s boş olmayan bir değer ister"},
     {IDS_CLI_NEEDS_FILE, "%s bir dosya adı ister"},
@@ -461,6 +466,9 @@ constexpr StringResource kEnglish[] = {
     {IDS_STROKE_TEK, "tek"},
     {IDS_STROKE_BOTH, "tekâ"},
     {IDS_PLAY_NO_BAR, "\"%s\" is not a bar: type a bar from 1 to %d."},
+    // The practice player's click and count-in.
+    {IDS_PLAY_CLICK, "click %%%s"},
+    {IDS_PLAY_COUNT_IN, "count-in"},
     // The score.
     {IDS_SAVE_SCORE, "Save the &score…"},
     {IDS_SAVE_MUSICXML, "Save as &MusicXML…"},
@@ -508,7 +516,8 @@ constexpr StringResource kEnglish[] = {
     {IDS_CLI_USAGE_PLAY,
      "nuv-cli play FILE.nta [--aheng A] [--inst1 I] [--inst2 I] [--usul1 U] [--usul2 U] "
      "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
-     "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]..."},
+     "[--from BAR [--to BAR]] [--loop A-B[xN]] [--speed PCT] [--speed-step PCT] [--mute 1|2|kudum]... [--count-in] "
+     "[--click] [--click-volume N]"},
     {IDS_CLI_USAGE_IMPORT, "nuv-cli import [--part N] [-j N] SCORE... -o OUT.nta|DIR/"},
     {IDS_CLI_USAGE_ENGRAVE,
      "nuv-cli engrave FILE -o OUT.pdf|OUT.svg|OUT.png|OUT.ly [--usul1 U] [--usul2 U] [--tempo1 N] [--tempo2 N]"},
@@ -517,6 +526,7 @@ constexpr StringResource kEnglish[] = {
     {IDS_CLI_NO_COMMAND, "no command given"},
     {IDS_CLI_UNKNOWN_COMMAND, "unknown command %s"},
     {IDS_CLI_UNKNOWN_OPTION, "unknown option %s"},
+    {IDS_CLI_TAKES_NO_VALUE, "%s takes no value"},
     {IDS_CLI_NEEDS_VALUE, "%s needs a value"},
     {IDS_CLI_NEEDS_VALUE_NOT_EMPTY, "%s needs a value, not an empty one"},
     {IDS_CLI_NEEDS_FILE, "%s needs a file name"},

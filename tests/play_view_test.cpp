@@ -345,7 +345,7 @@ class PlayerControls : public ::testing::Test {
     WindowSystem* previous = SetWindowSystem(&user);
     const PlayPosition position = [this] { return progress; };
     practice.SetPosition(position);
-    practice.Begin(timeline);
+    practice.Begin(timeline, 4, 4);
     COkDlg stop(&timeline, position);
     stop.SetPractice(&practice);
     stop.DoModal();

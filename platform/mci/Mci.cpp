@@ -66,6 +66,10 @@ double SequencerSpeed() { return TheSequencer().player.Speed(); }
 
 void SetSequencerMutedChannels(unsigned channels) { TheSequencer().player.SetMutedChannels(channels); }
 
+void SetSequencerBeats(const SequencerBeats& beats) { TheSequencer().player.SetBeats(beats); }
+
+void SetSequencerClick(bool on, int volume) { TheSequencer().player.SetClick(on, volume); }
+
 bool SeekSequencer(int tick) {
   TheSequencer().preparation.Finish();
   return TheSequencer().player.Seek(tick);

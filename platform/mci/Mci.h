@@ -175,6 +175,31 @@ bool SeekSequencer(int tick);
 // Holds the open player where it is (its notes end) or lets it go on from there.
 bool PauseSequencer(bool pause);
 
+// The beats the player adds to what it plays, never to the file: a click on the piece's beats (each
+// bar's first accented), heard while SetSequencerClick has it on, and a count-in of `countInTicks`
+// before the bar starting at `countInAt`, played before the span that starts there and before each
+// of its passes. The count-in sounds one cycle of the percussion channel's own notes, those from
+// `countInKudum` on, or, where that is below 0, clicks on `countInBeats` (ticks from its start).
+// Taken by the next open request, which plays them with its file, and held until the device
+// closes; ticks are the file's, as for the span, and the count-in is no tick of the file: the
+// position shows its bar's start meanwhile.
+struct SequencerBeat {
+  int tick;
+  bool accent;
+};
+struct SequencerBeats {
+  std::vector<SequencerBeat> click;
+  int countInAt = 0;
+  int countInTicks = 0;  // 0: no count-in
+  int countInKudum = -1;
+  std::vector<SequencerBeat> countInBeats;
+};
+void SetSequencerBeats(const SequencerBeats& beats);
+// The click heard or not, at `volume` from 0 to 100: at once while a piece plays, and for every
+// later one.
+constexpr int kDefaultClickVolume = 80;
+void SetSequencerClick(bool on, int volume);
+
 // The errno of the last file the sequencer failed to write (a WAV file, the "file" driver's sound),
 // 0 when none failed since the last rendering began or the "file" driver last started.
 int SequencerFileError();

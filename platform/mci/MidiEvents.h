@@ -59,6 +59,26 @@ long long LastSoundTick(const std::string& data);
 // a missing preset are among these keys: the drum kit, and bank 0's program and piano.
 bool MidiFilePresets(const std::string& data, std::vector<int>* keys);
 
+// The channels the player's additions take in the bytes it plays (a file of ours uses none of
+// them): the count-in's strokes, sent on to the percussion channel; the count-in's clicks and the
+// click, sent on to kClickChannel, a percussion channel of the click's own so that its volume is
+// not the kudüm's. The click is General MIDI's claves, its first beat of a bar louder.
+constexpr int kCountInStrokeChannel = 13;
+constexpr int kCountInClickChannel = 14;
+constexpr int kClickChannel = 15;
+constexpr int kClickKey = 75;
+constexpr int kClickAccent = 100;
+constexpr int kClickBeat = 64;
+constexpr int kClickTicks = 24;  // how long a click's note is held
+
+// The bytes the player plays of a Standard MIDI File, `data`, with what SetSequencerBeats asks for
+// (Mci.h): every event from `countInAt` on (the notes that start there, everything after it) later
+// by the count-in's ticks, and the count-in in the room made, in each track its own percussion notes
+// of the cycle from `countInKudum`, on kCountInStrokeChannel; then a track of the clicks. False, and
+// `played` left alone, when the file cannot be walked, sends system exclusive messages, or uses the
+// additions' channels.
+bool BuildPlayedFile(const std::string& data, const SequencerBeats& beats, std::string* played);
+
 // Reads a variable-length quantity at data[*pos]; false when the data ends inside it.
 inline bool ReadQuantity(const std::string& data, size_t* pos, unsigned* value) {
   *value = 0;

@@ -47,9 +47,9 @@ MCIERROR MidiPlayer::StartSound() {
   // The presets the file chooses: a SoundFont not loaded yet is loaded as the part of them, as for
   // a WAV rendering, so that a SoundFont plays when it renders and fails alike. (While the
   // preparation runs, it alone reads and writes the SoundFont's state.)
-  std::string data;
   std::vector<int> presets;
-  const bool known = ReadMidiFile(m_device.element.c_str(), &data) && MidiFilePresets(data, &presets);
+  m_device.read = ReadMidiFile(m_device.element.c_str(), &m_device.data);
+  const bool known = m_device.read && MidiFilePresets(m_device.data, &presets);
   if (preparing) m_preparation->PostPress(known, presets);
   std::string driverError;
   if (preparing && !m_outputs.HasKept() && m_preparation->WaitForSettings())
@@ -76,16 +76,55 @@ MCIERROR MidiPlayer::Status(DWORD_PTR flags, MCI_STATUS_PARMS* status) {
 
 // The device's player, with its file, made before its audio driver starts: a driver that renders
 // the synthesizer on a thread of its own ("file") calls the players' timers from its start, and a
-// player made while it runs would join their list under it.
+// player made while it runs would join their list under it. The file is the one the player plays,
+// with the beats of SetBeats added; as written when it cannot take them. Made here, it takes none
+// of the time between the sound's start and the piece's.
 MCIERROR MidiPlayer::MakePlayer() {
   const FluidApi& fluid = m_synth.Fluid();
   m_device.player = fluid.new_fluid_player(m_synth.Synth());
   if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
   fluid.fluid_player_set_tick_callback(m_device.player, OnTick, this);
   fluid.fluid_player_set_playback_callback(m_device.player, OnEvent, this);
-  if (fluid.fluid_player_add(m_device.player, m_device.element.c_str()) == FLUID_OK) return 0;
+  std::string played;
+  const bool wanted = !m_beats.click.empty() || m_beats.countInTicks > 0;
+  const bool added = wanted && m_device.read && BuildPlayedFile(m_device.data, m_beats, &played);
+  m_countInAt.store(added ? std::max(m_beats.countInAt, 0) : 0);
+  m_countInTicks.store(added ? std::max(m_beats.countInTicks, 0) : 0);
+  if ((added ? fluid.fluid_player_add_mem(m_device.player, played.data(), played.size())
+             : fluid.fluid_player_add(m_device.player, m_device.element.c_str())) == FLUID_OK) {
+    SetUpClick();
+    return 0;
+  }
   fluid.delete_fluid_player(std::exchange(m_device.player, nullptr));
   return MCIERR_SEQUENCER_FAILED;
+}
+
+// The click's channel: General MIDI's drum kit, at the click's volume.
+void MidiPlayer::SetUpClick() {
+  const FluidApi& fluid = m_synth.Fluid();
+  fluid.fluid_synth_set_channel_type(m_synth.Synth(), kClickChannel, CHANNEL_TYPE_DRUM);
+  fluid.fluid_synth_program_change(m_synth.Synth(), kClickChannel, 0);
+  fluid.fluid_synth_cc(m_synth.Synth(), kClickChannel, 7, m_clickVolume.load() * 127 / 100);
+}
+
+void MidiPlayer::SetClick(bool on, int volume) {
+  m_click.store(on);
+  m_clickVolume.store(std::clamp(volume, 0, 100));
+  if (m_device.player) SetUpClick();
+}
+
+int MidiPlayer::PlayedTick(int fileTick) const {
+  return fileTick >= m_countInAt.load() ? fileTick + m_countInTicks.load() : fileTick;
+}
+
+int MidiPlayer::FileTick(int playedTick) const {
+  const int at = m_countInAt.load();
+  return playedTick < at ? playedTick : std::max(playedTick - m_countInTicks.load(), at);
+}
+
+int MidiPlayer::PassStart() const {
+  const int from = m_fromTick.load();
+  return m_countInTicks.load() > 0 && from == m_countInAt.load() ? from : PlayedTick(from);
 }
 
 MCIERROR MidiPlayer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
@@ -94,13 +133,13 @@ MCIERROR MidiPlayer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   // and whoever waits for the end asks GetSequencerProgress.
   if ((flags & MCI_NOTIFY) && !play) return MCIERR_MISSING_PARAMETER;
   if (!m_device.player) return MCIERR_SEQUENCER_FAILED;
+  const FluidApi& fluid = m_synth.Fluid();
   // The span and the speed are the player's before its first event.
   m_pass.store(0);
   m_ended.store(false);
   m_paused.store(false);
   ApplySpeed(m_speed.load());
-  const FluidApi& fluid = m_synth.Fluid();
-  if (m_fromTick.load() > 0 && fluid.fluid_player_seek(m_device.player, m_fromTick.load()) != FLUID_OK)
+  if (const int start = PassStart(); start > 0 && fluid.fluid_player_seek(m_device.player, start) != FLUID_OK)
     return MCIERR_SEQUENCER_FAILED;
   if (fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
   m_device.played = true;
@@ -120,6 +159,9 @@ void MidiPlayer::Stop() {
   m_outputs.Release(std::move(output));
   m_device = Device();
   SetSpan(SequencerSpan());
+  m_beats = SequencerBeats();
+  m_countInAt.store(0);
+  m_countInTicks.store(0);
   m_pass.store(0);
   m_ended.store(false);
   m_paused.store(false);
@@ -169,9 +211,9 @@ SequencerProgress MidiPlayer::Progress() {
   // last event. Before the player has read the file its length is 0, and so while it reads its
   // tracks: the tempo track ends at the last change of tempo, long before the music.
   const FluidApi& fluid = m_synth.Fluid();
-  int total = fluid.fluid_player_get_total_ticks(m_device.player);
+  int total = FileTick(fluid.fluid_player_get_total_ticks(m_device.player));
   if (total < m_device.lastTick) total = 0;
-  const int tick = std::min(fluid.fluid_player_get_current_tick(m_device.player), total);
+  const int tick = std::min(FileTick(fluid.fluid_player_get_current_tick(m_device.player)), total);
   // Held where it is, the piece is not over; at the end of its span's last pass, it is.
   const bool paused = m_paused.load();
   progress.playing = !m_ended.load() &&
@@ -223,7 +265,7 @@ void MidiPlayer::SetMutedChannels(unsigned channels) {
 bool MidiPlayer::Seek(int tick) {
   if (!m_device.player || !m_device.played || m_ended.load()) return false;
   const FluidApi& fluid = m_synth.Fluid();
-  if (fluid.fluid_player_seek(m_device.player, std::max(tick, 0)) != FLUID_OK) return false;
+  if (fluid.fluid_player_seek(m_device.player, PlayedTick(std::max(tick, 0))) != FLUID_OK) return false;
   fluid.fluid_synth_all_notes_off(m_synth.Synth(), -1);  // what sounded before the jump ends with it
   return true;
 }
@@ -246,7 +288,10 @@ bool MidiPlayer::Pause(bool pause) {
 int MidiPlayer::OnTick(void* data, int tick) {
   auto* self = static_cast<MidiPlayer*>(data);
   const int to = self->m_toTick.load();
-  if (to < 0 || tick < to || self->m_ended.load()) return FLUID_OK;
+  if (to < 0 || tick < self->PlayedTick(to) || self->m_ended.load()) {
+    self->m_jumping.store(false);
+    return FLUID_OK;
+  }
   const FluidApi& fluid = self->m_synth.Fluid();
   const int pass = self->m_pass.load() + 1;
   const int passes = self->m_passes.load();
@@ -255,7 +300,8 @@ int MidiPlayer::OnTick(void* data, int tick) {
     if (const int step = self->m_speedStep.load(); step != 0) self->SetSpeed(self->m_speed.load() + step);
     // A note held over the span's end would sound on through the next pass.
     fluid.fluid_synth_all_notes_off(self->m_synth.Synth(), -1);
-    return fluid.fluid_player_seek(self->m_device.player, self->m_fromTick.load());
+    self->m_jumping.store(true);
+    return fluid.fluid_player_seek(self->m_device.player, self->PassStart());
   }
   self->m_pass.store(pass);
   self->m_ended.store(true);
@@ -263,13 +309,34 @@ int MidiPlayer::OnTick(void* data, int tick) {
 }
 
 // The notes of a muted channel are held back; everything else (its controllers, its bends, its
-// notes' ends) goes on, so that the channel is as it should be when it is heard again.
+// notes' ends) goes on, so that the channel is as it should be when it is heard again. So are the
+// notes the player reaches at the span's end, or past it, in the block it gets there: they belong
+// to the bar after the span, and the jump back would cut them at once. (The jump's own notes come
+// while the player's tick is still the one past the end.)
 int MidiPlayer::OnEvent(void* data, fluid_midi_event_t* event) {
   auto* self = static_cast<MidiPlayer*>(data);
   const FluidApi& fluid = self->m_synth.Fluid();
   constexpr int kNoteOn = 0x90;
-  if (fluid.fluid_midi_event_get_type(event) == kNoteOn &&
-      (self->m_muted.load() >> fluid.fluid_midi_event_get_channel(event) & 1u))
+  const int channel = fluid.fluid_midi_event_get_channel(event);
+  const int to = self->m_toTick.load();
+  if (fluid.fluid_midi_event_get_type(event) == kNoteOn && to >= 0 && !self->m_jumping.load() &&
+      fluid.fluid_player_get_current_tick(self->m_device.player) >= self->PlayedTick(to))
     return FLUID_OK;
+  if (channel >= kCountInStrokeChannel) return self->SendAdded(event, channel);
+  if (fluid.fluid_midi_event_get_type(event) == kNoteOn && (self->m_muted.load() >> channel & 1u)) return FLUID_OK;
   return fluid.fluid_synth_handle_midi_event(self->m_synth.Synth(), event);
+}
+
+// The count-in sounds whatever is muted; the click, while it is on.
+int MidiPlayer::SendAdded(fluid_midi_event_t* event, int channel) {
+  const FluidApi& fluid = m_synth.Fluid();
+  const int type = fluid.fluid_midi_event_get_type(event);
+  const int key = fluid.fluid_midi_event_get_key(event);
+  const int velocity = fluid.fluid_midi_event_get_velocity(event);
+  const int to = channel == kCountInStrokeChannel ? kPercussionChannel : kClickChannel;
+  if (type == 0x80 || (type == 0x90 && velocity == 0))
+    fluid.fluid_synth_noteoff(m_synth.Synth(), to, key);
+  else if (type == 0x90 && (channel != kClickChannel || m_click.load()))
+    fluid.fluid_synth_noteon(m_synth.Synth(), to, key, velocity);
+  return FLUID_OK;
 }

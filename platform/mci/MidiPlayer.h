@@ -35,6 +35,8 @@ class MidiPlayer {
   void SetSpeed(double percent);
   double Speed() const { return m_speed.load(); }
   void SetMutedChannels(unsigned channels);
+  void SetBeats(const SequencerBeats& beats) { m_beats = beats; }
+  void SetClick(bool on, int volume);
   bool Seek(int tick);
   bool Pause(bool pause);
 
@@ -48,6 +50,8 @@ class MidiPlayer {
     // Its tempo map, which the time shown follows, and the tick of its last event.
     std::vector<TempoChange> tempos;
     long long lastTick = 0;
+    std::string data;  // its bytes, when they could be read
+    bool read = false;
     std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
     bool played = false;  // the player has been started
@@ -66,6 +70,14 @@ class MidiPlayer {
   static int OnTick(void* data, int tick);
   static int OnEvent(void* data, fluid_midi_event_t* event);
   void ApplySpeed(double percent);
+  void SetUpClick();
+  // The player's ticks, in the bytes it plays, for the file's, and the file's for the player's.
+  int PlayedTick(int fileTick) const;
+  int FileTick(int playedTick) const;
+  // Where a pass of the span starts: its count-in, when it has one.
+  int PassStart() const;
+  // A note of the additions' channels, sent on where it sounds; FLUID_OK.
+  int SendAdded(fluid_midi_event_t* event, int channel);
 
   Synthesizer& m_synth;
   AudioOutputs& m_outputs;
@@ -78,8 +90,14 @@ class MidiPlayer {
   // holds a lock the other may wait on while the synthesizer holds its own.
   std::atomic<int> m_fromTick{0}, m_toTick{-1}, m_passes{1}, m_speedStep{0};
   std::atomic<int> m_pass{0};
-  std::atomic<bool> m_ended{false};  // the span's last pass is over
+  std::atomic<bool> m_ended{false};    // the span's last pass is over
+  std::atomic<bool> m_jumping{false};  // back to the span's start, asked for at its end
   std::atomic<bool> m_paused{false};
   std::atomic<double> m_speed{100};
   std::atomic<unsigned> m_muted{0};
+  // The beats for the next play request; the count-in the player plays, in its ticks.
+  SequencerBeats m_beats;
+  std::atomic<int> m_countInAt{0}, m_countInTicks{0};
+  std::atomic<bool> m_click{false};
+  std::atomic<int> m_clickVolume{kDefaultClickVolume};
 };

@@ -50,6 +50,14 @@
   X(fluid_midi_event_get_type) \
   X(fluid_midi_event_get_channel) \
   X(fluid_synth_all_notes_off) \
+  X(fluid_player_add_mem) \
+  X(fluid_midi_event_get_key) \
+  X(fluid_midi_event_get_velocity) \
+  X(fluid_synth_noteon) \
+  X(fluid_synth_noteoff) \
+  X(fluid_synth_cc) \
+  X(fluid_synth_program_change) \
+  X(fluid_synth_set_channel_type) \
   X(fluid_synth_write_float) \
   X(fluid_synth_set_gain) \
   X(fluid_synth_get_active_voice_count) \

@@ -239,7 +239,7 @@ class QtPlayerFixture : public ::testing::Test {
     QtWindowSystem windows;
     const PlayPosition position = [this] { return progress; };
     practice.SetPosition(position);
-    practice.Begin(timeline);
+    practice.Begin(timeline, 4, 4);
     COkDlg stop(&timeline, position);
     stop.SetPractice(&practice);
     QtScript script;
