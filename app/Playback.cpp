@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,7 @@ int CNuvDlg::PlayMidiFile(const char* path) {
   if (from > 0) m_practice.SetSpan({from, 0, 1, 0});
   m_practice.Begin(m_renderer.timeline, m_score.note.meterNum, m_score.note.meterDen);
   MCIERROR error = mciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  std::optional<SequencerFailure> playFailure;
   if (error) {
     m_practice.End();
     m_practice.SetSpan(kept);
@@ -121,6 +123,8 @@ int CNuvDlg::PlayMidiFile(const char* path) {
       MCI_PLAY_PARMS play = {};
       play.dwCallback = reinterpret_cast<DWORD_PTR>(m_hWnd);
       error = mciSendCommand(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
+      // Why, as the sequencer says it before the device is closed (the file driver starts here).
+      if (error) playFailure = GetSequencerFailure(error);
     }
     // The music goes on by itself until the user closes the dialog, over or not, or the output fails.
     OutputFailure failure = OutputFailure::None;
@@ -150,7 +154,7 @@ int CNuvDlg::PlayMidiFile(const char* path) {
   RemoveTempFile(path);
   // A device that fails is said so, which one and why, rather than leaving the user waiting for
   // music that never comes.
-  if (error) ShowPlayFault(SequencerFailureText(GetSequencerFailure(error)));
+  if (error) ShowPlayFault(SequencerFailureText(playFailure ? *playFailure : GetSequencerFailure(error)));
   return static_cast<int>(error);
 }
 

@@ -148,6 +148,7 @@ bool AudioOutputs::WriteBesideAudioFile(AudioOutput& output) {
 MCIERROR AudioOutputs::Start(std::unique_ptr<AudioOutput>& output) {
   const std::string driver = DriverSetting();
   m_synth.SayWhy("");
+  m_synth.outputWatched.store(false);  // what FluidSynth says until it has started says why it did not
   std::unique_ptr<AudioOutput> idle = TakeKept();
   if (!SetAudioOutput(driver)) {
     End(std::move(idle));

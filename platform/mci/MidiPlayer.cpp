@@ -59,6 +59,13 @@ MCIERROR MidiPlayer::StartSound() {
   if (!error) error = m_synth.StartSynthesizer(known ? &presets : nullptr);
   if (!error) error = MakePlayer();
   if (error || m_device.output) return error;  // one started ahead renders once the player has begun
+  // The file driver renders the synthesizer on a thread of its own from its start: started by the
+  // play request, after the player, its file begins where the piece does, however long the open
+  // and the play request took between them.
+  if (driverError.empty() && m_outputs.DriverSetting() == "file") {
+    m_device.outputAtPlay = true;
+    return 0;
+  }
   if (driverError.empty()) return m_outputs.Start(m_device.output);
   // The driver started ahead failed: said as Start says it, and not tried twice.
   m_outputs.DriverSetting();
@@ -142,6 +149,12 @@ MCIERROR MidiPlayer::Play(DWORD_PTR flags, MCI_PLAY_PARMS* play) {
   if (const int start = PassStart(); start > 0 && fluid.fluid_player_seek(m_device.player, start) != FLUID_OK)
     return MCIERR_SEQUENCER_FAILED;
   if (fluid.fluid_player_play(m_device.player) != FLUID_OK) return MCIERR_SEQUENCER_FAILED;
+  if (std::exchange(m_device.outputAtPlay, false)) {
+    if (MCIERROR error = m_outputs.Start(m_device.output)) {
+      fluid.fluid_player_stop(m_device.player);
+      return error;
+    }
+  }
   m_device.played = true;
   m_outputs.BeginRendering(m_device.output.get());
   return 0;

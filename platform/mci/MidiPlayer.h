@@ -54,7 +54,8 @@ class MidiPlayer {
     bool read = false;
     std::unique_ptr<AudioOutput> output;
     fluid_player_t* player = nullptr;
-    bool played = false;  // the player has been started
+    bool played = false;        // the player has been started
+    bool outputAtPlay = false;  // the file driver, started by the play request
     // The watch on its output: the buffers taken at the last look that saw them move, and when.
     long long watchedTaken = -1;
     long long watchedSince = 0;
