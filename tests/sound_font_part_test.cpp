@@ -1,11 +1,14 @@
 // Part of a SoundFont for the presets a MIDI file chooses: which presets a file chooses, the part
-// cut from TimGM6mb, which must sound sample for sample as the whole file for them, and the files
-// that are not cut.
+// cut from TimGM6mb (and from MuseScore General's SF3, when installed), which must sound sample for
+// sample as the whole file for them, and the files that are not cut. Also the default SoundFont, and
+// the names and gains of the known ones.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mci/Mci.h"
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr int kDrumKit = 128 * 128;
+// Debian's musescore-general-soundfont-small: Ogg Vorbis samples, its chunks left unpadded.
+constexpr const char* kMuseScoreGeneral = "/usr/share/sounds/sf3/MuseScore_General.sf3";
 
 // A format 0 file of one track with `events` (delta times included) before its End of Track.
 std::string MidiFile(const std::string& events) {
@@ -82,6 +87,13 @@ std::string PartFile(const std::string& soundFont, const std::vector<int>& keys,
   return bytes + std::string(part.tables.begin(), part.tables.end());
 }
 
+// The sample headers of a SoundFont's bytes, the terminal one included: its last "shdr" table's.
+size_t SampleHeaders(const std::string& soundFont) {
+  const size_t at = soundFont.rfind("shdr");
+  if (at == std::string::npos || at + 8 > soundFont.size()) return 0;
+  return Little32(soundFont.data() + at + 4) / 46;
+}
+
 class SoundFontPartTest : public RealPlaybackTest {
  protected:
   // The piece rendered with the SoundFont `soundFont`, the first rendering of a process of its own
@@ -100,26 +112,40 @@ class SoundFontPartTest : public RealPlaybackTest {
 
 // For the presets it holds, the part gives exactly the whole SoundFont's samples, drum kit and all;
 // a preset it lacks is not there (FluidSynth stands the piano in for it), so the part is no copy.
+// Of the samples only the headers of those its presets play are in the part, renumbered: an SF3's
+// loading decodes every sample it has a header for.
 TEST_F(SoundFontPartTest, SoundsAsTheWholeForItsPresets) {
+  const bool sf3 = access(kMuseScoreGeneral, R_OK) == 0;
   const struct {
     const char* name;
+    const char* soundFont;
     int program;  // of the piece
     std::vector<int> keys;
     bool same;
   } cases[] = {
-      {"flute and kit", 73, {0, 73, kDrumKit}, true},
-      {"the piece's presets among others", 33, {0, 5, 33, 77, kDrumKit, kDrumKit + 25}, true},
-      {"the piano, a preset of many zones", 0, {0, kDrumKit}, true},
-      {"the piece's instrument left out", 73, {0, kDrumKit}, false},
+      {"flute and kit", kSoundFont, 73, {0, 73, kDrumKit}, true},
+      {"the piece's presets among others", kSoundFont, 33, {0, 5, 33, 77, kDrumKit, kDrumKit + 25}, true},
+      {"the piano, a preset of many zones", kSoundFont, 0, {0, kDrumKit}, true},
+      {"the piece's instrument left out", kSoundFont, 73, {0, kDrumKit}, false},
+      {"an SF3's strings and kit", kMuseScoreGeneral, 48, {0, 48, kDrumKit}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.soundFont == kMuseScoreGeneral && !sf3) {
+      std::printf("%s is not installed (musescore-general-soundfont-small): its case is left out\n", c.soundFont);
+      continue;
+    }
     const std::string midi = m_out.Write("piece.mid", Piece(c.program));
     bool cut = false;
-    const std::string part = m_out.Write("part.sf2", PartFile(kSoundFont, c.keys, &cut));
+    // Named as the whole is, so that it plays at the same gain.
+    const std::string name = std::string(c.soundFont).substr(std::string(c.soundFont).rfind('/') + 1) + ".part";
+    const std::string part = m_out.Write(name, PartFile(c.soundFont, c.keys, &cut));
     ASSERT_TRUE(cut);
-    EXPECT_LT(ReadFileBytes(part).size(), ReadFileBytes(kSoundFont).size());
-    const std::string whole = Render(midi, kSoundFont, "whole"), fromPart = Render(midi, part, "part");
+    const std::string wholeBytes = ReadFileBytes(c.soundFont), partBytes = ReadFileBytes(part);
+    EXPECT_LT(partBytes.size(), wholeBytes.size());
+    EXPECT_GT(SampleHeaders(partBytes), 1u);
+    EXPECT_LT(SampleHeaders(partBytes), SampleHeaders(wholeBytes) / 2);
+    const std::string whole = Render(midi, c.soundFont, "whole"), fromPart = Render(midi, part, "part");
     ASSERT_FALSE(whole.empty());
     EXPECT_EQ(fromPart == whole, c.same) << fromPart.size() << " bytes against " << whole.size();
   }
@@ -157,6 +183,52 @@ TEST(SoundFontPart, OnlyASoundFontWithItsPresetDataLastIsCut) {
     PartFile(dir.Write("font.sf2", c.file), {0, kDrumKit}, &cut);
     EXPECT_EQ(cut, c.cut);
   }
+}
+
+// The default is the first installed of the list, else the last, which a failure then names; a
+// SoundFont is named by the file its path leads to, a known one by its own name, and a known one
+// plays at its own gain, any other at the program's.
+TEST(SoundFontChoice, TheBestInstalledByDefaultNamedAndLevelledByItsFile) {
+  TempDir dir;
+  const std::string lite = dir.Write("MuseScore_General_Lite.sf3", "");
+  const std::string tim = dir.Write("TimGM6mb.sf2", "");
+  const std::string other = dir.Write("FluidR3_GM.sf2", "");
+  const std::string missing = dir.Path() + "/missing.sf2";
+  ASSERT_EQ(symlink(lite.c_str(), (dir.Path() + "/MuseScore_General.sf3").c_str()), 0);
+  ASSERT_EQ(symlink(tim.c_str(), (dir.Path() + "/default-GM.sf2").c_str()), 0);
+  const std::string general = dir.Path() + "/MuseScore_General.sf3", gm = dir.Path() + "/default-GM.sf2";
+
+  const struct {
+    std::vector<std::string> candidates;
+    std::string first;
+  } defaults[] = {
+      {{general, gm}, general},
+      {{missing, gm}, gm},
+      {{missing, dir.Path() + "/also-missing.sf2"}, dir.Path() + "/also-missing.sf2"},
+  };
+  for (const auto& c : defaults) {
+    std::vector<const char*> candidates;
+    for (const std::string& candidate : c.candidates) candidates.push_back(candidate.c_str());
+    EXPECT_EQ(FirstSoundFont(candidates), c.first);
+  }
+  EXPECT_EQ(std::string_view(kDefaultSoundFonts[0]), kMuseScoreGeneral);
+  EXPECT_EQ(DefaultSoundFont(), access(kMuseScoreGeneral, R_OK) == 0 ? kMuseScoreGeneral : kDefaultSoundFonts[1]);
+
+  const struct {
+    std::string path;
+    std::string name;
+  } named[] = {
+      {general, "MuseScore General"},  // through its link
+      {lite, "MuseScore General"},    {gm, "TimGM6mb"}, {other, "FluidR3_GM.sf2"}, {missing, "missing.sf2"},
+  };
+  for (const auto& c : named) EXPECT_EQ(SoundFontName(c.path), c.name) << c.path;
+  // The levels themselves are measured on the examples (examples_test.cpp).
+  EXPECT_EQ(SoundFontGain(general), SoundFontGain(lite)) << "the gain of the file the link leads to";
+  EXPECT_EQ(SoundFontGain(gm), kDefaultGain);
+  EXPECT_EQ(SoundFontGain(other), kDefaultGain);
+  EXPECT_EQ(SoundFontGain(missing), kDefaultGain);
+  ScopedEnv soundFont("NUV_SOUNDFONT", gm.c_str());
+  EXPECT_EQ(SequencerSoundFontName(), "TimGM6mb");
 }
 
 }  // namespace

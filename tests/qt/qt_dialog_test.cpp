@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -782,12 +783,13 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
 TEST(QtSoundSettings, TheSoundFontDialogOpensOnTheSoundFontInUse) {
   TempDir dir;
   const std::string own = dir.Write("own.sf2", "");
+  const QFileInfo installed(QString::fromStdString(DefaultSoundFont()));  // the best installed
   const struct {
     std::string setting;
     QString folder;
     QString file;
   } cases[] = {
-      {"", QStringLiteral("/usr/share/sounds/sf2"), QStringLiteral("default-GM.sf2")},
+      {"", installed.absolutePath(), installed.fileName()},
       {own, QString::fromStdString(dir.Path()), QStringLiteral("own.sf2")},
   };
   for (const auto& c : cases) {
