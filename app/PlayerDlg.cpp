@@ -52,6 +52,11 @@ BOOL COkDlg::OnInitDialog() {
   m_progress.SubclassDlgItem(IDC_PLAY_PROGRESS, this);
   m_pause.SubclassDlgItem(IDC_PLAY_PAUSE, this);
   m_speed.SubclassDlgItem(IDC_PLAY_SPEED, this);
+  if (m_soundFont.SubclassDlgItem(IDC_PLAY_SOUNDFONT, this)) {  // the SoundFont of the settings, as the press has it
+    char soundFont[320];
+    std::snprintf(soundFont, sizeof soundFont, ResourceText(IDS_PLAY_SOUNDFONT), SequencerSoundFontName().c_str());
+    ShowText(m_soundFont, soundFont);
+  }
   ShowProgress();
   SetTimer(kProgressTimer, kProgressMs);
   return TRUE;

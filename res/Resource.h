@@ -23,17 +23,18 @@ constexpr int IDC_USUL2 = 1009;
 constexpr int IDC_VOLUME2 = 1010;
 constexpr int IDC_KUDUM_VOLUME = 1015;
 constexpr int IDC_TEMPO2 = 1016;
-constexpr int IDC_PLAY_TIME = 1017;      // the stop dialog's elapsed and total time
-constexpr int IDC_PLAY_PROGRESS = 1018;  // and its progress bar
-constexpr int IDC_PLAY_USUL = 1019;      // the usul of the bar now playing, or that none is heard
-constexpr int IDC_PLAY_CYCLE = 1020;     // its cycle, the stroke now sounding lit
-constexpr int IDC_PLAY_BAR = 1021;       // "Ölçü N / M"
-constexpr int IDC_PLAY_PAUSE = 1040;     // the player's transport: pause and go on,
-constexpr int IDC_PLAY_PREVIOUS = 1041;  // the bar before,
-constexpr int IDC_PLAY_NEXT = 1042;      // the bar after,
-constexpr int IDC_PLAY_SPEED = 1043;     // and the speed
-constexpr int IDC_AUDIO_DRIVER = 1022;   // the sound output dialog's list of drivers
-constexpr int IDC_AUDIO_NOTE = 1023;     // and its line on the environment's setting
+constexpr int IDC_PLAY_TIME = 1017;       // the stop dialog's elapsed and total time
+constexpr int IDC_PLAY_PROGRESS = 1018;   // and its progress bar
+constexpr int IDC_PLAY_USUL = 1019;       // the usul of the bar now playing, or that none is heard
+constexpr int IDC_PLAY_CYCLE = 1020;      // its cycle, the stroke now sounding lit
+constexpr int IDC_PLAY_BAR = 1021;        // "Ölçü N / M"
+constexpr int IDC_PLAY_PAUSE = 1040;      // the player's transport: pause and go on,
+constexpr int IDC_PLAY_PREVIOUS = 1041;   // the bar before,
+constexpr int IDC_PLAY_NEXT = 1042;       // the bar after,
+constexpr int IDC_PLAY_SPEED = 1043;      // and the speed
+constexpr int IDC_PLAY_SOUNDFONT = 1600;  // the stop dialog's SoundFont in use (1600-1609: the SoundFont's)
+constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
+constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
 
 // The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
 // an id (Strings.cpp refuses such a table when it is built).
@@ -174,6 +175,8 @@ constexpr unsigned IDS_AUDIO_NOT_SAVED = 824;       // %s: why
 constexpr unsigned IDS_LANGUAGE_TURKISH = 400;  // each language's name in itself
 constexpr unsigned IDS_LANGUAGE_ENGLISH = 401;
 constexpr unsigned IDS_LANGUAGE_NEXT_START = 402;  // in the language chosen: from the next start on
+// The SoundFont in use (1600-1609).
+constexpr unsigned IDS_PLAY_SOUNDFONT = 1600;  // the stop dialog's line; %s: its name (SequencerSoundFontName)
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -164,6 +164,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_LANGUAGE_TURKISH, "Türkçe"},
     {IDS_LANGUAGE_ENGLISH, "English"},
     {IDS_LANGUAGE_NEXT_START, "Nuv bir sonraki açılışından itibaren Türkçe konuşur (NUV_LANG verilmişse o geçer).\n"},
+    // The SoundFont in use.
+    {IDS_PLAY_SOUNDFONT, "SoundFont: %s"},
 };
 
 constexpr StringResource kEnglish[] = {
@@ -321,6 +323,8 @@ constexpr StringResource kEnglish[] = {
     {IDS_LANGUAGE_TURKISH, "Türkçe"},
     {IDS_LANGUAGE_ENGLISH, "English"},
     {IDS_LANGUAGE_NEXT_START, "Nuv speaks English from its next start (NUV_LANG, when set, goes first).\n"},
+    // The SoundFont in use.
+    {IDS_PLAY_SOUNDFONT, "SoundFont: %s"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

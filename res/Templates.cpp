@@ -126,9 +126,10 @@ constexpr std::array<ControlTemplate, 3> kAboutControls = {{
 }};
 
 // Under the button, the player's view: the usul of the bar now playing and its cycle with the
-// stroke now sounding, the bar, the time and how far the piece has got. The dialog is wide enough for
+// stroke now sounding, the bar, the time and how far the piece has got, and the SoundFont it sounds
+// with. The dialog is wide enough for
 // its whole caption, with the button in the middle at its top.
-constexpr std::array<ControlTemplate, 10> OkControls(const Words& w) {
+constexpr std::array<ControlTemplate, 11> OkControls(const Words& w) {
   return {{
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
       {IDC_PLAY_USUL, ControlKind::Label, "", 10, 29, 260, 8, kCenter},
@@ -136,6 +137,7 @@ constexpr std::array<ControlTemplate, 10> OkControls(const Words& w) {
       {IDC_PLAY_BAR, ControlKind::Label, "", 10, 63, 260, 8, kCenter},
       {IDC_PLAY_TIME, ControlKind::Label, "", 10, 73, 260, 8, kCenter},
       {IDC_PLAY_PROGRESS, ControlKind::ProgressBar, "", 10, 85, 260, 10, 0},
+      {IDC_PLAY_SOUNDFONT, ControlKind::Label, "", 10, 99, 260, 8, kCenter},
       // The transport, in the row of the button: the bar before, pause, the bar after, the speed.
       {IDC_PLAY_PREVIOUS, ControlKind::PushButton, "<", 20, 7, 30, 14, kButton},
       {IDC_PLAY_PAUSE, ControlKind::PushButton, w.pause, 55, 7, 55, 14, kButton},
@@ -158,7 +160,7 @@ constexpr std::array<ControlTemplate, 5> AudioControls(const Words& w) {
 // The controls of one language, kept for the run: the templates point into them.
 struct Controls {
   std::array<ControlTemplate, 24> main;
-  std::array<ControlTemplate, 10> ok;
+  std::array<ControlTemplate, 11> ok;
   std::array<ControlTemplate, 5> audio;
 };
 constexpr Controls ControlsOf(const Words& w) { return {MainControls(w), OkControls(w), AudioControls(w)}; }
@@ -169,7 +171,7 @@ constexpr std::array<DialogTemplate, 4> DialogsOf(const Words& w, const Controls
   return {{
       {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, c.main},
       {IDD_ABOUTBOX, "About Nuv", "MS Sans Serif", 8, 235, 55, false, kAboutControls},
-      {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 103, false, c.ok},
+      {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 112, false, c.ok},
       {IDD_AUDIO_DIALOG, w.audioCaption, "MS Sans Serif", 8, 235, 78, false, c.audio},
   }};
 }

@@ -945,7 +945,7 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(103, Units(base))));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(112, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
       EXPECT_GE(dialog->width(),
                 QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
@@ -1001,6 +1001,12 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
     EXPECT_GE(bar->y(), time->geometry().bottom());
     EXPECT_LE(bar->geometry().bottom(), stop->height());
     EXPECT_TRUE(time->alignment() & Qt::AlignHCenter);
+    // Under the bar, the SoundFont it sounds with.
+    auto* soundFont = stop->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_PLAY_SOUNDFONT));
+    ASSERT_NE(soundFont, nullptr);
+    EXPECT_EQ(soundFont->text(), "SoundFont: TimGM6mb");
+    EXPECT_GE(soundFont->y(), bar->geometry().bottom());
+    EXPECT_LE(soundFont->geometry().bottom(), stop->height());
     // The dialog's timer shows the music under way, however long the machine takes to get there.
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 10000)) << "the bar never moved";
     EXPECT_TRUE(time->text().endsWith(" / 0:01")) << time->text().toStdString();
