@@ -23,25 +23,35 @@ constexpr int kDrumKit = 128 * 128;
 // Debian's musescore-general-soundfont-small: Ogg Vorbis samples, its chunks left unpadded.
 constexpr const char* kMuseScoreGeneral = "/usr/share/sounds/sf3/MuseScore_General.sf3";
 
-// A format 0 file of one track with `events` (delta times included) before its End of Track.
-std::string MidiFile(const std::string& events) {
-  const std::string track = events + Bytes({0x00, 0xFF, 0x2F, 0x00});
-  const int length = static_cast<int>(track.size());
-  return "MThd" + Bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x00, 0xF0}) + "MTrk" +
-         Bytes({0, 0, length >> 8 & 0xFF, length & 0xFF}) + track;
+// A file of a track for each of `tracks` (delta times included), each before its End of Track: format
+// 0 for one, else format 1.
+std::string MidiFile(const std::vector<std::string>& tracks) {
+  const int count = static_cast<int>(tracks.size());
+  std::string file = "MThd" + Bytes({0, 0, 0, 6, 0, count > 1 ? 1 : 0, 0, count, 0x00, 0xF0});
+  for (const std::string& events : tracks) {
+    const std::string track = events + Bytes({0x00, 0xFF, 0x2F, 0x00});
+    const int length = static_cast<int>(track.size());
+    file += "MTrk" + Bytes({0, 0, length >> 8 & 0xFF, length & 0xFF}) + track;
+  }
+  return file;
 }
+std::string MidiFile(const std::string& events) { return MidiFile(std::vector<std::string>{events}); }
 
-// A melody on channel 0 with `program` and a kudüm stroke or two on the percussion channel, as the
-// program's files have them: the notes of a few instruments and the drum kit, half a second each.
-std::string Piece(int program) {
-  const std::string choose = Bytes({0x00, 0xC0, program, 0x00, 0xC9, 0x00});
+// A melody on channel 0 with `program` and a kudüm stroke or two on the percussion channel with
+// `kit`, as the program's files have them: the notes of a few instruments and the drum kit, half a second each.
+std::string Piece(int program, int kit = 0) {
+  const std::string choose = Bytes({0x00, 0xC0, program, 0x00, 0xC9, kit});
   const std::string first =
       Bytes({0x00, 0x90, 60, 100, 0x00, 0x99, 41, 110, 0x83, 0x60, 0x80, 60, 0, 0x00, 0x89, 41, 0});
   const std::string second = Bytes({0x00, 0x90, 67, 100, 0x83, 0x60, 0x80, 67, 0});
   return MidiFile(choose + first + second);
 }
 
-TEST(MidiFilePresets, AreTheProgramsChosenAndTheStartingOnesUnlessBanksMayChange) {
+// The presets a file plays: those it changes to, and a channel's first (the piano, the kit) only
+// when a note may sound on it before its program change.
+TEST(MidiFilePresets, AreTheProgramsChosenAndTheStartingOnesPlayedUnlessBanksMayChange) {
+  const std::string flute = Bytes({0x00, 0xC0, 73}), note = Bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
+  const std::string stroke = Bytes({0x00, 0x99, 41, 110});
   const struct {
     const char* name;
     std::string file;
@@ -51,13 +61,21 @@ TEST(MidiFilePresets, AreTheProgramsChosenAndTheStartingOnesUnlessBanksMayChange
       {"the program's file: two instruments and the kit",
        MidiFile(Bytes({0x00, 0xC0, 33, 0x00, 0xC1, 77, 0x00, 0xC9, 0x00, 0x00, 0xB0, 7, 100})),
        true,
-       {0, 33, 77, kDrumKit}},
-      {"no program change", MidiFile(Bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0})), true, {0, kDrumKit}},
+       {33, 77, kDrumKit}},
+      {"no program change", MidiFile(note), true, {0}},
+      {"a stroke with the kit the channel starts with", MidiFile(stroke), true, {kDrumKit}},
+      {"a note after its program change", MidiFile(flute + note), true, {73}},
+      {"a note before its program change", MidiFile(note + flute), true, {0, 73}},
+      {"a note with no velocity is none", MidiFile(Bytes({0x00, 0x90, 60, 0}) + flute), true, {73}},
+      {"the program changed on another channel", MidiFile(Bytes({0x00, 0xC1, 73}) + note), true, {0, 73}},
+      {"the program changed later in another track", MidiFile({Bytes({0x10, 0xC0, 73}), note}), true, {0, 73}},
+      {"at the same tick in another track", MidiFile({flute, note}), true, {0, 73}},
+      {"earlier in another track", MidiFile({flute, Bytes({0x10}) + note.substr(1)}), true, {73}},
       {"a program change on the percussion channel is a drum kit",
        MidiFile(Bytes({0x00, 0xC9, 25})),
        true,
-       {0, kDrumKit, kDrumKit + 25}},
-      {"programs in running status", MidiFile(Bytes({0x00, 0xC2, 5, 0x10, 7})), true, {0, 5, 7, kDrumKit}},
+       {kDrumKit + 25}},
+      {"programs in running status", MidiFile(Bytes({0x00, 0xC2, 5, 0x10, 7})), true, {5, 7}},
       {"bank select", MidiFile(Bytes({0x00, 0xB0, 0, 1, 0x00, 0xC0, 5})), false, {}},
       {"bank select, least significant", MidiFile(Bytes({0x00, 0xB3, 32, 1})), false, {}},
       {"system exclusive (a GM reset)", MidiFile(Bytes({0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})), false, {}},
@@ -122,12 +140,15 @@ TEST_F(SoundFontPartTest, SoundsAsTheWholeForItsPresets) {
     int program;  // of the piece
     std::vector<int> keys;
     bool same;
+    int kit = 0;
   } cases[] = {
-      {"flute and kit", kSoundFont, 73, {0, 73, kDrumKit}, true},
+      {"flute and kit", kSoundFont, 73, {73, kDrumKit}, true},
       {"the piece's presets among others", kSoundFont, 33, {0, 5, 33, 77, kDrumKit, kDrumKit + 25}, true},
       {"the piano, a preset of many zones", kSoundFont, 0, {0, kDrumKit}, true},
       {"the piece's instrument left out", kSoundFont, 73, {0, kDrumKit}, false},
-      {"an SF3's strings and kit", kMuseScoreGeneral, 48, {0, 48, kDrumKit}, true},
+      {"the kit left out: its stand-in sounds nothing", kSoundFont, 73, {73}, false},
+      {"a kit the SoundFont lacks: FluidSynth's stand-in, whole", kSoundFont, 73, {73, kDrumKit + 99}, true, 99},
+      {"an SF3's strings and kit", kMuseScoreGeneral, 48, {48, kDrumKit}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +156,7 @@ TEST_F(SoundFontPartTest, SoundsAsTheWholeForItsPresets) {
       std::printf("%s is not installed (musescore-general-soundfont-small): its case is left out\n", c.soundFont);
       continue;
     }
-    const std::string midi = m_out.Write("piece.mid", Piece(c.program));
+    const std::string midi = m_out.Write("piece.mid", Piece(c.program, c.kit));
     bool cut = false;
     // Named as the whole is, so that it plays at the same gain.
     const std::string name = std::string(c.soundFont).substr(std::string(c.soundFont).rfind('/') + 1) + ".part";

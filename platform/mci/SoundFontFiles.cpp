@@ -197,6 +197,7 @@ constexpr const char* kTableIds[] = {"phdr", "pbag", "pmod", "pgen", "inst", "ib
 constexpr size_t kRecordSizes[] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
 enum Table { kPresets, kPresetBags, kPresetMods, kPresetGens, kInstruments, kInstBags, kInstMods, kInstGens, kSamples };
 constexpr unsigned kInstrumentGenerator = 41;  // a preset zone's instrument, by index
+constexpr int kKitKey = 128 * 128;             // bank 128, program 0: General MIDI's drum kit
 constexpr unsigned kSampleGenerator = 53;      // an instrument zone's sample, by index
 constexpr size_t kSampleLinkAt = 42;           // a sample header's other side of a stereo pair, by index
 
@@ -310,12 +311,31 @@ bool ReadPresetTables(int fd, std::vector<char>& data, Records tables[9], long l
 // is compressed (an SF3's Ogg Vorbis), to learn its length. False when an index points outside.
 bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std::vector<char> presetOut[4],
                      std::vector<char> instrumentOut[4], std::vector<char>& sampleOut) {
-  std::vector<size_t> presets;
-  for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset) {
+  const auto keyOf = [&](size_t preset) {
     const unsigned program = Little16(tables[kPresets][preset] + 20), bank = Little16(tables[kPresets][preset] + 22);
-    if (program < 128 && std::binary_search(keys.begin(), keys.end(), static_cast<int>(bank * 128 + program)))
-      presets.push_back(preset);
+    return program < 128 ? static_cast<int>(bank * 128 + program) : -1;
+  };
+  // Every channel starts on the piano, the percussion channel on the drum kit, and FluidSynth loads
+  // their samples as it loads the SoundFont. A piece that plays neither has them as presets of no
+  // zone, which sound nothing and load nothing (MuseScore General's piano takes 0.9 s to decode).
+  // FluidSynth stands them in for a preset the SoundFont lacks: then they come whole.
+  std::vector<int> wanted = keys;
+  std::vector<int> standIns;
+  for (const int start : {0, kKitKey}) {
+    if (std::binary_search(keys.begin(), keys.end(), start)) continue;
+    bool lacking = false;
+    for (const int key : keys)
+      if ((key >= kKitKey) == (start == kKitKey)) {
+        bool there = false;
+        for (size_t preset = 0; preset + 1 < tables[kPresets].count && !there; ++preset) there = keyOf(preset) == key;
+        lacking = lacking || !there;
+      }
+    (lacking ? wanted : standIns).push_back(start);
   }
+  std::sort(wanted.begin(), wanted.end());
+  std::vector<size_t> presets;
+  for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset)
+    if (std::binary_search(wanted.begin(), wanted.end(), keyOf(preset))) presets.push_back(preset);
   // For the presets and then their instruments, a first copy finds the records the zones name (by
   // `generator`, of `count` records less the terminal one); the second numbers them as the part has them.
   std::vector<bool> used;
@@ -353,6 +373,18 @@ bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std:
   if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
                  renumber(kInstrumentGenerator), presetOut))
     return false;
+  // The stand-ins go before the terminal record, and their zones end where they begin, at its bag.
+  std::vector<char>& headers = presetOut[0];
+  for (const int key : standIns) {
+    std::vector<char> standIn(headers.end() - 38, headers.end());
+    std::fill(standIn.begin(), standIn.begin() + 20, '\0');
+    std::memcpy(standIn.data(), "Not played", 10);
+    standIn[20] = static_cast<char>(key % 128);
+    standIn[21] = '\0';
+    standIn[22] = static_cast<char>(key / 128 & 0xFF);
+    standIn[23] = static_cast<char>(key / 128 >> 8);
+    headers.insert(headers.end() - 38, standIn.begin(), standIn.end());
+  }
 
   used.assign(tables[kSamples].count - 1, false);
   if (!CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments,
