@@ -305,22 +305,17 @@ bool ReadPresetTables(int fd, std::vector<char>& data, Records tables[9], long l
          ordered(kInstruments, 20, kInstBags);
 }
 
-// The presets of `keys` (bank × 128 + program), in the file's order, the instruments they play and
-// the samples those play, in theirs, copied into the part's preset, instrument and sample tables. Only
-// those samples' headers are in the part: FluidSynth reads every header's sample at loading when it
-// is compressed (an SF3's Ogg Vorbis), to learn its length. False when an index points outside.
-bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std::vector<char> presetOut[4],
-                     std::vector<char> instrumentOut[4], std::vector<char>& sampleOut) {
+// The presets of `keys` (bank × 128 + program) in the file's order. Every channel starts on the
+// piano, the percussion channel on the drum kit, and FluidSynth loads their samples as it loads the
+// SoundFont: a piece that plays neither has them in `standIns`, to be presets of no zone, which sound
+// nothing and load nothing (MuseScore General's piano takes 0.9 s to decode). FluidSynth stands them
+// in for a preset the SoundFont lacks: then they come whole.
+std::vector<size_t> ChoosePresets(const Records tables[9], const std::vector<int>& keys, std::vector<int>& standIns) {
   const auto keyOf = [&](size_t preset) {
     const unsigned program = Little16(tables[kPresets][preset] + 20), bank = Little16(tables[kPresets][preset] + 22);
     return program < 128 ? static_cast<int>(bank * 128 + program) : -1;
   };
-  // Every channel starts on the piano, the percussion channel on the drum kit, and FluidSynth loads
-  // their samples as it loads the SoundFont. A piece that plays neither has them as presets of no
-  // zone, which sound nothing and load nothing (MuseScore General's piano takes 0.9 s to decode).
-  // FluidSynth stands them in for a preset the SoundFont lacks: then they come whole.
   std::vector<int> wanted = keys;
-  std::vector<int> standIns;
   for (const int start : {0, kKitKey}) {
     if (std::binary_search(keys.begin(), keys.end(), start)) continue;
     bool lacking = false;
@@ -336,6 +331,48 @@ bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std:
   std::vector<size_t> presets;
   for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset)
     if (std::binary_search(wanted.begin(), wanted.end(), keyOf(preset))) presets.push_back(preset);
+  return presets;
+}
+
+// The stand-ins go before the terminal record of the preset headers, and their zones end where they
+// begin, at its bag.
+void AddStandIns(std::vector<char>& headers, const std::vector<int>& standIns) {
+  for (const int key : standIns) {
+    std::vector<char> standIn(headers.end() - 38, headers.end());
+    std::fill(standIn.begin(), standIn.begin() + 20, '\0');
+    std::memcpy(standIn.data(), "Not played", 10);
+    standIn[20] = static_cast<char>(key % 128);
+    standIn[21] = '\0';
+    standIn[22] = static_cast<char>(key / 128 & 0xFF);
+    standIn[23] = static_cast<char>(key / 128 >> 8);
+    headers.insert(headers.end() - 38, standIn.begin(), standIn.end());
+  }
+}
+
+// The headers of the `samples` chosen, then the terminal one; `number` gives a sample's index in the
+// part, by which a stereo sample names its other side.
+void CopySampleHeaders(const Records& headers, const std::vector<size_t>& samples, const std::vector<unsigned>& number,
+                       std::vector<char>& out) {
+  out.clear();
+  for (size_t sample : samples) {
+    const char* header = headers[sample];
+    const unsigned link = Little16(header + kSampleLinkAt);
+    out.insert(out.end(), header, header + kSampleLinkAt);
+    Append16(out, link < number.size() ? number[link] : 0);
+    out.insert(out.end(), header + kSampleLinkAt + 2, header + headers.size);
+  }
+  const char* last = headers[headers.count - 1];
+  out.insert(out.end(), last, last + headers.size);
+}
+
+// The presets of `keys`, the instruments they play and the samples those play, each in the file's
+// order, copied into the part's preset, instrument and sample tables. Only those samples' headers are
+// in the part: FluidSynth reads every header's sample at loading when it is compressed (an SF3's Ogg
+// Vorbis), to learn its length. False when an index points outside.
+bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std::vector<char> presetOut[4],
+                     std::vector<char> instrumentOut[4], std::vector<char>& sampleOut) {
+  std::vector<int> standIns;
+  const std::vector<size_t> presets = ChoosePresets(tables, keys, standIns);
   // For the presets and then their instruments, a first copy finds the records the zones name (by
   // `generator`, of `count` records less the terminal one); the second numbers them as the part has them.
   std::vector<bool> used;
@@ -373,19 +410,7 @@ bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std:
   if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
                  renumber(kInstrumentGenerator), presetOut))
     return false;
-  // The stand-ins go before the terminal record, and their zones end where they begin, at its bag.
-  std::vector<char>& headers = presetOut[0];
-  for (const int key : standIns) {
-    std::vector<char> standIn(headers.end() - 38, headers.end());
-    std::fill(standIn.begin(), standIn.begin() + 20, '\0');
-    std::memcpy(standIn.data(), "Not played", 10);
-    standIn[20] = static_cast<char>(key % 128);
-    standIn[21] = '\0';
-    standIn[22] = static_cast<char>(key / 128 & 0xFF);
-    standIn[23] = static_cast<char>(key / 128 >> 8);
-    headers.insert(headers.end() - 38, standIn.begin(), standIn.end());
-  }
-
+  AddStandIns(presetOut[0], standIns);
   used.assign(tables[kSamples].count - 1, false);
   if (!CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments,
                  note(kSampleGenerator), instrumentOut))
@@ -395,17 +420,7 @@ bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std:
   for (size_t sample = 0; sample < used.size(); ++sample)
     if (used[sample] && Little16(tables[kSamples][sample] + kSampleLinkAt) < used.size())
       used[Little16(tables[kSamples][sample] + kSampleLinkAt)] = true;
-  const std::vector<size_t> samples = chosen();
-  sampleOut.clear();
-  for (size_t sample : samples) {
-    const char* header = tables[kSamples][sample];
-    const unsigned link = Little16(header + kSampleLinkAt);
-    sampleOut.insert(sampleOut.end(), header, header + kSampleLinkAt);
-    Append16(sampleOut, link < used.size() ? number[link] : 0);
-    sampleOut.insert(sampleOut.end(), header + kSampleLinkAt + 2, header + tables[kSamples].size);
-  }
-  const char* last = tables[kSamples][tables[kSamples].count - 1];  // the terminal record
-  sampleOut.insert(sampleOut.end(), last, last + tables[kSamples].size);
+  CopySampleHeaders(tables[kSamples], chosen(), number, sampleOut);
   return CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments,
                    renumber(kSampleGenerator), instrumentOut);
 }
