@@ -258,11 +258,14 @@ MCIERROR Synthesizer::StartSynthesizer(const std::vector<int>* presets) {
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
   if (MCIERROR error = LoadSoundFont(SoundFontSetting(), presets, presets != nullptr)) return error;
-  // The piece's presets keep their samples once loaded: FluidSynth would let them go when the piece
-  // is over and read them again at the next press, which an SF3 decodes anew (some 18 ms for an
-  // example with MuseScore General, against 0.4 ms). A SoundFont loaded anew starts with none kept.
+  // The piece's presets keep their samples once loaded, and so do the piano and the drum kit every
+  // channel goes back to between pieces: FluidSynth would let them go and read them again at the next
+  // press, which an SF3 decodes anew (a later press took 18 ms with MuseScore General, 0.5 ms so, and
+  // 3.7 ms with TimGM6mb, 0.3 ms so). A SoundFont loaded anew starts with none kept.
   if (presets)
     for (int key : *presets) m_fluid.fluid_synth_pin_preset(m_synth, m_soundFontId, key / 128, key % 128);
+  m_fluid.fluid_synth_pin_preset(m_synth, m_soundFontId, 0, 0);
+  m_fluid.fluid_synth_pin_preset(m_synth, m_soundFontId, 128, 0);
   return 0;
 }
 
