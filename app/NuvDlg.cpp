@@ -127,7 +127,7 @@ void CNuvDlg::OnSysCommand(UINT id, LPARAM lParam) {
 // The file dialog opens on the SoundFont of the setting, or on the default one in its folder.
 void CNuvDlg::OnSoundFont() {
   const std::string current = CurrentSettings().Value(kSoundFontSetting);
-  CFileDialog fileDialog(TRUE, "sf2", current.empty() ? kDefaultSoundFont : current.c_str(), OFN_HIDEREADONLY,
+  CFileDialog fileDialog(TRUE, "sf2", current.empty() ? DefaultSoundFont().c_str() : current.c_str(), OFN_HIDEREADONLY,
                          ResourceText(IDS_SOUNDFONT_FILTER));
   fileDialog.SetTitle(ResourceText(IDS_SOUNDFONT_CAPTION));
   if (fileDialog.DoModal() != IDOK) return;

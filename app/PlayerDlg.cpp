@@ -103,6 +103,11 @@ BOOL COkDlg::OnInitDialog() {
         control->enabled = false;
         NotifyChanged(control, WindowChange::Enabled);
       }
+  if (m_soundFont.SubclassDlgItem(IDC_PLAY_SOUNDFONT, this)) {  // the SoundFont of the settings, as the press has it
+    char soundFont[320];
+    std::snprintf(soundFont, sizeof soundFont, ResourceText(IDS_PLAY_SOUNDFONT), SequencerSoundFontName().c_str());
+    ShowText(m_soundFont, soundFont);
+  }
   ShowProgress();
   SetTimer(kProgressTimer, kProgressMs);
   return TRUE;

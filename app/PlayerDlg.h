@@ -89,6 +89,7 @@ class COkDlg : public CDialog {
   CWnd m_bar;
   CWnd m_time;
   CProgressCtrl m_progress;
+  CWnd m_soundFont;
 };
 
 // "m:ss / m:ss", the elapsed and the total time of a piece, into `out` of at least 32 bytes.

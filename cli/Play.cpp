@@ -411,7 +411,8 @@ class KeysAtOnce {
 void PromptToStop(HeadlessWindowSystem& user, PracticePlayer& practice) {
   if (user.TopDialogId() != IDD_OK_DIALOG) return;  // the piece did not get that far
   const bool showProgress = isatty(STDERR_FILENO);
-  std::fprintf(stderr, "%s [Enter]\n", user.TopTitle().c_str());
+  std::fprintf(stderr, "%s\n%s [Enter]\n", TerminalText(user.TextOf(IDC_PLAY_SOUNDFONT)).c_str(),
+               user.TopTitle().c_str());
   KeysAtOnce keys;
   bool input = true, over = false;
   std::string shown;

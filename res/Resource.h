@@ -47,6 +47,7 @@ constexpr int IDC_PLAY_LOOP_TO = 1054;
 constexpr int IDC_PLAY_LOOP = 1055;       // the loop's toggle,
 constexpr int IDC_PLAY_LOOP_TEXT = 1056;  // and the bars looped with the pass now playing
 constexpr int IDC_PLAY_START = 1057;      // the transport's way back to the start
+constexpr int IDC_PLAY_SOUNDFONT = 1600;  // the SoundFont in use (1600-1609: the SoundFont's)
 constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
 constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
 constexpr int IDC_SAVING_LINE = 1060;     // the saving dialog's line
@@ -352,6 +353,8 @@ constexpr unsigned IDS_SYSTEM_EPIPE = 2213;
 constexpr unsigned IDS_SYSTEM_EBUSY = 2214;
 constexpr unsigned IDS_SYSTEM_ETXTBSY = 2215;
 constexpr unsigned IDS_SYSTEM_ENOEXEC = 2216;
+// The SoundFont in use (1600-1609).
+constexpr unsigned IDS_PLAY_SOUNDFONT = 1600;  // the stop dialog's line; %s: its name (SequencerSoundFontName)
 
 // The program's entries of the window menu: multiples of 16 below the system's own commands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -329,6 +329,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_SYSTEM_EBUSY, "Aygıt ya da kaynak meşgul"},
     {IDS_SYSTEM_ETXTBSY, "Çalışan program dosyası meşgul"},
     {IDS_SYSTEM_ENOEXEC, "Çalıştırılabilir dosya biçimi hatalı"},
+    // The SoundFont in use.
+    {IDS_PLAY_SOUNDFONT, "SoundFont: %s"},
 };
 
 constexpr StringResource kEnglish[] = {
@@ -651,6 +653,8 @@ constexpr StringResource kEnglish[] = {
     {IDS_SYSTEM_EBUSY, "Device or resource busy"},
     {IDS_SYSTEM_ETXTBSY, "Text file busy"},
     {IDS_SYSTEM_ENOEXEC, "Exec format error"},
+    // The SoundFont in use.
+    {IDS_PLAY_SOUNDFONT, "SoundFont: %s"},
 };
 
 // An id given twice would answer with whichever text comes first: refused when the table is built.

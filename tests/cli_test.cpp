@@ -1037,21 +1037,29 @@ TEST(Render, OnATerminalOneLineShowsTheRenderingsProgress) {
   EXPECT_GT(std::count(terminal.begin(), terminal.end(), '\r'), 2) << "no progress on the way";
 }
 
-// The file driver's sound replaces the file there before once the piece has played, whole.
+// The file driver's sound replaces the file there before once the piece has played, whole. The first
+// line names the SoundFont, a known one by its name, another by its file's.
 TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
   TempDir dir;
   const std::string wav = dir.Write("out.wav", "an older recording");
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
   ScopedEnv file("NUV_AUDIO_FILE", wav.c_str());
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
   const std::string piece = dir.Write("piece.nta", NoteFileBytes({{0, 0}}, 2, 4, "8d8r8m8f|"));
   const CliResult result = RunCli({"play", piece, "--tempo1", "240"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "Bitince ya da önceden durdurmak için bas: [Enter]\n");
+  EXPECT_EQ(result.err, "SoundFont: TimGM6mb\nBitince ya da önceden durdurmak için bas: [Enter]\n");
   // Half a second of notes at 240 to the quarter, and the closing rest.
   const Wav sound = ReadWav(wav);
   EXPECT_GT(sound.Seconds(), 0.45);
   EXPECT_GT(sound.Peak(0.0, 0.5), 1000);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"out.wav", "piece.nta"}));
+
+  // A SoundFont of another name, with a tab in it, shown as nuv-cli shows names.
+  soundFont.Set(dir.Write("own\tGM.sf2", ReadFileBytes(kSoundFont)).c_str());
+  const CliResult own = RunCli({"play", piece, "--tempo1", "240"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(own.err.substr(0, own.err.find('\n')), "SoundFont: own\\tGM.sf2");
 }
 
 // On a terminal, one line shows what the stop dialog shows under its button: the usul with its
@@ -1059,6 +1067,7 @@ TEST(Play, PlaysThroughTheSynthesizerAndWaitsForTheEndWithoutATerminal) {
 TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
   TempDir dir;
   ScopedEnv driver("NUV_AUDIO_DRIVER", "file");
+  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont);
   ScopedEnv file("NUV_AUDIO_FILE", (dir.Path() + "/out.wav").c_str());
   // Two bars of "Sofyan" (düm of two beats, düm, tek) at 240 to the quarter: two seconds, and a
   // second of closing rest.
@@ -1068,7 +1077,7 @@ TEST(Play, OnATerminalOneLineShowsWhatTheStopDialogShows) {
                               "' --tempo1 240 </dev/null\" /dev/null >'" + dir.Path() + "/terminal'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string terminal = ReadFileBytes(dir.Path() + "/terminal");
-  const std::string prompt = "Bitince ya da önceden durdurmak için bas: [Enter]\r\n";
+  const std::string prompt = "SoundFont: TimGM6mb\r\nBitince ya da önceden durdurmak için bas: [Enter]\r\n";
   ASSERT_EQ(terminal.substr(0, prompt.size()), prompt) << terminal;
   // The line is written again in place as it changes, and ends with the whole piece played.
   std::vector<std::string> shown;

@@ -2,6 +2,7 @@
 // for it, its kudüm in step with the melody bar by bar, in a file that midicsv reads; rendered into
 // sound it peaks a few dB below full scale, unclipped, and ends soon after its last note.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -204,33 +205,59 @@ SoxMeasure MeasureWithSox(const std::string& wav) {
   return measure;
 }
 
+// The example played and rendered at the program's own gain with `soundFont`: a listener's level,
+// its peak between -6 and -1 dB of full scale, and no sample clipped.
+struct LevelledExample {
+  PlayedExample played;
+  SoxMeasure measure;
+  Wav sound;
+};
+LevelledExample RenderAtTheProgramsLevel(DialogSession& session, const std::string& name, const char* soundFont) {
+  LevelledExample levelled;
+  levelled.played = PlayExample(session, name);
+  EXPECT_TRUE(levelled.played.piece.written);
+  ScopedEnv setting("NUV_SOUNDFONT", soundFont), gain("NUV_GAIN", nullptr);
+  const std::string wavPath = session.dir.Path() + "/played.wav";
+  EXPECT_EQ(RenderWavFile(levelled.played.midiPath.c_str(), wavPath.c_str()), 0u);
+  levelled.measure = MeasureWithSox(wavPath);
+  EXPECT_TRUE(levelled.measure.ok) << "sox could not measure " << wavPath;
+  EXPECT_GE(levelled.measure.peakDb, -6.0) << soundFont;
+  EXPECT_LE(levelled.measure.peakDb, -1.0) << soundFont;
+  levelled.sound = ReadWav(wavPath);
+  EXPECT_TRUE(levelled.sound.ok);
+  int clipped = 0;
+  const std::string& data = levelled.sound.data;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    const int sample =
+        static_cast<int16_t>(static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8);
+    clipped += sample >= 32767 || sample <= -32768;
+  }
+  EXPECT_EQ(clipped, 0) << soundFont;
+  return levelled;
+}
+
 // At the program's own gain, with Debian's General MIDI SoundFont, as the examples' guide says.
 TEST_P(ExampleTest, SoundsAtAListenersLevelAndEndsSoonAfterTheMusic) {
   DialogSession session;
-  const PlayedExample played = PlayExample(session, GetParam());
-  ASSERT_TRUE(played.piece.written);
-  ScopedEnv soundFont("NUV_SOUNDFONT", kSoundFont), gain("NUV_GAIN", nullptr);
-  const std::string wavPath = session.dir.Path() + "/played.wav";
-  ASSERT_EQ(RenderWavFile(played.midiPath.c_str(), wavPath.c_str()), 0u);
-
-  const SoxMeasure measure = MeasureWithSox(wavPath);
-  ASSERT_TRUE(measure.ok) << "sox could not measure " << wavPath;
-  EXPECT_GE(measure.peakDb, -6.0);
-  EXPECT_LE(measure.peakDb, -1.0);
-  const Wav sound = ReadWav(wavPath);
-  ASSERT_TRUE(sound.ok);
-  int clipped = 0;
-  for (size_t i = 0; i + 1 < sound.data.size(); i += 2) {
-    const int sample = static_cast<int16_t>(static_cast<unsigned char>(sound.data[i]) |
-                                            static_cast<unsigned char>(sound.data[i + 1]) << 8);
-    clipped += sample >= 32767 || sample <= -32768;
-  }
-  EXPECT_EQ(clipped, 0);
+  const LevelledExample levelled = RenderAtTheProgramsLevel(session, GetParam(), kSoundFont);
+  ASSERT_TRUE(levelled.played.piece.written && levelled.measure.ok && levelled.sound.ok);
+  const PlayedExample& played = levelled.played;
+  const SoxMeasure& measure = levelled.measure;
+  const Wav& sound = levelled.sound;
   // The melody ends before the closing rest of a whole note; the examples play at 90 to the quarter.
   const double musicSeconds = (TotalTicks(played.piece.melody[0]) - 960) / 240.0 * 60 / 90;
   EXPECT_GE(measure.soundSeconds, musicSeconds - 1.0) << "the sound stops before the music";
   EXPECT_GE(sound.Seconds(), musicSeconds);
   EXPECT_LE(sound.Seconds() - measure.soundSeconds, 1.5) << "silence after the music";
+}
+
+// The default SoundFont where it is installed, MuseScore General, at its own gain: as loud.
+TEST_P(ExampleTest, SoundsAtAListenersLevelWithMuseScoreGeneral) {
+  constexpr const char* kMuseScoreGeneral = "/usr/share/sounds/sf3/MuseScore_General.sf3";
+  if (access(kMuseScoreGeneral, R_OK) != 0)
+    GTEST_SKIP() << kMuseScoreGeneral << " is not installed (musescore-general-soundfont-small)";
+  DialogSession session;
+  RenderAtTheProgramsLevel(session, GetParam(), kMuseScoreGeneral);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, testing::ValuesIn(Examples()),

@@ -5,9 +5,9 @@
 //
 // Settings, read at each open from the environment, or where it has none from the user's settings
 // (platform/os/Settings.h) under the key in brackets:
-//   NUV_SOUNDFONT     [audio/soundfont] the General MIDI SoundFont; default
-//                     /usr/share/sounds/sf2/default-GM.sf2. It is loaded once and kept for the rest of
-//                     the run while the setting stays.
+//   NUV_SOUNDFONT     [audio/soundfont] the General MIDI SoundFont; default the first installed
+//                     of kDefaultSoundFonts. It is loaded once and kept for the rest of the run while
+//                     the setting stays.
 //   NUV_AUDIO_DRIVER  [audio/driver] FluidSynth's audio driver ("pulseaudio", "alsa", "jack", ...);
 //                     unset or empty: FluidSynth's own choice. "file" writes the sound as WAV to
 //                     NUV_AUDIO_FILE.
@@ -15,6 +15,7 @@
 //   NUV_GAIN          the synthesizer's gain, a number from 0 to 10 (see SetSequencerGain).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,21 @@
 
 constexpr const char* kSoundFontSetting = "audio/soundfont";
 constexpr const char* kAudioDriverSetting = "audio/driver";
-// The SoundFont played with when no setting names one (Debian's General MIDI SoundFont).
-constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+// The SoundFonts played with when no setting names one, the best first: MuseScore's General SoundFont
+// (the name its Debian packages give it, the small one and the larger ones alike), else Debian's
+// alternative for a General MIDI SoundFont, TimGM6mb as scripts/setup installs it.
+inline constexpr const char* kDefaultSoundFonts[] = {"/usr/share/sounds/sf3/MuseScore_General.sf3",
+                                                     "/usr/share/sounds/sf2/default-GM.sf2"};
+// The first of `candidates` that can be read; the last when none can (the one a failure then names).
+std::string FirstSoundFont(std::span<const char* const> candidates);
+// The SoundFont played with when no setting names one: the first installed of kDefaultSoundFonts.
+std::string DefaultSoundFont();
+// The SoundFont of `path` as the player names it: a known one's own name (TimGM6mb, MuseScore
+// General), else its file's name; the file a link leads to, so that Debian's default-GM.sf2 is named
+// by what it is.
+std::string SoundFontName(const std::string& path);
+// The name of the SoundFont the settings have the sequencer play with now.
+std::string SequencerSoundFontName();
 
 using MCIDEVICEID = UINT;
 using MCIERROR = DWORD;
@@ -207,9 +221,12 @@ int SequencerFileError();
 std::string SequencerAudioFile();
 
 // The synthesizer's gain, FluidSynth's synth.gain, for every open and WAV rendering: the one set here,
-// else NUV_GAIN, else kDefaultGain, at which the pieces of a General MIDI SoundFont peak a few dB below
-// full scale. Another SoundFont may be louder or quieter: that is what the setting is for.
+// else NUV_GAIN, else the SoundFont's own (SoundFontGain), at which the pieces peak a few dB below full
+// scale. Another SoundFont may be louder or quieter: that is what the setting is for.
 constexpr double kDefaultGain = 1.8;
+// The gain of the SoundFont of `path`: of a known one, the gain at which the examples peak between −6
+// and −1 dB of full scale, as they do with TimGM6mb at kDefaultGain; of any other, kDefaultGain.
+double SoundFontGain(const std::string& path);
 constexpr double kMinGain = 0.0;
 constexpr double kMaxGain = 10.0;
 // Reads a gain as written: a decimal number ("1.8", "2", ".5") from kMinGain to kMaxGain, nothing else.

@@ -2,6 +2,7 @@
 #include "MidiEvents.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -90,15 +91,40 @@ long long LastSoundTick(const std::string& data) {
 
 bool MidiFilePresets(const std::string& data, std::vector<int>* keys) {
   constexpr int kDrumBank = 128;
-  keys->assign({0, kDrumBank * 128});
+  keys->clear();
   bool known = true;
-  const bool walked = WalkMidiEvents(data, [&](int, long long, int status, int first, int) {
+  // Each channel's first program change and first note, by tick, then track, then order in it: the
+  // tracks are walked one after another, and are played together.
+  struct First {
+    long long tick = LLONG_MAX;
+    int track = 0;
+    long long event = 0;
+  };
+  First program[16], note[16];
+  long long event = 0;
+  const auto keepEarliest = [](First& first, int track, long long tick, long long at) {
+    if (tick < first.tick) first = {tick, track, at};
+  };
+  const bool walked = WalkMidiEvents(data, [&](int track, long long tick, int status, int first, int second) {
     const int kind = status & 0xF0, channel = status & 0x0F;
-    if (status >= 0xF0 || (kind == 0xB0 && (first == 0 || first == 32)))
+    ++event;
+    if (status >= 0xF0 || (kind == 0xB0 && (first == 0 || first == 32))) {
       known = false;
-    else if (kind == 0xC0)
+    } else if (kind == 0xC0) {
       keys->push_back(channel == kPercussionChannel ? kDrumBank * 128 + first : first);
+      keepEarliest(program[channel], track, tick, event);
+    } else if (kind == 0x90 && second > 0) {
+      keepEarliest(note[channel], track, tick, event);
+    }
   });
+  // A note on the preset the channel starts with; at the tick of its program change in another track,
+  // it may be played first.
+  for (int channel = 0; channel < 16; ++channel) {
+    const First &chosen = program[channel], &played = note[channel];
+    if (played.tick < chosen.tick ||
+        (played.tick == chosen.tick && (played.track != chosen.track || played.event < chosen.event)))
+      keys->push_back(channel == kPercussionChannel ? kDrumBank * 128 : 0);
+  }
   std::sort(keys->begin(), keys->end());
   keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
   return walked && known;

@@ -52,11 +52,12 @@ int TicksToMs(long long ticks, const std::vector<TempoChange>& tempos, long long
 // is written, is not counted. 0 when the file holds no note; -1 when it cannot be walked.
 long long LastSoundTick(const std::string& data);
 
-// The presets a Standard MIDI File has the synthesizer choose, as SoundFont keys (bank * 128 +
-// program), sorted: those of its program changes, and the piano and the drum kit every channel
-// starts with. False when the file may choose others: it cannot be walked, or it selects banks or
-// sends system exclusive messages (a GM or GS reset changes the banks). FluidSynth's stand-ins for
-// a missing preset are among these keys: the drum kit, and bank 0's program and piano.
+// The presets a Standard MIDI File has the synthesizer play, as SoundFont keys (bank * 128 +
+// program), sorted: those of its program changes, and the piano or the drum kit a channel starts
+// with when it plays a note before its first program change. False when the file may choose others:
+// it cannot be walked, or it selects banks or sends system exclusive messages (a GM or GS reset
+// changes the banks). FluidSynth's stand-ins for a missing preset are not among these keys: the part
+// of a SoundFont cut to them (CutSoundFont) holds them whole where one is missing.
 bool MidiFilePresets(const std::string& data, std::vector<int>* keys);
 
 // The channels the player's additions take in the bytes it plays (a file of ours uses none of

@@ -197,6 +197,9 @@ constexpr const char* kTableIds[] = {"phdr", "pbag", "pmod", "pgen", "inst", "ib
 constexpr size_t kRecordSizes[] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
 enum Table { kPresets, kPresetBags, kPresetMods, kPresetGens, kInstruments, kInstBags, kInstMods, kInstGens, kSamples };
 constexpr unsigned kInstrumentGenerator = 41;  // a preset zone's instrument, by index
+constexpr int kKitKey = 128 * 128;             // bank 128, program 0: General MIDI's drum kit
+constexpr unsigned kSampleGenerator = 53;      // an instrument zone's sample, by index
+constexpr size_t kSampleLinkAt = 42;           // a sample header's other side of a stereo pair, by index
 
 // One table of the preset data: its records, each ending with the terminal record.
 struct Records {
@@ -276,6 +279,10 @@ bool ReadPresetTables(int fd, std::vector<char>& data, Records tables[9], long l
       tablesSize = size;
     }
     at += 8 + static_cast<long long>(size) + (size & 1);
+    // A chunk of odd length is padded to an even one, but some SoundFonts (SF3s among them) leave
+    // the pad byte out; FluidSynth reads them so, and so do we when the chunk after comes at once.
+    char next[4];
+    if ((size & 1) && ReadAt(fd, next, sizeof next, at - 1) && std::memcmp(next, "LIST", 4) == 0) --at;
   }
   if (tablesAt < 0 || tablesAt + 8 + tablesSize + (tablesSize & 1) != end || tablesSize < 4) return false;
   data.resize(tablesSize - 4);
@@ -298,44 +305,124 @@ bool ReadPresetTables(int fd, std::vector<char>& data, Records tables[9], long l
          ordered(kInstruments, 20, kInstBags);
 }
 
-// The presets of `keys` (bank × 128 + program), in the file's order, and the instruments they play,
-// in theirs, copied into the part's preset and instrument tables. False when an index points outside.
-bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std::vector<char> presetOut[4],
-                     std::vector<char> instrumentOut[4]) {
-  std::vector<size_t> presets;
-  std::vector<bool> played(tables[kInstruments].count - 1, false);
-  for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset) {
+// The presets of `keys` (bank × 128 + program) in the file's order. Every channel starts on the
+// piano, the percussion channel on the drum kit, and FluidSynth loads their samples as it loads the
+// SoundFont: a piece that plays neither has them in `standIns`, to be presets of no zone, which sound
+// nothing and load nothing (MuseScore General's piano takes 0.9 s to decode). FluidSynth stands them
+// in for a preset the SoundFont lacks: then they come whole.
+std::vector<size_t> ChoosePresets(const Records tables[9], const std::vector<int>& keys, std::vector<int>& standIns) {
+  const auto keyOf = [&](size_t preset) {
     const unsigned program = Little16(tables[kPresets][preset] + 20), bank = Little16(tables[kPresets][preset] + 22);
-    if (program < 128 && std::binary_search(keys.begin(), keys.end(), static_cast<int>(bank * 128 + program)))
-      presets.push_back(preset);
-  }
-  // A first copy finds the instruments; the second numbers them as the part has them.
-  const auto note = [&](unsigned generator, unsigned* amount) {
-    if (generator != kInstrumentGenerator) return true;
-    if (*amount >= played.size()) return false;
-    played[*amount] = true;
-    return true;
+    return program < 128 ? static_cast<int>(bank * 128 + program) : -1;
   };
-  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets, note,
-                 presetOut))
+  std::vector<int> wanted = keys;
+  for (const int start : {0, kKitKey}) {
+    if (std::binary_search(keys.begin(), keys.end(), start)) continue;
+    bool lacking = false;
+    for (const int key : keys)
+      if ((key >= kKitKey) == (start == kKitKey)) {
+        bool there = false;
+        for (size_t preset = 0; preset + 1 < tables[kPresets].count && !there; ++preset) there = keyOf(preset) == key;
+        lacking = lacking || !there;
+      }
+    (lacking ? wanted : standIns).push_back(start);
+  }
+  std::sort(wanted.begin(), wanted.end());
+  std::vector<size_t> presets;
+  for (size_t preset = 0; preset + 1 < tables[kPresets].count; ++preset)
+    if (std::binary_search(wanted.begin(), wanted.end(), keyOf(preset))) presets.push_back(preset);
+  return presets;
+}
+
+// The stand-ins go before the terminal record of the preset headers, and their zones end where they
+// begin, at its bag.
+void AddStandIns(std::vector<char>& headers, const std::vector<int>& standIns) {
+  for (const int key : standIns) {
+    std::vector<char> standIn(headers.end() - 38, headers.end());
+    std::fill(standIn.begin(), standIn.begin() + 20, '\0');
+    std::memcpy(standIn.data(), "Not played", 10);
+    standIn[20] = static_cast<char>(key % 128);
+    standIn[21] = '\0';
+    standIn[22] = static_cast<char>(key / 128 & 0xFF);
+    standIn[23] = static_cast<char>(key / 128 >> 8);
+    headers.insert(headers.end() - 38, standIn.begin(), standIn.end());
+  }
+}
+
+// The headers of the `samples` chosen, then the terminal one; `number` gives a sample's index in the
+// part, by which a stereo sample names its other side.
+void CopySampleHeaders(const Records& headers, const std::vector<size_t>& samples, const std::vector<unsigned>& number,
+                       std::vector<char>& out) {
+  out.clear();
+  for (size_t sample : samples) {
+    const char* header = headers[sample];
+    const unsigned link = Little16(header + kSampleLinkAt);
+    out.insert(out.end(), header, header + kSampleLinkAt);
+    Append16(out, link < number.size() ? number[link] : 0);
+    out.insert(out.end(), header + kSampleLinkAt + 2, header + headers.size);
+  }
+  const char* last = headers[headers.count - 1];
+  out.insert(out.end(), last, last + headers.size);
+}
+
+// The presets of `keys`, the instruments they play and the samples those play, each in the file's
+// order, copied into the part's preset, instrument and sample tables. Only those samples' headers are
+// in the part: FluidSynth reads every header's sample at loading when it is compressed (an SF3's Ogg
+// Vorbis), to learn its length. False when an index points outside.
+bool CopyChosenZones(const Records tables[9], const std::vector<int>& keys, std::vector<char> presetOut[4],
+                     std::vector<char> instrumentOut[4], std::vector<char>& sampleOut) {
+  std::vector<int> standIns;
+  const std::vector<size_t> presets = ChoosePresets(tables, keys, standIns);
+  // For the presets and then their instruments, a first copy finds the records the zones name (by
+  // `generator`, of `count` records less the terminal one); the second numbers them as the part has them.
+  std::vector<bool> used;
+  std::vector<unsigned> number;
+  const auto note = [&](unsigned wanted) {
+    return [&used, wanted](unsigned generator, unsigned* amount) {
+      if (generator != wanted) return true;
+      if (*amount >= used.size()) return false;
+      used[*amount] = true;
+      return true;
+    };
+  };
+  const auto renumber = [&](unsigned wanted) {
+    return [&number, wanted](unsigned generator, unsigned* amount) {
+      if (generator == wanted) *amount = number[*amount];
+      return true;
+    };
+  };
+  const auto chosen = [&] {
+    std::vector<size_t> records;
+    number.assign(used.size(), 0);
+    for (size_t record = 0; record < used.size(); ++record)
+      if (used[record]) {
+        number[record] = static_cast<unsigned>(records.size());
+        records.push_back(record);
+      }
+    return records;
+  };
+  used.assign(tables[kInstruments].count - 1, false);
+  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
+                 note(kInstrumentGenerator), presetOut))
     return false;
   for (int table = 0; table < 4; ++table) presetOut[table].clear();
-  std::vector<unsigned> number(played.size(), 0);  // an instrument's index in the part
-  std::vector<size_t> instruments;
-  for (size_t instrument = 0; instrument < played.size(); ++instrument)
-    if (played[instrument]) {
-      number[instrument] = static_cast<unsigned>(instruments.size());
-      instruments.push_back(instrument);
-    }
-  const auto renumber = [&](unsigned generator, unsigned* amount) {
-    if (generator == kInstrumentGenerator) *amount = number[*amount];
-    return true;
-  };
-  const auto same = [](unsigned, unsigned*) { return true; };
-  return CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
-                   renumber, presetOut) &&
-         CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments, same,
-                   instrumentOut);
+  const std::vector<size_t> instruments = chosen();
+  if (!CopyZones(tables[kPresets], 24, tables[kPresetBags], tables[kPresetGens], tables[kPresetMods], presets,
+                 renumber(kInstrumentGenerator), presetOut))
+    return false;
+  AddStandIns(presetOut[0], standIns);
+  used.assign(tables[kSamples].count - 1, false);
+  if (!CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments,
+                 note(kSampleGenerator), instrumentOut))
+    return false;
+  for (int table = 0; table < 4; ++table) instrumentOut[table].clear();
+  // A stereo sample's other side comes with it, and each names the other by its index in the part.
+  for (size_t sample = 0; sample < used.size(); ++sample)
+    if (used[sample] && Little16(tables[kSamples][sample] + kSampleLinkAt) < used.size())
+      used[Little16(tables[kSamples][sample] + kSampleLinkAt)] = true;
+  CopySampleHeaders(tables[kSamples], chosen(), number, sampleOut);
+  return CopyZones(tables[kInstruments], 20, tables[kInstBags], tables[kInstGens], tables[kInstMods], instruments,
+                   renumber(kSampleGenerator), instrumentOut);
 }
 
 }  // namespace
@@ -344,25 +431,21 @@ bool CutSoundFont(int fd, const std::vector<int>& keys, SoundFontPart* part) {
   std::vector<char> data;
   Records tables[9];
   long long tablesAt = -1;
-  std::vector<char> presetOut[4], instrumentOut[4];
-  if (!ReadPresetTables(fd, data, tables, tablesAt) || !CopyChosenZones(tables, keys, presetOut, instrumentOut))
+  std::vector<char> presetOut[4], instrumentOut[4], sampleOut;
+  if (!ReadPresetTables(fd, data, tables, tablesAt) ||
+      !CopyChosenZones(tables, keys, presetOut, instrumentOut, sampleOut))
     return false;
 
   std::vector<char>& out = part->tables;
   out.clear();
   out.insert(out.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'p', 'd', 't', 'a'});
-  const std::vector<char>* made[8] = {&presetOut[0],     &presetOut[1],     &presetOut[2],     &presetOut[3],
-                                      &instrumentOut[0], &instrumentOut[1], &instrumentOut[2], &instrumentOut[3]};
+  const std::vector<char>* made[9] = {&presetOut[0],     &presetOut[1],     &presetOut[2],
+                                      &presetOut[3],     &instrumentOut[0], &instrumentOut[1],
+                                      &instrumentOut[2], &instrumentOut[3], &sampleOut};
   for (int table = 0; table < 9; ++table) {
     out.insert(out.end(), kTableIds[table], kTableIds[table] + 4);
-    if (table == kSamples) {
-      // Every sample stays, under its own index: the instruments' zones name them so.
-      Append32(out, static_cast<unsigned>(tables[kSamples].size * tables[kSamples].count));
-      out.insert(out.end(), tables[kSamples].at, tables[kSamples].at + tables[kSamples].size * tables[kSamples].count);
-    } else {
-      Append32(out, static_cast<unsigned>(made[table]->size()));
-      out.insert(out.end(), made[table]->begin(), made[table]->end());
-    }
+    Append32(out, static_cast<unsigned>(made[table]->size()));
+    out.insert(out.end(), made[table]->begin(), made[table]->end());
   }
   const unsigned listSize = static_cast<unsigned>(out.size() - 8);
   for (int byte = 0; byte < 4; ++byte) out[4 + byte] = static_cast<char>(listSize >> (8 * byte) & 0xFF);

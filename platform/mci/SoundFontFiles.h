@@ -21,10 +21,11 @@ bool KeepSoundFontFile(const std::string& path);
 // goes on sounding from the kept file).
 bool KeptSoundFontChanged(const std::string& path);
 // A part of the kept file of `path`: the presets of `keys` (bank * 128 + program, sorted) and the
-// instruments they play, with every sample where it is in the file, so that those presets sound as
-// they do from the whole file while FluidSynth reads only their tables (a General MIDI SoundFont's
-// tables are most of its loading). The name to load the part by, which these callbacks open; "" when
-// the file is no SoundFont that can be cut so (then the whole is loaded, and says what is wrong).
+// instruments they play, with the headers of the samples those play, each sample where it is in the
+// file, so that those presets sound as they do from the whole file while FluidSynth reads only their
+// tables (a General MIDI SoundFont's tables are most of its loading) and, of an SF3, decodes only
+// their samples to learn their lengths (all of them take a second). The name to load the part by, which these callbacks
+// open; "" when the file is no SoundFont that can be cut so (then the whole is loaded, and says what is wrong).
 std::string KeepSoundFontPart(const std::string& path, const std::vector<int>& keys);
 // The SoundFont at `fd` cut so: the part is the file's bytes before `tablesAt` (its preset data),
 // with the RIFF length `riffLength` in place of the file's, then `tables`, the new preset data.

@@ -4,10 +4,12 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "FluidLibrary.h"
 #include "SoundFontFiles.h"
@@ -42,7 +44,61 @@ std::string SettingOrRemembered(const char* name, const char* key) {
 
 std::string SoundFontSetting() {
   std::string soundFont = SettingOrRemembered("NUV_SOUNDFONT", kSoundFontSetting);
-  return soundFont.empty() ? kDefaultSoundFont : soundFont;
+  return soundFont.empty() ? DefaultSoundFont() : soundFont;
+}
+
+std::string FirstSoundFont(std::span<const char* const> candidates) {
+  for (const char* candidate : candidates)
+    if (access(candidate, R_OK) == 0) return candidate;
+  return candidates.empty() ? std::string() : candidates.back();
+}
+
+std::string DefaultSoundFont() { return FirstSoundFont(kDefaultSoundFonts); }
+
+namespace {
+
+// The SoundFonts known by their file's name: what the player calls them, and their gain. MuseScore
+// General's instruments are recorded some 1.6 dB softer than TimGM6mb's (the examples peak at −6.3 to
+// −5.6 dBFS at 1.8, where TimGM6mb's peak at −4.5 to −4.1): at 2.2 they peak at −4.5 to −3.9.
+struct KnownSoundFont {
+  std::string_view fileStart;  // Debian's MuseScore_General.sf3 is MuseScore_General_Lite.sf3 or _HQ
+  const char* name;
+  double gain;
+};
+constexpr KnownSoundFont kKnownSoundFonts[] = {
+    {"MuseScore_General", "MuseScore General", 2.2},
+    {"TimGM6mb", "TimGM6mb", kDefaultGain},
+};
+
+// The name of the file `path` leads to, its links followed; of the path itself when it leads nowhere.
+std::string FileName(const std::string& path) {
+  std::string file = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    file = real;
+    std::free(real);
+  }
+  return file.substr(file.find_last_of('/') + 1);
+}
+
+const KnownSoundFont* KnownSoundFontOf(const std::string& path) {
+  const std::string file = FileName(path);
+  for (const KnownSoundFont& known : kKnownSoundFonts)
+    if (std::string_view(file).starts_with(known.fileStart)) return &known;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string SoundFontName(const std::string& path) {
+  const KnownSoundFont* known = KnownSoundFontOf(path);
+  return known ? known->name : FileName(path);
+}
+
+std::string SequencerSoundFontName() { return SoundFontName(SoundFontSetting()); }
+
+double SoundFontGain(const std::string& path) {
+  const KnownSoundFont* known = KnownSoundFontOf(path);
+  return known ? known->gain : kDefaultGain;
 }
 
 // FluidSynth's warnings and errors go to stderr with their control characters escaped as nuv-cli
@@ -174,7 +230,7 @@ std::vector<std::string> Synthesizer::AudioDrivers() {
   return drivers;
 }
 
-// The gain of the program's own, else that of NUV_GAIN, else the default. A NUV_GAIN that is no gain
+// The gain of the program's own, else that of NUV_GAIN, else the SoundFont's. A NUV_GAIN that is no gain
 // fails the open: a typing error must not play at a level nobody asked for.
 MCIERROR Synthesizer::CurrentGain(double* gain) {
   if (m_gain >= 0) {
@@ -186,7 +242,7 @@ MCIERROR Synthesizer::CurrentGain(double* gain) {
       return MCIERR_OUTOFRANGE;
     }
   } else {
-    *gain = kDefaultGain;
+    *gain = SoundFontGain(SoundFontSetting());
   }
   return 0;
 }
@@ -201,7 +257,16 @@ MCIERROR Synthesizer::StartSynthesizer(const std::vector<int>* presets) {
   double gain = kDefaultGain;
   if (MCIERROR error = CurrentGain(&gain)) return error;
   m_fluid.fluid_synth_set_gain(m_synth, static_cast<float>(gain));
-  return LoadSoundFont(SoundFontSetting(), presets, presets != nullptr);
+  if (MCIERROR error = LoadSoundFont(SoundFontSetting(), presets, presets != nullptr)) return error;
+  // The piece's presets keep their samples once loaded, and so do the piano and the drum kit every
+  // channel goes back to between pieces: FluidSynth would let them go and read them again at the next
+  // press, which an SF3 decodes anew (a later press took 18 ms with MuseScore General, 0.5 ms so, and
+  // 3.7 ms with TimGM6mb, 0.3 ms so). A SoundFont loaded anew starts with none kept.
+  if (presets)
+    for (int key : *presets) m_fluid.fluid_synth_pin_preset(m_synth, m_soundFontId, key / 128, key % 128);
+  m_fluid.fluid_synth_pin_preset(m_synth, m_soundFontId, 0, 0);
+  m_fluid.fluid_synth_pin_preset(m_synth, m_soundFontId, 128, 0);
+  return 0;
 }
 
 bool Synthesizer::SetSampleRate(double rate) {

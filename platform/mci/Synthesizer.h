@@ -28,6 +28,7 @@
   X(fluid_synth_add_sfloader) \
   X(fluid_synth_system_reset) \
   X(fluid_synth_set_gen) \
+  X(fluid_synth_pin_preset) \
   X(fluid_synth_count_midi_channels) \
   X(new_fluid_audio_driver) \
   X(new_fluid_audio_driver2) \

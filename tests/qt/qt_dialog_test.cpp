@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -804,12 +805,13 @@ TEST(QtSoundSettings, ChosenInTheWindowMenuAndRememberedForTheNextRun) {
 TEST(QtSoundSettings, TheSoundFontDialogOpensOnTheSoundFontInUse) {
   TempDir dir;
   const std::string own = dir.Write("own.sf2", "");
+  const QFileInfo installed(QString::fromStdString(DefaultSoundFont()));  // the best installed
   const struct {
     std::string setting;
     QString folder;
     QString file;
   } cases[] = {
-      {"", QStringLiteral("/usr/share/sounds/sf2"), QStringLiteral("default-GM.sf2")},
+      {"", installed.absolutePath(), installed.fileName()},
       {own, QString::fromStdString(dir.Path()), QStringLiteral("own.sf2")},
   };
   for (const auto& c : cases) {
@@ -965,7 +967,7 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(172, Units(base))));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(178, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
       EXPECT_GE(dialog->width(),
                 QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
@@ -1021,6 +1023,12 @@ TEST(QtStopDialog, ShowsHowFarThePieceHasGotWhileItPlays) {
     EXPECT_GE(bar->y(), time->geometry().bottom());
     EXPECT_LE(bar->geometry().bottom(), stop->height());
     EXPECT_TRUE(time->alignment() & Qt::AlignHCenter);
+    // Under the bar, the SoundFont it sounds with.
+    auto* soundFont = stop->findChild<QLabel*>(QStringLiteral("control%1").arg(IDC_PLAY_SOUNDFONT));
+    ASSERT_NE(soundFont, nullptr);
+    EXPECT_EQ(soundFont->text(), "SoundFont: TimGM6mb");
+    EXPECT_GE(soundFont->y(), bar->geometry().bottom());
+    EXPECT_LE(soundFont->geometry().bottom(), stop->height());
     // The dialog's timer shows the music under way, however long the machine takes to get there.
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 10000)) << "the bar never moved";
     EXPECT_TRUE(time->text().endsWith(" / 0:01")) << time->text().toStdString();
