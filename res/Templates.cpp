@@ -146,7 +146,8 @@ constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
 // Under the transport, the player's view: the usul of the bar now playing and its cycle with the
 // stroke now sounding, the bar, the time and how far the piece has got; under the view, what a
 // musician practises with: the parts muted or heard alone, the speed, a bar to go to, the bars
-// looped; and at the foot the SoundFont it sounds with. The dialog is wide enough for its whole caption, with the button in the middle at its top.
+// looped; and at the foot the SoundFont it sounds with. The dialog is wide enough for its whole caption, with the
+// button in the middle at its top.
 constexpr std::array<ControlTemplate, 30> OkControls(const Words& w, const PlayerWords& p) {
   return {{
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
