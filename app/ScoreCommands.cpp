@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "NuvDlg.h"
+#include "ResourceText.h"
 #include "ScoreExport.h"
 #include "engrave/LilypondText.h"
 #include "engrave/MusicXmlText.h"
@@ -144,7 +145,7 @@ void CNuvDlg::OnSaveScore() {
   }
   if (const int error = saving.WriteError()) {
     char text[kWsprintfMax];
-    wsprintf(text, ResourceText(IDS_SCORE_NOT_SAVED), fileDialog.GetFileName().c_str(), std::strerror(error));
+    wsprintf(text, ResourceText(IDS_SCORE_NOT_SAVED), fileDialog.GetFileName().c_str(), SystemReason(error));
     ShowError(text, IDS_SAVE_SCORE_CAPTION);
   }
 }
@@ -176,7 +177,7 @@ void CNuvDlg::OnSaveMusicXml() {
     }
   }
   if (const int error = WriteWholeFile(path, bytes)) {
-    wsprintf(text, ResourceText(IDS_SCORE_NOT_SAVED), fileDialog.GetFileName().c_str(), std::strerror(error));
+    wsprintf(text, ResourceText(IDS_SCORE_NOT_SAVED), fileDialog.GetFileName().c_str(), SystemReason(error));
     ShowError(text, IDS_SAVE_MUSICXML_CAPTION);
   }
 }
