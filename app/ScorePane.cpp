@@ -1,10 +1,9 @@
-// The engraver's thread takes the newest request and runs LilyPond on it twice at once, with the
-// time limit: the PNG picture and the SVG page (on a thread of its own). Each is kept in the cache
-// through a fresh file renamed into place, so that a page cut short is never taken for one, and
-// posted to the window's thread as soon as it is there, the SVG with where the notes stand. The
-// two runs side by side give the links two seconds sooner than one after the other, for a first
-// view a tenth of a second later (bench/README.md). The written bars map the timeline's ticks
-// onto the notes of the page.
+// The engraver's thread takes the newest request and runs LilyPond on it twice, with the time
+// limit: the PNG picture, then the SVG page. Each is kept in the cache through a fresh file renamed
+// into place, so that a page cut short is never taken for one, and posted to the window's thread
+// as soon as it is there, the SVG with where the notes stand. One after the other, not side by
+// side: the two at once slow the picture, the first view, down (bench/README.md). The written bars
+// map the timeline's ticks onto the notes of the page.
 #include "ScorePane.h"
 
 #include <sys/stat.h>
@@ -17,7 +16,6 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
-#include <thread>
 
 #include "ScoreExport.h"
 #include "engrave/SvgLinks.h"
@@ -146,20 +144,25 @@ void ScoreEngraver::Work() {
       m_pending.reset();
       m_stop = false;
     }
-    EngravedPage page;
-    std::thread pageRun([&] { page = EngravePage(job.ly.text, ".svg", LilypondTimeLimit(), &m_stop); });
     if (job.picture) {
       const EngravedPage picture =
           EngravePage(job.ly.text, ".png", LilypondTimeLimit(), &m_stop, kScorePictureResolution);
-      // A picture that failed says nothing: the page's run says why it failed too.
-      if (!picture.run.stopped && KeepPage(picture, job.picturePath, job.texts).empty())
-        job.view->Post([shared = m_shared, view = job.view, serial = job.serial, shown = job.picturePath] {
-          if (shared->latest.load() == serial && view->ShowPicture(shown, kScorePictureUnitsPerPixel))
-            shared->shown = shown;
-        });
+      if (picture.run.stopped) continue;  // superseded, or the engraver goes
+      const std::string line = KeepPage(picture, job.picturePath, job.texts);
+      job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown = job.picturePath,
+                      failed = job.texts.failed] {
+        if (shared->latest.load() != serial) return;
+        if (line.empty() && view->ShowPicture(shown, kScorePictureUnitsPerPixel))
+          shared->shown = shown;
+        else
+          view->ShowLine(line.empty() ? failed : line);
+      });
+      // LilyPond failed on the text, or is not there: the SVG would fail alike.
+      if (!line.empty()) continue;
     }
-    pageRun.join();
-    if (page.run.stopped) continue;  // superseded, or the engraver goes
+    if (m_stop) continue;
+    const EngravedPage page = EngravePage(job.ly.text, ".svg", LilypondTimeLimit(), &m_stop);
+    if (page.run.stopped) continue;
     const std::string line = KeepPage(page, job.pagePath, job.texts);
     std::vector<PageNote> notes;
     if (line.empty()) notes = NotesOfSvg(page.bytes, job.ly);

@@ -1,7 +1,7 @@
 // The score window's engraver: the piece's LilyPond text, made on the window's thread, engraved by
-// LilyPond on threads of its own, so that the dialog never waits for it: a PNG picture of the page,
-// quick, shown first, and at the same time the SVG page, slower, whose point-and-click links say
-// where each note of the note text stands on it, swapped in once it is there. Both are kept in the
+// LilyPond on a thread of its own, so that the dialog never waits for it: a PNG picture of the page,
+// quick, shown first, then the SVG page, slower, whose point-and-click links say where each note
+// of the note text stands on it, swapped in once it is there. Both are kept in the
 // user's cache folder ($XDG_CACHE_HOME/Nuv, else ~/.cache/Nuv) under a hash of the LilyPond text: a
 // piece engraved once shows at once the next time, with no LilyPond run. And the written bars the
 // window follows the playing in: which note sounds at a tick of the timeline, and where a written

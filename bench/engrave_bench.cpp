@@ -1,10 +1,9 @@
 // The score window's time from a piece read to its page, by the piece's length: the LilyPond text
 // written from the note text, LilyPond's run to the PNG picture the pane shows first and to the SVG
-// page it swaps in (with its notes' links), the engraver's own way to both from an empty cache (its
-// two runs side by side: "first view" when the picture is handed to the view, "links" when the SVG
-// is), and the path of a page engraved before (the cache: the text's hash, the file looked up, the
-// page handed to the view). A plain program with its own table; the pieces are the benchmarks'
-// generated 9/8 piece at each length.
+// page it swaps in (with its notes' links), the engraver's own way to both from an empty cache
+// ("first" when the picture is handed to the view, "links" when the SVG is), and the path of a page engraved before
+// (the cache: the text's hash, the file looked up, the page handed to the view). A plain program with its own table;
+// the pieces are the benchmarks' generated 9/8 piece at each length.
 //
 //   nuv_bench_engrave [--runs N] [--svg-up-to L] [LENGTH…]
 //     (default: 3 runs; 1000 10000 60000 characters; SVG up to 10000 characters, which takes minutes

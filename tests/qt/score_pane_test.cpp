@@ -368,8 +368,8 @@ TEST(QtScorePane, ThePictureShowsFirstThenThePageAtItsSize) {
 }
 
 // While LilyPond runs, held, the dialog takes a second "&Oku": the second piece is read, the first
-// one's runs are stopped and leave nothing in the cache, and the second's page is the one shown
-// once LilyPond lets go.
+// one's run is stopped, its SVG never made, nothing of it in the cache, and the second's page is
+// the one shown once LilyPond lets go.
 TEST(QtScorePane, TheDialogTakesPressesWhileLilypondRuns) {
   PaneSession s;
   const EnvironmentValue path("PATH", WriteFakeLilypond(s.dir));
@@ -383,7 +383,7 @@ TEST(QtScorePane, TheDialogTakesPressesWhileLilypondRuns) {
     firstPage = s.CachedPage();
     firstPicture = s.CachedPage(".png");
   });
-  s.steps.Then([&] { return LineCount(runs) == 2; },
+  s.steps.Then([&] { return LineCount(runs) == 1; },
                [&] {
                  s.Read(second);  // handled while the first engraving is held
                  EXPECT_EQ(s.Window()->windowTitle(), "Nuv - second.nta");
@@ -391,12 +391,12 @@ TEST(QtScorePane, TheDialogTakesPressesWhileLilypondRuns) {
                  EXPECT_EQ(s.view.Line().toStdString(), ResourceText(IDS_SCORE_DRAWING));
                  EXPECT_TRUE(s.view.Page().isNull());
                });
-  // The second's two runs start once the first's have stopped; then they are let go.
-  s.steps.Then([&] { return LineCount(runs) == 4; }, [&] { EXPECT_EQ(unlink(hold.c_str()), 0); });
+  // The second's picture starts once the first's has stopped; then it is let go.
+  s.steps.Then([&] { return LineCount(runs) == 2; }, [&] { EXPECT_EQ(unlink(hold.c_str()), 0); });
   s.steps.Then([&] { return s.PageShown(); },
                [&] {
                  EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
-                 EXPECT_EQ(LineCount(runs), 4);
+                 EXPECT_EQ(ReadAll(runs), "png\npng\nsvg\n");
                  EXPECT_NE(access(s.CachedPage(".png").c_str(), F_OK), -1);
                  EXPECT_EQ(access(firstPage.c_str(), F_OK), -1);
                  EXPECT_EQ(access(firstPicture.c_str(), F_OK), -1);
@@ -441,10 +441,7 @@ TEST(QtScorePane, APageEngravedOnceShowsAtOnceFromTheCache) {
     s.steps.Then([&] { s.Read(piece); });
     s.steps.Then([&] { return s.PageShown(); },
                  [&] {
-                   // One run of each kind, side by side: in either order.
-                   EXPECT_EQ(LineCount(runs), 2);
-                   EXPECT_NE(ReadAll(runs).find("png"), std::string::npos);
-                   EXPECT_NE(ReadAll(runs).find("svg"), std::string::npos);
+                   EXPECT_EQ(ReadAll(runs), "png\nsvg\n");  // the picture first
                    s.Read(piece);
                    EXPECT_TRUE(s.PageShown());
                    EXPECT_EQ(s.view.Line(), QString());
