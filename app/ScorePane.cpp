@@ -1,7 +1,9 @@
-// The engraver's thread takes the newest request, runs LilyPond on it with the time limit, and
-// keeps the page in the cache through a fresh file renamed into place, so that a page cut short
-// is never taken for one; then it posts the outcome, with where the notes stand, to the window's
-// thread. The written bars map the timeline's ticks onto the notes of the page.
+// The engraver's thread takes the newest request and runs LilyPond on it twice, with the time
+// limit: the PNG picture, then the SVG page. Each is kept in the cache through a fresh file renamed
+// into place, so that a page cut short is never taken for one, and posted to the window's thread
+// as soon as it is there, the SVG with where the notes stand. One after the other, not side by
+// side: the two at once slow the picture, the first view, down (bench/README.md). The written bars
+// map the timeline's ticks onto the notes of the page.
 #include "ScorePane.h"
 
 #include <sys/stat.h>
@@ -44,23 +46,23 @@ std::string ScoreCacheFolder() {
   return folder;
 }
 
-std::string ScorePageName(const std::string& lyText) {
+std::string ScorePageName(const std::string& lyText, std::string_view kind) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (const char c : lyText) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001b3ULL;
   }
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.svg", static_cast<unsigned long long>(hash));
-  return name;
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  return name + std::string(kind);
 }
 
 ScoreEngraver::~ScoreEngraver() {
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_quit = true;
+    m_stop = true;
   }
-  m_stop = true;
   m_wake.notify_one();
   if (m_thread.joinable()) m_thread.join();
   if (m_clickedIn && CurrentScoreView() == m_clickedIn) m_clickedIn->SetNoteClicked({});
@@ -96,20 +98,40 @@ void ScoreEngraver::Engrave(const Engraving& engraving, const ScorePaneTexts& te
   m_shared->shown.clear();
   const std::string folder = ScoreCacheFolder();
   const std::string pagePath = folder.empty() ? "" : folder + "/" + ScorePageName(ly.text);
+  const std::string picturePath = folder.empty() ? "" : folder + "/" + ScorePageName(ly.text, ".png");
   if (!pagePath.empty() && IsFile(pagePath) && view->ShowPage(pagePath, PageNotes(pagePath, ly))) {
     m_shared->shown = pagePath;
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.reset();
+    m_stop = true;  // what runs for an earlier request
     return;
   }
-  view->ShowLine(texts.drawing);
+  const bool pictured =
+      !picturePath.empty() && IsFile(picturePath) && view->ShowPicture(picturePath, kScorePictureUnitsPerPixel);
+  if (pictured)
+    m_shared->shown = picturePath;
+  else
+    view->ShowLine(texts.drawing);
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending = Job{serial, std::move(ly), pagePath, texts, view};
+    m_pending = Job{serial, std::move(ly), pagePath, picturePath, !pictured, texts, view};
+    m_stop = true;
   }
   if (!m_thread.joinable()) m_thread = std::thread([this] { Work(); });
   m_wake.notify_one();
 }
+
+namespace {
+
+// Why `page` is not in the cache at `path`, in the user's words; empty once it is there.
+std::string KeepPage(const EngravedPage& page, const std::string& path, const ScorePaneTexts& texts) {
+  if (!page.run.started && page.run.startError == ENOENT) return texts.noLilypond;
+  if (!page.Succeeded() || page.bytes.empty()) return texts.failed;
+  if (path.empty() || WriteWholeFile(path, page.bytes) != 0) return texts.failed;  // shown from the cache only
+  return "";
+}
+
+}  // namespace
 
 void ScoreEngraver::Work() {
   for (;;) {
@@ -120,26 +142,36 @@ void ScoreEngraver::Work() {
       if (m_quit) return;
       job = std::move(*m_pending);
       m_pending.reset();
+      m_stop = false;
     }
+    if (job.picture) {
+      const EngravedPage picture =
+          EngravePage(job.ly.text, ".png", LilypondTimeLimit(), &m_stop, kScorePictureResolution);
+      if (picture.run.stopped) continue;  // superseded, or the engraver goes
+      const std::string line = KeepPage(picture, job.picturePath, job.texts);
+      job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown = job.picturePath,
+                      failed = job.texts.failed] {
+        if (shared->latest.load() != serial) return;
+        if (line.empty() && view->ShowPicture(shown, kScorePictureUnitsPerPixel))
+          shared->shown = shown;
+        else
+          view->ShowLine(line.empty() ? failed : line);
+      });
+      // LilyPond failed on the text, or is not there: the SVG would fail alike.
+      if (!line.empty()) continue;
+    }
+    if (m_stop) continue;
     const EngravedPage page = EngravePage(job.ly.text, ".svg", LilypondTimeLimit(), &m_stop);
-    if (page.run.stopped) return;
-    std::string line;
-    std::string shown = job.pagePath;
-    if (!page.run.started && page.run.startError == ENOENT) {
-      line = job.texts.noLilypond;
-    } else if (!page.Succeeded() || page.bytes.empty()) {
-      line = job.texts.failed;
-    } else if (job.pagePath.empty() || WriteWholeFile(job.pagePath, page.bytes) != 0) {
-      line = job.texts.failed;  // the page is shown from the cache only
-    }
+    if (page.run.stopped) continue;
+    const std::string line = KeepPage(page, job.pagePath, job.texts);
     std::vector<PageNote> notes;
     if (line.empty()) notes = NotesOfSvg(page.bytes, job.ly);
-    job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown, notes = std::move(notes),
-                    failed = job.texts.failed]() mutable {
+    job.view->Post([shared = m_shared, view = job.view, serial = job.serial, line, shown = job.pagePath,
+                    picture = job.picturePath, notes = std::move(notes), failed = job.texts.failed]() mutable {
       if (shared->latest.load() != serial) return;
       if (line.empty() && view->ShowPage(shown, std::move(notes)))
         shared->shown = shown;
-      else
+      else if (shared->shown != picture || picture.empty())  // a picture shown stays, without its notes
         view->ShowLine(line.empty() ? failed : line);
     });
   }

@@ -1,6 +1,7 @@
-// The score window's engraver: the piece's LilyPond text, made on the window's thread, engraved as
-// an SVG page by LilyPond on a thread of its own, so that the dialog never waits for it; the page's
-// point-and-click links say where each note of the note text stands on it. Pages are kept in the
+// The score window's engraver: the piece's LilyPond text, made on the window's thread, engraved by
+// LilyPond on a thread of its own, so that the dialog never waits for it: a PNG picture of the page,
+// quick, shown first, then the SVG page, slower, whose point-and-click links say where each note
+// of the note text stands on it, swapped in once it is there. Both are kept in the
 // user's cache folder ($XDG_CACHE_HOME/Nuv, else ~/.cache/Nuv) under a hash of the LilyPond text: a
 // piece engraved once shows at once the next time, with no LilyPond run. And the written bars the
 // window follows the playing in: which note sounds at a tick of the timeline, and where a written
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,26 +62,31 @@ struct ScorePaneTexts {
 class ScoreEngraver {
  public:
   ScoreEngraver() = default;
-  ~ScoreEngraver();  // stops a LilyPond run under way and waits for the thread
+  ~ScoreEngraver();  // stops the LilyPond runs under way and waits for the thread
   ScoreEngraver(const ScoreEngraver&) = delete;
   ScoreEngraver& operator=(const ScoreEngraver&) = delete;
 
   // Shows `engraving`'s page in the current score view: at once from the cache, else the drawing
-  // line now and the page (or why there is none) once LilyPond is done. A later request supersedes
-  // an earlier one still waiting. Nothing when the window system has no score view.
+  // line now, the picture once LilyPond has made it and the page with its notes (or why there is
+  // none) once LilyPond is done; with only the picture cached, that at once and the page after. A
+  // later request supersedes an earlier one: its LilyPond runs are stopped. Nothing when the window
+  // system has no score view.
   // A click on a note of the page calls `clicked` with its text position, until the engraver goes.
   void Engrave(const Engraving& engraving, const ScorePaneTexts& texts, std::function<void(int)> clicked = {});
   // The bars of the last request's engraving.
   const WrittenBars& Written() const { return m_written; }
 
-  // The page of the last request, once it is there (in the cache), else empty.
+  // The page of the last request shown, once it is there (in the cache): the SVG, or the PNG
+  // picture until the SVG is there; else empty.
   std::string ShownPage() const { return m_shared->shown; }
 
  private:
   struct Job {
     int serial = 0;
     LilypondText ly;
-    std::string pagePath;
+    std::string pagePath;     // the SVG's, in the cache
+    std::string picturePath;  // the PNG's, in the cache
+    bool picture = true;      // the PNG to make too (it is not in the cache)
     ScorePaneTexts texts;
     ScoreView* view = nullptr;  // it outlives the engraver (ScoreView.h)
   };
@@ -96,6 +103,8 @@ class ScoreEngraver {
   std::condition_variable m_wake;
   std::optional<Job> m_pending;
   bool m_quit = false;
+  // Set when the runs under way are wanted no more: a newer request, or the engraver going. Set
+  // and cleared under m_mutex, with the request taken.
   std::atomic<bool> m_stop{false};
   std::thread m_thread;  // started at the first request that needs LilyPond
   std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
@@ -106,7 +115,13 @@ class ScoreEngraver {
 // The folder of the pages kept ($XDG_CACHE_HOME/Nuv or $HOME/.cache/Nuv), made when missing; empty
 // when there is none to be had.
 std::string ScoreCacheFolder();
-// The page's file name in that folder for a LilyPond text: a 64-bit FNV-1a hash in hex, ".svg".
-std::string ScorePageName(const std::string& lyText);
+// The page's file name in that folder for a LilyPond text: a 64-bit FNV-1a hash in hex, then
+// `kind` (".svg", or ".png" for its picture).
+std::string ScorePageName(const std::string& lyText, std::string_view kind = ".svg");
+// The picture's resolution in dots per inch, near the score view's 7.5 pixels to a staff space at
+// zoom 1, and the page's units to each of its pixels: the SVG's units are staff spaces of
+// LilyPond's 20-point staff, 5 of its points (1/72.27 inch) each, 1.7573 mm.
+constexpr int kScorePictureResolution = 108;
+constexpr double kScorePictureUnitsPerPixel = 72.27 / 5.0 / kScorePictureResolution;
 // The notes of the SVG page at `path` where `ly` puts them; empty when it cannot be read.
 std::vector<PageNote> PageNotes(const std::string& path, const LilypondText& ly);

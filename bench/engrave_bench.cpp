@@ -1,8 +1,9 @@
 // The score window's time from a piece read to its page, by the piece's length: the LilyPond text
-// written from the note text, LilyPond's run to the SVG page the pane shows (with its notes' links)
-// and to a PNG page as "Notayı kaydet…" writes it, and the path of a page engraved before (the cache: the text's hash,
-// the file looked up, the page handed to the view). A plain program with its own table; the pieces are the benchmarks'
-// generated 9/8 piece at each length.
+// written from the note text, LilyPond's run to the PNG picture the pane shows first and to the SVG
+// page it swaps in (with its notes' links), the engraver's own way to both from an empty cache
+// ("first" when the picture is handed to the view, "links" when the SVG is), and the path of a page engraved before
+// (the cache: the text's hash, the file looked up, the page handed to the view). A plain program with its own table;
+// the pieces are the benchmarks' generated 9/8 piece at each length.
 //
 //   nuv_bench_engrave [--runs N] [--svg-up-to L] [LENGTH…]
 //     (default: 3 runs; 1000 10000 60000 characters; SVG up to 10000 characters, which takes minutes
@@ -11,9 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +51,93 @@ class CountingView : public ScoreView {
     ++pages;
     return true;
   }
+  bool ShowPicture(const std::string&, double) override {
+    ++pages;
+    return true;
+  }
   void LightNote(int) override {}
   void SetNoteClicked(std::function<void(int)>) override {}
   void SetFollow(std::function<void()>) override {}
   void Post(std::function<void()>) override {}
   int lines = 0, pages = 0;
 };
+
+// A view that runs what is posted at once, on the engraver's thread, and notes when the picture
+// and the page came.
+class TimingView : public ScoreView {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void ShowLine(std::string_view text) override {
+    if (!text.empty()) Came(failed);  // the drawing line is the empty text (kTexts)
+  }
+  bool ShowPage(const std::string&, std::vector<PageNote>) override {
+    Came(page);
+    return true;
+  }
+  bool ShowPicture(const std::string&, double) override {
+    Came(picture);
+    return true;
+  }
+  void LightNote(int) override {}
+  void SetNoteClicked(std::function<void(int)>) override {}
+  void SetFollow(std::function<void()>) override {}
+  void Post(std::function<void()> work) override { work(); }
+  // Waits for the page (or a line saying why there is none); false for the line.
+  bool WaitForPage() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_came.wait(lock, [this] { return page || failed; });
+    return page.has_value();
+  }
+  void Clear() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    picture.reset();
+    page.reset();
+    failed.reset();
+  }
+  std::optional<Clock::time_point> picture, page, failed;
+
+ private:
+  void Came(std::optional<Clock::time_point>& when) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    when = Clock::now();
+    m_came.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_came;
+};
+
+const ScorePaneTexts kTexts = {"", "no lilypond", "failed"};
+
+// The engraver from an empty cache, `runs` times: the medians of its first view and of its links,
+// in ms; false when a run made no page.
+bool FirstView(const Engraving& engraving, const std::string& ly, int runs, double& firstMs, double& linksMs) {
+  const std::string folder = ScoreCacheFolder();
+  TimingView view;
+  SetCurrentScoreView(&view);
+  std::vector<double> first, links;
+  bool made = true;
+  {
+    ScoreEngraver engraver;
+    for (int i = 0; i < runs && made; ++i) {
+      std::remove((folder + "/" + ScorePageName(ly)).c_str());
+      std::remove((folder + "/" + ScorePageName(ly, ".png")).c_str());
+      view.Clear();
+      const auto start = TimingView::Clock::now();
+      engraver.Engrave(engraving, kTexts);
+      made = view.WaitForPage() && view.picture;
+      if (!made) break;
+      first.push_back(std::chrono::duration<double, std::milli>(*view.picture - start).count());
+      links.push_back(std::chrono::duration<double, std::milli>(*view.page - start).count());
+    }
+  }
+  SetCurrentScoreView(nullptr);
+  if (!made) return false;
+  std::sort(first.begin(), first.end());
+  std::sort(links.begin(), links.end());
+  firstMs = first[first.size() / 2];
+  linksMs = links[links.size() / 2];
+  return true;
+}
 
 Score ScoreOfText(const std::string& text) {
   // Key signature B flat, 9/8, as the benchmarks' generated piece.
@@ -73,7 +158,7 @@ bool Measure(size_t length, int runs, size_t svgUpTo) {
   std::string ly;
   const double lyMs = MedianMs(runs, [&] { ly = WriteLilypond(engraving).text; });
   EngravedPage png, svg;
-  const double pngMs = MedianMs(runs, [&] { png = EngravePage(ly, ".png", 600); });
+  const double pngMs = MedianMs(runs, [&] { png = EngravePage(ly, ".png", 600, nullptr, kScorePictureResolution); });
   const bool svgToo = length <= svgUpTo;
   const double svgMs = svgToo ? MedianMs(runs, [&] { svg = EngravePage(ly, ".svg", 600); }) : -1;
   if (!png.Succeeded() || (svgToo && !svg.Succeeded())) {
@@ -83,8 +168,13 @@ bool Measure(size_t length, int runs, size_t svgUpTo) {
   }
   // The page kept as the pane keeps it, then asked for again.
   const std::string folder = ScoreCacheFolder();
+  double firstMs = 0, linksMs = 0;
+  if (svgToo && !FirstView(engraving, ly, runs, firstMs, linksMs)) {
+    std::fprintf(stderr, "nuv_bench_engrave: the engraver made no page at %zu characters\n", length);
+    return false;
+  }
   if (!svgToo || folder.empty() || WriteWholeFile(folder + "/" + ScorePageName(ly), svg.bytes) != 0) {
-    std::printf("%9zu %9zu %9.1f %9.0f %9s %9s %9zu %9s\n", length, ly.size(), lyMs, pngMs, "-", "-",
+    std::printf("%9zu %9zu %9.1f %9.0f %9s %9s %9s %9s %9zu %9s\n", length, ly.size(), lyMs, pngMs, "-", "-", "-", "-",
                 png.bytes.size() / 1024, "-");
     return true;
   }
@@ -100,8 +190,8 @@ bool Measure(size_t length, int runs, size_t svgUpTo) {
     std::fprintf(stderr, "nuv_bench_engrave: the cached page was not taken from the cache\n");
     return false;
   }
-  std::printf("%9zu %9zu %9.1f %9.0f %9.0f %9.3f %9zu %9zu\n", length, ly.size(), lyMs, pngMs, svgMs, cachedMs,
-              png.bytes.size() / 1024, svg.bytes.size() / 1024);
+  std::printf("%9zu %9zu %9.1f %9.0f %9.0f %9.0f %9.0f %9.3f %9zu %9zu\n", length, ly.size(), lyMs, pngMs, svgMs,
+              firstMs, linksMs, cachedMs, png.bytes.size() / 1024, svg.bytes.size() / 1024);
   return true;
 }
 
@@ -128,8 +218,8 @@ int main(int argc, char** argv) {
   setenv("XDG_CACHE_HOME", (BenchFolder() + "/cache").c_str(), 1);
   mkdir((BenchFolder() + "/cache").c_str(), 0700);
   std::printf("median of %d runs, ms; pages in KiB\n", runs);
-  std::printf("%9s %9s %9s %9s %9s %9s %9s %9s\n", "chars", "ly bytes", "ly", "png", "svg", "cached", "png KiB",
-              "svg KiB");
+  std::printf("%9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "chars", "ly bytes", "ly", "png", "svg", "first", "links",
+              "cached", "png KiB", "svg KiB");
   for (const size_t length : lengths)
     if (!Measure(length, runs, svgUpTo)) return 1;
   return 0;

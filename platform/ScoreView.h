@@ -24,6 +24,10 @@ class ScoreView {
   // The page, an SVG file, with where its notes are; false, and the view as it was, when the file
   // cannot be read as one.
   virtual bool ShowPage(const std::string& svgPath, std::vector<PageNote> notes) = 0;
+  // A picture of the same page (a PNG file), shown while its SVG is made: drawn as large as the SVG
+  // will be, `unitsPerPixel` of the page's units to each of its pixels; no note on it to light or
+  // click. False, and the view as it was, when the file cannot be read as one.
+  virtual bool ShowPicture(const std::string& pngPath, double unitsPerPixel) = 0;
   // The note at `textPos` lit, and kept in sight; -1: none.
   virtual void LightNote(int textPos) = 0;
   // Called with the text position of the note the user clicks (the nearest one to the click).

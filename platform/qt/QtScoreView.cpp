@@ -1,7 +1,7 @@
 // The score window on Qt Widgets: a row of zoom buttons and a line above a scroll area with the page
-// drawn from its SVG by Qt SVG. The page is drawn once for each zoom into an image; the lit box is
-// painted over it. Work posted from another thread is queued to the window's thread with the window
-// as its context, so that what arrives after the window is gone is dropped by Qt.
+// drawn from its SVG by Qt SVG, or its PNG picture scaled to the size the SVG has. The page is drawn
+// once for each zoom into an image; the lit box is painted over it. Work posted from another thread is queued to the
+// window's thread with the window as its context, so that what arrives after the window is gone is dropped by Qt.
 #include "QtScoreView.h"
 
 #include <algorithm>
@@ -123,6 +123,7 @@ QtScoreView::~QtScoreView() {
 
 void QtScoreView::ShowLine(std::string_view text) {
   m_svg.reset();
+  m_picture = QImage();
   m_notes.clear();
   m_page = QImage();
   m_lit = -1;
@@ -136,6 +137,7 @@ bool QtScoreView::ShowPage(const std::string& svgPath, std::vector<PageNote> not
   auto svg = std::make_unique<QSvgRenderer>(QString::fromStdString(svgPath));
   if (!svg->isValid() || svg->viewBoxF().isEmpty()) return false;
   m_svg = std::move(svg);
+  m_picture = QImage();
   m_notes = std::move(notes);
   m_lit = -1;
   m_line->clear();
@@ -145,16 +147,37 @@ bool QtScoreView::ShowPage(const std::string& svgPath, std::vector<PageNote> not
   return true;
 }
 
+bool QtScoreView::ShowPicture(const std::string& pngPath, double unitsPerPixel) {
+  QImage picture(QString::fromStdString(pngPath));
+  if (picture.isNull() || unitsPerPixel <= 0) return false;
+  m_svg.reset();
+  m_notes.clear();
+  m_picture = std::move(picture);
+  m_pictureUnits = unitsPerPixel;
+  m_lit = -1;
+  m_line->clear();
+  m_line->hide();
+  Draw();
+  Appear();
+  return true;
+}
+
 void QtScoreView::Draw() {
-  if (!m_svg) return;
-  const QRectF box = m_svg->viewBoxF();
+  if (!m_svg && m_picture.isNull()) return;
+  const QSizeF units = m_svg ? m_svg->viewBoxF().size() : QSizeF(m_picture.size()) * m_pictureUnits;
   const double scale = kPixelsPerUnit * m_zoom;
-  const QSize size(static_cast<int>(std::ceil(box.width() * scale)), static_cast<int>(std::ceil(box.height() * scale)));
+  const QSize size(static_cast<int>(std::ceil(units.width() * scale)),
+                   static_cast<int>(std::ceil(units.height() * scale)));
   m_page = QImage(size, QImage::Format_RGB32);
   m_page.fill(Qt::white);
   QPainter painter(&m_page);
   painter.setRenderHint(QPainter::Antialiasing);
-  m_svg->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  if (m_svg) {
+    m_svg->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), m_picture);
+  }
   painter.end();
   m_pageWidget->resize(size);
   m_pageWidget->update();

@@ -166,15 +166,18 @@ struct PaneSession {
     QTest::mouseClick(Button(IDC_READ), Qt::LeftButton);
   }
   void Close() { QTest::keyClick(Window(), Qt::Key_Escape); }
-  bool PageShown() const { return !view.Page().isNull(); }
-  std::string CachedPage() const {
+  // The SVG page, with its notes; the PNG picture shown before it.
+  bool PageShown() const { return !view.Page().isNull() && view.PageHasNotes(); }
+  bool PictureShown() const { return !view.Page().isNull() && !view.PageHasNotes(); }
+  std::string CachedPage(std::string_view kind = ".svg") const {
     return std::string(std::getenv("XDG_CACHE_HOME")) + "/Nuv/" +
-           ScorePageName(WriteLilypond(dlg.CurrentEngraving()).text);
+           ScorePageName(WriteLilypond(dlg.CurrentEngraving()).text, kind);
   }
 };
 
-// A stand-in for lilypond: it notes each run in `runs`, waits for a line on the fifo `hold` when
-// there is one, and writes `page.svg` where -o asks for the page.
+// A stand-in for lilypond: it notes each run's kind ("png" or "svg") in `runs`, waits while the
+// file `hold` is there (and `hold-svg`, for an SVG run), and writes `page.svg` or `page.png` where
+// -o asks for the page: the picture as large as the SVG's 60 by 18 units.
 std::string WriteFakeLilypond(const TempDir& dir) {
   const std::string bin = dir.Path() + "/bin";
   mkdir(bin.c_str(), 0700);
@@ -182,11 +185,12 @@ std::string WriteFakeLilypond(const TempDir& dir) {
   std::ofstream out(script);
   out << "#!/bin/sh\n"
       << "fake='" << dir.Path() << "'\n"
-      << "echo run >> \"$fake/runs\"\n"
-      << "if [ -p \"$fake/hold\" ]; then read line < \"$fake/hold\"; fi\n"
-      << "base=''; previous=''\n"
-      << "for a in \"$@\"; do [ \"$previous\" = -o ] && base=\"$a\"; previous=\"$a\"; done\n"
-      << "cp \"$fake/page.svg\" \"$base.svg\"\n";
+      << "kind=svg; base=''; previous=''\n"
+      << "for a in \"$@\"; do [ \"$previous\" = -o ] && base=\"$a\"; [ \"$a\" = --png ] && kind=png; "
+         "previous=\"$a\"; done\n"
+      << "echo $kind >> \"$fake/runs\"\n"
+      << "while [ -e \"$fake/hold\" ] || { [ $kind = svg ] && [ -e \"$fake/hold-svg\" ]; }; do sleep 0.02; done\n"
+      << "cp \"$fake/page.$kind\" \"$base.$kind\"\n";
   out.close();
   chmod(script.c_str(), 0700);
   std::ofstream page(dir.Path() + "/page.svg");
@@ -195,6 +199,17 @@ std::string WriteFakeLilypond(const TempDir& dir) {
     page << "<line stroke=\"black\" stroke-width=\"0.1\" x1=\"5\" y1=\"" << 6 + line << "\" x2=\"55\" y2=\"" << 6 + line
          << "\"/>\n";
   page << "</svg>\n";
+  QImage picture(static_cast<int>(60 / kScorePictureUnitsPerPixel), static_cast<int>(18 / kScorePictureUnitsPerPixel),
+                 QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  for (int line = 0; line < 5; ++line) {
+    const int y = static_cast<int>((6 + line) / kScorePictureUnitsPerPixel);
+    painter.drawLine(static_cast<int>(5 / kScorePictureUnitsPerPixel), y,
+                     static_cast<int>(55 / kScorePictureUnitsPerPixel), y);
+  }
+  painter.end();
+  EXPECT_TRUE(picture.save(QString::fromStdString(dir.Path() + "/page.png")));
   return bin + ":/usr/bin:/bin";
 }
 
@@ -205,6 +220,15 @@ double InkShare(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != paper;
   return static_cast<double>(ink) / (static_cast<double>(image.width()) * image.height());
+}
+
+// Where the dark pixels are: the music's bounds on the page.
+QRect DarkBounds(const QImage& image) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+  return bounds;
 }
 
 // The share of dark pixels: a note head's box has some.
@@ -276,35 +300,106 @@ TEST(QtScorePane, ShowsThePieceReadAsAPageOfMusicBesideTheDialog) {
   EXPECT_EQ(s.Run(), IDCANCEL);
 }
 
-// While LilyPond runs, held on its fifo, the dialog takes a second "&Oku": the second piece is read
-// and its page, not the first one's, is the one shown once LilyPond lets go.
+// LilyPond itself, its SVG runs held while the file `hold-svg` is in `dir`.
+std::string WriteHeldLilypond(const TempDir& dir) {
+  const std::string bin = dir.Path() + "/bin";
+  mkdir(bin.c_str(), 0700);
+  const std::string script = bin + "/lilypond";
+  std::ofstream out(script);
+  out << "#!/bin/sh\n"
+      << "for a in \"$@\"; do [ \"$a\" = --svg ] && while [ -e '" << dir.Path()
+      << "/hold-svg' ]; do sleep 0.02; done; done\n"
+      << "PATH='" << std::getenv("PATH") << "' exec lilypond \"$@\"\n";
+  out.close();
+  chmod(script.c_str(), 0700);
+  return bin + ":" + std::getenv("PATH");
+}
+
+// The picture shows first, as large as the page will be, with nothing to light or click; zoomed, it
+// is scaled; then the SVG swaps in at the same size, with its notes.
+TEST(QtScorePane, ThePictureShowsFirstThenThePageAtItsSize) {
+  if (!OnPath("lilypond")) GTEST_SKIP() << "no lilypond on PATH";
+  PaneSession s;
+  const EnvironmentValue path("PATH", WriteHeldLilypond(s.dir));
+  const std::string hold = s.dir.Write("hold-svg", "");
+  const std::string piece = s.dir.Write("pesrev.nta", kPiece);
+  QSize atOne, atTwo;
+  QRect music;  // at zoom 1
+  s.steps.Then([&] { s.Read(piece); });
+  s.steps.Then([&] { return s.PictureShown(); },
+               [&] {
+                 EXPECT_EQ(s.view.Line(), QString());
+                 EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage(".png"));
+                 EXPECT_GT(InkShare(s.view.Page()), 0.002);
+                 const std::vector<int> notes = NoteDigits(s.dlg.m_score.note.text);
+                 ASSERT_FALSE(notes.empty());
+                 s.view.LightNote(notes[0]);
+                 EXPECT_TRUE(s.view.NoteRect(notes[0]).isEmpty());
+                 EXPECT_EQ(s.view.NoteAt(QPoint(s.view.Page().width() / 2, s.view.Page().height() / 2)), -1);
+                 atOne = s.view.Page().size();
+                 music = DarkBounds(s.view.Page());
+                 s.view.SetZoom(2);
+                 atTwo = s.view.Page().size();
+                 EXPECT_NEAR(atTwo.width(), 2 * atOne.width(), 2);
+                 EXPECT_NEAR(atTwo.height(), 2 * atOne.height(), 2);
+                 EXPECT_EQ(unlink(hold.c_str()), 0);
+               });
+  s.steps.Then([&] { return s.PageShown(); },
+               [&] {
+                 EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
+                 EXPECT_EQ(s.view.Zoom(), 2);
+                 // The PNG's page ends a little short of the SVG's, a few tenths of a millimetre.
+                 EXPECT_NEAR(s.view.Page().width(), atTwo.width(), 4);
+                 EXPECT_NEAR(s.view.Page().height(), atTwo.height(), 4);
+                 const std::vector<int> notes = NoteDigits(s.dlg.m_score.note.text);
+                 EXPECT_FALSE(s.view.NoteRect(notes[0]).isEmpty());
+                 s.view.SetZoom(1);
+                 EXPECT_NEAR(s.view.Page().width(), atOne.width(), 2);
+                 EXPECT_NEAR(s.view.Page().height(), atOne.height(), 2);
+                 // The music stands where the picture had it.
+                 const QRect swapped = DarkBounds(s.view.Page());
+                 EXPECT_NEAR(swapped.left(), music.left(), 2);
+                 EXPECT_NEAR(swapped.top(), music.top(), 2);
+                 EXPECT_NEAR(swapped.right(), music.right(), 2);
+                 EXPECT_NEAR(swapped.bottom(), music.bottom(), 2);
+                 s.Close();
+               });
+  EXPECT_EQ(s.Run(), IDCANCEL);
+}
+
+// While LilyPond runs, held, the dialog takes a second "&Oku": the second piece is read, the first
+// one's run is stopped, its SVG never made, nothing of it in the cache, and the second's page is
+// the one shown once LilyPond lets go.
 TEST(QtScorePane, TheDialogTakesPressesWhileLilypondRuns) {
   PaneSession s;
   const EnvironmentValue path("PATH", WriteFakeLilypond(s.dir));
-  const std::string hold = s.dir.Path() + "/hold";
-  ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+  const std::string hold = s.dir.Write("hold", "");
   const std::string first = s.dir.Write("first.nta", kPiece);
   const std::string second = s.dir.Write("second.nta", kOtherPiece);
   const std::string runs = s.dir.Path() + "/runs";
-  s.steps.Then([&] { s.Read(first); });
+  std::string firstPage, firstPicture;
+  s.steps.Then([&] {
+    s.Read(first);
+    firstPage = s.CachedPage();
+    firstPicture = s.CachedPage(".png");
+  });
   s.steps.Then([&] { return LineCount(runs) == 1; },
                [&] {
                  s.Read(second);  // handled while the first engraving is held
                  EXPECT_EQ(s.Window()->windowTitle(), "Nuv - second.nta");
                  EXPECT_EQ(s.dlg.m_score.note.meterNum, 3);
                  EXPECT_EQ(s.view.Line().toStdString(), ResourceText(IDS_SCORE_DRAWING));
-                 EXPECT_FALSE(s.PageShown());
-                 // Let the held run go, and the next one, which is not held: the fifo goes.
-                 const int fd = open(hold.c_str(), O_WRONLY);
-                 ASSERT_GE(fd, 0);
-                 unlink(hold.c_str());
-                 EXPECT_EQ(write(fd, "go\n", 3), 3);
-                 close(fd);
+                 EXPECT_TRUE(s.view.Page().isNull());
                });
+  // The second's picture starts once the first's has stopped; then it is let go.
+  s.steps.Then([&] { return LineCount(runs) == 2; }, [&] { EXPECT_EQ(unlink(hold.c_str()), 0); });
   s.steps.Then([&] { return s.PageShown(); },
                [&] {
                  EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
-                 EXPECT_EQ(LineCount(runs), 2);
+                 EXPECT_EQ(ReadAll(runs), "png\npng\nsvg\n");
+                 EXPECT_NE(access(s.CachedPage(".png").c_str(), F_OK), -1);
+                 EXPECT_EQ(access(firstPage.c_str(), F_OK), -1);
+                 EXPECT_EQ(access(firstPicture.c_str(), F_OK), -1);
                  s.Close();
                });
   EXPECT_EQ(s.Run(), IDCANCEL);
@@ -332,7 +427,8 @@ TEST(QtScorePane, AMissingLilypondIsSaidInOneLineAndTheRestWorks) {
 }
 
 // A piece engraved once shows at once, as the read ends, when read again and in a later run of the
-// program, and LilyPond is not run again; a changed piece is engraved anew.
+// program, and LilyPond is not run again; a changed piece is engraved anew. With only its picture
+// in the cache, the picture shows at once and the SVG alone is made.
 TEST(QtScorePane, APageEngravedOnceShowsAtOnceFromTheCache) {
   TempDir shared;
   const EnvironmentValue path("PATH", WriteFakeLilypond(shared));
@@ -345,7 +441,7 @@ TEST(QtScorePane, APageEngravedOnceShowsAtOnceFromTheCache) {
     s.steps.Then([&] { s.Read(piece); });
     s.steps.Then([&] { return s.PageShown(); },
                  [&] {
-                   EXPECT_EQ(LineCount(runs), 1);
+                   EXPECT_EQ(ReadAll(runs), "png\nsvg\n");  // the picture first
                    s.Read(piece);
                    EXPECT_TRUE(s.PageShown());
                    EXPECT_EQ(s.view.Line(), QString());
@@ -356,16 +452,36 @@ TEST(QtScorePane, APageEngravedOnceShowsAtOnceFromTheCache) {
   }
   PaneSession later;
   const EnvironmentValue sameCache("XDG_CACHE_HOME", shared.Path() + "/cache");
+  const std::string hold = shared.Path() + "/hold-svg";
   later.steps.Then([&] {
     later.Read(piece);
     EXPECT_TRUE(later.PageShown());
     EXPECT_EQ(later.dlg.m_scoreEngraver.ShownPage(), later.CachedPage());
     later.Read(other);
-    EXPECT_FALSE(later.PageShown());
+    EXPECT_TRUE(later.view.Page().isNull());
   });
   later.steps.Then([&] { return later.PageShown(); },
                    [&] {
-                     EXPECT_EQ(LineCount(runs), 2);
+                     EXPECT_EQ(LineCount(runs), 4);
+                     // The piece's SVG gone from the cache (the piece read first from it, to name
+                     // it), its picture kept, the SVG's run held.
+                     later.Read(piece);
+                     ASSERT_EQ(unlink(later.CachedPage().c_str()), 0);
+                     shared.Write("hold-svg", "");
+                     later.Read(piece);
+                     EXPECT_TRUE(later.PictureShown());
+                     EXPECT_EQ(later.view.Line(), QString());
+                     EXPECT_EQ(later.dlg.m_scoreEngraver.ShownPage(), later.CachedPage(".png"));
+                   });
+  later.steps.Then([&] { return LineCount(runs) == 5; },
+                   [&] {
+                     EXPECT_TRUE(later.PictureShown());
+                     EXPECT_EQ(unlink(hold.c_str()), 0);
+                   });
+  later.steps.Then([&] { return later.PageShown(); },
+                   [&] {
+                     EXPECT_EQ(ReadAll(runs).substr(16), "svg\n");
+                     EXPECT_EQ(later.dlg.m_scoreEngraver.ShownPage(), later.CachedPage());
                      later.Close();
                    });
   EXPECT_EQ(later.Run(), IDCANCEL);
@@ -403,7 +519,7 @@ TEST(QtScorePane, APressShowsThePageAsTheFieldsChooseIt) {
                [&] {
                  EXPECT_EQ(s.dlg.m_scoreEngraver.ShownPage(), s.CachedPage());
                  EXPECT_NE(s.dlg.m_scoreEngraver.ShownPage(), before);
-                 EXPECT_EQ(LineCount(runs), 2);
+                 EXPECT_EQ(LineCount(runs), 4);  // two for the piece read, two for the press
                  s.Close();
                });
   EXPECT_EQ(s.Run(), IDCANCEL);
