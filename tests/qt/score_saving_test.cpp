@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScoreWindowTest.h"
 #include "app/Nuv.h"
 #include "app/ResourceText.h"
 #include "platform/qt/QtScoreView.h"
@@ -35,31 +36,6 @@ namespace {
 
 const std::string kPiece = NoteFileBytes({{0, 0}}, 4, 4, "/4D4R4M4F/4S4L4T4d/4d4T4L4S/1F/");
 constexpr int kLilypondSeconds = 2;
-
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvironmentValue() {
-    if (m_old)
-      setenv(m_name, m_old->c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-  EnvironmentValue(const EnvironmentValue&) = delete;
-  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A stand-in for lilypond: it sleeps `seconds`, then writes the page of the kind asked for where -o
 // asks for it.
@@ -120,69 +96,8 @@ class Ticks {
   int m_count = 0;
 };
 
-// Steps run from the dialog's own loop, each once its condition holds; a watchdog ends the dialog.
-class Steps {
- public:
-  void Then(std::function<bool()> when, std::function<void()> step) {
-    m_steps.push_back({std::move(when), std::move(step)});
-  }
-  void First(std::function<bool()> when, std::function<void()> step) {
-    m_steps.insert(m_steps.begin(), {std::move(when), std::move(step)});
-  }
-  void Start(QWidget* dialog) {
-    m_dialog = dialog;
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Next(); });
-    m_timer.start(10);
-    QTimer::singleShot(45000, &m_timer, [this] {
-      if (Done()) return;
-      ADD_FAILURE() << "the steps did not end in time; step " << m_next << " of " << m_steps.size();
-      m_next = m_steps.size();
-      QTest::keyClick(m_dialog, Qt::Key_Escape);
-    });
-  }
-  bool Done() const { return m_next == m_steps.size(); }
-
- private:
-  struct Step {
-    std::function<bool()> when;
-    std::function<void()> run;
-  };
-  void Next() {
-    if (m_busy || Done() || !m_steps[m_next].when()) return;
-    m_busy = true;
-    m_steps[m_next].run();
-    ++m_next;
-    m_busy = false;
-    if (Done()) m_timer.stop();
-  }
-  std::vector<Step> m_steps;
-  size_t m_next = 0;
-  bool m_busy = false;
-  QTimer m_timer;
-  QWidget* m_dialog = nullptr;
-};
-
-struct Session {
-  TempDir dir;
-  EnvironmentValue cache{"XDG_CACHE_HOME", dir.Path() + "/cache"};
-  QtScoreView view;
-  QtWindowSystem windows;
-  QtStartup startup{windows};
-  CNuvDlg dlg;
-  Steps steps;
-
-  int Run() {
-    steps.First([this] { return Window() && Window()->isActiveWindow(); }, [] {});
-    QTimer::singleShot(0, [this] { steps.Start(Window()); });
-    const int result = dlg.DoModal();
-    EXPECT_TRUE(steps.Done());
-    return result;
-  }
-  QDialog* Window() const { return qobject_cast<QDialog*>(QtWindowSystem::Widget(dlg.m_hWnd)); }
-  void Read(const std::string& path) {
-    startup.AnswerNextFileDialog(path);
-    QTest::mouseClick(qobject_cast<QPushButton*>(QtWindowSystem::Widget(dlg.GetDlgItem(IDC_READ))), Qt::LeftButton);
-  }
+// The score window's session, and the save command of its window menu, answered with `path`.
+struct Session : PaneSession {
   void SaveScore(const std::string& path) {
     startup.AnswerNextFileDialog(path);
     dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVE_SCORE, 0);
