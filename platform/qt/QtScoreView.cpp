@@ -139,11 +139,7 @@ bool QtScoreView::ShowPage(const std::string& svgPath, std::vector<PageNote> not
   m_svg = std::move(svg);
   m_picture = QImage();
   m_notes = std::move(notes);
-  m_lit = -1;
-  m_line->clear();
-  m_line->hide();
-  Draw();
-  Appear();
+  ShowDrawing();
   return true;
 }
 
@@ -154,12 +150,17 @@ bool QtScoreView::ShowPicture(const std::string& pngPath, double unitsPerPixel) 
   m_notes.clear();
   m_picture = std::move(picture);
   m_pictureUnits = unitsPerPixel;
+  ShowDrawing();
+  return true;
+}
+
+// The page or picture just taken in place of the line, nothing lit on it.
+void QtScoreView::ShowDrawing() {
   m_lit = -1;
   m_line->clear();
   m_line->hide();
   Draw();
   Appear();
-  return true;
 }
 
 void QtScoreView::Draw() {

@@ -67,6 +67,7 @@ class QtScoreView : public QWidget, public ScoreView {
   class PageArea;
   // Shown the first time beside the main dialog, without taking the focus from it; captioned as it.
   void Appear();
+  void ShowDrawing();
   void Draw();  // the page at the zoom now, into m_page and the page widget
   QRectF BoxOf(const PageNote& note) const;
   void KeepInSight(int textPos);
