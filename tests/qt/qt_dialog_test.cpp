@@ -965,7 +965,7 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(172, Units(base))));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(189, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
       EXPECT_GE(dialog->width(),
                 QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
