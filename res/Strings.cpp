@@ -194,7 +194,8 @@ constexpr StringResource kTurkish[] = {
     {IDS_CLI_USAGE_PLAY,
      "nuv-cli play NOTA.nta [--aheng A] [--inst1 S] [--inst2 S] [--usul1 U] [--usul2 U] "
      "[--tempo1 N] [--tempo2 N] [--volume1 N] [--volume2 N] [--kudum-volume N] [--gain G] "
-     "[--from ÖLÇÜ [--to ÖLÇÜ]] [--loop A-B[xN]] [--speed YÜZDE] [--speed-step YÜZDE] [--mute 1|2|kudum]... [--count-in] "
+     "[--from ÖLÇÜ [--to ÖLÇÜ]] [--loop A-B[xN]] [--speed YÜZDE] [--speed-step YÜZDE] [--mute 1|2|kudum]... "
+     "[--count-in] "
      "[--click] [--click-volume N]"},
     {IDS_CLI_USAGE_IMPORT, "nuv-cli import [--part N] [-j N] NOTA... -o ÇIKTI.nta|KLASÖR/"},
     {IDS_CLI_USAGE_ENGRAVE,
