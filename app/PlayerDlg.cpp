@@ -38,10 +38,11 @@ const char* NameOf(StrokeKind kind) {
 constexpr int kMuteIds[kPracticeParts] = {IDC_PLAY_MUTE1, IDC_PLAY_MUTE2, IDC_PLAY_MUTE_KUDUM};
 constexpr int kSoloIds[kPracticeParts] = {IDC_PLAY_SOLO1, IDC_PLAY_SOLO2, IDC_PLAY_SOLO_KUDUM};
 // The controls that act on the player.
-constexpr int kPracticeIds[] = {IDC_PLAY_START,      IDC_PLAY_PREVIOUS,  IDC_PLAY_PAUSE,   IDC_PLAY_NEXT,
-                                IDC_PLAY_SLOWER,     IDC_PLAY_FASTER,    IDC_PLAY_MUTE1,   IDC_PLAY_MUTE2,
-                                IDC_PLAY_MUTE_KUDUM, IDC_PLAY_SOLO1,     IDC_PLAY_SOLO2,   IDC_PLAY_SOLO_KUDUM,
-                                IDC_PLAY_GO_TO,      IDC_PLAY_LOOP_FROM, IDC_PLAY_LOOP_TO, IDC_PLAY_LOOP};
+constexpr int kPracticeIds[] = {IDC_PLAY_START,      IDC_PLAY_PREVIOUS,     IDC_PLAY_PAUSE,        IDC_PLAY_NEXT,
+                                IDC_PLAY_SLOWER,     IDC_PLAY_FASTER,       IDC_PLAY_MUTE1,        IDC_PLAY_MUTE2,
+                                IDC_PLAY_MUTE_KUDUM, IDC_PLAY_SOLO1,        IDC_PLAY_SOLO2,        IDC_PLAY_SOLO_KUDUM,
+                                IDC_PLAY_GO_TO,      IDC_PLAY_LOOP_FROM,    IDC_PLAY_LOOP_TO,      IDC_PLAY_LOOP,
+                                IDC_PLAY_CLICK,      IDC_PLAY_CLICK_SOFTER, IDC_PLAY_CLICK_LOUDER, IDC_PLAY_COUNT_IN};
 
 // A bar as a user types it: up to five digits, from 1.
 bool ParseBarText(const std::string& text, int* bar) {
@@ -74,6 +75,10 @@ ON_BN_CLICKED(IDC_PLAY_SOLO1, OnSoloFirst)
 ON_BN_CLICKED(IDC_PLAY_SOLO2, OnSoloSecond)
 ON_BN_CLICKED(IDC_PLAY_SOLO_KUDUM, OnSoloKudum)
 ON_BN_CLICKED(IDC_PLAY_LOOP, OnLoop)
+ON_BN_CLICKED(IDC_PLAY_CLICK, OnClick)
+ON_BN_CLICKED(IDC_PLAY_CLICK_SOFTER, OnClickSofter)
+ON_BN_CLICKED(IDC_PLAY_CLICK_LOUDER, OnClickLouder)
+ON_BN_CLICKED(IDC_PLAY_COUNT_IN, OnCountIn)
 ON_BN_CLICKED(IDC_PLAY_CYCLE, OnCycle)
 ON_BN_CLICKED(IDC_PLAY_BAR, OnBarCounter)
 END_MESSAGE_MAP()
@@ -96,6 +101,9 @@ BOOL COkDlg::OnInitDialog() {
   m_loopTo.SubclassDlgItem(IDC_PLAY_LOOP_TO, this);
   m_loop.SubclassDlgItem(IDC_PLAY_LOOP, this);
   m_loopText.SubclassDlgItem(IDC_PLAY_LOOP_TEXT, this);
+  m_click.SubclassDlgItem(IDC_PLAY_CLICK, this);
+  m_countIn.SubclassDlgItem(IDC_PLAY_COUNT_IN, this);
+  m_clickVolume.SubclassDlgItem(IDC_PLAY_CLICK_VOLUME, this);
   // Without a player (a file written, not played) the window only shows the piece.
   if (!m_practice)
     for (const int id : kPracticeIds)
@@ -124,7 +132,8 @@ void COkDlg::OnPause() {
 
 // The player's keys act on it before the focused button has them; in a field they are the field's.
 // Space pauses, the arrows go to the bar before or after and Home to the start, + and - change the
-// speed, 1, 2 and k mute a part or let it be heard again, l loops the bar now playing.
+// speed, 1, 2 and k mute a part or let it be heard again, l loops the bar now playing, c switches
+// the click on or off.
 BOOL COkDlg::PreTranslateMessage(MSG* msg) {
   if (!m_practice || msg->message != WM_KEYDOWN) return FALSE;
   if (m_hWnd->focus && m_hWnd->focus->kind == WindowKind::Edit) return FALSE;
@@ -139,6 +148,7 @@ BOOL COkDlg::PreTranslateMessage(MSG* msg) {
     case '2': OnMute(PracticePart::Second); return TRUE;
     case 'K': OnMute(PracticePart::Kudum); return TRUE;
     case 'L': OnLoop(); return TRUE;
+    case 'C': OnClick(); return TRUE;
     default: return FALSE;
   }
 }
@@ -177,6 +187,23 @@ void COkDlg::OnSolo(PracticePart part) {
 
 void COkDlg::OnLoop() {
   if (m_practice) m_practice->LoopCurrentBar();
+  ShowTransport();
+}
+
+void COkDlg::OnClick() {
+  if (m_practice) m_practice->ToggleClick();
+  ShowTransport();
+}
+
+void COkDlg::ChangeClickVolume(int by) {
+  if (m_practice) m_practice->SetClickVolume(m_practice->ClickVolume() + by);
+  ShowTransport();
+}
+
+// The player takes the count-in as the piece starts: this one plays on as it began, the next press
+// counts in or not.
+void COkDlg::OnCountIn() {
+  if (m_practice) m_practice->SetCountIn(!m_practice->CountIn());
   ShowTransport();
 }
 
@@ -238,7 +265,8 @@ bool COkDlg::ReadBar(CDataExchange* pDX, CWnd& field, int* bar) {
 }
 
 // The pause button says what it does next; the label between its buttons, the speed; the toggles
-// are down for the parts muted, the part heard alone and a loop.
+// are down for the parts muted, the part heard alone, a loop, the click and the count-in; between
+// the click's buttons, its volume.
 void COkDlg::ShowTransport() {
   if (!m_pause.m_hWnd) return;
   const bool paused = m_practice && m_practice->Paused();
@@ -252,6 +280,13 @@ void COkDlg::ShowTransport() {
     if (m_mute[part].m_hWnd) m_mute[part].SetCheck(m_practice && m_practice->Muted(which));
     if (m_solo[part].m_hWnd) m_solo[part].SetCheck(m_practice && IsSolo(*m_practice, which));
   }
+  m_click.SetCheck(m_practice && m_practice->Click());
+  m_countIn.SetCheck(m_practice && m_practice->CountIn());
+  char volume[64] = "";
+  if (m_practice)
+    std::snprintf(volume, sizeof volume, ResourceText(IDS_PLAY_CLICK),
+                  std::to_string(m_practice->ClickVolume()).c_str());
+  ShowText(m_clickVolume, volume);
   ShowLoop();
 }
 

@@ -6,7 +6,8 @@
 // goes to the bar before or after and to the start, through the practice player (also Space, the
 // arrows and Home); under the view a musician mutes a part or hears it alone (1, 2, k), changes the
 // speed (+, -), goes to a bar typed (a click on the bar's number is for one) or to the start of the
-// bar the strip shows (a click on it), and loops the bar now playing (l) or the bars typed.
+// bar the strip shows (a click on it), loops the bar now playing (l) or the bars typed, hears a click
+// on the beats (c) louder or softer, and counts in at the next start.
 #pragma once
 
 #include <functional>
@@ -51,6 +52,10 @@ class COkDlg : public CDialog {
   void OnSoloSecond() { OnSolo(PracticePart::Second); }
   void OnSoloKudum() { OnSolo(PracticePart::Kudum); }
   void OnLoop();
+  void OnClick();
+  void OnClickSofter() { ChangeClickVolume(-kClickVolumeStep); }
+  void OnClickLouder() { ChangeClickVolume(kClickVolumeStep); }
+  void OnCountIn();
   void OnCycle();
   void OnBarCounter();
   // Enter in a field: what it holds is taken, and the player goes on.
@@ -61,6 +66,9 @@ class COkDlg : public CDialog {
  private:
   void OnMute(PracticePart part);
   void OnSolo(PracticePart part);
+  // The click's volume goes up and down by this much a button, from 0 to 100.
+  static constexpr int kClickVolumeStep = 10;
+  void ChangeClickVolume(int by);
   void TakeField(CDataExchange* pDX, int id);
   // A bar as typed, or a message saying what a bar is and false.
   bool ReadBar(CDataExchange* pDX, CWnd& field, int* bar);
@@ -81,6 +89,8 @@ class COkDlg : public CDialog {
   CWnd m_loopFrom, m_loopTo;
   CWnd m_loop;
   CWnd m_loopText;
+  CWnd m_click, m_countIn;
+  CWnd m_clickVolume;
   PracticeSpan m_shownSpan{0, 0, 0, 0};  // the span whose bars the loop's fields show
   PlayPosition m_position;
   int m_shownBar = -2;  // the bar whose cycle the strip holds

@@ -44,13 +44,18 @@ constexpr int IDC_PLAY_SOLO_KUDUM = 1051;
 constexpr int IDC_PLAY_GO_TO = 1052;      // the bar typed to go to,
 constexpr int IDC_PLAY_LOOP_FROM = 1053;  // the bars looped, typed or shown,
 constexpr int IDC_PLAY_LOOP_TO = 1054;
-constexpr int IDC_PLAY_LOOP = 1055;       // the loop's toggle,
-constexpr int IDC_PLAY_LOOP_TEXT = 1056;  // and the bars looped with the pass now playing
-constexpr int IDC_PLAY_START = 1057;      // the transport's way back to the start
+constexpr int IDC_PLAY_LOOP = 1055;          // the loop's toggle,
+constexpr int IDC_PLAY_LOOP_TEXT = 1056;     // and the bars looped with the pass now playing
+constexpr int IDC_PLAY_START = 1057;         // the transport's way back to the start
+constexpr int IDC_PLAY_CLICK = 1058;         // the click on the beats, a toggle,
+constexpr int IDC_PLAY_COUNT_IN = 1059;      // the count-in, a toggle,
+constexpr int IDC_PLAY_CLICK_SOFTER = 1061;  // and the click's volume, its buttons
+constexpr int IDC_PLAY_CLICK_VOLUME = 1062;  // and the volume between them
+constexpr int IDC_PLAY_CLICK_LOUDER = 1063;
 constexpr int IDC_PLAY_SOUNDFONT = 1600;  // the SoundFont in use (1600-1609: the SoundFont's)
-constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
-constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
-constexpr int IDC_SAVING_LINE = 1060;     // the saving dialog's line
+constexpr int IDC_AUDIO_DRIVER = 1022;  // the sound output dialog's list of drivers
+constexpr int IDC_AUDIO_NOTE = 1023;    // and its line on the environment's setting
+constexpr int IDC_SAVING_LINE = 1060;   // the saving dialog's line
 
 // The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
 // an id (Strings.cpp refuses such a table when it is built).

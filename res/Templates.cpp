@@ -133,12 +133,12 @@ constexpr std::array<ControlTemplate, 7> AboutControls(const Words& w) {
 
 // The words of the player window in one language: its practice rows.
 struct PlayerWords {
-  std::string_view start, mute, solo, part1, part2, kudum, goTo, loop, loopToggle;
+  std::string_view start, mute, solo, part1, part2, kudum, goTo, loop, loopToggle, click, countIn;
 };
-constexpr PlayerWords kTurkishPlayer = {"Başa dön", "Sustur:",     "Solo:",  "1. saz", "2. saz",
-                                        "Kudüm",    "Ölçüye git:", "Döngü:", "Döngüle"};
-constexpr PlayerWords kEnglishPlayer = {"To start", "Mute:",      "Solo:", "Instr. 1", "Instr. 2",
-                                        "Kudüm",    "Go to bar:", "Loop:", "Loop"};
+constexpr PlayerWords kTurkishPlayer = {"Başa dön",    "Sustur:", "Solo:",   "1. saz", "2. saz",  "Kudüm",
+                                        "Ölçüye git:", "Döngü:",  "Döngüle", "Tık",    "Ön sayım"};
+constexpr PlayerWords kEnglishPlayer = {"To start",   "Mute:", "Solo:", "Instr. 1", "Instr. 2", "Kudüm",
+                                        "Go to bar:", "Loop:", "Loop",  "Click",    "Count-in"};
 
 constexpr unsigned kToggleButton = kTabStop | kToggle;
 constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
@@ -146,9 +146,9 @@ constexpr unsigned kNumberField = kBorder | kAutoHScroll | kTabStop;
 // Under the transport, the player's view: the usul of the bar now playing and its cycle with the
 // stroke now sounding, the bar, the time and how far the piece has got; under the view, what a
 // musician practises with: the parts muted or heard alone, the speed, a bar to go to, the bars
-// looped; and at the foot the SoundFont it sounds with. The dialog is wide enough for its whole caption, with the
-// button in the middle at its top.
-constexpr std::array<ControlTemplate, 30> OkControls(const Words& w, const PlayerWords& p) {
+// looped, the click on the beats and its volume, the count-in; and at the foot the SoundFont it sounds
+// with. The dialog is wide enough for its whole caption, with the button in the middle at its top.
+constexpr std::array<ControlTemplate, 35> OkControls(const Words& w, const PlayerWords& p) {
   return {{
       {IDCANCEL, ControlKind::PushButton, w.ok, 115, 7, 50, 14, kButton},
       {IDC_PLAY_USUL, ControlKind::Label, "", 10, 26, 260, 8, kCenter},
@@ -182,7 +182,13 @@ constexpr std::array<ControlTemplate, 30> OkControls(const Words& w, const Playe
       {IDC_PLAY_LOOP_TO, ControlKind::Edit, "", 82, 150, 34, 12, kNumberField},
       {IDC_PLAY_LOOP, ControlKind::PushButton, p.loopToggle, 126, 149, 40, 14, kToggleButton},
       {IDC_PLAY_LOOP_TEXT, ControlKind::Label, "", 180, 152, 90, 8, 0},
-      {IDC_PLAY_SOUNDFONT, ControlKind::Label, "", 10, 166, 260, 8, kCenter},
+      // The click on the beats and the count-in, toggles; the click's volume beside them as the speed is.
+      {IDC_PLAY_CLICK, ControlKind::PushButton, p.click, 42, 166, 40, 14, kToggleButton},
+      {IDC_PLAY_COUNT_IN, ControlKind::PushButton, p.countIn, 84, 166, 40, 14, kToggleButton},
+      {IDC_PLAY_CLICK_SOFTER, ControlKind::PushButton, "−", 180, 166, 16, 14, kButton},
+      {IDC_PLAY_CLICK_VOLUME, ControlKind::Label, "", 198, 169, 54, 8, kCenter},
+      {IDC_PLAY_CLICK_LOUDER, ControlKind::PushButton, "+", 254, 166, 16, 14, kButton},
+      {IDC_PLAY_SOUNDFONT, ControlKind::Label, "", 10, 185, 260, 8, kCenter},
   }};
 }
 
@@ -209,7 +215,7 @@ constexpr std::array<ControlTemplate, 2> SavingControls(const Words& w) {
 // The controls of one language, kept for the run: the templates point into them.
 struct Controls {
   std::array<ControlTemplate, 24> main;
-  std::array<ControlTemplate, 30> ok;
+  std::array<ControlTemplate, 35> ok;
   std::array<ControlTemplate, 5> audio;
   std::array<ControlTemplate, 7> about;
   std::array<ControlTemplate, 2> saving;
@@ -224,7 +230,7 @@ constexpr std::array<DialogTemplate, 5> DialogsOf(const Words& w, const Controls
   return {{
       {IDD_NUV_DIALOG, "Nuv", "MS Sans Serif", 8, 272, 180, true, c.main},
       {IDD_ABOUTBOX, "Nuv", "MS Sans Serif", 8, 260, 97, false, c.about},
-      {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 178, false, c.ok},
+      {IDD_OK_DIALOG, w.stopCaption, "MS Sans Serif", 8, 280, 197, false, c.ok},
       {IDD_AUDIO_DIALOG, w.audioCaption, "MS Sans Serif", 8, 235, 78, false, c.audio},
       {IDD_SCORE_SAVING_DIALOG, "Nuv", "MS Sans Serif", 8, 180, 45, false, c.saving},
   }};

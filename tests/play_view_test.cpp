@@ -338,6 +338,7 @@ class PlayerControls : public ::testing::Test {
     SetSequencerSpeed(100);
     SetSequencerMutedChannels(0);
     SetSequencerSpan({});
+    SetSequencerClick(false, kDefaultClickVolume);
   }
 
   // Runs the window with the actions queued on `user`.
@@ -367,18 +368,25 @@ class PlayerControls : public ::testing::Test {
   SequencerProgress progress{true, 0, 16000, 0, kBars* kBarTicks};
 };
 
-// What the window shows of the practice player after a step, and what the player holds then.
+// What the window shows of the practice player after a step, and what the player holds then. Unless
+// a step says otherwise, the click is off at its first volume and there is no count-in.
 struct Shown {
   std::string speed;
   bool muted[kPracticeParts];
   bool solo[kPracticeParts];
   std::string loopFrom, loopTo;
   bool looping;
+  bool click = false;
+  std::string clickVolume = "tık %80";
+  bool countIn = false;
 };
 struct Held {
   double speed;
   bool muted[kPracticeParts];
   PracticeSpan span;
+  bool click;
+  int clickVolume;
+  bool countIn;
 };
 
 Shown ShownNow(const HeadlessWindowSystem& user) {
@@ -388,14 +396,20 @@ Shown ShownNow(const HeadlessWindowSystem& user) {
           {down(IDC_PLAY_SOLO1), down(IDC_PLAY_SOLO2), down(IDC_PLAY_SOLO_KUDUM)},
           Text(user, IDC_PLAY_LOOP_FROM),
           Text(user, IDC_PLAY_LOOP_TO),
-          down(IDC_PLAY_LOOP)};
+          down(IDC_PLAY_LOOP),
+          down(IDC_PLAY_CLICK),
+          Text(user, IDC_PLAY_CLICK_VOLUME),
+          down(IDC_PLAY_COUNT_IN)};
 }
 
 Held HeldNow(const PracticePlayer& practice) {
   return {
       practice.Speed(),
       {practice.Muted(PracticePart::First), practice.Muted(PracticePart::Second), practice.Muted(PracticePart::Kudum)},
-      practice.Span()};
+      practice.Span(),
+      practice.Click(),
+      practice.ClickVolume(),
+      practice.CountIn()};
 }
 
 // The window as expected, and the player as the window says: the speed it names, the parts whose
@@ -417,6 +431,12 @@ void ExpectShown(const Shown& seen, const Held& held, const Shown& expected, con
     EXPECT_EQ(std::to_string(held.span.fromBar), expected.loopFrom);
     EXPECT_EQ(std::to_string(held.span.toBar), expected.loopTo);
   }
+  EXPECT_EQ(seen.click, expected.click);
+  EXPECT_EQ(held.click, expected.click);
+  EXPECT_EQ(seen.clickVolume, expected.clickVolume);
+  EXPECT_EQ("tık %" + std::to_string(held.clickVolume), expected.clickVolume);
+  EXPECT_EQ(seen.countIn, expected.countIn);
+  EXPECT_EQ(held.countIn, expected.countIn);
 }
 
 // The keys, and the buttons beside them, one step after another at the bar given, each with what the
@@ -469,6 +489,35 @@ TEST_F(PlayerControls, KeysAndButtonsSetThePlayerAndTheWindowShowsIt) {
       {"l again", kBarTicks + 10, key('L'), {"hız %200", {}, {}, "", "", false}},
       {"the loop's button in the third bar", 2 * kBarTicks, press(IDC_PLAY_LOOP), {"hız %200", {}, {}, "3", "3", true}},
       {"the loop's button again", 2 * kBarTicks, press(IDC_PLAY_LOOP), {"hız %200", {}, {}, "", "", false}},
+      {"c", 0, key('C'), {"hız %200", {}, {}, "", "", false, true}},
+      {"the click's louder button, up to the most",
+       0,
+       [](HeadlessWindowSystem& user) {
+         for (int i = 0; i < 3; ++i) user.Press(IDC_PLAY_CLICK_LOUDER);
+       },
+       {"hız %200", {}, {}, "", "", false, true, "tık %100"}},
+      {"the click's toggle", 0, press(IDC_PLAY_CLICK), {"hız %200", {}, {}, "", "", false, false, "tık %100"}},
+      {"the click's softer button, off, down to none",
+       0,
+       [](HeadlessWindowSystem& user) {
+         for (int i = 0; i < 11; ++i) user.Press(IDC_PLAY_CLICK_SOFTER);
+       },
+       {"hız %200", {}, {}, "", "", false, false, "tık %0"}},
+      {"the click's louder button, then c again",
+       0,
+       [](HeadlessWindowSystem& user) {
+         user.Press(IDC_PLAY_CLICK_LOUDER);
+         user.PressKey('C');
+       },
+       {"hız %200", {}, {}, "", "", false, true, "tık %10"}},
+      {"the count-in's toggle",
+       0,
+       press(IDC_PLAY_COUNT_IN),
+       {"hız %200", {}, {}, "", "", false, true, "tık %10", true}},
+      {"the count-in's toggle again",
+       0,
+       press(IDC_PLAY_COUNT_IN),
+       {"hız %200", {}, {}, "", "", false, true, "tık %10", false}},
   };
   std::vector<Shown> seen(steps.size());
   std::vector<Held> held(steps.size());
@@ -549,11 +598,13 @@ TEST_F(PlayerControls, EnterInAFieldTakesTheBarsTypedAndThePiecePlaysOn) {
   user.PressEnter();
   user.PressKey('1');
   user.PressKey(VK_ADD);
+  user.PressKey('C');
   user.Do([this](HeadlessWindowSystem& shown) {
     ASSERT_EQ(shown.Messages().size(), 1u);
     EXPECT_EQ(shown.Messages()[0].text, "\"zwei\" bir ölçü değil: 1 ile 4 arasında bir ölçü yazınız.");
     EXPECT_EQ(shown.TopWindow()->focus, shown.Control(IDC_PLAY_GO_TO));
     EXPECT_FALSE(practice.Muted(PracticePart::First));
+    EXPECT_FALSE(practice.Click());
     EXPECT_EQ(practice.Speed(), 100);
   });
   user.Type(IDC_PLAY_GO_TO, "3");
@@ -570,6 +621,29 @@ TEST_F(PlayerControls, EnterInAFieldTakesTheBarsTypedAndThePiecePlaysOn) {
   Run();
   EXPECT_TRUE(user.ScriptErrors().empty());
   EXPECT_TRUE(practice.Span().IsWhole());
+}
+
+// The click, its volume and the count-in set in the window are the player's for the next piece: the
+// window opened again shows them as they were left, and its buttons go on from there.
+TEST_F(PlayerControls, TheClickAndTheCountInAreKeptForTheNextPress) {
+  user.PressKey('C');
+  user.Press(IDC_PLAY_CLICK_SOFTER);
+  user.Press(IDC_PLAY_COUNT_IN);
+  user.PressEscape();
+  Run();
+  EXPECT_TRUE(practice.Click());
+  EXPECT_EQ(practice.ClickVolume(), 70);
+  EXPECT_TRUE(practice.CountIn());
+  Shown again{};
+  user.Do([&again](HeadlessWindowSystem& shown) { again = ShownNow(shown); });
+  user.Press(IDC_PLAY_CLICK_SOFTER);
+  user.PressEscape();
+  Run();
+  EXPECT_TRUE(user.ScriptErrors().empty());
+  EXPECT_TRUE(again.click);
+  EXPECT_EQ(again.clickVolume, "tık %70");
+  EXPECT_TRUE(again.countIn);
+  EXPECT_EQ(practice.ClickVolume(), 60);
 }
 
 // The time goes as the piece plays: at half the speed the written minute takes two.

@@ -21,6 +21,7 @@ class QtScript {
   ~QtScript() { m_steps.clear(); }
 
   void Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+  void First(std::function<void()> step) { m_steps.insert(m_steps.begin(), std::move(step)); }
   void Start() {
     QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
     QTimer::singleShot(m_timeoutMs, &m_context, [this] { GiveUp(); });

@@ -224,6 +224,7 @@ class QtPlayerFixture : public ::testing::Test {
     SetSequencerSpeed(100);
     SetSequencerMutedChannels(0);
     SetSequencerSpan({});
+    SetSequencerClick(false, kDefaultClickVolume);
   }
 
   template <typename Strokes>
@@ -275,6 +276,7 @@ TEST_F(QtPlayerFixture, TheKeysReachThePlayerAsTheyAreTyped) {
     double speed;
     bool muted[kPracticeParts];
     bool looping;
+    bool click = false;
   };
   const Key keys[] = {
       {Qt::Key_Plus, Qt::NoModifier, "+", 105, {}, false},
@@ -290,6 +292,8 @@ TEST_F(QtPlayerFixture, TheKeysReachThePlayerAsTheyAreTyped) {
       {Qt::Key_A, Qt::NoModifier, "a", 105, {true, true, false}, true},  // no key of the player
       {Qt::Key_L, Qt::ShiftModifier, "L", 105, {true, true, false}, false},
       {Qt::Key_1, Qt::ControlModifier, "1", 105, {true, true, false}, false},  // no key of the player
+      {Qt::Key_C, Qt::NoModifier, "c", 105, {true, true, false}, false, true},
+      {Qt::Key_C, Qt::ShiftModifier, "C", 105, {true, true, false}, false, false},
   };
   std::vector<std::function<void(QWidget*)>> steps;
   for (const Key& k : keys)
@@ -301,6 +305,8 @@ TEST_F(QtPlayerFixture, TheKeysReachThePlayerAsTheyAreTyped) {
         EXPECT_EQ(practice.Muted(static_cast<PracticePart>(part)), k.muted[part]) << part;
       EXPECT_EQ(practice.Span().passes == 0, k.looping);
       EXPECT_EQ(ButtonOf(window, IDC_PLAY_LOOP)->isChecked(), k.looping);
+      EXPECT_EQ(practice.Click(), k.click);
+      EXPECT_EQ(ButtonOf(window, IDC_PLAY_CLICK)->isChecked(), k.click);
     });
   steps.emplace_back([this](QWidget* window) {
     auto* field = qobject_cast<QLineEdit*>(ControlOf(window, IDC_PLAY_LOOP_FROM));
@@ -309,6 +315,15 @@ TEST_F(QtPlayerFixture, TheKeysReachThePlayerAsTheyAreTyped) {
     EXPECT_EQ(field->text(), QStringLiteral("12+"));
     EXPECT_EQ(practice.Speed(), 105);
     EXPECT_TRUE(practice.Muted(PracticePart::First)) << "the 1 typed reached the player";
+  });
+  // The count-in's toggle and the click's louder button with the mouse.
+  steps.emplace_back([this](QWidget* window) {
+    QTest::mouseClick(ButtonOf(window, IDC_PLAY_COUNT_IN), Qt::LeftButton);
+    QTest::mouseClick(ButtonOf(window, IDC_PLAY_CLICK_LOUDER), Qt::LeftButton);
+    EXPECT_TRUE(practice.CountIn());
+    EXPECT_TRUE(ButtonOf(window, IDC_PLAY_COUNT_IN)->isChecked());
+    EXPECT_EQ(practice.ClickVolume(), 90);
+    EXPECT_EQ(LabelOf(window, IDC_PLAY_CLICK_VOLUME), QStringLiteral("tık %90"));
   });
   // A click on the bar's number: the field to go to, the bar now playing chosen to be typed over.
   steps.emplace_back([](QWidget* window) {

@@ -25,8 +25,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
+#include "QtScript.h"
 #include "app/Nuv.h"
 #include "app/PlayerDlg.h"
 #include "app/ProgramLanguage.h"
@@ -46,62 +46,6 @@ namespace {
 
 // Base units as Qt measures them, for the dialog-unit conversion of the templates.
 DialogBaseUnits Units(QSize base) { return {base.width(), base.height()}; }
-
-// Steps run one at a time in whichever modal loop is innermost when each comes up. A step that
-// opens a dialog, a message box or a menu returns only when it closes, so the next step runs inside
-// it, as soon as it is open; a step that only waits lets no other step in. A watchdog presses Esc on
-// every window if the steps have not ended in time, so that no test waits for ever.
-class Script {
- public:
-  ~Script() { m_steps.clear(); }
-
-  void Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
-  void First(std::function<void()> step) { m_steps.insert(m_steps.begin(), std::move(step)); }
-  void Start() {
-    QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
-    QTimer::singleShot(kTimeoutMs, &m_context, [this] { GiveUp(); });
-  }
-  bool Done() const { return m_next == m_steps.size(); }
-
- private:
-  static constexpr int kStepMs = 10;
-  static constexpr int kTimeoutMs = 10000;
-
-  static QWidget* Innermost() {
-    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
-    return QApplication::activeModalWidget();
-  }
-
-  void Next() {
-    if (m_next >= m_steps.size()) return;
-    if (!m_running.empty() && m_running.back() == Innermost()) {
-      QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
-      return;
-    }
-    std::function<void()> step = m_steps[m_next++];
-    QTimer::singleShot(kStepMs, &m_context, [this] { Next(); });
-    m_running.push_back(Innermost());
-    step();
-    m_running.pop_back();
-  }
-  void GiveUp() {
-    ADD_FAILURE() << "the script did not end in time; step " << m_next << " of " << m_steps.size();
-    m_next = m_steps.size();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (!window->isVisible()) continue;
-      if (qobject_cast<QMenu*>(window))
-        window->close();
-      else
-        QTest::keyClick(window, Qt::Key_Escape);
-    }
-    QTimer::singleShot(200, &m_context, [this] { GiveUp(); });
-  }
-
-  std::vector<std::function<void()>> m_steps;
-  size_t m_next = 0;
-  std::vector<QWidget*> m_running;  // the innermost window as each running step began
-  QObject m_context;                // the timers go with the script
-};
 
 // The pixels of dialog units in the font a dialog shows, worked out apart from the window system:
 // the average width of the letters and the line height.
@@ -124,7 +68,7 @@ struct QtSession {
   QtStartup startup{windows};
   CNuvDlg dlg;
   TempDir dir;
-  Script script;
+  QtScript script;
 
   // Runs the dialog with the script, once its window is active: keys and focus as a user has them.
   int Run() {
@@ -960,14 +904,14 @@ TEST(QtStopDialog, ShowsItsTemplateAndEveryWayOutCancels) {
   for (size_t way = 0; way < ways.size(); ++way) {
     QtWindowSystem windows;
     CDialog stop(IDD_OK_DIALOG);
-    Script script;
+    QtScript script;
     script.Then([&] {
       auto* dialog = qobject_cast<QDialog*>(QtWindowSystem::Widget(stop.m_hWnd));
       ASSERT_NE(dialog, nullptr);
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
       EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Bitince ya da önceden durdurmak için bas:"));
       const QSize base = BaseUnitsOf(dialog);
-      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(178, Units(base))));
+      EXPECT_EQ(dialog->size(), QSize(DialogUnitsX(280, Units(base)), DialogUnitsY(197, Units(base))));
       // Room for the whole caption in the title bar, with its buttons beside it.
       EXPECT_GE(dialog->width(),
                 QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) * 5 / 4 + 96);
@@ -1258,7 +1202,7 @@ TEST(QtLayout, EveryEntryOfEveryListFitsItsField) {
 TEST(QtLayout, TheStopDialogHasNoEmptyBand) {
   QtWindowSystem windows;
   CDialog stop(IDD_OK_DIALOG);
-  Script script;
+  QtScript script;
   script.Then([&] {
     QWidget* dialog = QtWindowSystem::Widget(stop.m_hWnd);
     ASSERT_NE(dialog, nullptr);
@@ -1296,7 +1240,7 @@ TEST(QtProgram, StartsWithTheGivenFileAlreadyRead) {
     TempDir dir;
     dir.Write("semai.nta", kPiece);
     startup.PressAtStart(IDC_READ, dir.Path() + "/" + name);
-    Script script;
+    QtScript script;
     script.Then([&] {
       ASSERT_NE(AfxGetApp()->m_pMainWnd, nullptr);
       QWidget* dialog = QtWindowSystem::Widget(AfxGetApp()->m_pMainWnd->m_hWnd);
@@ -1333,7 +1277,7 @@ TEST(QtProgram, StartsWithTheGivenUsulChosen) {
     TempDir dir;
     startup.PressAtStart(IDC_READ, dir.Write("aksak.nta", NoteFileBytes({{0, 0}}, 9, 8, "4d4r4m8f8s8l|4d4r4m8f8s8l|")));
     startup.ChooseAtStart(IDC_USUL1, c.entry);
-    Script script;
+    QtScript script;
     script.Then([&] {
       ASSERT_NE(AfxGetApp()->m_pMainWnd, nullptr);
       auto* dlg = static_cast<CNuvDlg*>(AfxGetApp()->m_pMainWnd);
@@ -1572,7 +1516,7 @@ TEST(QtLayout, EveryWindowInBothLanguagesIsSavedWhole) {
     // The player as it opens.
     QtWindowSystem windows;
     CDialog player(IDD_OK_DIALOG);
-    Script script;
+    QtScript script;
     script.Then([&] {
       QWidget* dialog = QtWindowSystem::Widget(player.m_hWnd);
       ASSERT_NE(dialog, nullptr);
