@@ -53,9 +53,9 @@ constexpr int IDC_PLAY_CLICK_SOFTER = 1061;  // and the click's volume, its butt
 constexpr int IDC_PLAY_CLICK_VOLUME = 1062;  // and the volume between them
 constexpr int IDC_PLAY_CLICK_LOUDER = 1063;
 constexpr int IDC_PLAY_SOUNDFONT = 1600;  // the SoundFont in use (1600-1609: the SoundFont's)
-constexpr int IDC_AUDIO_DRIVER = 1022;  // the sound output dialog's list of drivers
-constexpr int IDC_AUDIO_NOTE = 1023;    // and its line on the environment's setting
-constexpr int IDC_SAVING_LINE = 1060;   // the saving dialog's line
+constexpr int IDC_AUDIO_DRIVER = 1022;    // the sound output dialog's list of drivers
+constexpr int IDC_AUDIO_NOTE = 1023;      // and its line on the environment's setting
+constexpr int IDC_SAVING_LINE = 1060;     // the saving dialog's line
 
 // The string table (res/Strings.cpp): captions, and the texts of the message boxes. No two share
 // an id (Strings.cpp refuses such a table when it is built).

@@ -455,7 +455,7 @@ constexpr StringResource kEnglish[] = {
     {IDS_APPROX_IN_BAR, " (in bar %d)"},
     {IDS_APPROX_IN_BARS, " (between bars %d and %d)"},
     // The practice player.
-    {IDS_PLAY_SPEED, "speed %%%s"},
+    {IDS_PLAY_SPEED, "speed %s%%"},
     {IDS_PLAY_LOOP, "loop %s"},
     {IDS_PLAY_SPAN, "bars %s"},
     {IDS_PLAY_MUTED, "muted: %s"},
@@ -470,7 +470,7 @@ constexpr StringResource kEnglish[] = {
     {IDS_STROKE_BOTH, "tekâ"},
     {IDS_PLAY_NO_BAR, "\"%s\" is not a bar: type a bar from 1 to %d."},
     // The practice player's click and count-in.
-    {IDS_PLAY_CLICK, "click %%%s"},
+    {IDS_PLAY_CLICK, "click %s%%"},
     {IDS_PLAY_COUNT_IN, "count-in"},
     // The score.
     {IDS_SAVE_SCORE, "Save the &score…"},
