@@ -111,7 +111,9 @@ BOOL COkDlg::OnInitDialog() {
         control->enabled = false;
         NotifyChanged(control, WindowChange::Enabled);
       }
-  if (m_soundFont.SubclassDlgItem(IDC_PLAY_SOUNDFONT, this)) {  // the SoundFont of the settings, as the press has it
+  // The SoundFont of the settings, as the press has it; none for a piece written to a file, which
+  // sounds with none.
+  if (m_soundFont.SubclassDlgItem(IDC_PLAY_SOUNDFONT, this) && m_practice) {
     char soundFont[320];
     std::snprintf(soundFont, sizeof soundFont, ResourceText(IDS_PLAY_SOUNDFONT), SequencerSoundFontName().c_str());
     ShowText(m_soundFont, soundFont);
