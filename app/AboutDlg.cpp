@@ -2,7 +2,8 @@
 #include "AboutDlg.h"
 
 #include <array>
-#include <filesystem>
+#include <cstdlib>
+#include <string_view>
 
 #include "ResourceText.h"
 #include "platform/Format.h"
@@ -34,11 +35,16 @@ void SetLine(CDialog& dialog, int id, const std::string& text) {
 }  // namespace
 
 SoundFontFacts KnownSoundFont(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path file = std::filesystem::canonical(path, error);
-  if (error) file = path;
+  // The file the path leads to (packages name it through links), by its name; realpath rather than
+  // std::filesystem, which would bring the locales into nuv-cli's static front.
+  std::string file = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    file = real;
+    std::free(real);
+  }
+  const std::string_view name = std::string_view(file).substr(file.rfind('/') + 1);
   for (const KnownFile& known : kSoundFonts)
-    if (file.filename() == known.file) return known.facts;
+    if (name == known.file) return known.facts;
   return {};
 }
 

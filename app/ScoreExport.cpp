@@ -52,6 +52,15 @@ class LilypondFiles {
   std::string m_base, m_page;
 };
 
+std::string_view Extension(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
 bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
   FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
@@ -65,15 +74,6 @@ bool ReadWhole(const std::string& path, std::string& bytes, int& error) {
   std::fclose(in);
   return error == 0;
 }
-
-std::string_view Extension(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
-}  // namespace
 
 EngravedPage EngravePage(std::string lyText, std::string_view kind, int limitSeconds, const std::atomic<bool>* stop,
                          int pngResolution) {

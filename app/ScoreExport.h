@@ -43,6 +43,8 @@ std::string PieceTitle(std::string_view path);
 // its trailer names, and the second usul's denominator where the trailer gives it a time signature.
 void TakePieceSettings(const NoteFile& note, EngraveSettings& settings);
 
+// Appends the bytes of the file at `path` to `bytes`; false, with the errno, when it cannot be read.
+bool ReadWhole(const std::string& path, std::string& bytes, int& error);
 // Writes `bytes` to `path` through a fresh file renamed into place; the errno of the step that
 // failed, 0 when all went well.
 int WriteWholeFile(const std::string& path, std::string_view bytes);

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
@@ -80,8 +79,10 @@ std::vector<PageNote> NotesOfSvg(std::string_view svg, const LilypondText& ly) {
 }  // namespace
 
 std::vector<PageNote> PageNotes(const std::string& path, const LilypondText& ly) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read with stdio: the iostreams and their locales would come into nuv-cli's static front with it.
+  std::string svg;
+  int error = 0;
+  ReadWhole(path, svg, error);
   return NotesOfSvg(svg, ly);
 }
 
